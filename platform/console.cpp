@@ -1,0 +1,370 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+namespace pdk {
+
+const char* KeySourceName(KeySource source) {
+  switch (source) {
+    case KeySource::kHeadless:
+      return "headless";
+    case KeySource::kLegacy:
+      return "legacy";
+    case KeySource::kModifyOtherKeys:
+      return "modifyOtherKeys";
+    case KeySource::kKitty:
+      return "kitty";
+    case KeySource::kLinuxConsole:
+      return "Linux console";
+  }
+  return "?";
+}
+
+Console::Console(Clock& clock, int rows, int cols) : clock_(clock), grid_(rows, cols) {}
+
+Console::~Console() = default;
+
+int Console::VioWrtCharStr(std::string_view text, int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
+    grid_.At(row, col).ch = static_cast<uint8_t>(text[i]);
+  }
+  return kNoError;
+}
+
+int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t attr) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
+    grid_.At(row, col) = Cell{static_cast<uint8_t>(text[i]), attr};
+  }
+  return kNoError;
+}
+
+int Console::VioWrtNAttr(uint8_t attr, int count, int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).attr = attr;
+  return kNoError;
+}
+
+int Console::VioWrtNChar(uint8_t ch, int count, int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).ch = ch;
+  return kNoError;
+}
+
+int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col) = cell;
+  return kNoError;
+}
+
+int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  int n = 0;
+  while (n < count && row < grid_.Rows()) {
+    cells[n++] = grid_.At(row, col);
+    if (++col == grid_.Cols()) {
+      col = 0;
+      ++row;
+    }
+  }
+  count = n;
+  return kNoError;
+}
+
+int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  for (int n = 0; n < count && row < grid_.Rows(); ++n) {
+    grid_.At(row, col) = cells[n];
+    if (++col == grid_.Cols()) {
+      col = 0;
+      ++row;
+    }
+  }
+  return kNoError;
+}
+
+int Console::VioReadCharStr(std::string& text, int count, int row, int col) const {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  text.clear();
+  for (; count > 0 && col < grid_.Cols(); --count, ++col) {
+    text.push_back(static_cast<char>(grid_.At(row, col).ch));
+  }
+  return kNoError;
+}
+
+int Console::VioSetCurPos(int row, int col) {
+  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
+  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  grid_.cursorRow = row;
+  grid_.cursorCol = col;
+  return kNoError;
+}
+
+int Console::VioGetCurPos(int& row, int& col) const {
+  row = grid_.cursorRow;
+  col = grid_.cursorCol;
+  return kNoError;
+}
+
+int Console::VioSetCurType(const VioCursorInfo& info) {
+  grid_.cursorType = info;
+  return kNoError;
+}
+
+int Console::VioGetCurType(VioCursorInfo& info) const {
+  info = grid_.cursorType;
+  return kNoError;
+}
+
+namespace {
+
+struct Rect {
+  int top, left, bottom, right;
+  bool empty() const { return top > bottom || left > right; }
+};
+
+Rect ClipRect(const ScreenGrid& g, int top, int left, int bottom, int right) {
+  return Rect{std::max(top, 0), std::max(left, 0), std::min(bottom, g.Rows() - 1),
+              std::min(right, g.Cols() - 1)};
+}
+
+// Shifts the rectangle by (dr, dc) cells; cells that fall out are lost and
+// cells that come free get `fill`.
+void ShiftRect(ScreenGrid& g, Rect r, int dr, int dc, Cell fill) {
+  const int h = r.bottom - r.top + 1;
+  const int w = r.right - r.left + 1;
+  dr = std::clamp(dr, -h, h);
+  dc = std::clamp(dc, -w, w);
+  // Walk so that each source is read before it is overwritten.
+  const bool down = dr > 0 || (dr == 0 && dc > 0);
+  for (int i = 0; i < h; ++i) {
+    const int row = down ? r.bottom - i : r.top + i;
+    for (int j = 0; j < w; ++j) {
+      const int col = dc > 0 ? r.right - j : r.left + j;
+      const int srcRow = row - dr;
+      const int srcCol = col - dc;
+      const bool inside =
+          srcRow >= r.top && srcRow <= r.bottom && srcCol >= r.left && srcCol <= r.right;
+      g.At(row, col) = inside ? g.At(srcRow, srcCol) : fill;
+    }
+  }
+}
+
+}  // namespace
+
+int Console::VioScrollUp(int top, int left, int bottom, int right, int lines, Cell fill) {
+  Rect r = ClipRect(grid_, top, left, bottom, right);
+  if (!r.empty()) ShiftRect(grid_, r, -std::max(lines, 0), 0, fill);
+  return kNoError;
+}
+
+int Console::VioScrollDn(int top, int left, int bottom, int right, int lines, Cell fill) {
+  Rect r = ClipRect(grid_, top, left, bottom, right);
+  if (!r.empty()) ShiftRect(grid_, r, std::max(lines, 0), 0, fill);
+  return kNoError;
+}
+
+int Console::VioScrollLf(int top, int left, int bottom, int right, int lines, Cell fill) {
+  Rect r = ClipRect(grid_, top, left, bottom, right);
+  if (!r.empty()) ShiftRect(grid_, r, 0, -std::max(lines, 0), fill);
+  return kNoError;
+}
+
+int Console::VioScrollRt(int top, int left, int bottom, int right, int lines, Cell fill) {
+  Rect r = ClipRect(grid_, top, left, bottom, right);
+  if (!r.empty()) ShiftRect(grid_, r, 0, std::max(lines, 0), fill);
+  return kNoError;
+}
+
+int Console::VioGetMode(VioModeInfo& info) const {
+  info = VioModeInfo{};
+  info.row = static_cast<uint16_t>(grid_.Rows());
+  info.col = static_cast<uint16_t>(grid_.Cols());
+  return kNoError;
+}
+
+int Console::VioSetMode(const VioModeInfo& info) {
+  if (info.row < 1) return kErrorVioMode;
+  if (info.row == grid_.Rows()) return kNoError;
+  if (!DeviceSetRows(info.row)) return kErrorVioMode;
+  return kNoError;
+}
+
+int Console::VioGetConfig(VioConfigInfo& info) const {
+  info = VioConfigInfo{};
+  return kNoError;
+}
+
+void Console::ApplyShiftEventsBeforeKey() {
+  while (!events_.empty() && events_.front().kind == InputEvent::Kind::kShift) {
+    shiftState_ = events_.front().shift;
+    events_.pop_front();
+  }
+}
+
+bool Console::TakeKey(KbdKeyInfo& key, bool remove) {
+  ApplyShiftEventsBeforeKey();
+  if (events_.empty()) return false;
+  key = events_.front().key;
+  if (remove) {
+    events_.pop_front();
+    // The key's own modifiers are the freshest word on what is held.
+    shiftState_ = key.fsState & (kShiftRight | kShiftLeft | kShiftCtrl | kShiftAlt | kShiftNumLock);
+  }
+  return true;
+}
+
+int Console::KbdCharIn(KbdKeyInfo& key, int wait) {
+  key = KbdKeyInfo{};
+  if (!TakeKey(key, true)) {
+    if (wait == kIoNoWait) {
+      PumpInput(0);
+      if (!TakeKey(key, true)) {
+        key = KbdKeyInfo{};
+        return kErrorKbdNoKey;
+      }
+    } else {
+      Present(grid_);
+      while (!TakeKey(key, true)) PumpInput(1000);
+    }
+  }
+  key.fbStatus |= kKbdFinalChar;
+  return kNoError;
+}
+
+int Console::KbdPeek(KbdKeyInfo& key) {
+  key = KbdKeyInfo{};
+  if (!TakeKey(key, false)) {
+    PumpInput(0);
+    if (!TakeKey(key, false)) {
+      key = KbdKeyInfo{};
+      return kNoError;
+    }
+  }
+  key.fbStatus |= kKbdFinalChar;
+  return kNoError;
+}
+
+int Console::KbdFlushBuffer() {
+  PumpInput(0);
+  for (const InputEvent& e : events_) {
+    if (e.kind == InputEvent::Kind::kShift) shiftState_ = e.shift;
+  }
+  events_.clear();
+  return kNoError;
+}
+
+// Queued shift events are left for KbdCharIn, which applies them in order
+// with the keys, so a key read together with its modifier's release still
+// reports the modifier held.
+int Console::KbdGetStatus(KbdInfo& info) {
+  info = status_;
+  info.fsState = static_cast<uint16_t>(shiftState_ | toggles_ | PolledShiftState());
+  return kNoError;
+}
+
+int Console::KbdSetStatus(const KbdInfo& info) {
+  status_ = info;
+  toggles_ = info.fsState & (kShiftNumLock | kShiftCapsLock | kShiftInsert | kShiftScrollLock);
+  return kNoError;
+}
+
+int Console::KbdOpen() { return kNoError; }
+int Console::KbdClose() { return kNoError; }
+
+int Console::MouOpen(uint16_t& handle) {
+  mouseOpen_ = true;
+  handle = 1;
+  return kNoError;
+}
+
+int Console::MouClose(uint16_t /*handle*/) {
+  mouseOpen_ = false;
+  mouse_.clear();
+  return kNoError;
+}
+
+int Console::MouReadEventQue(MouEventInfo& event, int wait) {
+  event = MouEventInfo{};
+  if (mouse_.empty()) PumpInput(0);
+  if (wait == kIoWait) {
+    Present(grid_);
+    while (mouse_.empty()) PumpInput(1000);
+  }
+  if (mouse_.empty()) return kNoError;
+  event = mouse_.front();
+  mouse_.pop_front();
+  return kNoError;
+}
+
+int Console::MouFlushQue(uint16_t /*handle*/) {
+  PumpInput(0);
+  mouse_.clear();
+  return kNoError;
+}
+
+int Console::MouDrawPtr(uint16_t /*handle*/) { return kNoError; }
+int Console::MouRemovePtr(uint16_t /*handle*/) { return kNoError; }
+
+int Console::DosBeep(int /*frequency*/, int /*duration*/) {
+  Bell();
+  return kNoError;
+}
+
+int Console::DosSetCp(int /*codePage*/) { return kNoError; }
+int Console::DosDevIOCtlKbdRate(int /*rate*/, int /*delay*/) { return kNoError; }
+
+int Console::DosSleep(int ms) {
+  Present(grid_);
+  clock_.SleepMs(ms);
+  return kNoError;
+}
+
+bool Console::WaitInput(int maxMs) {
+  Present(grid_);
+  if (!InputQueued()) PumpInput(std::max(maxMs, 0));
+  return InputQueued();
+}
+
+void Console::Flush() { Present(grid_); }
+
+bool Console::TakeResize() {
+  const bool r = resized_;
+  resized_ = false;
+  return r;
+}
+
+void Console::QueueKey(const KbdKeyInfo& key) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::kKey;
+  e.key = key;
+  events_.push_back(e);
+}
+
+void Console::QueueShift(uint16_t shift) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::kShift;
+  e.shift = shift;
+  events_.push_back(e);
+}
+
+void Console::QueueMouse(const MouEventInfo& event) {
+  if (mouseOpen_) mouse_.push_back(event);
+}
+
+void Console::DeviceResized(int rows, int cols) {
+  if (rows == grid_.Rows() && cols == grid_.Cols()) return;
+  grid_.Resize(rows, cols);
+  resized_ = true;
+}
+
+}  // namespace pdk

@@ -1,0 +1,133 @@
+#include "testsupport/headless_console.h"
+
+#include <cstdio>
+
+namespace pdk {
+
+namespace {
+
+// Scan codes of the US layout for the printable ASCII characters, so typed
+// text yields the records a real keyboard gives.
+uint8_t ScanForChar(uint8_t ch) {
+  static const char* const kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                      "\\zxcvbnm,./"};
+  static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+  static const char* const kShifted = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
+  static const char* const kPlain = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
+  if (ch == ' ') return 0x39;
+  if (ch == '\r') return 0x1C;
+  if (ch == 27) return 0x01;
+  if (ch == 8) return 0x0E;
+  if (ch == 9) return 0x0F;
+  char c = static_cast<char>(ch);
+  for (int i = 0; kShifted[i]; ++i) {
+    if (kShifted[i] == c) c = kPlain[i];
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; kRows[r][i]; ++i) {
+      if (kRows[r][i] == c) return static_cast<uint8_t>(kFirst[r] + i);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+HeadlessConsole::HeadlessConsole(FakeClock& clock, int rows, int cols)
+    : Console(clock, rows, cols), fake_(clock) {}
+
+void HeadlessConsole::PushKey(uint8_t ch, uint8_t scan, uint16_t shift) {
+  KbdKeyInfo key;
+  key.chChar = ch;
+  key.chScan = scan;
+  key.fsState = shift;
+  key.time = static_cast<uint32_t>(fake_.MonotonicMs());
+  QueueKey(key);
+  idlePolls_ = 0;
+}
+
+void HeadlessConsole::PushText(std::string_view text) {
+  for (char c : text) PushKey(static_cast<uint8_t>(c), ScanForChar(static_cast<uint8_t>(c)));
+}
+
+void HeadlessConsole::PushShift(uint16_t shift) {
+  QueueShift(shift);
+  idlePolls_ = 0;
+}
+
+void HeadlessConsole::PushMouse(uint16_t fs, int row1, int col1) {
+  MouEventInfo ev;
+  ev.fs = fs;
+  ev.time = static_cast<uint32_t>(fake_.MonotonicMs()) | 1u;
+  ev.row = static_cast<uint16_t>(row1 - 1);
+  ev.col = static_cast<uint16_t>(col1 - 1);
+  QueueMouse(ev);
+  idlePolls_ = 0;
+}
+
+void HeadlessConsole::PushClick(int row1, int col1) {
+  PushMouse(kMouButton1, row1, col1);
+  PushMouse(0, row1, col1);
+}
+
+std::string HeadlessConsole::Text(int row1, int col1, int len) const {
+  std::string out;
+  for (int c = col1 - 1; c < col1 - 1 + len && Grid().Contains(row1 - 1, c); ++c) {
+    out.push_back(static_cast<char>(Grid().At(row1 - 1, c).ch));
+  }
+  return out;
+}
+
+uint8_t HeadlessConsole::Attr(int row1, int col1) const { return Grid().At(row1 - 1, col1 - 1).attr; }
+
+uint8_t HeadlessConsole::Char(int row1, int col1) const { return Grid().At(row1 - 1, col1 - 1).ch; }
+
+std::string HeadlessConsole::Dump() const {
+  std::string out;
+  for (int r = 1; r <= Rows(); ++r) {
+    out += Text(r, 1, Cols());
+    out += '\n';
+  }
+  return out;
+}
+
+std::string HeadlessConsole::DumpWithAttributes() const {
+  std::string out;
+  char hex[4];
+  for (int r = 1; r <= Rows(); ++r) {
+    out += Text(r, 1, Cols());
+    out += '\n';
+    for (int c = 1; c <= Cols(); ++c) {
+      std::snprintf(hex, sizeof hex, "%02X", Attr(r, c));
+      out += hex;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void HeadlessConsole::Present(const ScreenGrid& /*grid*/) { ++presents; }
+
+void HeadlessConsole::PumpInput(int waitMs) {
+  if (InputQueued()) return;
+  if (idleHook_) idleHook_(*this);
+  if (InputQueued()) {
+    idlePolls_ = 0;
+    return;
+  }
+  // Nothing came: the wait passes on the virtual clock.
+  fake_.Advance(waitMs);
+  if (++idlePolls_ > kIdleLimit) {
+    idlePolls_ = 0;
+    throw HeadlessStarved(Dump());
+  }
+}
+
+bool HeadlessConsole::DeviceSetRows(int rows) {
+  if (rows > maxRows) return false;
+  DeviceResized(rows, Cols());
+  TakeResize();
+  return true;
+}
+
+}  // namespace pdk

@@ -1,0 +1,77 @@
+// The headless console: the same grid and services as the terminal, fed by
+// a script of key records, shift states and mouse events, on a virtual
+// clock. Tests run modal routines on it and read back the cells they drew.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "testsupport/fake_clock.h"
+
+namespace pdk {
+
+class HeadlessConsole final : public Console {
+ public:
+  explicit HeadlessConsole(FakeClock& clock, int rows = 25, int cols = 80);
+
+  // Script. Keys are PC key records: character and scan code.
+  void PushKey(uint8_t ch, uint8_t scan, uint16_t shift = 0);
+  // Types CP437 text as plain character keys (scan codes of the US layout).
+  void PushText(std::string_view text);
+  void PushShift(uint16_t shift);
+  // A mouse event at a 1-based cell.
+  void PushMouse(uint16_t fs, int row1, int col1);
+  // A left click (press and release) at a 1-based cell.
+  void PushClick(int row1, int col1);
+
+  // Called whenever a routine polls with nothing queued; it may check the
+  // screen and push the next input. After `kIdleLimit` such polls in a row
+  // with nothing pushed the console fails the test by throwing
+  // HeadlessStarved, so a routine that waits for input no test gives ends
+  // the test instead of hanging it.
+  void SetIdleHook(std::function<void(HeadlessConsole&)> hook) { idleHook_ = std::move(hook); }
+  static constexpr int kIdleLimit = 2000;
+
+  // Screen checks, 1-based as the screen layout is described.
+  std::string Text(int row1, int col1, int len) const;
+  uint8_t Attr(int row1, int col1) const;
+  uint8_t Char(int row1, int col1) const;
+  // The whole screen as text lines (CP437 bytes), for golden dumps.
+  std::string Dump() const;
+  // Characters and attributes, one line of hex attributes after each text line.
+  std::string DumpWithAttributes() const;
+
+  int presents = 0;       // how often the device was brought up to date
+  int beeps = 0;          // bells rung
+  int leaveScreens = 0;   // child handovers
+  bool userScreenShown = false;
+  int maxRows = 60;       // heights above this are refused by VioSetMode
+
+  void LeaveScreen() override { ++leaveScreens; }
+  void ShowUserScreen(bool shown) override { userScreenShown = shown; }
+  // Resizes as a terminal would, reported through TakeResize.
+  void Resize(int rows, int cols) { DeviceResized(rows, cols); }
+
+ protected:
+  void Present(const ScreenGrid& grid) override;
+  void PumpInput(int waitMs) override;
+  bool DeviceSetRows(int rows) override;
+  void Bell() override { ++beeps; }
+
+ private:
+  FakeClock& fake_;
+  std::function<void(HeadlessConsole&)> idleHook_;
+  int idlePolls_ = 0;
+};
+
+// Thrown (in tests only) when a routine starves for input.
+struct HeadlessStarved : std::runtime_error {
+  explicit HeadlessStarved(const std::string& screen)
+      : std::runtime_error("routine waited for input that the test never gave; screen:\n" +
+                           screen) {}
+};
+
+}  // namespace pdk
