@@ -278,8 +278,12 @@ int Console::KbdSetStatus(const KbdInfo& info) {
   return kNoError;
 }
 
-int Console::KbdOpen() { return kNoError; }
-int Console::KbdClose() { return kNoError; }
+int Console::KbdOpen() {
+  return kNoError;
+}
+int Console::KbdClose() {
+  return kNoError;
+}
 
 int Console::MouOpen(uint16_t& handle) {
   mouseOpen_ = true;
@@ -312,16 +316,24 @@ int Console::MouFlushQue(uint16_t /*handle*/) {
   return kNoError;
 }
 
-int Console::MouDrawPtr(uint16_t /*handle*/) { return kNoError; }
-int Console::MouRemovePtr(uint16_t /*handle*/) { return kNoError; }
+int Console::MouDrawPtr(uint16_t /*handle*/) {
+  return kNoError;
+}
+int Console::MouRemovePtr(uint16_t /*handle*/) {
+  return kNoError;
+}
 
 int Console::DosBeep(int /*frequency*/, int /*duration*/) {
   Bell();
   return kNoError;
 }
 
-int Console::DosSetCp(int /*codePage*/) { return kNoError; }
-int Console::DosDevIOCtlKbdRate(int /*rate*/, int /*delay*/) { return kNoError; }
+int Console::DosSetCp(int /*codePage*/) {
+  return kNoError;
+}
+int Console::DosDevIOCtlKbdRate(int /*rate*/, int /*delay*/) {
+  return kNoError;
+}
 
 int Console::DosSleep(int ms) {
   Present(grid_);
@@ -335,7 +347,9 @@ bool Console::WaitInput(int maxMs) {
   return InputQueued();
 }
 
-void Console::Flush() { Present(grid_); }
+void Console::Flush() {
+  Present(grid_);
+}
 
 bool Console::TakeResize() {
   const bool r = resized_;

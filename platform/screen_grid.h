@@ -38,9 +38,7 @@ class ScreenGrid {
     return row >= 0 && row < rows_ && col >= 0 && col < cols_;
   }
   Cell& At(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  const Cell& At(int row, int col) const {
-    return cells_[static_cast<size_t>(row) * cols_ + col];
-  }
+  const Cell& At(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   // Fills the whole grid with one cell.
   void Fill(Cell cell);
 

@@ -78,9 +78,13 @@ std::string HeadlessConsole::Text(int row1, int col1, int len) const {
   return out;
 }
 
-uint8_t HeadlessConsole::Attr(int row1, int col1) const { return Grid().At(row1 - 1, col1 - 1).attr; }
+uint8_t HeadlessConsole::Attr(int row1, int col1) const {
+  return Grid().At(row1 - 1, col1 - 1).attr;
+}
 
-uint8_t HeadlessConsole::Char(int row1, int col1) const { return Grid().At(row1 - 1, col1 - 1).ch; }
+uint8_t HeadlessConsole::Char(int row1, int col1) const {
+  return Grid().At(row1 - 1, col1 - 1).ch;
+}
 
 std::string HeadlessConsole::Dump() const {
   std::string out;
@@ -106,7 +110,9 @@ std::string HeadlessConsole::DumpWithAttributes() const {
   return out;
 }
 
-void HeadlessConsole::Present(const ScreenGrid& /*grid*/) { ++presents; }
+void HeadlessConsole::Present(const ScreenGrid& /*grid*/) {
+  ++presents;
+}
 
 void HeadlessConsole::PumpInput(int waitMs) {
   if (InputQueued()) return;

@@ -44,11 +44,11 @@ class HeadlessConsole final : public Console {
   // Characters and attributes, one line of hex attributes after each text line.
   std::string DumpWithAttributes() const;
 
-  int presents = 0;       // how often the device was brought up to date
-  int beeps = 0;          // bells rung
-  int leaveScreens = 0;   // child handovers
+  int presents = 0;      // how often the device was brought up to date
+  int beeps = 0;         // bells rung
+  int leaveScreens = 0;  // child handovers
   bool userScreenShown = false;
-  int maxRows = 60;       // heights above this are refused by VioSetMode
+  int maxRows = 60;  // heights above this are refused by VioSetMode
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
