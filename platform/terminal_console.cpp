@@ -188,8 +188,9 @@ bool IsModifyOtherKeysForm(const std::string& raw) {
   return raw.find(';') != std::string::npos && raw[2] != '?' && raw[2] != '>' && raw[2] != '<';
 }
 
-// Keypad keys with NumLock on type their digit: the Linux console sends the
-// same application sequence either way, and only its keyboard flags tell.
+// The digit a keypad key types with NumLock on. In application keypad mode
+// the Linux console sends the same sequence whatever NumLock says, so only
+// its keyboard flags tell a digit from a navigation key.
 bool KeypadDigit(uint8_t scan, uint8_t& digit) {
   static constexpr struct {
     uint8_t scan;
@@ -281,7 +282,9 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   g_term.wakeWrite = pipeFds[1];
   g_term.saved = saved;
   g_term.raw = RawMode(saved);
-  g_term.resized = g_term.continued = g_term.reentered = 0;
+  g_term.resized = 0;
+  g_term.continued = 0;
+  g_term.reentered = 0;
   handleSignals_ = setup.handleSignals;
   // Keys typed before this point stay queued for the program.
   tcsetattr(fd_, TCSANOW, &g_term.raw);
@@ -544,14 +547,12 @@ void TerminalConsole::Dispatch(std::vector<DecodedEvent>& events) {
     switch (e.kind) {
       case DecodedEvent::Kind::kKey: {
         KbdKeyInfo key = e.key;
-        if (linuxConsole_ && shiftSource_ && (key.chChar == 0 || key.chChar == 0xE0)) {
-          uint8_t digit = 0;
-          // Only the keypad's own keys (char 0): the grey keys carry E0.
-          if (key.chChar == 0 && (key.fsState & (kShiftAlt | kShiftCtrl)) == 0 &&
-              KeypadDigit(key.chScan, digit) &&
-              (shiftSource_->PollShiftState() & kShiftNumLock)) {
-            key.chChar = digit;
-          }
+        uint8_t digit = 0;
+        if (linuxConsole_ && shiftSource_ && KeypadDigit(key.chScan, digit) &&
+            key.chChar == digit && !(shiftSource_->PollShiftState() & kShiftNumLock)) {
+          // NumLock off: the keypad key navigates (character 0).
+          key.chChar = 0;
+          key.fsState &= static_cast<uint16_t>(~kShiftNumLock);
         }
         if (!linuxConsole_ && !kitty_ && Source() == KeySource::kLegacy &&
             IsModifyOtherKeysForm(e.raw)) {
