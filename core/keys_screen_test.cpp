@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include "testsupport/fake_clock.h"
@@ -180,17 +181,51 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
   ExpectTerminalRestored(t.h, true);
 }
 
-TEST(KeysScreenPty, SigtermRestoresTheTerminalAndEndsByTheSignal) {
-  for (bool kitty : {false, true}) {
-    SCOPED_TRACE(kitty ? "kitty" : "legacy");
-    KeysPty t(kitty);
+TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
+  const struct {
+    int sig;
+    bool kitty;
+  } cases[] = {{SIGTERM, false}, {SIGTERM, true},  {SIGHUP, false},
+               {SIGSEGV, true},  {SIGABRT, false}, {SIGINT, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << strsignal(c.sig) << (c.kitty ? " kitty" : " legacy"));
+    KeysPty t(c.kitty);
     ASSERT_TRUE(t.Ready());
-    t.h.Signal(SIGTERM);
+    t.h.Signal(c.sig);
     ASSERT_TRUE(t.h.WaitExit(kWaitMs));
     ASSERT_TRUE(WIFSIGNALED(t.h.WaitStatus()));
-    EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), SIGTERM);
-    ExpectTerminalRestored(t.h, kitty);
+    EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), c.sig);
+    ExpectTerminalRestored(t.h, c.kitty);
   }
+}
+
+TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
+  KeysPty t(true);
+  ASSERT_TRUE(t.Ready());
+  const auto after = [&](size_t mark, std::string_view seq) {
+    return t.h.Output().find(seq, mark) != std::string::npos;
+  };
+  size_t mark = t.h.Output().size();
+  t.h.Signal(SIGTSTP);
+  ASSERT_TRUE(t.h.WaitUntil([&] { return after(mark, "\x1b[?1049l"); }, kWaitMs));
+  EXPECT_TRUE(after(mark, "\x1b[<u"));
+  mark = t.h.Output().find("\x1b[?1049l", mark);
+  t.h.Signal(SIGCONT);
+  ASSERT_TRUE(
+      t.h.WaitUntil([&] { return after(mark, "\x1b[?1049h") && after(mark, "\x1b[2J"); }, kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Keyboard source: kitty", kWaitMs)) << t.h.Screen().Dump();
+  EXPECT_TRUE(t.h.Screen().AltScreen());
+  // Kitty's flags are pushed again on the new alternate screen.
+  EXPECT_TRUE(after(mark, "\x1b[>27u"));
+  // A continue on its own (after SIGSTOP) repaints everything.
+  mark = t.h.Output().size();
+  t.h.Signal(SIGCONT);
+  ASSERT_TRUE(t.h.WaitUntil([&] { return after(mark, "\x1b[2J"); }, kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
+  ExpectKeys(t, {{"F5", "\x1b[15~", "3F:00", "---"}});
+  t.Quit(true);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  ExpectTerminalRestored(t.h, true);
 }
 
 TEST(KeysScreenPty, PastedLineEndsArriveAsText) {

@@ -371,7 +371,7 @@ void TerminalConsole::Probe(int probeMs) {
     bool done = false;
     for (DecodedEvent& e : events) {
       if (e.kind == DecodedEvent::Kind::kKittyFlags) {
-        flags = true;
+        flags = flags || !done;
       } else if (e.kind == DecodedEvent::Kind::kDeviceAttributes) {
         done = true;
       } else {
