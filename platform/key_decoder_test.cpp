@@ -320,8 +320,9 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
 
 TEST(KeyDecoder, RandomBytesNeverHangOrGrow) {
   std::mt19937 rng(12345);
-  const std::string alphabet = std::string("\x1b[O;:0123456789<?~uABCDPQRSMm\x7f\r\n\x00", 39) +
-                               "\xc3\xa4\xe2\x82\xac\x80\xff";
+  static const char kBytes[] =
+      "\x1b[O;:0123456789<?~uABCDPQRSMm\x7f\r\n\x00\xc3\xa4\xe2\x82\xac\x80\xff";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
   for (int round = 0; round < 300; ++round) {
     KeyDecoder dec;
     dec.SetKitty(round % 2 == 1);
