@@ -104,6 +104,23 @@ PAD_KEYS = [
 ]
 
 
+PASTE_TEXT = "one\ntwo\r\nx\ty \u00e4 \u20ac"
+
+
+def own_selection(text):
+    import tkinter
+
+    root = tkinter.Tk()
+    root.withdraw()
+    root.clipboard_clear()
+    root.clipboard_append(text)
+    root.selection_handle(lambda offset, length: text[int(offset):int(offset) + int(length)],
+                          selection="PRIMARY")
+    root.selection_own(selection="PRIMARY")
+    root.after(20000, root.destroy)
+    root.mainloop()
+
+
 def c_escape(data):
     out = []
     for b in data:
@@ -204,6 +221,12 @@ def inside(terminal, out_path):
         lines.append((terminal, "left click", read_quiet(fd), "?"))
         xdo("click", "4")
         lines.append((terminal, "wheel up", read_quiet(fd), "?"))
+        # Paste: a Tk helper owns the selection and the clipboard, the
+        # terminal's own paste key inserts it.
+        owner = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--own", PASTE_TEXT])
+        time.sleep(1.0)
+        press("ctrl+shift+v" if kitty else "shift+Insert", "paste", "?")
+        owner.kill()
     finally:
         w.write("\x1b[<u" if kitty else "\x1b[>4;0m")
         w.write("\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1049l")
@@ -248,7 +271,9 @@ def outside(terminal, out_path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
+    if len(sys.argv) >= 3 and sys.argv[1] == "--own":
+        own_selection(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "--inside":
         inside(sys.argv[2], sys.argv[3])
     else:
         term = sys.argv[1] if len(sys.argv) > 1 else "xterm"
