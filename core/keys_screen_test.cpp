@@ -22,8 +22,11 @@ constexpr int kRows = 40;
 // `pandek --keys` on a pseudo-terminal, read through libvterm.
 class KeysPty {
  public:
-  explicit KeysPty(bool kitty, int rows = kRows) {
+  explicit KeysPty(bool kitty, int rows = kRows, const char* colorTerm = nullptr,
+                   const char* term = nullptr) {
     PtyOptions o = SandboxedOptions(box_);
+    if (term) o.term = term;
+    if (colorTerm) o.env.push_back({"COLORTERM", colorTerm});
     o.args = {"--keys"};
     o.kitty = kitty;
     o.rows = rows;
@@ -355,6 +358,53 @@ TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+}
+
+TEST(KeysScreenPty, ColoursAndCursorReachTheTerminal) {
+  for (const char* colorTerm : {"", "truecolor"}) {
+    SCOPED_TRACE(colorTerm);
+    KeysPty t(false, 25, colorTerm);
+    ASSERT_TRUE(t.Ready());
+    // The title is bright white on blue, the rest light grey on black.
+    const EmuCell title = t.h.Screen().CellAt(0, 1);
+    EXPECT_EQ(title.ch, 'P');
+    EXPECT_EQ(title.fg, 15);
+    EXPECT_EQ(title.bg, 1);
+    EXPECT_FALSE(title.bold);
+    EXPECT_EQ(t.h.Screen().CellAt(2, 14).fg, 14);
+    EXPECT_EQ(t.h.Screen().CellAt(4, 0).bg, 7);
+    EXPECT_FALSE(t.h.Screen().CursorVisible());
+    const bool rgb =
+        t.h.Output().find("\x1b[0;38;2;255;255;255;48;2;0;0;170m") != std::string::npos;
+    EXPECT_EQ(rgb, std::string(colorTerm) == "truecolor");
+    t.Quit(false);
+    ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  }
+}
+
+TEST(KeysScreenPty, LinuxConsoleTermGetsNoModesItCannotTakeBack) {
+  KeysPty t(false, 25, nullptr, "linux");
+  ASSERT_TRUE(t.Ready());
+  // A remote login from a console: its keyboard is not ours to poll.
+  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: Linux console (modifiers with keys only)"));
+  for (const char* seq : {"\x1b[?u", "\x1b[?1049h", "\x1b[>4;2m", "\x1b[?1003h", "\x1b[?2004h"}) {
+    EXPECT_EQ(t.h.Output().find(seq), std::string::npos) << (seq + 1);
+  }
+  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"},
+                 {"F5", "\x1b[[E", "3F:00", "---"},
+                 {"Pad8 application keypad", "\x1bOx", "48:38", "--- ---- ----- NumLock"}});
+  t.Quit(false);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  // No alternate screen to leave: the screen is cleared instead.
+  const std::string& out = t.h.Output();
+  const size_t clear = out.rfind("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  const std::string tail = out.substr(out.rfind("\x1b[0m\x1b>"));
+  for (const char* seq : {"\x1b>", "\x1b[?7h", "\x1b[?25h", "\x1b[H\x1b[2J"}) {
+    EXPECT_NE(tail.find(seq), std::string::npos) << (seq + 1);
+  }
+  EXPECT_TRUE(t.h.Screen().CursorVisible());
+  EXPECT_EQ(t.h.Screen().Text(0, 0, 80), std::string(80, ' '));
 }
 
 TEST(PtyHarness, RefusesToRunOutsideASandbox) {

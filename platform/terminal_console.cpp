@@ -264,16 +264,18 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
     fd_ = -1;
     return false;
   }
-  int kbType = 0;
-  linuxConsole_ =
-      setup.forceLinuxConsole || setup.term == "linux" || ioctl(fd_, KDGKBTYPE, &kbType) == 0;
+  // A virtual console answers KDGKBTYPE; TERM=linux alone may be a remote
+  // login from one, whose keyboard and screen are not ours to poll.
+  char kbType = 0;
+  virtualConsole_ = ioctl(fd_, KDGKBTYPE, &kbType) == 0;
+  linuxConsole_ = setup.forceLinuxConsole || setup.term == "linux" || virtualConsole_;
   RenderOptions options;
   options.truecolor =
       !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   options.linuxConsole = linuxConsole_;
   renderer_.SetOptions(options);
   shiftSource_ = std::move(setup.shiftSource);
-  if (!shiftSource_ && linuxConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
+  if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -299,7 +301,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (!linuxConsole_) Probe(setup.probeMs);
   decoder_.SetKitty(kitty_);
   if (linuxConsole_) {
-    SetSource(KeySource::kLinuxConsole, true);
+    SetSource(KeySource::kLinuxConsole, shiftSource_ != nullptr);
   } else if (kitty_) {
     SetSource(KeySource::kKitty, true);
   } else {
@@ -404,13 +406,15 @@ void TerminalConsole::Stop() {
 }
 
 void TerminalConsole::SaveUserScreen() {
-  if (!linuxConsole_) return;
+  if (!virtualConsole_) return;
   if (vcsaFd_ < 0) {
-    std::string path = "/dev/vcsa";
-    if (const char* name = ttyname(fd_);
-        name && strncmp(name, "/dev/tty", 8) == 0 && name[8] >= '1' && name[8] <= '9') {
-      path += name + 8;
+    // Only this console's own screen: /dev/ttyN has /dev/vcsaN.
+    const char* name = ttyname(fd_);
+    if (!name || strncmp(name, "/dev/tty", 8) != 0 || name[8] < '1' || name[8] > '9' ||
+        strspn(name + 8, "0123456789") != strlen(name + 8)) {
+      return;
     }
+    const std::string path = std::string("/dev/vcsa") + (name + 8);
     vcsaFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (vcsaFd_ < 0) return;
     unsigned char head[4];
@@ -441,12 +445,24 @@ void TerminalConsole::LeaveScreen() {
   Present(Grid());
   GiveBackTerminal();
   left_ = true;
+  // Ctrl+C and Ctrl+\ at the child's terminal are for the child alone.
+  if (handleSignals_) {
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &childInt_);
+    sigaction(SIGQUIT, &ignore, &childQuit_);
+  }
 }
 
 void TerminalConsole::EnterScreen() {
   if (!started_ || !left_) return;
   left_ = false;
   userShown_ = false;
+  if (handleSignals_) {
+    sigaction(SIGINT, &childInt_, nullptr);
+    sigaction(SIGQUIT, &childQuit_, nullptr);
+  }
   TakeBackTerminal();
   renderer_.Invalidate();
   TakeSize();
