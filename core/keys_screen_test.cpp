@@ -1,6 +1,7 @@
 #include "core/keys_screen.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -405,6 +406,72 @@ TEST(KeysScreenPty, LinuxConsoleTermGetsNoModesItCannotTakeBack) {
   }
   EXPECT_TRUE(t.h.Screen().CursorVisible());
   EXPECT_EQ(t.h.Screen().Text(0, 0, 80), std::string(80, ' '));
+}
+
+// A real terminal: tmux, with its own server inside the sandbox.
+class Tmux {
+ public:
+  explicit Tmux(const PtySandbox& box) : socket_(box.Path() + "/tmux.sock") {}
+  ~Tmux() { Run("kill-server"); }
+  std::string Run(const std::string& args) const {
+    const std::string cmd = "tmux -S '" + socket_ + "' -f /dev/null " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+  std::string Pane() const { return Run("capture-pane -p -t k"); }
+  std::string Modes() const {
+    return Run(
+        "display -p -t k 'alt=#{alternate_on} keypad=#{keypad_flag} wrap=#{wrap_flag} "
+        "mouse=#{mouse_any_flag} sgr=#{mouse_sgr_flag} cursor=#{cursor_flag}'");
+  }
+  // Polls what tmux shows until `done` holds, for at most five seconds.
+  bool WaitUntil(const std::function<bool()>& done) const {
+    for (int i = 0; i < 250; ++i) {
+      if (done()) return true;
+      poll(nullptr, 0, 20);
+    }
+    return done();
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(KeysScreenTmux, RunsInTmuxAndLeavesItsModesAsFound) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  PtySandbox box;
+  const PtyOptions o = SandboxedOptions(box);
+  Tmux tmux(box);
+  std::string env;
+  for (const auto& [name, value] : o.env) env += " -e '" + name + "=" + value + "'";
+  tmux.Run("new-session -d -x 80 -y 25 -s k" + env + " '" + PDK_BINARY_DIR +
+           "/pandek --keys; sleep 60'");
+  const std::string before = "alt=0 keypad=0 wrap=1 mouse=0 sgr=0 cursor=1\n";
+  ASSERT_TRUE(tmux.WaitUntil([&] {
+    return tmux.Pane().find("Keyboard source:") != std::string::npos;
+  })) << tmux.Pane();
+  EXPECT_EQ(tmux.Modes(), "alt=1 keypad=1 wrap=0 mouse=1 sgr=1 cursor=0\n");
+  tmux.Run("send-keys -t k F5 M-a C-F1 KP8");
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.Pane().find("Events: 4") != std::string::npos; }))
+      << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  for (const char* line : {"key     3F:00 ' '      --- ---- ----- ------- \\e[15~",
+                           "key     1E:00 ' '      Alt ---- ----- ------- ",
+                           "key     5E:00 ' '      --- Ctrl ----- ------- \\e[1;5P",
+                           "key     48:38 '8'      --- ---- ----- NumLock \\eOx"}) {
+    EXPECT_NE(pane.find(line), std::string::npos) << line << "\n" << pane;
+  }
+  tmux.Run("send-keys -t k Escape");
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.Pane().find("Events: 5") != std::string::npos; }));
+  tmux.Run("send-keys -t k Escape");
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.Modes() == before; })) << tmux.Modes();
+  EXPECT_EQ(tmux.Pane().find("Paneldeck"), std::string::npos);
 }
 
 TEST(PtyHarness, RefusesToRunOutsideASandbox) {
