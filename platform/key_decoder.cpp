@@ -727,7 +727,10 @@ void KeyDecoder::EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent
       key.fsState =
           static_cast<uint16_t>((key.fsState & ~kShiftEither) | (LiveMask() & kShiftEither));
     } else if (!(key.fbStatus & kKbdPasted)) {
-      key.fsState |= live_;
+      // Bytes that came without the protocol (an input method's text) were
+      // not typed with Ctrl or Alt, whatever is held: kitty would have sent
+      // those as sequences. Shift and NumLock stay as they are known.
+      key.fsState |= live_ & ~(kShiftCtrl | kShiftAlt);
     }
     // Pasted text carries no modifiers even while the paste key's Ctrl and
     // Shift are down: a pasted "a" must never read as Ctrl+A.

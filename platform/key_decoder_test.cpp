@@ -214,6 +214,8 @@ TEST(KeyDecoder, KittyModifierTracking) {
        "shift 0004; key 1709 fs 0004; shift 0000; key 0F09"},
       {"esc is a key at once", "\x1b[27u", "key 011B"},
       {"ctrl with a key the PC lacks is nothing", "\x1b[49;5u", "shift 0004"},
+      {"raw text while ctrl is held is plain text", "\x1b[57442;5u\x1b[57441;6ua",
+       "shift 0004; shift 0006; key 1E61 fs 0002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
