@@ -304,6 +304,7 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
       {"but row 1 is Ctrl+F3", "\x1b[1;5R", "key 6000 fs 0004"},
       {"broken CSI resumes at the breaking byte", "\x1b[1;\x01", "key 1E01 fs 0004"},
       {"lone ESC [ is Alt+[", "\x1b[", "key 1A00 fs 0008"},
+      {"not a console F key: the byte after is kept", "\x1b[[x", "key 2D78"},
       {"lone ESC O is Alt+Shift+O", "\x1bO", "key 1800 fs 000A"},
       {"lone ESC P is Alt+P", "\x1bP", "key 1900 fs 000A"},
       {"unfinished string is dropped", "\x1bP1$r", ""},
