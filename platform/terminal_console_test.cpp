@@ -180,6 +180,27 @@ TEST(TerminalConsole, ChildHandoverRestoresCookedModeAndRepaintsAfter) {
   EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  pty.Type("\x1b[?0u\x1b[?62c");
+  std::string error;
+  ASSERT_TRUE(con.Start(pty.Setup(), error));
+  ASSERT_TRUE(con.KittyKeyboard());
+  con.Flush();
+  pty.Drain();
+  // Kitty keeps one flag stack per screen.
+  con.ShowUserScreen(true);
+  EXPECT_EQ(pty.Drain(), "\x1b[<u\x1b[?1049l\x1b[?25h\x1b[>27u");
+  con.ShowUserScreen(false);
+  EXPECT_EQ(pty.Drain().find("\x1b[<u\x1b[?1049h\x1b[>27u"), 0u);
+  con.LeaveScreen();
+  const std::string out = pty.Drain();
+  EXPECT_EQ(out.find("\x1b[<u"), 0u);
+  EXPECT_EQ(out.find("\x1b[>27u"), std::string::npos);
+}
+
 TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
   PtyPair pty;
   SystemClock clock;
