@@ -39,6 +39,22 @@ void FillLikePanels(ScreenGrid& g) {
   g.cursorCol = 10;
 }
 
+// Renders `rounds` times, calling `change` before each; gives the bytes of
+// the last round and the mean time of one.
+template <typename Change>
+std::pair<size_t, double> TimeRenders(TerminalRenderer& r, ScreenGrid& g, Change change) {
+  constexpr int kRounds = 2000;
+  std::string out;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    change(i);
+    out.clear();
+    r.Render(g, out);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return {out.size(), std::chrono::duration<double, std::micro>(elapsed).count() / kRounds};
+}
+
 void BenchRender(int rows, bool truecolor) {
   TerminalRenderer r;
   RenderOptions o;
@@ -47,30 +63,9 @@ void BenchRender(int rows, bool truecolor) {
   r.SetTerminalSize(rows, 80);
   ScreenGrid g(rows, 80);
   FillLikePanels(g);
-  std::string out;
-  constexpr int kRounds = 2000;
-  size_t fullBytes = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    r.Invalidate();
-    out.clear();
-    r.Render(g, out);
-    fullBytes = out.size();
-  }
-  const double fullUs =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-      kRounds;
-  size_t oneBytes = 0;
-  start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2);
-    out.clear();
-    r.Render(g, out);
-    oneBytes = out.size();
-  }
-  const double oneUs =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-      kRounds;
+  const auto [fullBytes, fullUs] = TimeRenders(r, g, [&](int) { r.Invalidate(); });
+  const auto [oneBytes, oneUs] =
+      TimeRenders(r, g, [&](int i) { g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2); });
   std::printf("80x%-3d %-10s full repaint %6zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n",
               rows, truecolor ? "truecolor" : "16 colours", fullBytes, fullUs, oneBytes, oneUs);
 }
