@@ -464,9 +464,17 @@ void TerminalConsole::EnterScreen() {
     sigaction(SIGQUIT, &childQuit_, nullptr);
   }
   TakeBackTerminal();
+  ForgetHeldModifiers();
   renderer_.Invalidate();
   TakeSize();
   Present(Grid());
+}
+
+void TerminalConsole::ForgetHeldModifiers() {
+  // Releases went to someone else meanwhile; start again from nothing held.
+  decoder_ = KeyDecoder();
+  decoder_.SetKitty(kitty_);
+  if (kitty_) QueueShift(0);
 }
 
 void TerminalConsole::ShowUserScreen(bool shown) {
@@ -528,6 +536,7 @@ void TerminalConsole::HandleSignalFlags() {
   }
   if (g_term.continued) {
     g_term.continued = 0;
+    if (!left_) ForgetHeldModifiers();
     if (g_term.reentered) {
       g_term.reentered = 0;
     } else if (!left_) {

@@ -88,6 +88,7 @@ class TerminalConsole final : public Console {
   void ReadTerminalSize(int& rows, int& cols) const;
   void TakeSize();
   void HandleSignalFlags();
+  void ForgetHeldModifiers();
   // Takes up a resize or a continue and repaints; true when the grid's
   // size changed.
   bool TakeSignals();

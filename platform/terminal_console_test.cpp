@@ -195,10 +195,27 @@ TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
   EXPECT_EQ(pty.Drain(), "\x1b[<u\x1b[?1049l\x1b[?25h\x1b[>27u");
   con.ShowUserScreen(false);
   EXPECT_EQ(pty.Drain().find("\x1b[<u\x1b[?1049h\x1b[>27u"), 0u);
+  // Alt held when a child takes over; its release goes to the child.
+  pty.Type("\x1b[57443u");
+  KbdInfo status;
+  ASSERT_TRUE(con.WaitInput(2000));
+  KbdKeyInfo key;
+  con.KbdCharIn(key, kIoNoWait);
+  con.KbdGetStatus(status);
+  EXPECT_EQ(status.fsState & kShiftAlt, kShiftAlt);
   con.LeaveScreen();
   const std::string out = pty.Drain();
   EXPECT_EQ(out.find("\x1b[<u"), 0u);
   EXPECT_EQ(out.find("\x1b[>27u"), std::string::npos);
+  con.EnterScreen();
+  con.KbdCharIn(key, kIoNoWait);
+  con.KbdGetStatus(status);
+  EXPECT_EQ(status.fsState & kShiftAlt, 0);
+  pty.Type("\x1b[57442u");  // Ctrl down
+  ASSERT_TRUE(con.WaitInput(2000));
+  con.KbdCharIn(key, kIoNoWait);
+  con.KbdGetStatus(status);
+  EXPECT_EQ(status.fsState & (kShiftAlt | kShiftCtrl), kShiftCtrl);
 }
 
 TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
