@@ -474,6 +474,21 @@ TEST(KeysScreenTmux, RunsInTmuxAndLeavesItsModesAsFound) {
   EXPECT_EQ(tmux.Pane().find("Paneldeck"), std::string::npos);
 }
 
+TEST(KeysScreen, WithoutATerminalSaysSoAndFails) {
+  const std::string cmd =
+      std::string("setsid -w ") + PDK_BINARY_DIR + "/pandek --keys </dev/null 2>&1 >/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  EXPECT_EQ(out, "pandek: not running in a terminal\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 TEST(PtyHarness, RefusesToRunOutsideASandbox) {
   PtySandbox box;
   PtyHarness h;
