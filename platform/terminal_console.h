@@ -33,6 +33,7 @@ uint16_t ShiftStateFromLinux(int shiftWord, int keyboardFlags);
 class LinuxShiftSource final : public ShiftSource {
  public:
   explicit LinuxShiftSource(int fd) : fd_(fd) {}
+  // Both ioctls failing (not a virtual console) reads as nothing held.
   uint16_t PollShiftState() override;
 
  private:
@@ -70,7 +71,9 @@ class TerminalConsole final : public Console {
   void EnterScreen() override;
   void ShowUserScreen(bool shown) override;
 
+  // True on the Linux console (or TERM=linux): no alternate screen, no modes.
   bool IsLinuxConsole() const { return linuxConsole_; }
+  // True when the probe found the kitty keyboard protocol.
   bool KittyKeyboard() const { return kitty_; }
   // The escape sequences written on entering and on giving the terminal back.
   const std::string& EnterSequence() const { return enterSeq_; }

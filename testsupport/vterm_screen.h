@@ -34,23 +34,27 @@ class VtermScreen {
 
   // Feeds terminal output.
   void Feed(std::string_view bytes);
+  // Changes the emulator's size as a window resize would.
   void Resize(int rows, int cols);
 
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
+  // The cell at 0-based (row, col).
   EmuCell CellAt(int row, int col) const;
   // One row as CP437 text, `len` cells from `col` (0-based).
   std::string Text(int row, int col, int len) const;
   // The whole screen, one line per row, trailing blanks kept.
   std::string Dump() const;
+  // True when some row holds `cp437Text`.
   bool Contains(std::string_view cp437Text) const;
 
+  // The cursor's 0-based position, its visibility and shape, the screen.
   int CursorRow() const;
   int CursorCol() const;
   bool CursorVisible() const { return cursorVisible_; }
   int CursorShape() const { return cursorShape_; }  // 1 block, 2 underline
   bool AltScreen() const { return altScreen_; }
-  int bells = 0;
+  int bells = 0;  // bells rung
 
  private:
   friend struct VtermCallbacks;
