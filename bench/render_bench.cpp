@@ -1,6 +1,8 @@
 // Terminal output and idle benchmark, run on demand (not in CI):
 // bytes and time for full repaints and a one-cell change, and the processor
 // time and wake-ups of an idle `pandek --keys` on a pseudo-terminal.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,10 +101,11 @@ ProcStat ReadProc(pid_t pid) {
   return s;
 }
 
-int BenchIdle(int seconds, bool kitty) {
+// Idles `pandek --keys`, or with `manager` the file manager itself.
+int BenchIdle(int seconds, bool kitty, bool manager) {
   PtySandbox box;
   PtyOptions o = SandboxedOptions(box);
-  o.args = {"--keys"};
+  if (!manager) o.args = {"--keys"};
   o.kitty = kitty;
   PtyHarness h;
   std::string error;
@@ -110,8 +113,9 @@ int BenchIdle(int seconds, bool kitty) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  if (!h.WaitForText("Keyboard source:", 5000)) {
-    std::fprintf(stderr, "pandek --keys did not come up\n");
+  const char* ready = manager ? "Left" : "Keyboard source:";
+  if (!h.WaitForText(ready, 5000)) {
+    std::fprintf(stderr, "%s did not come up\n", manager ? "pandek" : "pandek --keys");
     return 1;
   }
   h.Pump(300);
@@ -121,14 +125,18 @@ int BenchIdle(int seconds, bool kitty) {
   const ProcStat after = ReadProc(h.Pid());
   const long hz = sysconf(_SC_CLK_TCK);
   std::printf(
-      "pandek --keys idle %d s (%s): CPU %.3f s, wake-ups %ld voluntary + %ld involuntary "
+      "%s idle %d s (%s): CPU %.3f s, wake-ups %ld voluntary + %ld involuntary "
       "context switches, %zu bytes written\n",
-      seconds, kitty ? "kitty" : "legacy", double(after.ticks - before.ticks) / hz,
-      after.voluntary - before.voluntary, after.involuntary - before.involuntary,
-      h.Output().size() - bytesBefore);
-  h.Write(kitty ? "\x1b[27u" : "\x1b");
-  h.Pump(200);
-  h.Write(kitty ? "\x1b[27u" : "\x1b");
+      manager ? "pandek" : "pandek --keys", seconds, kitty ? "kitty" : "legacy",
+      double(after.ticks - before.ticks) / hz, after.voluntary - before.voluntary,
+      after.involuntary - before.involuntary, h.Output().size() - bytesBefore);
+  if (manager) {
+    h.Signal(SIGTERM);
+  } else {
+    h.Write(kitty ? "\x1b[27u" : "\x1b");
+    h.Pump(200);
+    h.Write(kitty ? "\x1b[27u" : "\x1b");
+  }
   h.WaitExit(3000);
   return 0;
 }
@@ -138,7 +146,9 @@ int BenchIdle(int seconds, bool kitty) {
 
 int main(int argc, char** argv) {
   int idleSeconds = 20;
+  bool manager = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--manager") == 0) manager = true;
     if (std::strcmp(argv[i], "--idle-seconds") == 0 && i + 1 < argc)
       idleSeconds = std::atoi(argv[++i]);
   }
@@ -147,7 +157,9 @@ int main(int argc, char** argv) {
     pdk::BenchRender(rows, true);
   }
   if (idleSeconds <= 0) return 0;
-  int rc = pdk::BenchIdle(idleSeconds, false);
-  if (rc == 0) rc = pdk::BenchIdle(idleSeconds, true);
+  int rc = pdk::BenchIdle(idleSeconds, false, false);
+  if (rc == 0) rc = pdk::BenchIdle(idleSeconds, true, false);
+  if (rc == 0 && manager) rc = pdk::BenchIdle(idleSeconds, false, true);
+  if (rc == 0 && manager) rc = pdk::BenchIdle(idleSeconds, true, true);
   return rc;
 }
