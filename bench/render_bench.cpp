@@ -1,6 +1,7 @@
 // Terminal output and idle benchmark, run on demand (not in CI):
 // bytes and time for full repaints and a one-cell change, and the processor
-// time and wake-ups of an idle `pandek --keys` on a pseudo-terminal.
+// time and wake-ups of an idle `pandek --keys` on a pseudo-terminal
+// (`--idle-seconds N`, default 20; with `--manager` the file manager too).
 #include <signal.h>
 
 #include <chrono>
