@@ -1,25 +1,8 @@
 #include "core/app_state.h"
 
+#include "lib/trim.h"
+
 namespace pdk {
-
-namespace {
-
-bool IsBlankOrNul(char c) {
-  return c == ' ' || c == '\0';
-}
-
-std::string_view TrimTrailing(std::string_view s) {
-  while (!s.empty() && IsBlankOrNul(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimAround(std::string_view s) {
-  s = TrimTrailing(s);
-  while (!s.empty() && IsBlankOrNul(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-}  // namespace
 
 void AppState::RequestExit(int code, std::string message) {
   ExitRequested = true;
@@ -32,14 +15,11 @@ std::string EntryFileName(const PanelState& panel, int index) {
   // The display form folds case and splits 8.3 names; the stored name is
   // what the file system knows, so an operation never picks another file.
   if (!e.fileName.empty()) return e.fileName;
-  std::string_view name = TrimTrailing(e.name);
+  std::string name = TrimEnd(e.name);
   if (panel.mode != kPanelArchive && panel.shortNames && name.size() > 8) {
-    std::string out(TrimTrailing(name.substr(0, 8)));
-    out += '.';
-    out += TrimAround(name.substr(8));
-    return out;
+    return TrimEnd(name.substr(0, 8)) + "." + TrimBoth(name.substr(8));
   }
-  return std::string(name);
+  return name;
 }
 
 std::string EntryFileName(const AppState& st, int index) {
