@@ -1,4 +1,4 @@
-#include "config/ini_file.h"
+#include "config/ini_parser.h"
 
 #include <gtest/gtest.h>
 
