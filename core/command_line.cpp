@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/panel_render.h"
 #include "lib/trim.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr size_t kPromptPathMax = 40;
 constexpr int kLayoutCols = 80;
 
 char Upper(char c) {
@@ -41,10 +41,6 @@ std::string Unquote(std::string_view text) {
   return out;
 }
 
-int PromptLength(const AppState& st) {
-  return static_cast<int>(PromptPathText(st.Active().path).size()) + 1;
-}
-
 // The line padded with blanks to the editable width; editing works on this
 // form and the result is trimmed again.
 std::string Padded(const AppState& st) {
@@ -56,17 +52,6 @@ std::string Padded(const AppState& st) {
 
 }  // namespace
 
-std::string PromptPathText(std::string_view path) {
-  if (path.size() <= kPromptPathMax) return std::string(path);
-  // Keep the drive and the deepest directories: they say where one is.
-  const size_t head = 3;
-  const size_t tail = kPromptPathMax - head - 3;
-  std::string out(path.substr(0, head));
-  out += "...";
-  out += path.substr(path.size() - tail);
-  return out;
-}
-
 int CommandWidth(const AppState& st) {
   return kLayoutCols - PromptLength(st);
 }
@@ -76,21 +61,15 @@ void UpdateCommandColumn(AppState& st) {
   st.CommandColumn = std::min(PromptLength(st) + st.CommandPos, kLayoutCols);
 }
 
-void WriteCommandPrompt(Shell& sh) {
-  AppState& st = sh.st;
-  std::string row = PromptPathText(st.Active().path);
-  row += '>';
-  row += st.CommandLine;
-  if (row.size() < kLayoutCols) row.append(kLayoutCols - row.size(), ' ');
-  row.resize(kLayoutCols);
-  sh.con.VioWrtCharStr(row, st.ScreenRows - 2, 0);
-  UpdateCommandColumn(st);
+void RedrawCommandLine(Shell& sh) {
+  DrawPrompt(sh);
+  UpdateCommandColumn(sh.st);
 }
 
 void ClearCommandLine(Shell& sh) {
   sh.st.CommandLine.clear();
   sh.st.CommandPos = 1;
-  WriteCommandPrompt(sh);
+  RedrawCommandLine(sh);
 }
 
 bool IsCommandLineEditKey(uint8_t keyChar, int keyScan) {
@@ -140,7 +119,7 @@ void EditCommandLine(Shell& sh) {
     return;
   }
   st.CommandLine = TrimEnd(text);
-  WriteCommandPrompt(sh);
+  RedrawCommandLine(sh);
 }
 
 void AddToHistory(AppState& st, std::string_view text) {
@@ -176,7 +155,7 @@ void RecallHistory(Shell& sh, bool prefixSearch) {
       --st.HistoryCursor;
     }
   }
-  WriteCommandPrompt(sh);
+  RedrawCommandLine(sh);
 }
 
 void AppendToCommandLine(Shell& sh, std::string_view quotedName) {
@@ -193,7 +172,7 @@ void AppendToCommandLine(Shell& sh, std::string_view quotedName) {
     st.CommandPos = static_cast<int>(text.size()) + 1;
   }
   st.CommandLine = text;
-  WriteCommandPrompt(sh);
+  RedrawCommandLine(sh);
 }
 
 void RestoreKeyboardMode(Shell& sh) {

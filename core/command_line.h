@@ -11,10 +11,6 @@
 
 namespace pdk {
 
-// The path text the prompt shows for `path`: the path itself, or, when it
-// is longer than 40 characters, its start, "..." and its end in 40.
-std::string PromptPathText(std::string_view path);
-
 // The editable width of the command line: the prompt ("path>") and the text
 // fill exactly 80 columns.
 int CommandWidth(const AppState& st);
@@ -22,9 +18,9 @@ int CommandWidth(const AppState& st);
 // Recomputes CommandColumn from CommandPos and the active panel's prompt.
 void UpdateCommandColumn(AppState& st);
 
-// Writes the prompt row (prompt, CommandLine, blanks to 80 columns) keeping
-// the cells' attributes.
-void WriteCommandPrompt(Shell& sh);
+// Writes the prompt row (prompt, CommandLine, blanks to 80 columns) and
+// recomputes CommandColumn.
+void RedrawCommandLine(Shell& sh);
 
 // Empties the command line (CommandPos 1) and rewrites the prompt row.
 void ClearCommandLine(Shell& sh);

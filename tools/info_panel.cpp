@@ -95,7 +95,7 @@ std::string FileSystemName(uint32_t magic) {
   return hex;
 }
 
-void DrawInfoPanel(Shell& sh, bool full, int panel) {
+void DrawInfoPanel(Shell& sh, int full, int panel) {
   AppState& st = sh.st;
   Console& con = sh.con;
   const PanelState& active = st.Active();
@@ -107,7 +107,7 @@ void DrawInfoPanel(Shell& sh, bool full, int panel) {
   drive[0] = static_cast<char>('A' + std::clamp(active.drive, 1, 26) - 1);
 
   con.MouRemovePtr(st.MouseHandle);
-  if (full) {
+  if (full != 0) {
     DrawFrame(con, 2, c0 + 1, st.ScreenRows - 2, c0 + 40, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
     Put(con, 2, c0 + 18, " Info ", text, last);
     Put(con, 3, c0 + 4, "Paneldeck  Version " + std::string(kProgramVersion), text, last);
@@ -179,11 +179,6 @@ void DrawInfoPanel(Shell& sh, bool full, int panel) {
   Put(con, 12, col, label.empty() ? "unlabeled" : label, value, last);
 
   con.MouDrawPtr(st.MouseHandle);
-}
-
-void RefreshOtherInfoPanel(Shell& sh, bool full) {
-  const int other = OtherPanel(sh.st);
-  if (sh.st.Panel(other).mode == kPanelInfo) DrawInfoPanel(sh, full, other);
 }
 
 }  // namespace pdk

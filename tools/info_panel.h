@@ -14,12 +14,9 @@
 namespace pdk {
 
 // Draws the page into panel `panel` (1 or 2) about the active panel: the
-// whole page when `full` is set, otherwise only the directory summary and the
-// volume label rows.
-void DrawInfoPanel(Shell& sh, bool full, int panel);
-
-// Redraws the other panel's page when it is an information panel.
-void RefreshOtherInfoPanel(Shell& sh, bool full);
+// whole page when `full` is not 0, otherwise only the directory summary and the
+// volume label rows (`full` 0).
+void DrawInfoPanel(Shell& sh, int full, int panel);
 
 // Size and free space in bytes of the file system that holds drive `drive`'s
 // current directory (`drive` a letter and ":", such as "C:"); 0 when the
