@@ -7,8 +7,8 @@
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] != '/') {
-    std::fprintf(stderr, "usage: find_bench /absolute/directory\n");
+  if (argc < 2 || argc > 3 || argv[1][0] != '/') {
+    std::fprintf(stderr, "usage: find_bench /absolute/directory [pattern]\n");
     return 2;
   }
   pdk::SystemOptions options;
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   uint16_t count = 1;
   long entries = 0;
   unsigned long long bytes = 0;
-  for (int rc = sys.DosFindFirst("*.*", dir, 0x37, buf, count); rc == 0;
+  for (int rc = sys.DosFindFirst(argc == 3 ? argv[2] : "*.*", dir, 0x37, buf, count); rc == 0;
        rc = sys.DosFindNext(dir, buf, count)) {
     ++entries;
     bytes += buf.cbFile;

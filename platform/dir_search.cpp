@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "platform/file_attributes.h"
@@ -266,19 +267,25 @@ void DirSearch::Refill(Search& s) {
   std::vector<std::thread> pool;
   std::vector<char> noXattrs(threads, s.noXattrs ? 1 : 0);
   size_t chunk = (n + threads - 1) / threads;
-  for (unsigned t = 0; t < threads; ++t) {
+  auto work = [&](unsigned t) {
     size_t from = t * chunk;
     size_t to = std::min(n, from + chunk);
-    pool.emplace_back([&, t, from, to] {
-      bool flag = noXattrs[t] != 0;
-      // A descriptor of its own: threads sharing one would all count
-      // references on the same open file and queue behind each other.
-      int fd = openat(s.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      describe(fd >= 0 ? fd : s.fd, from, to, flag);
-      if (fd >= 0) close(fd);
-      noXattrs[t] = flag ? 1 : 0;
-    });
+    bool flag = noXattrs[t] != 0;
+    // A descriptor of its own: threads sharing one would all count
+    // references on the same open file and queue behind each other.
+    int fd = t == 0 ? -1 : openat(s.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    describe(fd >= 0 ? fd : s.fd, from, to, flag);
+    if (fd >= 0) close(fd);
+    noXattrs[t] = flag ? 1 : 0;
+  };
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      work(t);  // no thread to be had: this one does that part too
+    }
   }
+  work(0);
   for (auto& th : pool) th.join();
   for (char f : noXattrs) s.noXattrs = s.noXattrs || f != 0;
 }
