@@ -18,14 +18,18 @@ namespace pdk {
 
 namespace {
 
+// Takes the terminal; false (with the reason printed) when there is none.
+bool StartTerminal(TerminalConsole& con) {
+  std::string error;
+  if (con.Start(TerminalSetupFromEnvironment(), error)) return true;
+  std::fprintf(stderr, "pandek: %s\n", error.c_str());
+  return false;
+}
+
 int RunKeys() {
   SystemClock clock;
   TerminalConsole con(clock);
-  std::string error;
-  if (!con.Start(TerminalSetupFromEnvironment(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!StartTerminal(con)) return 1;
   const int rc = RunKeysScreen(con);
   con.Stop();
   return rc;
@@ -47,11 +51,7 @@ int RunFileManager() {
   AppState st;
   {
     TerminalConsole con(clock);
-    std::string error;
-    if (!con.Start(TerminalSetupFromEnvironment(), error)) {
-      std::fprintf(stderr, "pandek: %s\n", error.c_str());
-      return 1;
-    }
+    if (!StartTerminal(con)) return 1;
     Shell sh{st, con, sys, clock};
     if (StartUp(sh) == kDone) MainLoop(sh);
     con.Stop();

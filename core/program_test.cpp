@@ -149,32 +149,27 @@ TEST(ProgramEndToEnd, StartUpFailuresPrintTheirLineAndExitWith1) {
 }
 
 TEST(ProgramEndToEnd, VimodeChoosesTheHeightThatFitsAndRefusesOneThatDoesNot) {
-  {
-    Sandboxed s(Ini("VIMODE 3\n"));
+  struct Case {
+    const char* vimode;
+    int keyBarRow;  // 0-based row of the key bar in a 40-row terminal
+  } cases[] = {
+      {"VIMODE 3\n", 29},  // 30 rows fit: used from the top, the rest blank
+      {"VIMODE 7\n", 39},  // 60 rows do not fit: the terminal's 40 stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vimode);
+    Sandboxed s(Ini(c.vimode));
     s.options.rows = 40;
     PtyHarness pty;
     std::string error;
     ASSERT_TRUE(pty.Start(s.options, error)) << error;
     ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
     pty.Pump(50);
-    EXPECT_EQ(pty.Screen().Text(29, 0, 5), "1Help");
-    EXPECT_EQ(pty.Screen().Text(27, 0, 1), "\xC8");
-    EXPECT_EQ(pty.Screen().Text(35, 0, 80), std::string(80, ' '));
-    pty.Write(kF10);
-    ASSERT_TRUE(pty.WaitForText("Do you want", kTimeoutMs));
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
-  }
-  {
-    Sandboxed s(Ini("VIMODE 7\n"));
-    s.options.rows = 40;
-    PtyHarness pty;
-    std::string error;
-    ASSERT_TRUE(pty.Start(s.options, error)) << error;
-    ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
-    pty.Pump(50);
-    EXPECT_EQ(pty.Screen().Text(39, 0, 5), "1Help");
-    EXPECT_EQ(pty.Screen().Text(37, 0, 1), "\xC8");
+    EXPECT_EQ(pty.Screen().Text(c.keyBarRow, 0, 5), "1Help");
+    EXPECT_EQ(pty.Screen().Text(c.keyBarRow - 2, 0, 1), "\xC8");
+    for (int row = c.keyBarRow + 1; row < 40; ++row) {
+      EXPECT_EQ(pty.Screen().Text(row, 0, 80), std::string(80, ' ')) << row;
+    }
     pty.Write(kF10);
     ASSERT_TRUE(pty.WaitForText("Do you want", kTimeoutMs));
     pty.Write("y");
