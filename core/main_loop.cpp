@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "core/command_line.h"
+#include "core/panel_render.h"
 #include "core/poll_mouse.h"
-#include "core/screen_frame.h"
 #include "core/startup.h"
 #include "menus/video_mode.h"
 
@@ -17,10 +18,7 @@ constexpr uint8_t kEsc = 27;
 void QuitOrClearCommandLine(Shell& sh) {
   AppState& st = sh.st;
   if (st.KeyChar == kEsc && !st.CommandLine.empty()) {
-    st.CommandLine.clear();
-    st.CommandPos = 1;
-    st.CommandColumn = static_cast<int>(st.Panel(st.HomePanel).path.size()) + 2;
-    DrawPromptLine(sh);
+    ClearCommandLine(sh);
     return;
   }
   Quit(sh);
@@ -77,18 +75,46 @@ int MsToNextMinute(Clock& clock) {
 
 void ReLayout(Shell& sh) {
   AppState& st = sh.st;
-  st.ScreenRows = sh.con.Rows();
-  const int active = st.ActivePanel;
-  sh.con.VioScrollUp(0, 0, sh.con.Rows() - 1, sh.con.Cols() - 1, sh.con.Rows(), Cell{' ', 0x07});
+  Console& con = sh.con;
+  st.ScreenRows = con.Rows();
+  con.MouRemovePtr(st.MouseHandle);
+  // The old picture does not fit the new height: start from a blank screen.
+  con.VioScrollUp(0, 0, con.Rows() - 1, con.Cols() - 1, con.Rows(), Cell{' ', 0x07});
   DrawMenuBar(sh);
-  for (int p : {1, 2}) {
-    st.ActivePanel = p;
-    DrawPanelFrame(sh);
-    if (st.Active().mode != kPanelInfo) DrawTitle(sh);
+  DrawClock(sh);
+  DrawPanelFrame(sh);
+  PanelState& active = st.Active();
+  const int lastRow = LastFileRow(st.ScreenRows);
+  if (active.cursorRow > lastRow || (active.topIndex > 1 && active.cursorRow < lastRow)) {
+    active.cursorRow = lastRow;
+    active.topIndex = active.cursor - FileRows(st.ScreenRows) + 1;
+    if (active.topIndex < 1) {
+      active.cursorRow -= 1 - active.topIndex;
+      active.topIndex = 1;
+    }
   }
-  st.ActivePanel = active;
-  DrawPromptLine(sh);
+  if (active.mode == kPanelInfo) {
+    st.ActivePanel = OtherPanel(st);
+    RefreshInfoPanel(sh, true);
+    st.ActivePanel = OtherPanel(st);
+  } else {
+    DrawPanel(sh, false, st.HomePanel);
+    DrawTitle(sh);
+    ShowCursorBar(sh);
+  }
+  st.ActivePanel = OtherPanel(st);
+  if (st.Active().mode == kPanelInfo) {
+    st.ActivePanel = OtherPanel(st);
+    RefreshInfoPanel(sh, true);
+  } else {
+    DrawPanelFrame(sh);
+    DrawPanel(sh, false, st.HomePanel);
+    DrawTitle(sh);
+    st.ActivePanel = OtherPanel(st);
+  }
   DrawKeyBars(sh);
+  RedrawCommandLine(sh);
+  con.MouDrawPtr(st.MouseHandle);
 }
 
 int MainLoop(Shell& sh) {
