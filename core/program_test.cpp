@@ -111,6 +111,7 @@ TEST(ProgramEndToEnd, QuitQuestionDeclineAndConfirm) {
   ASSERT_TRUE(WIFEXITED(pty.WaitStatus()));
   EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
   EXPECT_FALSE(pty.Screen().AltScreen());
+  EXPECT_TRUE(pty.Screen().CursorVisible());
   EXPECT_TRUE(pty.Screen().Contains(" The Paneldeck V 0.80wb"));
   // The terminal modes are given back before the farewell line.
   const std::string& out = pty.Output();
