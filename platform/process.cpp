@@ -98,8 +98,6 @@ std::string Processes::QuoteForShell(std::string_view path) {
 
 std::string Processes::CurrentHostDirectory() {
   const Drive& d = drives_.At(drives_.Current());
-  ResolvedPath r;
-  if (drives_.Resolve("\\", r) != kNoError) return d.root;
   std::string path = d.root;
   for (auto& c : d.cwd) {
     std::string h;

@@ -323,6 +323,8 @@ class System {
 
  private:
   int Set(int code) { return last_ = code; }
+  // The held descriptor of a drive's current directory (0 = current drive).
+  int CurrentDirFd(uint16_t drive, int& fd);
 
   std::unique_ptr<DriveMap> drives_;
   std::unique_ptr<FileService> files_;
