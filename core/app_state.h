@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/system.h"
 
 namespace pdk {
 
@@ -126,16 +127,6 @@ struct BoxSlot {
   ScreenStretch saved;
 };
 
-// The record of the last directory search made through the file helpers.
-struct SearchRecord {
-  uint16_t fdateLastWrite = 0;
-  uint16_t ftimeLastWrite = 0;
-  int64_t cbFile = 0;
-  uint16_t attrFile = 0;
-  bool link = false;
-  std::string achName;
-};
-
 // The seven archive extensions; position n is archive type n.
 inline constexpr std::array<std::string_view, 7> kArchiveExtensions = {"ZIP", "LZH", "ARJ", "ARC",
                                                                        "ZOO", "SQZ", "PAK"};
@@ -234,7 +225,7 @@ struct AppState {
   std::vector<int> DriveList;
   int ArchiveType = 0;
   std::string CopyTarget;
-  SearchRecord SearchBuffer;
+  FileFindBuf SearchBuffer;  // the record of the last search of the file helpers
 
   // Start-up.
   VioCursorInfo SavedCursor;

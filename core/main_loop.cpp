@@ -7,8 +7,12 @@
 
 #include "core/directory_scan.h"
 #include "core/panel_render.h"
+#include "core/poll_mouse.h"
+#include "core/screen_frame.h"
+#include "core/startup.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "menus/video_mode.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -17,7 +21,6 @@ namespace {
 
 constexpr int kDoubleClickMs = 300;
 constexpr int kLinuxConsolePollMs = 50;
-constexpr int kWheelLines = 3;
 
 // Scan codes and characters of the keys the table tests.
 constexpr int kScanIns = 0x52;
@@ -36,6 +39,8 @@ constexpr int kScanAltF1 = 0x68;
 constexpr int kScanAltF5 = 0x6C;
 constexpr int kScanCtrlF1 = 0x5E;
 constexpr int kScanBackslash = 0x2B;
+constexpr int kScanF10 = 0x44;
+constexpr int kScanCtrlF6 = 0x63;
 constexpr uint8_t kCharEnter = 0x0D;
 constexpr uint8_t kCharCtrlD = 4;
 constexpr uint8_t kCharCtrlG = 7;
@@ -45,6 +50,7 @@ constexpr uint8_t kCharCtrlO = 15;
 constexpr uint8_t kCharCtrlR = 18;
 constexpr uint8_t kCharCtrlS = 19;
 constexpr uint8_t kCharCtrlU = 21;
+constexpr uint8_t kCharEsc = 27;
 
 PanelState& Active(Shell& sh) {
   return sh.st.Active();
@@ -130,6 +136,22 @@ void UserScreenAction(Shell& sh) {
   ShowUserScreen(sh);
 }
 
+void VideoModeAction(Shell& sh) {
+  if (SelectVideoMode(sh, 0) == kDone) ReLayout(sh);
+}
+
+void QuitOrClearCommandLine(Shell& sh) {
+  AppState& st = sh.st;
+  if (st.KeyChar == kCharEsc && !st.CommandLine.empty()) {
+    st.CommandLine.clear();
+    st.CommandPos = 1;
+    st.CommandColumn = PromptLength(st) + 1;
+    DrawPrompt(sh);
+    return;
+  }
+  Quit(sh);
+}
+
 const CommandRow kCommandTable[] = {
     {.scans = {kScanIns}, .keypadDigit = '0', .condition = InsCondition, .action = InsAction},
     {.scans = {kScanPgDn},
@@ -146,6 +168,7 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanEnd}, .keypadDigit = '1', .condition = CursorNotLast, .action = CursorLast},
     {.scans = {kScanAltF5}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
+    {.scans = {kScanCtrlF6}, .action = VideoModeAction},
     {.scans = {kScanCtrlF1, kScanCtrlF1 + 1, kScanCtrlF1 + 2}, .action = SortAction},
     {.scans = {kScanCtrlF1 + 3, kScanCtrlF1 + 4}, .action = SortAction},
     {.character = kCharCtrlG, .needsCtrl = true, .action = ToggleDescending},
@@ -153,6 +176,8 @@ const CommandRow kCommandTable[] = {
     {.character = kCharCtrlR, .listOnly = true, .action = ReReadPanel},
     {.character = kCharCtrlU, .needsCtrl = true, .action = SwapPanels},
     {.character = kCharTab, .condition = OtherIsNotInfo, .action = SwitchPanels},
+    {.scans = {kScanF10}, .action = QuitOrClearCommandLine},
+    {.character = kCharEsc, .action = QuitOrClearCommandLine},
     {.character = kCharCtrlO, .action = UserScreenAction},
 };
 
@@ -209,20 +234,6 @@ void UpdateClock(Shell& sh) {
   if (shown != want) DrawClock(sh);
 }
 
-// Reads one mouse event into MouseRow/MouseCol/MouseLeft/MouseRight; returns
-// the event's flags, or -1 when the queue was empty.
-int ReadMouse(Shell& sh) {
-  AppState& st = sh.st;
-  MouEventInfo ev;
-  sh.con.MouReadEventQue(ev, kIoNoWait);
-  if (ev.fs == 0 && ev.time == 0) return -1;
-  st.MouseRow = ev.row + 1;
-  st.MouseCol = ev.col + 1;
-  st.MouseLeft = (ev.fs & (kMouButton1 | kMouMoveButton1)) != 0;
-  st.MouseRight = (ev.fs & (kMouButton2 | kMouMoveButton2)) != 0;
-  return ev.fs;
-}
-
 // The panel whose interior holds column `col`, or 0.
 int PanelAtColumn(int col) {
   if (col >= 2 && col <= 39) return 1;
@@ -237,13 +248,6 @@ bool ActivateByClick(Shell& sh, int panel) {
   if (sh.st.Panel(panel).mode == kPanelInfo) return false;
   SwitchPanels(sh);
   return true;
-}
-
-void Wheel(Shell& sh, bool up) {
-  for (int i = 0; i < kWheelLines; ++i) {
-    if (up && CursorNotFirst(sh)) CursorLineUp(sh);
-    if (!up && CursorNotLast(sh)) CursorLineDown(sh);
-  }
 }
 
 // The function key a click on the bottom row stands for, by the bar shown.
@@ -286,10 +290,7 @@ void MainLoopTurn(Shell& sh) {
   Console& con = sh.con;
   con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, 80) - 1);
   con.WaitInput(MainLoopWaitMs(sh));
-  if (con.TakeResize()) {
-    st.ScreenRows = std::max(25, con.Rows());
-    RelayoutScreen(sh);
-  }
+  if (con.TakeResize()) ReLayout(sh);
   UpdateClock(sh);
 
   KbdKeyInfo key;
@@ -303,15 +304,12 @@ void MainLoopTurn(Shell& sh) {
 
   st.MouseLeft = false;
   st.MouseRight = false;
-  const int mouse = ReadMouse(sh);
-  if (mouse > 0 && (mouse & (kMouWheelUp | kMouWheelDown)) &&
-      PanelAtColumn(st.MouseCol) == st.ActivePanel) {
-    Wheel(sh, (mouse & kMouWheelUp) != 0);
-  }
+  bool drag = false;
+  PollMouse(con, st.MouseRow, st.MouseCol, st.MouseLeft, st.MouseRight, &drag);
 
   if ((!gotKey || st.KeyChar == kCharCtrlD) && !st.MouseLeft && !st.MouseRight) return;
   if (st.MouseLeft) {
-    HandleLeftClick(sh, (mouse & kMouMoveButton1) != 0);
+    HandleLeftClick(sh, drag);
     st.MouseLeft = false;
   }
   if (st.MouseRight) {
@@ -323,7 +321,7 @@ void MainLoopTurn(Shell& sh) {
   con.VioSetCurType(st.SavedCursor);
 }
 
-int RunMainLoop(Shell& sh) {
+int MainLoop(Shell& sh) {
   while (!sh.st.ExitRequested) MainLoopTurn(sh);
   return sh.st.ExitCode;
 }
@@ -528,8 +526,11 @@ void SetSortMode(Shell& sh, int mode) {
   if (p.selectedCount > 0) ShowSelectionSummary(sh);
 }
 
-void RelayoutScreen(Shell& sh) {
+void ReLayout(Shell& sh) {
   AppState& st = sh.st;
+  // A terminal below 25 rows shows only a note until it grows; the layout
+  // keeps its smallest height meanwhile.
+  st.ScreenRows = std::max(25, sh.con.Rows());
   const int lastRow = LastFileRow(st.ScreenRows);
   const int n = FileRows(st.ScreenRows);
   for (PanelState& p : st.panels) {

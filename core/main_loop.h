@@ -36,7 +36,7 @@ struct CommandRow {
 std::span<const CommandRow> CommandTable();
 
 // Runs turns until st.ExitRequested; returns st.ExitCode.
-int RunMainLoop(Shell& sh);
+int MainLoop(Shell& sh);
 // One turn: wait for input or the next due moment (the clock's next minute,
 // the screen saver's deadline), then clock, resize, key, shift state, mouse
 // and dispatch.
@@ -70,7 +70,7 @@ void ToggleInfoPanel(Shell& sh);
 void SetSortMode(Shell& sh, int mode);
 // Redraws the whole screen for the current ScreenRows, keeping each panel's
 // cursor on the screen (after a resize or a video-mode change).
-void RelayoutScreen(Shell& sh);
+void ReLayout(Shell& sh);
 // Shows the user screen until a key or a left click (Ctrl+O).
 void ShowUserScreen(Shell& sh);
 // Re-reads the active panel from disk with the cursor on the first entry.

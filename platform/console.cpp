@@ -357,22 +357,53 @@ bool Console::TakeResize() {
   return r;
 }
 
-void Console::QueueKey(const KbdKeyInfo& key) {
+void Console::QueueKey(const KbdKeyInfo& key, std::string_view raw) {
   InputEvent e;
   e.kind = InputEvent::Kind::kKey;
   e.key = key;
   events_.push_back(e);
+  if (tap_) {
+    InputTrace t;
+    t.kind = InputTrace::Kind::kKey;
+    t.raw = raw;
+    t.key = key;
+    tap_(t);
+  }
 }
 
-void Console::QueueShift(uint16_t shift) {
+void Console::QueueShift(uint16_t shift, std::string_view raw) {
   InputEvent e;
   e.kind = InputEvent::Kind::kShift;
   e.shift = shift;
   events_.push_back(e);
+  if (tap_) {
+    InputTrace t;
+    t.kind = InputTrace::Kind::kShift;
+    t.raw = raw;
+    t.shift = shift;
+    tap_(t);
+  }
 }
 
-void Console::QueueMouse(const MouEventInfo& event) {
+void Console::QueueMouse(const MouEventInfo& event, std::string_view raw) {
   if (mouseOpen_) mouse_.push_back(event);
+  if (tap_) {
+    InputTrace t;
+    t.kind = InputTrace::Kind::kMouse;
+    t.raw = raw;
+    t.mouse = event;
+    tap_(t);
+  }
+}
+
+void Console::RefuseInput(std::string_view raw) {
+  Bell();
+  if (tap_) {
+    InputTrace t;
+    t.kind = InputTrace::Kind::kRefused;
+    t.raw = raw;
+    tap_(t);
+  }
 }
 
 void Console::DeviceResized(int rows, int cols) {

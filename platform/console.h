@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,17 @@ struct InputEvent {
   uint16_t shift = 0;
 };
 
+// One input event as the device delivered it, with the bytes it came from,
+// for the key diagnostics screen.
+struct InputTrace {
+  enum class Kind { kKey, kShift, kMouse, kRefused };
+  Kind kind = Kind::kKey;
+  std::string raw;
+  KbdKeyInfo key;
+  uint16_t shift = 0;
+  MouEventInfo mouse;
+};
+
 class Console {
  public:
   Console(Clock& clock, int rows, int cols);
@@ -194,6 +206,10 @@ class Console {
   // True once after the device changed size; the grid has the new size.
   bool TakeResize();
 
+  // Diagnostics: `tap` sees every input event as it is queued (also mouse
+  // events while the mouse is closed, and refused characters).
+  void SetInputTap(std::function<void(const InputTrace&)> tap) { tap_ = std::move(tap); }
+
   KeySource Source() const { return source_; }
   // True when the device reports modifier presses and releases on their own,
   // so the Alt and Ctrl key bars can follow them.
@@ -216,9 +232,12 @@ class Console {
   virtual uint16_t PolledShiftState() { return 0; }
   virtual void Bell() {}
 
-  void QueueKey(const KbdKeyInfo& key);
-  void QueueShift(uint16_t shift);
-  void QueueMouse(const MouEventInfo& event);
+  // `raw` is what the device sent for the event, shown by the diagnostics.
+  void QueueKey(const KbdKeyInfo& key, std::string_view raw = {});
+  void QueueShift(uint16_t shift, std::string_view raw = {});
+  void QueueMouse(const MouEventInfo& event, std::string_view raw = {});
+  // A typed character the program cannot hold: rings the bell.
+  void RefuseInput(std::string_view raw);
   bool InputQueued() const { return !events_.empty() || !mouse_.empty(); }
   // The device changed size: resize the grid and report it through TakeResize.
   void DeviceResized(int rows, int cols);
@@ -243,6 +262,7 @@ class Console {
   bool liveShift_ = false;
   bool resized_ = false;
   bool mouseOpen_ = false;
+  std::function<void(const InputTrace&)> tap_;
 };
 
 }  // namespace pdk

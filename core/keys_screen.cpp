@@ -1,0 +1,209 @@
+#include "core/keys_screen.h"
+
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace pdk {
+
+namespace {
+
+constexpr uint8_t kTitleAttr = 0x1F;
+constexpr uint8_t kTextAttr = 0x07;
+constexpr uint8_t kHeadAttr = 0x70;
+constexpr uint8_t kHeldAttr = 0x0E;
+constexpr int kLogTop = 5;
+
+std::string Pad(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  if (s.size() > width) s.resize(width);
+  return s;
+}
+
+// "Alt Ctrl Shift NumLock" with a dash run for each one not held.
+std::string ShiftWords(uint16_t state) {
+  struct Word {
+    uint16_t bits;
+    const char* name;
+  } const kWords[] = {{kShiftAlt, "Alt"},
+                      {kShiftCtrl, "Ctrl"},
+                      {kShiftLeft | kShiftRight, "Shift"},
+                      {kShiftNumLock, "NumLock"}};
+  std::string out;
+  for (const Word& w : kWords) {
+    if (!out.empty()) out += ' ';
+    const std::string name = w.name;
+    out += (state & w.bits) ? name : std::string(name.size(), '-');
+  }
+  return out;
+}
+
+class KeysScreen {
+ public:
+  explicit KeysScreen(Console& con) : con_(con) {}
+
+  int Run() {
+    con_.SetInputTap([this](const InputTrace& t) { traces_.push_back(t); });
+    uint16_t mouse = 0;
+    con_.MouOpen(mouse);
+    VioCursorInfo hidden;
+    hidden.attr = kCursorHidden;
+    con_.VioSetCurType(hidden);
+    DrawAll();
+    int escapes = 0;
+    while (escapes < 2) {
+      if (con_.TakeResize()) DrawAll();
+      DrawStatus();
+      // Idle, the screen waits for input without waking on a timer.
+      if (traces_.empty()) con_.WaitInput(60 * 1000);
+      bool any = false;
+      while (!traces_.empty()) {
+        InputTrace t = std::move(traces_.front());
+        traces_.pop_front();
+        any = true;
+        KbdInfo status;
+        switch (t.kind) {
+          case InputTrace::Kind::kKey: {
+            KbdKeyInfo key;
+            if (con_.KbdCharIn(key, kIoNoWait) == kNoError) t.key = key;
+            con_.KbdGetStatus(status);
+            const bool esc = t.key.chChar == 0x1B && t.key.chScan == 0x01;
+            escapes = esc ? escapes + 1 : 0;
+            AddLine(FormatTraceLine(t, status.fsState));
+            break;
+          }
+          case InputTrace::Kind::kMouse: {
+            MouEventInfo ev;
+            con_.MouReadEventQue(ev, kIoNoWait);
+            AddLine(FormatTraceLine(t, 0));
+            break;
+          }
+          case InputTrace::Kind::kShift:
+          case InputTrace::Kind::kRefused:
+            AddLine(FormatTraceLine(t, 0));
+            break;
+        }
+      }
+      // Modifier events after the last key are applied here.
+      if (any) {
+        KbdKeyInfo peek;
+        con_.KbdPeek(peek);
+      }
+    }
+    con_.SetInputTap(nullptr);
+    con_.MouClose(mouse);
+    return 0;
+  }
+
+ private:
+  int LogRows() const { return con_.Rows() - kLogTop; }
+
+  void DrawAll() {
+    con_.VioScrollUp(0, 0, con_.Rows() - 1, con_.Cols() - 1, con_.Rows(), Cell{' ', kTextAttr});
+    con_.VioWrtCharStrAtt(Pad(" Paneldeck key diagnostics", 60) + Pad("Esc twice ends", 20), 0, 0,
+                          kTitleAttr);
+    con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", 80), 4, 0,
+                          kHeadAttr);
+    const int rows = LogRows();
+    const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
+    for (size_t i = first; i < lines_.size(); ++i) {
+      con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kTextAttr);
+    }
+    shownStatus_ = -1;
+  }
+
+  void DrawStatus() {
+    KbdInfo status;
+    con_.KbdGetStatus(status);
+    const int line = static_cast<int>(con_.Source()) * 0x10000 + status.fsState;
+    if (line == shownStatus_) return;
+    shownStatus_ = line;
+    std::string source = std::string("Keyboard source: ") + KeySourceName(con_.Source());
+    source += con_.HasLiveShiftState() ? " (live modifiers)" : " (modifiers with keys only)";
+    con_.VioWrtCharStrAtt(Pad(source, 80), 1, 0, kTextAttr);
+    con_.VioWrtCharStrAtt(Pad("Shift state:", 14), 2, 0, kTextAttr);
+    con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), 66), 2, 14, kHeldAttr);
+  }
+
+  void AddLine(const std::string& text) {
+    const std::string line = Pad(text, 80);
+    lines_.push_back(line);
+    if (lines_.size() > 200) lines_.erase(lines_.begin());
+    const int rows = LogRows();
+    if (shownLines_ < rows) {
+      con_.VioWrtCharStrAtt(line, kLogTop + shownLines_, 0, kTextAttr);
+      ++shownLines_;
+      return;
+    }
+    con_.VioScrollUp(kLogTop, 0, con_.Rows() - 1, con_.Cols() - 1, 1, Cell{' ', kTextAttr});
+    con_.VioWrtCharStrAtt(line, con_.Rows() - 1, 0, kTextAttr);
+  }
+
+  Console& con_;
+  std::deque<InputTrace> traces_;
+  std::vector<std::string> lines_;
+  int shownLines_ = 0;
+  int shownStatus_ = -1;
+};
+
+}  // namespace
+
+std::string EscapeRawBytes(std::string_view raw) {
+  std::string out;
+  char hex[8];
+  for (unsigned char b : raw) {
+    if (b == 0x1B) {
+      out += "\\e";
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 0x20) {
+      out += '^';
+      out += static_cast<char>(b + 0x40);
+    } else if (b == 0x7F) {
+      out += "^?";
+    } else if (b >= 0x80) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
+  char text[64];
+  std::string line;
+  switch (t.kind) {
+    case InputTrace::Kind::kKey: {
+      const uint8_t ch = t.key.chChar;
+      // The glyph of the character, so pasted and typed text can be read.
+      const char glyph = (ch >= 0x20 && ch != 0xE0) ? static_cast<char>(ch) : ' ';
+      std::snprintf(text, sizeof text, "%-7s %02X:%02X '%c'",
+                    (t.key.fbStatus & kKbdPasted) ? "paste" : "key", t.key.chScan, ch, glyph);
+      line = Pad(text, 23);
+      line += Pad(ShiftWords(status | t.key.fsState), 23);
+      break;
+    }
+    case InputTrace::Kind::kShift:
+      line = Pad("shift", 23) + Pad(ShiftWords(t.shift), 23);
+      break;
+    case InputTrace::Kind::kMouse:
+      std::snprintf(text, sizeof text, "mouse   row %d col %d fs %04X", t.mouse.row, t.mouse.col,
+                    t.mouse.fs);
+      line = Pad(text, 46);
+      break;
+    case InputTrace::Kind::kRefused:
+      line = Pad("refused not in code page 437", 46);
+      break;
+  }
+  line += EscapeRawBytes(t.raw);
+  if (line.size() > 80) line = line.substr(0, 77) + "...";
+  return line;
+}
+
+int RunKeysScreen(Console& con) {
+  return KeysScreen(con).Run();
+}
+
+}  // namespace pdk

@@ -1,0 +1,105 @@
+// The key decoder: turns the bytes a terminal sends into PC key records,
+// live shift-state changes, mouse events and answers to our queries. Pure:
+// the terminal console feeds it bytes and milliseconds and queues what it
+// gives; tests feed it recorded byte strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bios_keys.h"
+#include "platform/console.h"
+
+namespace pdk {
+
+// One decoded input event.
+struct DecodedEvent {
+  enum class Kind {
+    kKey,               // key: a PC BIOS key record (chChar, chScan, fsState = modifiers held)
+    kShift,             // shift: the live modifier mask changed (kitty modifier press/release)
+    kMouse,             // mouse: MouEventInfo, 0-based row/col, fs bits of platform/console.h
+    kKittyFlags,        // value: flags from a `CSI ? flags u` answer to the probe
+    kDeviceAttributes,  // a primary DA answer (`CSI ? ... c`): ends the probe
+    kBeep,              // typed/pasted character outside CP437: refused with a beep
+  };
+  Kind kind = Kind::kKey;
+  KbdKeyInfo key;      // from platform/console.h
+  uint16_t shift = 0;  // kShift: the whole live mask (kShiftCtrl|kShiftAlt|kShiftLeft...)
+  MouEventInfo mouse;
+  int value = 0;
+  std::string raw;  // the exact bytes this event was decoded from (for `pandek --keys`)
+};
+
+// One line of text for an event, as the key diagnostics and the recorded
+// key fixtures write it: "key 3B00", "key 1E00 fs 0008", "pasted 1E61",
+// "shift 0008", "mouse 0004 3 9", "kitty-flags 27", "device-attributes",
+// "beep".
+std::string FormatDecodedEvent(const DecodedEvent& event);
+
+class KeyDecoder {
+ public:
+  // How long a lone ESC (or an unfinished sequence) waits for more bytes.
+  static constexpr int kEscapeMs = 50;
+  // A bracketed paste whose end marker never comes is ended after this much
+  // silence, so the keyboard cannot stay captured by a broken paste.
+  static constexpr int kPasteIdleMs = 1000;
+
+  // Which protocol the terminal speaks; affects only ambiguous bytes.
+  void SetKitty(bool on) { kitty_ = on; }
+  // Feeds bytes read at `nowMs`; appends every completed event to `out`. A partial
+  // sequence is kept for the next Feed.
+  void Feed(std::string_view bytes, int64_t nowMs, std::vector<DecodedEvent>& out);
+  // Called when nothing more arrived: a lone ESC pending for 50 ms becomes Esc
+  // (key 011B); a stale partial sequence is flushed as keys.
+  void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
+  // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
+  int MsUntilDue(int64_t nowMs) const;
+
+ private:
+  struct Csi;
+
+  bool Stale(int64_t nowMs) const;
+  void Decode(bool flush, std::vector<DecodedEvent>& out);
+  // Each Decode* step decodes what starts at `pos` and returns the bytes it
+  // used, or 0 when they are the start of something unfinished. With
+  // `flush` nothing more will come, so they always use at least one byte.
+  size_t DecodeOne(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  size_t DecodeEscape(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  size_t DecodeCsi(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
+  size_t DecodeSs3(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
+  size_t DecodeString(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  size_t DecodeText(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
+  size_t DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  void DispatchCsi(const Csi& csi, bool alt, std::vector<DecodedEvent>& out);
+  void CodeKey(int code, int mods, int eventType, const std::vector<int>& text,
+               std::vector<DecodedEvent>& out);
+  void Mouse(const Csi& csi, std::vector<DecodedEvent>& out);
+  // Emits the record of `key` with `state`; `fromMods` says the terminal
+  // reported the modifiers with the key (so they re-synchronise the live
+  // mask).
+  void EmitPcKey(PcKey key, uint16_t state, bool fromMods, std::vector<DecodedEvent>& out);
+  void EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent>& out);
+  // A typed or pasted character: its CP437 record, or a beep.
+  void EmitChar(char32_t cp, uint8_t scan, uint16_t state, uint8_t status, bool fromMods,
+                std::vector<DecodedEvent>& out);
+  void EmitSimple(DecodedEvent::Kind kind, int value, std::vector<DecodedEvent>& out);
+  // The modifier state a terminal's modifier parameter (1 + bits) stands for.
+  static uint16_t StateFromMods(int mods);
+  // Brings the live mask in line with an ordinary key's modifiers.
+  void ResyncLive(uint16_t state, std::vector<DecodedEvent>& out);
+  uint16_t LiveMask() const;
+
+  bool kitty_ = false;
+  std::string buf_;         // bytes not decoded yet: an unfinished sequence
+  int64_t lastByteMs_ = 0;  // when bytes last arrived
+  int64_t nowMs_ = 0;       // the time of the bytes being decoded
+  bool pasting_ = false;
+  uint16_t heldMods_ = 0;     // kitty modifier keys held, one bit per key code
+  uint16_t lockState_ = 0;    // NumLock as the last kitty event reported it
+  uint16_t live_ = 0;         // the mask last reported with kShift
+  uint8_t mouseButtons_ = 0;  // bit 0 left, 1 middle, 2 right
+};
+
+}  // namespace pdk
