@@ -21,6 +21,8 @@ constexpr uint16_t kShiftEither = kShiftLeft | kShiftRight;
 constexpr int kKittyLeftShift = 57441;
 constexpr int kKittyRightMeta = 57452;
 constexpr int kKittyFirstPrivate = 57344;
+constexpr int kKittyCapsLock = 57358;
+constexpr int kKittyNumLock = 57360;
 
 // Keys sent as `CSI number ~` (xterm, VT220, rxvt, Linux console). The
 // Linux console and rxvt send Shift+F3..F10 as the VT220's F13..F20.
@@ -610,6 +612,9 @@ void KeyDecoder::CodeKey(int code, int mods, int eventType, const std::vector<in
     }
     return;
   }
+  // The lock keys' own events report the lock before or after it toggled,
+  // depending on the terminal; the next key's modifiers tell it reliably.
+  if (code >= kKittyCapsLock && code <= kKittyNumLock) return;
   if (eventType == 3) return;  // releases of ordinary keys tell nothing new
   for (const KittyPadKey& p : kKittyPad) {
     if (p.code != code) continue;
