@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "core/command_run.h"
 #include "core/directory_scan.h"
+#include "core/drive_select.h"
 #include "core/panel_render.h"
 #include "core/poll_mouse.h"
 #include "core/screen_frame.h"
@@ -40,6 +42,7 @@ constexpr int kScanAltF5 = 0x6C;
 constexpr int kScanCtrlF1 = 0x5E;
 constexpr int kScanBackslash = 0x2B;
 constexpr int kScanF10 = 0x44;
+constexpr int kScanCtrlPgUp = 0x84;
 constexpr int kScanCtrlF6 = 0x63;
 constexpr uint8_t kCharEnter = 0x0D;
 constexpr uint8_t kCharCtrlD = 4;
@@ -120,6 +123,15 @@ void RootAction(Shell& sh) {
   ReReadActivePanel(sh);
 }
 
+bool PathNotRoot(Shell& sh) {
+  const std::string& path = Active(sh).path;
+  return !path.empty() && path.back() != '\\';
+}
+
+void ParentAction(Shell& sh) {
+  ChangeDirectory(sh, "..");
+}
+
 void SortAction(Shell& sh) {
   SetSortMode(sh, sh.st.KeyScan - kScanCtrlF1 + 1);
 }
@@ -168,6 +180,7 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanEnd}, .keypadDigit = '1', .condition = CursorNotLast, .action = CursorLast},
     {.scans = {kScanAltF5}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
+    {.scans = {kScanCtrlPgUp}, .condition = PathNotRoot, .action = ParentAction},
     {.scans = {kScanCtrlF6}, .action = VideoModeAction},
     {.scans = {kScanCtrlF1, kScanCtrlF1 + 1, kScanCtrlF1 + 2}, .action = SortAction},
     {.scans = {kScanCtrlF1 + 3, kScanCtrlF1 + 4}, .action = SortAction},
@@ -583,12 +596,8 @@ void ShowUserScreen(Shell& sh) {
 }
 
 void ReReadPanel(Shell& sh) {
-  PanelState& p = Active(sh);
-  p.cursor = 1;
-  p.topIndex = 1;
-  p.cursorRow = kFirstFileRow;
-  EnterActiveDirectory(sh);
-  ReReadActivePanel(sh);
+  const int drive = Active(sh).drive;
+  SwitchDrive(sh, drive, drive);
   ShowStatusName(sh);
 }
 

@@ -6,12 +6,9 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
+#include "tools/info_panel.h"
 
 namespace pdk {
-
-// The information panel lives with the navigation tools; until it is linked
-// in, a panel in information mode is simply left as it is.
-void DrawInfoPanel(Shell& sh, int full, int panel) __attribute__((weak));
 
 namespace {
 
@@ -355,7 +352,7 @@ void ShowGifSize(Shell& sh, int panel) {
 void RefreshInfoPanel(Shell& sh, bool full) {
   const int other = OtherPanel(sh.st);
   if (sh.st.Panel(other).mode != kPanelInfo) return;
-  if (DrawInfoPanel) DrawInfoPanel(sh, full ? 1 : 0, other);
+  DrawInfoPanel(sh, full ? 1 : 0, other);
 }
 
 }  // namespace pdk
