@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "testsupport/test_shell.h"
+#include "testsupport/panel_shell.h"
 
 namespace pdk {
 namespace {
@@ -121,7 +121,7 @@ TEST(SortEntries, SortsOnlyTheGivenRange) {
 }
 
 struct ScanFixture : ::testing::Test {
-  TestShell t;
+  PanelShell t;
 
   void SetUp() override {
     t.MakeDir("c/sub/Docs");
@@ -243,7 +243,7 @@ TEST_F(ScanFixture, LongNamesAreListedAndNothingIsCreated) {
 }
 
 TEST(ScanShortNames, FatDriveSplitsNamesAndKeepsTheStoredOne) {
-  TestShell t("C=c,A=floppy:fat");
+  PanelShell t("C=c,A=floppy:fat");
   t.MakeDir("floppy/Docs");
   t.MakeFile("floppy/README.TXT", 5);
   t.MakeFile("floppy/NOEXT", 5);
@@ -259,7 +259,7 @@ TEST(ScanShortNames, FatDriveSplitsNamesAndKeepsTheStoredOne) {
 }
 
 TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
-  TestShell t;
+  PanelShell t;
   t.MakeDir("c/big");
   std::mt19937 rng(42);
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";

@@ -6,7 +6,7 @@
 
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
-#include "testsupport/test_shell.h"
+#include "testsupport/panel_shell.h"
 
 namespace pdk {
 namespace {
@@ -16,7 +16,7 @@ constexpr uint8_t kScanDown = 0x50, kScanUp = 0x48, kScanPgDn = 0x51, kScanPgUp 
 
 // Panel 1 shows C:\long (61 entries with ".."), panel 2 shows C:\.
 struct LoopFixture : ::testing::Test {
-  TestShell t;
+  PanelShell t;
 
   void SetUp() override {
     char name[16];

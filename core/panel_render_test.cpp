@@ -6,7 +6,7 @@
 #include "core/directory_scan.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
-#include "testsupport/test_shell.h"
+#include "testsupport/panel_shell.h"
 
 namespace pdk {
 namespace {
@@ -67,7 +67,7 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
 // A directory with every kind of row: the parent, a directory, a hidden
 // file, a selected file and a file too large for the size column.
 struct PanelFixture : ::testing::Test {
-  TestShell t;
+  PanelShell t;
 
   void SetUp() override {
     t.MakeDir("c/show/Docs");
@@ -171,7 +171,7 @@ TEST_F(PanelFixture, GifSizeLine) {
 }
 
 TEST(StartUpScreen, BothPanelsListedAsConfigured) {
-  TestShell t("C=c,H=home");
+  PanelShell t("C=c,H=home");
   t.MakeDir("c/src");
   t.MakeFile("c/Makefile", 2048, 2025, 11, 3, 17, 45);
   t.MakeFile("c/notes.md", 77, 2024, 6, 9, 8, 15);

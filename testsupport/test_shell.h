@@ -1,63 +1,43 @@
-// A complete context for tests of the panels and the main loop: a fresh
-// AppState, a headless console, a fake clock and a System whose drives lie
-// in a sandbox, with helpers to make files of a given size and time and to
-// read a directory into a panel.
+// A fresh Shell for a test: a new AppState, a headless console, a fake clock
+// and a System whose only drive C: is a sandbox directory of the test's own,
+// with the program home inside it.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/app_state.h"
 #include "core/shell.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
-#include "testsupport/sandbox.h"
+#include "testsupport/pty_harness.h"
 
 namespace pdk {
 
-// The colours of a typical configuration, so that attributes differ.
-void SetTestColours(AppState& st);
-
 class TestShell {
  public:
-  // `drives` as for Sandbox::MakeSystem; the program starts on C: in "c".
-  explicit TestShell(std::string_view drives = "C=c", int rows = 25);
+  explicit TestShell(int rows = 25, int cols = 80);
 
-  // A file of `size` bytes below the sandbox, last written at the local time
-  // given (year 1980 to 2107).
-  void MakeFile(std::string_view rel, size_t size, int year = 2024, int month = 1, int day = 1,
-                int hour = 12, int minute = 0) const;
-  void MakeDir(std::string_view rel) const { sb.MakeDir(rel); }
-  // Sets a host path's modification time (local time).
-  void SetTime(std::string_view rel, int year, int month, int day, int hour, int minute) const;
+  // The sandbox's host path and the host paths of drive C: and the home.
+  const std::string& Root() const { return sandbox_.Path(); }
+  std::string DriveC() const { return Root() + "/c"; }
+  std::string Home() const { return Root() + "/home"; }
+  // Writes a host file below the sandbox (directories made as needed).
+  void WriteFile(std::string_view relative, std::string_view bytes) const;
+  // A host file's content below the sandbox; empty when missing.
+  std::string ReadFile(std::string_view relative) const;
+  void MakeDir(std::string_view relative) const;
 
-  // Makes `dosDir` the current directory of its drive and of the active
-  // panel, then reads it into the active panel.
-  void ScanInto(std::string_view dosDir);
-  // The display names of the active panel, in order.
-  std::vector<std::string> Names() const;
-  // The names as stored (EntryFileName), in order.
-  std::vector<std::string> FileNames() const;
+ private:
+  PtySandbox sandbox_;
+  SystemOptions Options() const;
 
+ public:
   FakeClock clock;
   HeadlessConsole con;
-  Sandbox sb;
-  std::unique_ptr<System> sys;
   AppState st;
+  System sys;
   Shell sh;
 };
-
-// The screen for a golden file: each row as UTF-8 text, then a row of hex
-// attributes.
-std::string GoldenScreen(const HeadlessConsole& con);
-
-// Compares `actual` with the golden file testdata/golden/`name`; with
-// PDK_UPDATE_GOLDEN=1 in the environment the file is rewritten instead.
-// Returns an empty text when they agree, else a description of the first
-// difference.
-std::string CompareGolden(std::string_view name, const std::string& actual);
 
 }  // namespace pdk
