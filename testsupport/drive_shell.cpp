@@ -32,6 +32,7 @@ DriveShell::DriveShell(std::string_view drives, std::initializer_list<std::strin
   st.HPFSDI = 15;
   st.CompatKeyboard = true;
   for (int p : {1, 2}) st.Panel(p).sortMode = kSortName;
+  con.MouOpen(st.MouseHandle);
 }
 
 void DriveShell::OpenPanels() {
