@@ -202,6 +202,8 @@ std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
   return line;
 }
 
-int RunKeysScreen(Console& con) { return KeysScreen(con).Run(); }
+int RunKeysScreen(Console& con) {
+  return KeysScreen(con).Run();
+}
 
 }  // namespace pdk

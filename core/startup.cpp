@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "config/ini_file.h"
+#include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
@@ -164,6 +165,7 @@ int StartUp(Shell& sh) {
   DrawStartPanel(sh, 2);
   DrawPromptLine(sh);
   DrawKeyBars(sh);
+  DrawStartPanels(sh);
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   con.MouOpen(st.MouseHandle);
