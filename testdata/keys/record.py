@@ -81,7 +81,7 @@ KEYS = [
     ("shift+a", "Shift+A", "key 1E41", "key 1E41 fs 0002"),
     ("ctrl+a", "Ctrl+A", "key 1E01 fs 0004", None),
     ("ctrl+i", "Ctrl+I", "?", "key 1709 fs 0004"),
-    ("ctrl+o", "Ctrl+O", "key 1817 fs 0004", None),
+    ("ctrl+o", "Ctrl+O", "key 180F fs 0004", None),
     ("alt+a", "Alt+A", "key 1E00 fs 0008", None),
     ("alt+x", "Alt+X", "key 2D00 fs 0008", None),
     ("alt+1", "Alt+1", "key 7800 fs 0008", None),
@@ -171,11 +171,15 @@ def inside(terminal, out_path):
         read_quiet(fd, first=0.3)
 
         def pad_expect(expected, numlock):
-            if not kitty or not numlock:
+            if not numlock:
                 return expected
-            # Kitty reports the lock with the key, so the record carries it
-            # and the live state learns of it first.
-            return "shift 0020; %s fs 0020" % expected
+            if kitty:
+                # Kitty reports the lock with the key, so the record carries
+                # it and the live state learns of it first.
+                return "shift 0020; %s fs 0020" % expected
+            # The application keypad sends digits only with NumLock on.
+            digit = expected[-2:] in ("30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "2E")
+            return expected + " fs 0020" if digit else expected
 
         def press(spec, desc, expected):
             xdo("key", "--delay", "30", spec)
@@ -188,6 +192,8 @@ def inside(terminal, out_path):
         # KP_7 needs it on, KP_Home off.
         for on, off, name, exp_on, exp_off in PAD_KEYS:
             press(on, name + " NumLock on", pad_expect(exp_on, True))
+        # It does not switch it off for KP_Home, so that is done by hand.
+        press("Num_Lock", "NumLock", "?")
         for on, off, name, exp_on, exp_off in PAD_KEYS:
             press(off, name + " NumLock off", pad_expect(exp_off, False))
         # Mouse: a left click at cell 10,5 (1-based column 10 row 5) needs the
@@ -209,7 +215,7 @@ def inside(terminal, out_path):
 
 
 def outside(terminal, out_path):
-    display = ":57"
+    display = ":%d" % (57 + ["xterm", "kitty", "tmux"].index(terminal) if terminal in ("xterm", "kitty", "tmux") else 57)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             stderr=subprocess.DEVNULL)
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
@@ -227,7 +233,11 @@ def outside(terminal, out_path):
             # tmux's environment update.
             shell = "tmux -L pdkrec -f /dev/null new-session 'WINDOWID=$WINDOWID %s'" % " ".join(
                 inner)
-            cmd = ["xterm", "-geometry", "80x25", "-e", "sh", "-c", shell]
+            # tmux does not pass the program's request for ESC-prefixed Alt
+            # on to the outer terminal, so xterm is set up the way tmux users
+            # set it up; otherwise Alt+A arrives as the character U+00E1.
+            cmd = ["xterm", "-geometry", "80x25", "-xrm", "XTerm*metaSendsEscape: true", "-e",
+                   "sh", "-c", shell]
         else:
             sys.exit("unknown terminal " + terminal)
         subprocess.run(cmd, env=env, timeout=300)
