@@ -66,6 +66,19 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
   EXPECT_EQ(cur, "work");
 }
 
+TEST(StartUp, HostPathsInTheFileBelongToTheirDrive) {
+  TestShell t;
+  t.MakeDir("c/tmp");
+  t.MakeDir("c/src/deep");
+  t.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH " + t.DriveC() + "/tmp\n[STARTUP]\nLWPATH " +
+                                     t.DriveC() + "/src/deep/\nRWPATH /nowhere/else\nNUMLOCK Y\n");
+  ASSERT_EQ(StartUp(t.sh), kDone);
+  EXPECT_EQ(t.st.TempPath, "C:\\tmp\\");
+  EXPECT_EQ(t.st.Panel(1).path, "C:\\src\\deep");
+  EXPECT_EQ(t.st.Panel(2).path, "C:\\");  // under no drive: the start directory
+  EXPECT_NE(t.st.KbdState.fsState & kShiftNumLock, 0);
+}
+
 TEST(StartUp, DrawsMenuBarFramesPromptAndKeyBars) {
   Started s("");
   HeadlessConsole& con = s.t.con;
