@@ -7,6 +7,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/file_attributes.h"
 #include "platform/system.h"
 #include "testsupport/sandbox.h"
@@ -293,9 +295,18 @@ TEST(FileService, VirtualFileSystemsAreKnown) {
   FileSystemId id;
   ASSERT_EQ(sys->QueryFileSystem("P:\\", id), 0);
   EXPECT_TRUE(id.virtualFs);
-  if (sys->QueryFileSystem("D:\\", id) == 0 && id.type == 0x01021994) {
-    // /dev is a devtmpfs on most machines; a plain tmpfs in some containers.
-    SUCCEED();
+  // /dev shares tmpfs's magic number; only its mount type tells.
+  std::ifstream mounts("/proc/self/mounts");
+  std::string dev, dir, type, rest;
+  std::string devType;
+  while (mounts >> dev >> dir >> type && std::getline(mounts, rest)) {
+    if (dir == "/dev") devType = type;
+  }
+  ASSERT_EQ(sys->QueryFileSystem("D:\\", id), 0);
+  if (devType == "devtmpfs") {
+    EXPECT_TRUE(id.virtualFs);
+  } else if (devType == "tmpfs") {
+    EXPECT_FALSE(id.virtualFs);
   }
 }
 
