@@ -243,8 +243,15 @@ void CommandHistoryKey(Shell& sh) {
   RecallHistory(sh, st.KeyScan == 0x8D);
 }
 
+bool CommandEditKeyApplies(Shell& sh) {
+  return IsCommandLineEditKey(sh.st.KeyChar, sh.st.KeyScan);
+}
+
 void CommandEditKey(Shell& sh) {
-  if (IsCommandLineEditKey(sh.st.KeyChar, sh.st.KeyScan)) EditCommandLine(sh);
+  AppState& st = sh.st;
+  // The grey cursor keys come with 0xE0 where the keypad's come with NUL.
+  if (st.KeyChar == 0xE0) st.KeyChar = 0;
+  EditCommandLine(sh);
 }
 
 }  // namespace pdk

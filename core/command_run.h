@@ -42,7 +42,9 @@ void CommandEnterKey(Shell& sh);
 void CommandCtrlEnterKey(Shell& sh);
 // Ctrl+E and Ctrl+Up: history recall.
 void CommandHistoryKey(Shell& sh);
-// The editing keys of the command line.
+// The editing keys of the command line: the condition of their row and the
+// action, which hands extended keys over as NUL and their scan code.
+bool CommandEditKeyApplies(Shell& sh);
 void CommandEditKey(Shell& sh);
 
 }  // namespace pdk

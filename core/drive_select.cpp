@@ -143,7 +143,18 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
     // Back to the panel's own directory: with both panels on one drive the
     // drive's current directory may be the other panel's.
     if (oldDrive >= 1 && oldDrive <= 26) panel.drive = oldDrive;
-    EnterActiveDirectory(sh);
+    if (panel.drive >= 1 && !panel.path.empty()) {
+      EnterActiveDirectory(sh);
+    } else {
+      // A panel that never listed anything takes the current drive's place.
+      uint16_t current = 0;
+      uint32_t map = 0;
+      sh.sys.DosQCurDisk(current, map);
+      panel.drive = current;
+      if (sh.sys.DosQCurDir(current, dir) == kNoError) {
+        panel.path = std::string(1, static_cast<char>('A' + current - 1)) + ":\\" + TrimEnd(dir);
+      }
+    }
   } else {
     panel.drive = newDrive;
     panel.path = std::string(1, static_cast<char>('A' + newDrive - 1)) + ":\\" + TrimEnd(dir);

@@ -56,11 +56,9 @@ class KeysScreen {
       DrawStatus();
       // Idle, the screen waits for input without waking on a timer.
       if (traces_.empty()) con_.WaitInput(60 * 1000);
-      bool any = false;
       while (!traces_.empty()) {
         InputTrace t = std::move(traces_.front());
         traces_.pop_front();
-        any = true;
         KbdInfo status;
         switch (t.kind) {
           case InputTrace::Kind::kKey: {
@@ -84,10 +82,18 @@ class KeysScreen {
             break;
         }
       }
-      // Modifier events after the last key are applied here.
-      if (any) {
-        KbdKeyInfo peek;
-        con_.KbdPeek(peek);
+      // Keys queued before the screen began have no trace of their bytes;
+      // this also applies modifier events left after the last key.
+      KbdKeyInfo key;
+      while (con_.KbdCharIn(key, kIoNoWait) == kNoError) {
+        InputTrace t;
+        t.key = key;
+        KbdInfo status;
+        con_.KbdGetStatus(status);
+        const bool esc = key.chChar == 0x1B && key.chScan == 0x01;
+        escapes = esc ? escapes + 1 : 0;
+        AddLine(FormatTraceLine(t, status.fsState));
+        if (escapes >= 2) break;
       }
     }
     con_.SetInputTap(nullptr);

@@ -2,28 +2,305 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 
+#include "testsupport/fake_clock.h"
+#include "testsupport/headless_console.h"
 #include "testsupport/pty_harness.h"
 
 namespace pdk {
 namespace {
 
-TEST(KeysScreenPty, Smoke) {
+constexpr int kWaitMs = 5000;
+constexpr int kLogTop = 5;
+constexpr int kRows = 40;
+
+// `pandek --keys` on a pseudo-terminal, read through libvterm.
+class KeysPty {
+ public:
+  explicit KeysPty(bool kitty, int rows = kRows) {
+    PtyOptions o = SandboxedOptions(box_);
+    o.args = {"--keys"};
+    o.kitty = kitty;
+    o.rows = rows;
+    std::string error;
+    started_ = h.Start(o, error);
+    EXPECT_TRUE(started_) << error;
+    ready_ = started_ && h.WaitForText("Keyboard source:", kWaitMs);
+    EXPECT_TRUE(ready_) << h.Screen().Dump();
+  }
+  bool Ready() const { return ready_; }
+
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    for (int r = kLogTop; r < h.Screen().Rows(); ++r) {
+      std::string text = h.Screen().Text(r, 0, 80);
+      if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(text);
+    }
+    return lines;
+  }
+  // Sends `bytes` and waits for `count` new log lines; returns them.
+  std::vector<std::string> Send(std::string_view bytes, size_t count = 1) {
+    const size_t before = LogLines().size();
+    h.Write(bytes);
+    const bool shown = h.WaitUntil([&] { return LogLines().size() >= before + count; }, kWaitMs);
+    EXPECT_TRUE(shown) << h.Screen().Dump() << "output: "
+                       << EscapeRawBytes(h.Output().substr(
+                              h.Output().size() > 600 ? h.Output().size() - 600 : 0));
+    std::vector<std::string> all = LogLines();
+    return std::vector<std::string>(all.begin() + std::min(before, all.size()), all.end());
+  }
+  std::string StatusLine() const { return h.Screen().Text(2, 0, 80); }
+  // Esc twice, each read on its own; the screen ends before it shows the
+  // second.
+  void Quit(bool kitty) {
+    const std::string esc = kitty ? "\x1b[27u" : "\x1b";
+    Send(esc);
+    h.Write(esc);
+  }
+
+  PtySandbox box_;
+  PtyHarness h;
+
+ private:
+  bool started_ = false;
+  bool ready_ = false;
+};
+
+struct KeyCase {
+  const char* name;
+  const char* bytes;
+  const char* record;  // scan:char as the screen shows it
+  const char* modifiers;
+};
+
+void ExpectKeys(KeysPty& t, const std::vector<KeyCase>& cases) {
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> lines = t.Send(c.bytes);
+    ASSERT_FALSE(lines.empty());
+    const std::string& last = lines.back();
+    EXPECT_EQ(last.substr(0, 3), "key") << last;
+    EXPECT_EQ(last.substr(8, 5), c.record) << last;
+    EXPECT_EQ(last.substr(23, std::string(c.modifiers).size()), c.modifiers) << last;
+  }
+}
+
+// Every mode the program turned on is off again, checked on the emulator
+// and on the bytes written after the program last entered its screen.
+void ExpectTerminalRestored(const PtyHarness& h, bool kitty) {
+  EXPECT_FALSE(h.Screen().AltScreen());
+  EXPECT_TRUE(h.Screen().CursorVisible());
+  const std::string& out = h.Output();
+  const size_t entered = out.rfind("\x1b[?1049h");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string tail = out.substr(entered);
+  const size_t left = tail.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << "never left the alternate screen";
+  for (const char* seq : {"\x1b[?1006l", "\x1b[?1003l", "\x1b[?2004l", "\x1b>", "\x1b[?7h",
+                          "\x1b[?25h", "\x1b[?1036l", "\x1b[?1035h", "\x1b[0m"}) {
+    SCOPED_TRACE(testing::Message() << "missing " << (seq + 1));
+    EXPECT_NE(tail.find(seq), std::string::npos);
+  }
+  EXPECT_TRUE(tail.find("\x1b[>4m") != std::string::npos ||
+              tail.find("\x1b[>4;0m") != std::string::npos);
+  if (kitty) {
+    EXPECT_NE(tail.find("\x1b[>27u"), std::string::npos);
+    const size_t pop = tail.rfind("\x1b[<u");
+    ASSERT_NE(pop, std::string::npos) << "kitty flags not popped";
+    EXPECT_LT(pop, left) << "kitty flags belong to the alternate screen";
+  } else {
+    EXPECT_EQ(tail.find("\x1b[>27u"), std::string::npos);
+  }
+  EXPECT_EQ(tail.find("\x1b[?1049h", 1), std::string::npos);
+}
+
+TEST(KeysScreenPty, LegacyTerminalReportsKeyRecords) {
+  KeysPty t(false);
+  ASSERT_TRUE(t.Ready());
+  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: legacy"));
+  ExpectKeys(t, {
+                    {"F5", "\x1b[15~", "3F:00", "--- ---- ----- -------"},
+                    {"Ctrl+F1", "\x1b[1;5P", "5E:00", "--- Ctrl ----- -------"},
+                    {"Alt+F1", "\x1b[1;3P", "68:00", "Alt ---- ----- -------"},
+                    {"Alt+A",
+                     "\x1b"
+                     "a",
+                     "1E:00", "Alt ---- ----- -------"},
+                    {"Pad8 with NumLock", "\x1bOx", "48:38", "--- ---- ----- NumLock"},
+                    {"Pad8 without NumLock (Up)", "\x1b[A", "48:E0", "--- ---- ----- -------"},
+                    {"Shift+F5", "\x1b[15;2~", "58:00", "--- ---- Shift -------"},
+                });
+  // modifyOtherKeys reports are recognised, and the screen says so.
+  ExpectKeys(t, {{"Ctrl+Enter", "\x1b[27;5;13~", "1C:0A", "--- Ctrl"}});
+  EXPECT_TRUE(t.h.WaitForText("Keyboard source: modifyOtherKeys", kWaitMs));
+  t.Quit(false);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  EXPECT_TRUE(WIFEXITED(t.h.WaitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t.h.WaitStatus()), 0);
+  ExpectTerminalRestored(t.h, false);
+}
+
+TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
+  KeysPty t(true);
+  ASSERT_TRUE(t.Ready());
+  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: kitty (live modifiers)"));
+  EXPECT_NE(t.h.Output().find("\x1b[>27u"), std::string::npos);
+  ExpectKeys(t, {
+                    {"F5", "\x1b[15~", "3F:00", "--- ---- ----- -------"},
+                    {"Ctrl+F1", "\x1b[1;5P", "5E:00", "--- Ctrl"},
+                    {"Alt+F1", "\x1b[1;3P", "68:00", "Alt ----"},
+                    {"Alt+A", "\x1b[97;3u", "1E:00", "Alt ----"},
+                    {"Pad8 with NumLock", "\x1b[57407;129u", "48:38", "--- ---- ----- NumLock"},
+                    {"Pad8 without NumLock", "\x1b[57419u", "48:00", "--- ---- ----- -------"},
+                });
+  // Alt pressed and released alone: shift events, and the live state follows.
+  std::vector<std::string> down = t.Send("\x1b[57443;3u");
+  ASSERT_FALSE(down.empty());
+  EXPECT_EQ(down.back().substr(0, 5), "shift");
+  EXPECT_EQ(down.back().substr(23, 3), "Alt");
+  EXPECT_TRUE(
+      t.h.WaitUntil([&] { return t.StatusLine().find("Alt") != std::string::npos; }, kWaitMs))
+      << t.StatusLine();
+  std::vector<std::string> up = t.Send("\x1b[57443;1:3u");
+  ASSERT_FALSE(up.empty());
+  EXPECT_EQ(up.back().substr(0, 5), "shift");
+  EXPECT_EQ(up.back().substr(23, 3), "---");
+  EXPECT_TRUE(
+      t.h.WaitUntil([&] { return t.StatusLine().find("Alt") == std::string::npos; }, kWaitMs))
+      << t.StatusLine();
+  // Alt down, Alt+A and Alt up in one read still give Alt+A with Alt held.
+  std::vector<std::string> chunk = t.Send("\x1b[57443;3u\x1b[97;3u\x1b[57443;1:3u", 3);
+  ASSERT_EQ(chunk.size(), 3u);
+  EXPECT_EQ(chunk[1].substr(8, 5), "1E:00");
+  EXPECT_EQ(chunk[1].substr(23, 3), "Alt");
+  t.Quit(true);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  EXPECT_TRUE(WIFEXITED(t.h.WaitStatus()));
+  ExpectTerminalRestored(t.h, true);
+}
+
+TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
+  const struct {
+    int sig;
+    bool kitty;
+  } cases[] = {{SIGTERM, false}, {SIGTERM, true},  {SIGHUP, false},
+               {SIGSEGV, true},  {SIGABRT, false}, {SIGINT, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << strsignal(c.sig) << (c.kitty ? " kitty" : " legacy"));
+    KeysPty t(c.kitty);
+    ASSERT_TRUE(t.Ready());
+    t.h.Signal(c.sig);
+    ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+    ASSERT_TRUE(WIFSIGNALED(t.h.WaitStatus()));
+    EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), c.sig);
+    ExpectTerminalRestored(t.h, c.kitty);
+  }
+}
+
+TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
+  KeysPty t(true);
+  ASSERT_TRUE(t.Ready());
+  const auto after = [&](size_t mark, std::string_view seq) {
+    return t.h.Output().find(seq, mark) != std::string::npos;
+  };
+  size_t mark = t.h.Output().size();
+  t.h.Signal(SIGTSTP);
+  ASSERT_TRUE(t.h.WaitUntil([&] { return after(mark, "\x1b[?1049l"); }, kWaitMs));
+  EXPECT_TRUE(after(mark, "\x1b[<u"));
+  mark = t.h.Output().find("\x1b[?1049l", mark);
+  t.h.Signal(SIGCONT);
+  ASSERT_TRUE(
+      t.h.WaitUntil([&] { return after(mark, "\x1b[?1049h") && after(mark, "\x1b[2J"); }, kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Keyboard source: kitty", kWaitMs)) << t.h.Screen().Dump();
+  EXPECT_TRUE(t.h.Screen().AltScreen());
+  // Kitty's flags are pushed again on the new alternate screen.
+  EXPECT_TRUE(after(mark, "\x1b[>27u"));
+  // A continue on its own (after SIGSTOP) repaints everything.
+  mark = t.h.Output().size();
+  t.h.Signal(SIGCONT);
+  ASSERT_TRUE(t.h.WaitUntil([&] { return after(mark, "\x1b[2J"); }, kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
+  ExpectKeys(t, {{"F5", "\x1b[15~", "3F:00", "---"}});
+  t.Quit(true);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+  ExpectTerminalRestored(t.h, true);
+}
+
+TEST(KeysScreenPty, PastedLineEndsArriveAsText) {
+  KeysPty t(false);
+  ASSERT_TRUE(t.Ready());
+  const std::vector<std::string> lines = t.Send("\x1b[200~ab\r\ncd\ne\x1b[201~", 7);
+  ASSERT_EQ(lines.size(), 7u);
+  // Each line end is one blank; the characters come as typed text.
+  const char chars[] = {'a', 'b', ' ', 'c', 'd', ' ', 'e'};
+  for (size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(lines[i].substr(0, 5), "paste");
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", chars[i]);
+    EXPECT_EQ(lines[i].substr(11, 2), hex);
+    EXPECT_EQ(lines[i][15], chars[i]);
+  }
+  for (const std::string& line : t.LogLines()) {
+    EXPECT_EQ(line.find("1C:0D"), std::string::npos) << "a pasted line end became Enter";
+  }
+}
+
+TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
+  KeysPty t(false, 25);
+  ASSERT_TRUE(t.Ready());
+  const std::vector<std::string> click = t.Send("\x1b[<0;10;5M\x1b[<0;10;5m", 2);
+  ASSERT_EQ(click.size(), 2u);
+  EXPECT_EQ(click[0].substr(0, 30), "mouse   row 4 col 9 fs 0004   ");
+  t.h.Resize(20, 60);
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck needs 80 x 25; this terminal is 60 x 20.", kWaitMs))
+      << t.h.Screen().Dump();
+  t.h.Resize(30, 90);
+  EXPECT_TRUE(t.h.WaitForText("Keyboard source: legacy", kWaitMs)) << t.h.Screen().Dump();
+  // The log keeps its lines and now runs to the new bottom row.
+  EXPECT_TRUE(t.h.Screen().Contains("mouse   row 4 col 9"));
+  t.Send("\x1b[15~");
+  EXPECT_EQ(t.h.Screen().Text(29, 0, 3), "   ");
+  t.Quit(false);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+}
+
+TEST(PtyHarness, RefusesToRunOutsideASandbox) {
   PtySandbox box;
-  PtyOptions o = SandboxedOptions(box);
-  o.args = {"--keys"};
   PtyHarness h;
   std::string error;
-  ASSERT_TRUE(h.Start(o, error)) << error;
-  ASSERT_TRUE(h.WaitForText("Keyboard source: legacy", 3000)) << h.Screen().Dump();
-  h.Write("\x1b[15~");
-  ASSERT_TRUE(h.WaitForText("3F:00", 3000)) << h.Screen().Dump();
-  std::printf("%s\n", h.Screen().Dump().c_str());
-  h.Write("\x1b");
-  h.Pump(100);
-  h.Write("\x1b");
-  ASSERT_TRUE(h.WaitExit(3000)) << h.Screen().Dump();
+  PtyOptions none;
+  none.sandbox = box.Path();
+  EXPECT_FALSE(h.Start(none, error));
+  PtyOptions outside = SandboxedOptions(box);
+  outside.env[1].second = "C=/";
+  EXPECT_FALSE(h.Start(outside, error));
+  PtyOptions escape = SandboxedOptions(box);
+  escape.env[0].second = box.Path() + "/../home";
+  EXPECT_FALSE(h.Start(escape, error));
+  PtyOptions root = SandboxedOptions(box);
+  root.sandbox = "/";
+  EXPECT_FALSE(h.Start(root, error));
+}
+
+TEST(KeysScreen, FormatsRawBytesReadably) {
+  EXPECT_EQ(EscapeRawBytes("\x1b[1;5P"), "\\e[1;5P");
+  EXPECT_EQ(EscapeRawBytes(std::string("\x01\x7f\xc3\x9f\\", 5)), "^A^?\\xC3\\x9F\\\\");
+}
+
+TEST(KeysScreen, EndsOnTwoEscapesInARowOnTheHeadlessConsole) {
+  FakeClock clock;
+  HeadlessConsole con(clock);
+  con.PushKey(0x1B, 0x01);
+  con.PushKey('a', 0x1E);
+  con.PushKey(0x1B, 0x01);
+  con.PushKey(0x1B, 0x01);
+  EXPECT_EQ(RunKeysScreen(con), 0);
+  EXPECT_EQ(con.Text(6, 1, 20), "key     01:1B ' '   ");
+  EXPECT_EQ(con.Text(7, 9, 9), "1E:61 'a'");
+  EXPECT_EQ(con.Text(9, 9, 5), "01:1B");
 }
 
 }  // namespace

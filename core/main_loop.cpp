@@ -166,6 +166,7 @@ void QuitOrClearCommandLine(Shell& sh) {
 
 const CommandRow kCommandTable[] = {
     {.scans = {kScanIns}, .keypadDigit = '0', .condition = InsCondition, .action = InsAction},
+    {.scans = {kScanEnter, 0xE0, 0xA6}, .action = CommandEnterKey},
     {.scans = {kScanPgDn},
      .keypadDigit = '3',
      .condition = CursorNotLast,
@@ -178,12 +179,16 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanUp}, .keypadDigit = '8', .condition = CursorNotFirst, .action = CursorLineUp},
     {.scans = {kScanHome}, .keypadDigit = '7', .condition = CursorNotFirst, .action = CursorFirst},
     {.scans = {kScanEnd}, .keypadDigit = '1', .condition = CursorNotLast, .action = CursorLast},
+    {.scans = {kScanAltF1, kScanAltF1 + 1}, .action = DriveSelectKey},
     {.scans = {kScanAltF5}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
     {.scans = {kScanCtrlPgUp}, .condition = PathNotRoot, .action = ParentAction},
+    {.scans = {kScanEnter}, .character = 10, .action = CommandCtrlEnterKey},
     {.scans = {kScanCtrlF6}, .action = VideoModeAction},
     {.scans = {kScanCtrlF1, kScanCtrlF1 + 1, kScanCtrlF1 + 2}, .action = SortAction},
     {.scans = {kScanCtrlF1 + 3, kScanCtrlF1 + 4}, .action = SortAction},
+    {.character = 5, .needsCtrl = true, .action = CommandHistoryKey},
+    {.scans = {0x8D}, .action = CommandHistoryKey},
     {.character = kCharCtrlG, .needsCtrl = true, .action = ToggleDescending},
     {.character = kCharCtrlL, .needsCtrl = true, .action = ToggleInfoPanel},
     {.character = kCharCtrlR, .listOnly = true, .action = ReReadPanel},
@@ -191,6 +196,7 @@ const CommandRow kCommandTable[] = {
     {.character = kCharTab, .condition = OtherIsNotInfo, .action = SwitchPanels},
     {.scans = {kScanF10}, .action = QuitOrClearCommandLine},
     {.character = kCharEsc, .action = QuitOrClearCommandLine},
+    {.condition = CommandEditKeyApplies, .action = CommandEditKey},
     {.character = kCharCtrlO, .action = UserScreenAction},
 };
 

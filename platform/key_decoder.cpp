@@ -726,9 +726,11 @@ void KeyDecoder::EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent
       // Left or right Shift as the modifier keys told.
       key.fsState =
           static_cast<uint16_t>((key.fsState & ~kShiftEither) | (LiveMask() & kShiftEither));
-    } else {
+    } else if (!(key.fbStatus & kKbdPasted)) {
       key.fsState |= live_;
     }
+    // Pasted text carries no modifiers even while the paste key's Ctrl and
+    // Shift are down: a pasted "a" must never read as Ctrl+A.
   }
   key.time = static_cast<uint32_t>(nowMs_);
   DecodedEvent e;

@@ -34,8 +34,8 @@ struct SignalShared {
   int vcsaFd = -1;
   char* vcsa = nullptr;  // the user screen of the Linux console
   size_t vcsaLen = 0;
-  volatile sig_atomic_t active = 0;      // the program has the terminal
-  volatile sig_atomic_t reentered = 0;   // the stop handler took it back itself
+  volatile sig_atomic_t active = 0;     // the program has the terminal
+  volatile sig_atomic_t reentered = 0;  // the stop handler took it back itself
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
 };
@@ -43,7 +43,7 @@ struct SignalShared {
 SignalShared g_term;
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_oldActions[sizeof(kFatalSignals) / sizeof(int)];
 struct sigaction g_oldWinch, g_oldTstp, g_oldCont;
 bool g_atexitInstalled = false;
@@ -130,7 +130,9 @@ void OnCont(int) {
   Wake('c');
 }
 
-void AtExit() { GiveBackTerminal(); }
+void AtExit() {
+  GiveBackTerminal();
+}
 
 void InstallHandlers() {
   struct sigaction sa;
@@ -236,7 +238,9 @@ TerminalSetup TerminalSetupFromEnvironment() {
 
 TerminalConsole::TerminalConsole(Clock& clock) : Console(clock, 25, 80) {}
 
-TerminalConsole::~TerminalConsole() { Stop(); }
+TerminalConsole::~TerminalConsole() {
+  Stop();
+}
 
 bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (started_) return true;
@@ -261,10 +265,11 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
     return false;
   }
   int kbType = 0;
-  linuxConsole_ = setup.forceLinuxConsole || setup.term == "linux" ||
-                  ioctl(fd_, KDGKBTYPE, &kbType) == 0;
+  linuxConsole_ =
+      setup.forceLinuxConsole || setup.term == "linux" || ioctl(fd_, KDGKBTYPE, &kbType) == 0;
   RenderOptions options;
-  options.truecolor = !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
+  options.truecolor =
+      !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   options.linuxConsole = linuxConsole_;
   renderer_.SetOptions(options);
   shiftSource_ = std::move(setup.shiftSource);
@@ -318,14 +323,14 @@ void TerminalConsole::BuildSequences() {
     if (vcsaFd_ < 0) restoreSeq_ += "\x1b[H\x1b[2J";
   } else {
     enterSeq_ =
-        "\x1b[?1049h"               // alternate screen
-        "\x1b[?7l"                  // no autowrap
-        "\x1b="                     // application keypad
-        "\x1b[?2004h"               // bracketed paste
-        "\x1b[?1003h\x1b[?1006h"    // every mouse motion, SGR reports
-        "\x1b[>4;2m"                // modifyOtherKeys 2
-        "\x1b[?1035;1036s"          // keep the user's keypad and Alt modes
-        "\x1b[?1035l\x1b[?1036h"    // keypad distinguishable, Alt as ESC prefix
+        "\x1b[?1049h"             // alternate screen
+        "\x1b[?7l"                // no autowrap
+        "\x1b="                   // application keypad
+        "\x1b[?2004h"             // bracketed paste
+        "\x1b[?1003h\x1b[?1006h"  // every mouse motion, SGR reports
+        "\x1b[>4;2m"              // modifyOtherKeys 2
+        "\x1b[?1035;1036s"        // keep the user's keypad and Alt modes
+        "\x1b[?1035l\x1b[?1036h"  // keypad distinguishable, Alt as ESC prefix
         "\x1b[?25l";
     if (kitty_) enterSeq_ += "\x1b[>27u";
     // Kitty keeps a flag stack per screen: pop before leaving this one.
@@ -366,7 +371,7 @@ void TerminalConsole::Probe(int probeMs) {
     bool done = false;
     for (DecodedEvent& e : events) {
       if (e.kind == DecodedEvent::Kind::kKittyFlags) {
-        flags = true;
+        flags = flags || !done;
       } else if (e.kind == DecodedEvent::Kind::kDeviceAttributes) {
         done = true;
       } else {
@@ -402,8 +407,8 @@ void TerminalConsole::SaveUserScreen() {
   if (!linuxConsole_) return;
   if (vcsaFd_ < 0) {
     std::string path = "/dev/vcsa";
-    if (const char* name = ttyname(fd_); name && strncmp(name, "/dev/tty", 8) == 0 &&
-                                         name[8] >= '1' && name[8] <= '9') {
+    if (const char* name = ttyname(fd_);
+        name && strncmp(name, "/dev/tty", 8) == 0 && name[8] >= '1' && name[8] <= '9') {
       path += name + 8;
     }
     vcsaFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);

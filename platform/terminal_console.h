@@ -39,12 +39,12 @@ class LinuxShiftSource final : public ShiftSource {
 
 // How to take the terminal. Defaults suit the program; tests override.
 struct TerminalSetup {
-  int fd = -1;              // the terminal; -1 opens /dev/tty
-  std::string term;         // $TERM
-  std::string colorTerm;    // $COLORTERM
+  int fd = -1;            // the terminal; -1 opens /dev/tty
+  std::string term;       // $TERM
+  std::string colorTerm;  // $COLORTERM
   bool forceLinuxConsole = false;
   std::unique_ptr<ShiftSource> shiftSource;  // replaces the console's own
-  int probeMs = 200;        // how long to wait for the keyboard probe's answer
+  int probeMs = 200;                         // how long to wait for the keyboard probe's answer
   bool handleSignals = true;
 };
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -128,6 +129,9 @@ bool PtyHarness::Start(const PtyOptions& options, std::string& error) {
   }
   if (pid_ == 0) {
     if (chdir(sandbox.c_str()) != 0) _exit(126);
+    // Tests kill the program with fatal signals; no core files.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -13,6 +13,7 @@ events (from KEYS below; "?" where a terminal cannot tell the key).
 Needs: xvfb xterm kitty xdotool tmux (Debian packages).
 """
 import os
+import re
 import select
 import subprocess
 import sys
@@ -81,7 +82,7 @@ KEYS = [
     ("shift+a", "Shift+A", "key 1E41", "key 1E41 fs 0002"),
     ("ctrl+a", "Ctrl+A", "key 1E01 fs 0004", None),
     ("ctrl+i", "Ctrl+I", "?", "key 1709 fs 0004"),
-    ("ctrl+o", "Ctrl+O", "key 1817 fs 0004", None),
+    ("ctrl+o", "Ctrl+O", "key 180F fs 0004", None),
     ("alt+a", "Alt+A", "key 1E00 fs 0008", None),
     ("alt+x", "Alt+X", "key 2D00 fs 0008", None),
     ("alt+1", "Alt+1", "key 7800 fs 0008", None),
@@ -102,6 +103,73 @@ PAD_KEYS = [
     ("KP_Multiply", "KP_Multiply", "Pad*", "key 372A", "key 372A"),
     ("KP_Enter", "KP_Enter", "PadEnter", "key E00D", "key E00D"),
 ]
+
+
+# What a terminal cannot tell apart, and so delivers as another key.
+OVERRIDES = {
+    "xterm": {"Shift+A": "key 1E41 fs 0002", "Ctrl+I": "key 1709 fs 0004"},
+    "kitty": {"kitty probe answer and DA1": "kitty-flags 0; device-attributes"},
+    "tmux": {
+        "Ctrl+Enter": "key 1C0D", "Ctrl+I": "key 0F09",
+        "Pad7 NumLock on": "key 0837", "Pad8 NumLock on": "key 0938",
+        "Pad2 NumLock on": "key 0332", "Pad0 NumLock on": "key 0B30",
+        "Pad. NumLock on": "key 342E", "Pad+ NumLock on": "key 0D2B",
+        "Pad- NumLock on": "key 0C2D", "Pad* NumLock on": "key 092A",
+        "PadEnter NumLock on": "key 1C0D",
+    },
+}
+# Without kitty the keypad with NumLock off sends what the grey keys send.
+GREY_PAD = {"Pad7": "key 47E0", "Pad8": "key 48E0", "Pad2": "key 50E0", "Pad0": "key 52E0",
+            "Pad.": "key 53E0"}
+
+
+def paste_expect(terminal):
+    word = lambda text: "".join("pasted %s; " % code for code in text.split())
+    head = word("186F 316E 1265") + "pasted 3920; " + word("1474 1177 186F") + "pasted 3920; "
+    tail = "pasted 2D78; pasted 3920; pasted 1579; pasted 3920; pasted 0084; pasted 3920; beep"
+    if terminal == "kitty":
+        return "shift 0004; shift 0006; " + head + tail + "; shift 0004; shift 0000"
+    return head + "pasted 3920; " + tail  # LF became CR, so CR LF is two line ends
+
+
+def mouse_expect(data):
+    out = []
+    for m in re.finditer(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])", data):
+        b, x, y, final = int(m[1]), int(m[2]), int(m[3]), m[4]
+        fs = {35: 0x0001, 64: 0x0100}.get(b, 0x0004 if b == 0 and final == b"M" else 0)
+        if b not in (0, 35, 64):
+            return "?"
+        out.append("mouse %04X %d %d" % (fs, y - 1, x - 1))
+    return "; ".join(out) or "?"
+
+
+def final_expect(terminal, desc, data, expected):
+    expected = OVERRIDES.get(terminal, {}).get(desc, expected)
+    pad = desc.split()[0]
+    if terminal != "kitty" and desc.endswith("NumLock off") and pad in GREY_PAD:
+        expected = GREY_PAD[pad]
+    if desc in ("mouse motion", "left click", "wheel up"):
+        expected = mouse_expect(data)
+    if desc.startswith("paste"):
+        expected = paste_expect(terminal)
+    return expected
+
+
+PASTE_TEXT = "one\ntwo\r\nx\ty \u00e4 \u20ac"
+
+
+def own_selection(text):
+    import tkinter
+
+    root = tkinter.Tk()
+    root.withdraw()
+    root.clipboard_clear()
+    root.clipboard_append(text)
+    root.selection_handle(lambda offset, length: text[int(offset):int(offset) + int(length)],
+                          selection="PRIMARY")
+    root.selection_own(selection="PRIMARY")
+    root.after(20000, root.destroy)
+    root.mainloop()
 
 
 def c_escape(data):
@@ -171,11 +239,15 @@ def inside(terminal, out_path):
         read_quiet(fd, first=0.3)
 
         def pad_expect(expected, numlock):
-            if not kitty or not numlock:
+            if not numlock:
                 return expected
-            # Kitty reports the lock with the key, so the record carries it
-            # and the live state learns of it first.
-            return "shift 0020; %s fs 0020" % expected
+            if kitty:
+                # Kitty reports the lock with the key, so the record carries
+                # it and the live state learns of it first.
+                return "shift 0020; %s fs 0020" % expected
+            # The application keypad sends digits only with NumLock on.
+            digit = expected[-2:] in ("30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "2E")
+            return expected + " fs 0020" if digit else expected
 
         def press(spec, desc, expected):
             xdo("key", "--delay", "30", spec)
@@ -188,6 +260,9 @@ def inside(terminal, out_path):
         # KP_7 needs it on, KP_Home off.
         for on, off, name, exp_on, exp_off in PAD_KEYS:
             press(on, name + " NumLock on", pad_expect(exp_on, True))
+        # It does not switch it off for KP_Home, so that is done by hand.
+        xdo("key", "Num_Lock")
+        read_quiet(fd, first=0.3)
         for on, off, name, exp_on, exp_off in PAD_KEYS:
             press(off, name + " NumLock off", pad_expect(exp_off, False))
         # Mouse: a left click at cell 10,5 (1-based column 10 row 5) needs the
@@ -198,18 +273,41 @@ def inside(terminal, out_path):
         lines.append((terminal, "left click", read_quiet(fd), "?"))
         xdo("click", "4")
         lines.append((terminal, "wheel up", read_quiet(fd), "?"))
+        # Paste: a Tk helper owns the selection and the clipboard, the
+        # terminal's own paste key inserts it.
+        owner = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--own", PASTE_TEXT])
+        time.sleep(1.0)
+        press("ctrl+shift+v" if kitty else "shift+Insert",
+              'paste of "one LF two CR LF x TAB y a-umlaut euro"', "?")
+        owner.kill()
     finally:
         w.write("\x1b[<u" if kitty else "\x1b[>4;0m")
         w.write("\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1049l")
         w.flush()
         termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+    notes = {
+        "xterm": ["xterm with modifyOtherKeys 2, application keypad, ESC-prefixed Alt.",
+                  "With NumLock off the keypad sends what the grey keys send.",
+                  "xterm turns every LF of a paste into CR, so CR LF pastes as two line ends."],
+        "kitty": ["kitty with flags 27 pushed: modifier keys as presses and releases of their own,",
+                  "releases of every key (dropped), the keypad by its own codes with NumLock in "
+                  "the modifiers."],
+        "tmux": ["Through tmux, Ctrl+Enter and Ctrl+I cannot be told from Enter and Tab, and the",
+                 "keypad with NumLock on arrives as the main keyboard's characters.",
+                 "tmux passes on what xterm pasted (every LF made a CR)."],
+    }
     with open(out_path, "w") as f:
+        f.write("# Recorded with record.py (%s under Xvfb, keys pressed by xdotool).\n" % terminal)
+        f.write("# terminal, key, bytes as C escapes, the events the program must see.\n")
+        for note in notes[terminal]:
+            f.write("# %s\n" % note)
         for term, desc, data, expected in lines:
+            expected = final_expect(term, desc, data, expected)
             f.write("%s\t%s\t%s\t%s\n" % (term, desc, c_escape(data), expected))
 
 
 def outside(terminal, out_path):
-    display = ":57"
+    display = ":%d" % (57 + ["xterm", "kitty", "tmux"].index(terminal) if terminal in ("xterm", "kitty", "tmux") else 57)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             stderr=subprocess.DEVNULL)
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
@@ -227,7 +325,11 @@ def outside(terminal, out_path):
             # tmux's environment update.
             shell = "tmux -L pdkrec -f /dev/null new-session 'WINDOWID=$WINDOWID %s'" % " ".join(
                 inner)
-            cmd = ["xterm", "-geometry", "80x25", "-e", "sh", "-c", shell]
+            # tmux does not pass the program's request for ESC-prefixed Alt
+            # on to the outer terminal, so xterm is set up the way tmux users
+            # set it up; otherwise Alt+A arrives as the character U+00E1.
+            cmd = ["xterm", "-geometry", "80x25", "-xrm", "XTerm*metaSendsEscape: true", "-e",
+                   "sh", "-c", shell]
         else:
             sys.exit("unknown terminal " + terminal)
         subprocess.run(cmd, env=env, timeout=300)
@@ -238,7 +340,9 @@ def outside(terminal, out_path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
+    if len(sys.argv) >= 3 and sys.argv[1] == "--own":
+        own_selection(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "--inside":
         inside(sys.argv[2], sys.argv[3])
     else:
         term = sys.argv[1] if len(sys.argv) > 1 else "xterm"
