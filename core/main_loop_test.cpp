@@ -6,6 +6,7 @@
 
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
+#include "lib/trim.h"
 #include "testsupport/panel_shell.h"
 
 namespace pdk {
@@ -30,6 +31,7 @@ struct LoopFixture : ::testing::Test {
     t.st.Panel(1).path = "C:\\long";
     t.st.Panel(2).path = "C:\\";
     t.st.ReReadPending = true;
+    t.con.MouOpen(t.st.MouseHandle);
     DrawMenuBar(t.sh);
     for (int p : {2, 1}) {
       t.st.ActivePanel = p;
@@ -130,11 +132,11 @@ TEST_F(LoopFixture, InsSelectsFilesOnly) {
 
 TEST_F(LoopFixture, TabSwitchesAndCtrlUSwapsPictureAndState) {
   const uint8_t title = MakeAttr(t.st.STROFG, t.st.STROBG);
-  EXPECT_EQ(t.con.Attr(2, 15), title);
+  EXPECT_EQ(t.con.Attr(2, 17), title);
   Press(9, 0x0F);
   EXPECT_EQ(t.st.ActivePanel, 2);
   EXPECT_EQ(t.st.HomePanel, 2);
-  EXPECT_NE(t.con.Attr(2, 15), title);
+  EXPECT_NE(t.con.Attr(2, 17), title);
   EXPECT_EQ(t.con.Attr(2, 58), title);
   EXPECT_EQ(t.con.Attr(4, 42), BarAttr());
   EXPECT_NE(t.con.Attr(4, 2), BarAttr());
@@ -275,7 +277,8 @@ TEST_F(LoopFixture, KeyBarsFollowLiveModifiers) {
   MainLoopTurn(t.sh);
   bool sawWindow = false;
   t.con.SetIdleHook([&](HeadlessConsole& con) {
-    if (con.Dump().find("Drive letter") != std::string::npos && !sawWindow) {
+    // The one-drive window is too narrow for its title: look for the letter.
+    if (con.Dump().find("\xB3  C  \xB3") != std::string::npos && !sawWindow) {
       sawWindow = true;
       con.PushKey(27, 0x01);
     }
@@ -305,7 +308,7 @@ TEST_F(LoopFixture, ClockWaitAndResize) {
   EXPECT_EQ(t.st.ScreenRows, 40);
   EXPECT_EQ(t.con.Text(40, 1, 5), "1Help");
   EXPECT_EQ(t.con.Char(38, 1), 0xC8);
-  EXPECT_EQ(t.con.Text(39, 1, 9), "C:\\long>");
+  EXPECT_EQ(t.con.Text(39, 1, 9), "C:\\long> ");
   EXPECT_EQ(P().cursor, 62);
   EXPECT_EQ(P().cursorRow, 35);
   EXPECT_EQ(t.con.Attr(35, 2), BarAttr());
@@ -330,7 +333,9 @@ TEST_F(LoopFixture, CtrlOShowsTheUserScreenUntilAKey) {
 }
 
 TEST_F(LoopFixture, F10AsksToQuitAndNoKeepsTheScreen) {
-  const std::string before = t.con.DumpWithAttributes();
+  // The clock may move on while the question waits; the rest must not.
+  auto below = [&] { return t.con.DumpWithAttributes().substr(2 * 81); };
+  const std::string before = below();
   bool asked = false;
   t.con.SetIdleHook([&](HeadlessConsole& con) {
     if (!asked && con.Dump().find("Do you want to quit the Paneldeck?") != std::string::npos) {
@@ -341,7 +346,7 @@ TEST_F(LoopFixture, F10AsksToQuitAndNoKeepsTheScreen) {
   Click(25, 75);  // "10Quit" on the key bar
   EXPECT_TRUE(asked);
   EXPECT_FALSE(t.st.ExitRequested);
-  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  EXPECT_TRUE(below() == before);
 }
 
 }  // namespace

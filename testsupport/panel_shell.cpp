@@ -40,7 +40,7 @@ PanelShell::PanelShell(std::string_view drives, int rows)
 }
 
 void PanelShell::SetTime(std::string_view rel, int year, int month, int day, int hour,
-                        int minute) const {
+                         int minute) const {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -57,7 +57,7 @@ void PanelShell::SetTime(std::string_view rel, int year, int month, int day, int
 }
 
 void PanelShell::MakeFile(std::string_view rel, size_t size, int year, int month, int day, int hour,
-                         int minute) const {
+                          int minute) const {
   sb.WriteFile(rel, std::string(size, 'x'));
   SetTime(rel, year, month, day, hour, minute);
 }
