@@ -2,12 +2,12 @@
 
 #include "config/ini_file.h"
 #include "core/panel_render.h"
+#include "core/screen_frame.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/cwd_file.h"
 #include "platform/system.h"
-#include "tools/info_panel.h"
 
 namespace pdk {
 
@@ -31,6 +31,23 @@ uint8_t HighlightFor(Console& con) {
   if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError) return 0x07;
   if (config.display == 0 || (mode.fbType & 0x01) == 0) return 0x07;
   return 0x30;
+}
+
+// Draws panel `p` as start-up leaves it: its frame, and for a file list its
+// title. The lists themselves are drawn by the panel code.
+void DrawStartPanel(Shell& sh, int p) {
+  AppState& st = sh.st;
+  const int saved = st.ActivePanel;
+  st.ActivePanel = p;
+  DrawPanelFrame(sh);
+  if (st.Active().mode != kPanelInfo) DrawTitle(sh);
+  st.ActivePanel = saved;
+}
+
+void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
+  if (panel.drive == 0) return;
+  sh.sys.DosSelectDisk(static_cast<uint16_t>(panel.drive));
+  sh.sys.DosChDir(QuitDirectory(panel));
 }
 
 void WriteQuitBatchFile(Shell& sh, const std::string& dir) {
@@ -105,7 +122,7 @@ int StartUp(Shell& sh) {
   if (!st.LWLIST && !st.RWLIST) st.LWLIST = true;
   st.Panel(1).mode = st.LWLIST ? kPanelList : kPanelInfo;
   st.Panel(2).mode = st.RWLIST ? kPanelList : kPanelInfo;
-  st.HomePanel = st.LWLIST ? 1 : 2;
+  st.ActivePanel = st.HomePanel = st.LWLIST ? 1 : 2;
 
   st.ViewKeyInternal = st.InternalOnPlainKeys ? 0x3D : 0x6A;
   st.EditKeyInternal = st.InternalOnPlainKeys ? 0x3E : 0x6B;
@@ -128,52 +145,29 @@ int StartUp(Shell& sh) {
   sys.DosQCurDisk(curDrive, driveMap);
   std::string curDir;
   sys.DosQCurDir(curDrive, curDir);
-  PanelState& left = st.Panel(1);
-  if (left.drive == 0) {
-    left.drive = curDrive;
-    left.path = DrivePath(curDrive, curDir);
-  } else {
-    // A directory that cannot be entered leaves the process where it is;
-    // the panel lists that directory when it is first read.
-    sys.DosSelectDisk(static_cast<uint16_t>(left.drive));
-    sys.DosChDir(left.path);
+  for (int p : {1, 2}) {
+    PanelState& panel = st.Panel(p);
+    if (panel.drive == 0) {
+      panel.drive = curDrive;
+      panel.path = DrivePath(curDrive, curDir);
+    } else if (p == 1) {
+      // A directory that cannot be entered leaves the process where it is;
+      // the panel lists that directory when it is first read.
+      EnterPanelDirectory(sh, panel);
+    }
   }
-  PanelState& right = st.Panel(2);
-  if (right.drive == 0) {
-    right.drive = curDrive;
-    right.path = DrivePath(curDrive, curDir);
-  }
+  // The panel whose directory is current is the active one.
+  if (st.ActivePanel == 2) EnterPanelDirectory(sh, st.Panel(2));
+  st.CommandColumn = static_cast<int>(st.Active().path.size()) + 2;
 
-  // The left panel is drawn first, as the active one, whichever panel ends
-  // up owning the command line.
-  st.ActivePanel = 1;
-  st.CommandColumn = PromptLength(st) + 1;
-  if (left.mode == kPanelList) {
-    DrawScreen(sh);
-  } else {
-    DrawMenuBar(sh);
-    DrawKeyBars(sh);
-    DrawClock(sh);
-  }
-  if (!st.RWLIST) {
-    DrawInfoPanel(sh, 1, 2);
-  } else {
-    st.ActivePanel = 2;
-    DrawPanelFrame(sh);
-    DrawTitle(sh);
-    st.ActivePanel = 1;
-    st.ReReadPending = true;
-    RedrawOtherPanel(sh);
-  }
-  if (!st.LWLIST) {
-    st.ActivePanel = 2;
-    EnterActiveDirectory(sh);
-    DrawInfoPanel(sh, 1, 1);
-    st.CommandColumn = PromptLength(st) + 1;
-  }
+  DrawMenuBar(sh);
+  DrawStartPanel(sh, 1);
+  DrawStartPanel(sh, 2);
+  DrawPromptLine(sh);
+  DrawKeyBars(sh);
+  DrawStartPanels(sh);
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  if (st.Active().entryCount() > 0) ShowCursorBar(sh);
   con.MouOpen(st.MouseHandle);
   con.MouDrawPtr(st.MouseHandle);
 
