@@ -56,6 +56,9 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
   EXPECT_EQ(plain.t.st.Panel(1).drive, 3);
   EXPECT_EQ(plain.t.st.Panel(1).sortMode, kSortName);
   EXPECT_EQ(plain.t.st.CommandColumn, 5);
+  // The drive list holds C: and the letter the program home got.
+  ASSERT_GE(plain.t.st.DriveCount(), 1);
+  EXPECT_EQ(plain.t.st.DriveList.front(), 3);
 
   Started paths("LWPATH c:\\work\\\nLWSORT size\n");
   EXPECT_EQ(paths.t.st.Panel(1).path, "C:\\work");
