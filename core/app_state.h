@@ -235,6 +235,11 @@ struct AppState {
   int64_t IdleDeadlineMs = 0;
   bool AltBarShown = false;
   bool CtrlBarShown = false;
+  // Time (monotonic ms) and 1-based cell of the last left press, for double
+  // clicks.
+  int64_t LastClickTimeMs = -1000000;
+  int LastClickRow = 0;
+  int LastClickCol = 0;
 
   // Set when the program must end: the main loop returns ExitCode and the
   // program prints ExitMessage (console lines) once the terminal is restored.

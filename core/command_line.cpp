@@ -74,7 +74,7 @@ void ClearCommandLine(Shell& sh) {
 
 bool IsCommandLineEditKey(uint8_t keyChar, int keyScan) {
   if ((keyChar >= 32 && keyChar <= 165) || keyChar == 225 || keyChar == 8) return true;
-  if (keyChar != 0) return false;
+  if (keyChar != 0 && keyChar != 0xE0) return false;  // 0xE0: the grey keys
   return keyScan == 0x53 || keyScan == 0x4B || keyScan == 0x4D || keyScan == 0x75 ||
          keyScan == 0x77;
 }

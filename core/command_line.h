@@ -31,7 +31,8 @@ void ClearCommandLine(Shell& sh);
 // Ctrl+End. Other keys change nothing. Rewrites the prompt row.
 void EditCommandLine(Shell& sh);
 
-// True when KeyChar/KeyScan is a key EditCommandLine acts on.
+// True when KeyChar/KeyScan is a key EditCommandLine acts on (the extended
+// keys also with 0xE0, as the grey keys come).
 bool IsCommandLineEditKey(uint8_t keyChar, int keyScan);
 
 // Adds `text` as the newest History entry unless FromHistory is set; the

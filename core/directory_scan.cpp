@@ -202,6 +202,16 @@ void SortEntriesDescending(PanelState& panel, int first, int count) {
             [](const std::string& a, const std::string& b) { return b < a; });
 }
 
+void ResortEntries(PanelState& panel, bool descending) {
+  if (panel.sortMode < kSortName || panel.sortMode > kSortSize) return;
+  for (FileEntry& e : panel.entries) e.sortKey = BuildSortKey(e, panel.sortMode, descending);
+  if (descending) {
+    SortEntriesDescending(panel, 1, panel.entryCount());
+  } else {
+    SortEntries(panel, 1, panel.entryCount());
+  }
+}
+
 void ScanDirectory(Shell& sh, std::string_view pattern) {
   AppState& st = sh.st;
   System& sys = sh.sys;

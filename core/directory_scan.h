@@ -58,4 +58,8 @@ void SortEntries(PanelState& panel, int first, int count);
 // The same in descending order.
 void SortEntriesDescending(PanelState& panel, int first, int count);
 
+// Rebuilds every sort key of `panel` for its sortMode and sorts the whole
+// list (descending with `descending`). An unsorted panel is left as it is.
+void ResortEntries(PanelState& panel, bool descending);
+
 }  // namespace pdk

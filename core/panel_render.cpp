@@ -6,31 +6,17 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
+#include "tools/info_panel.h"
 
 namespace pdk {
-
-// The information panel lives with the navigation tools; until it is linked
-// in, a panel in information mode is simply left as it is.
-void DrawInfoPanel(Shell& sh, int full, int panel) __attribute__((weak));
-
-const std::string_view kKeyBarNormalText =
-    "1Help   2Menu   3View   4Edit   5Copy   6RenMov 7MkDir  8Delete 9PullDn 10Quit ";
-const std::string_view kKeyBarAltText =
-    "1Left   2Right  3View.. 4Edit.. 5CD\\    6       7Find   8Histry 9       10Tree  ";
-const std::string_view kKeyBarCtrlText =
-    " Name    Exten   Date    Size    UnSort  Video                                  ";
 
 namespace {
 
 constexpr uint8_t kYellow = 14;
-constexpr uint8_t kWhite = 15;
 constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr char kHiddenMark = static_cast<char>(0xB1);
 constexpr char kColumnLine = static_cast<char>(0xB3);
 constexpr std::string_view kEmptyRow = "             \xB3         \xB3        \xB3     ";
-constexpr std::string_view kTopTitleLine =
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD";
 
 int Row0(int row1) {
   return row1 - 1;
@@ -100,12 +86,6 @@ std::string FileRowText(const FileEntry& entry) {
   return row;
 }
 
-std::string PanelTitleText(std::string_view path) {
-  std::string title = " " + std::string(path) + " ";
-  if (title.size() > 37) title = title.substr(0, 4) + "..." + title.substr(title.size() - 31);
-  return title;
-}
-
 std::string PromptPath(std::string_view path) {
   constexpr size_t kMax = 40;
   if (path.size() <= kMax) return std::string(path);
@@ -139,43 +119,24 @@ uint8_t CursorBarAttr(const AppState& st, const FileEntry& entry) {
   return MakeAttr(st.SCBAFG, st.SCBABG);
 }
 
-void DrawMenuBar(Shell& sh) {
-  const uint8_t attr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
-  Write(sh, std::string(80, ' '), 1, 1, attr);
-  Write(sh, kMenuBarText, 1, 1, attr);
-}
-
-void DrawClock(Shell& sh) {
-  const DateTime now = sh.clock.DosGetDateTime();
-  std::string text(5, ':');
-  text[0] = static_cast<char>('0' + now.hours / 10);
-  text[1] = static_cast<char>('0' + now.hours % 10);
-  text[3] = static_cast<char>('0' + now.minutes / 10);
-  text[4] = static_cast<char>('0' + now.minutes % 10);
-  sh.con.VioWrtCharStr(text, 0, 75);
-}
-
 void ShowKeyBar(Shell& sh, const ScreenStretch& bar) {
   if (bar.empty()) return;
   sh.con.VioWrtCellStr(bar.cells.data(), static_cast<int>(bar.cells.size()), Row0(sh.st.ScreenRows),
                        0);
 }
 
-void DrawKeyBars(Shell& sh) {
+void DrawStartPanels(Shell& sh) {
   AppState& st = sh.st;
-  const int row = st.ScreenRows;
-  Write(sh, kKeyBarCtrlText, row, 1, MakeAttr(st.STROFG, st.STROBG));
-  const uint8_t digitAttr = MakeAttr(kWhite, st.STROBG);
-  for (int n = 1; n <= 10; ++n) {
-    Write(sh, std::to_string(n), row, 1 + (n - 1) * 8, digitAttr);
+  DrawPanel(sh, st.ReReadPending, st.HomePanel);
+  DrawTitle(sh);
+  if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+    RefreshInfoPanel(sh, true);
+  } else {
+    RedrawOtherPanel(sh);
   }
-  SaveScreenRect(sh.con, row, 1, row, 80, st.KeyBarCtrl);
-  sh.con.VioWrtCharStr(kKeyBarAltText, Row0(row), 0);
-  SaveScreenRect(sh.con, row, 1, row, 80, st.KeyBarAlt);
-  sh.con.VioWrtCharStr(kKeyBarNormalText, Row0(row), 0);
-  SaveScreenRect(sh.con, row, 1, row, 80, st.KeyBarNormal);
-  st.AltBarShown = false;
-  st.CtrlBarShown = false;
+  ShowCursorBar(sh);
+  st.CommandColumn = PromptLength(st) + st.CommandPos;
+  DrawPrompt(sh);
 }
 
 void DrawScreen(Shell& sh) {
@@ -185,35 +146,6 @@ void DrawScreen(Shell& sh) {
   DrawTitle(sh);
   DrawKeyBars(sh);
   DrawClock(sh);
-}
-
-void DrawPanelFrame(Shell& sh) {
-  AppState& st = sh.st;
-  const int c = PanelColumn(st.ActivePanel);
-  const int rows = st.ScreenRows;
-  const uint8_t attr = MainAttr(st);
-  DrawFrame(sh.con, 2, c, rows - 2, c + 39, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
-  Write(sh, "\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1", 2,
-        c + 14, attr);
-  Write(sh, "\xC7" + std::string(38, '\xC4') + "\xB6", rows - 4, c, attr);
-  Write(sh, "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1",
-        rows - 4, c + 14, attr);
-  Write(sh, "Name        Size      Date    Time", 3, c + 5, MakeAttr(st.HEADFG, st.MAINBG));
-  for (int offset : {14, 24, 33}) Write(sh, std::string(1, kColumnLine), 3, c + offset, attr);
-}
-
-void DrawTitle(Shell& sh) {
-  AppState& st = sh.st;
-  const int p = st.ActivePanel;
-  const int c = PanelColumn(p);
-  Write(sh, kTopTitleLine, 2, c + 1, MainAttr(st));
-  const std::string title = PanelTitleText(st.Active().path);
-  int col = (p - 1) * 40 + 20 - static_cast<int>(title.size()) / 2;
-  if (col == 1) col = 2;
-  if (col == 41) col = 42;
-  const uint8_t attr =
-      st.HomePanel == st.ActivePanel ? MakeAttr(st.STROFG, st.STROBG) : MainAttr(st);
-  Write(sh, title, 2, col, attr);
 }
 
 void DrawPanel(Shell& sh, bool reread, int homePanel) {
@@ -420,7 +352,7 @@ void ShowGifSize(Shell& sh, int panel) {
 void RefreshInfoPanel(Shell& sh, bool full) {
   const int other = OtherPanel(sh.st);
   if (sh.st.Panel(other).mode != kPanelInfo) return;
-  if (DrawInfoPanel) DrawInfoPanel(sh, full ? 1 : 0, other);
+  DrawInfoPanel(sh, full ? 1 : 0, other);
 }
 
 }  // namespace pdk

@@ -10,17 +10,10 @@
 #include <string_view>
 
 #include "core/app_state.h"
+#include "core/screen_frame.h"
 #include "core/shell.h"
 
 namespace pdk {
-
-// The menu bar text, from column 1 of row 1.
-inline constexpr std::string_view kMenuBarText =
-    "    Left    Files    Commands    Options    Right";
-// The key-bar labels, each 80 cells.
-extern const std::string_view kKeyBarNormalText;
-extern const std::string_view kKeyBarAltText;
-extern const std::string_view kKeyBarCtrlText;
 
 // The first screen column (1-based) of panel `panel`.
 inline int PanelColumn(int panel) {
@@ -42,10 +35,6 @@ std::string FormatSizeColumn(int64_t size);
 // The 38 characters of a file row: name, hidden mark or column line, size or
 // directory mark, date and time with their column lines.
 std::string FileRowText(const FileEntry& entry);
-// The title text of a panel showing `path`: a blank, the path, a blank,
-// shortened to its first 4 characters, "..." and its last 31 when it is
-// longer than 37 characters.
-std::string PanelTitleText(std::string_view path);
 // The path as the prompt shows it: whole when it has at most 40 characters,
 // otherwise its start, "..." and its end, 40 characters in all.
 std::string PromptPath(std::string_view path);
@@ -59,25 +48,16 @@ uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& en
 uint8_t RowRepaintAttr(const AppState& st, const PanelState& panel, const FileEntry& entry);
 uint8_t CursorBarAttr(const AppState& st, const FileEntry& entry);
 
-// Writes the menu bar (80 cells in STROFG on STROBG) on row 1.
-void DrawMenuBar(Shell& sh);
-// Writes the current hours and minutes ("hh:mm") at row 1, column 76,
-// keeping the cells' attributes.
-void DrawClock(Shell& sh);
-// Builds the Ctrl, Alt and normal key bars on the bottom row, keeps them in
-// KeyBarCtrl, KeyBarAlt and KeyBarNormal and leaves the normal bar shown.
-void DrawKeyBars(Shell& sh);
 // Writes one saved key bar on the bottom row.
 void ShowKeyBar(Shell& sh, const ScreenStretch& bar);
 
+// Fills the panels that start-up has framed: the active panel read from
+// disk with its title and cursor bar, the other one as a list or as the
+// information panel, and the prompt.
+void DrawStartPanels(Shell& sh);
 // The whole screen except the other panel: menu bar, the active panel's
 // frame, rows and title, the key bars and the clock.
 void DrawScreen(Shell& sh);
-// The frame, column lines and headings of the active panel.
-void DrawPanelFrame(Shell& sh);
-// The top frame line and the path title of the active panel, highlighted when
-// the active panel owns the command line.
-void DrawTitle(Shell& sh);
 // Draws the active panel's file rows and status line; with `reread` the
 // selection totals are cleared and the directory is scanned again first
 // (file lists only). When `homePanel` is the active panel and the list was

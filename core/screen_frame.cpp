@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/panel_render.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
@@ -122,8 +123,8 @@ void DrawTitle(Shell& sh) {
 void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
   HidePointer(sh);
-  sh.con.VioWrtCharStrAtt(PadTo80(st.Panel(st.HomePanel).path + ">"), st.ScreenRows - 2, 0,
-                          kCommandLineAttr);
+  sh.con.VioWrtCharStrAtt(PadTo80(PromptPath(st.Panel(st.HomePanel).path) + ">"), st.ScreenRows - 2,
+                          0, kCommandLineAttr);
   ShowPointer(sh);
 }
 

@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
 #include "config/ini_file.h"
+#include "core/drive_select.h"
+#include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
@@ -106,6 +108,7 @@ int StartUp(Shell& sh) {
   st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
 
   SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
+  ProbeDrives(sh);
 
   sys.FirstRunSetUp();
   IniChoices choices;  // archivers empty, RWLIST off, LWLIST on, INTDEV on
@@ -164,6 +167,7 @@ int StartUp(Shell& sh) {
   DrawStartPanel(sh, 2);
   DrawPromptLine(sh);
   DrawKeyBars(sh);
+  DrawStartPanels(sh);
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   con.MouOpen(st.MouseHandle);
