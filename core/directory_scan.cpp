@@ -62,8 +62,21 @@ std::string SplitShortName(std::string_view name) {
   return out;
 }
 
+// Sorts entries first..last (0-based, inclusive). The partitioning runs over
+// pointers to the keys, which exchanges the same positions the records would
+// exchange, so the order is the same as moving whole records; the records
+// themselves are then moved once each into their places.
 template <typename Before>
 void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Before before) {
+  struct Slot {
+    const std::string* key;
+    size_t from;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(static_cast<size_t>(last - first + 1));
+  for (ptrdiff_t k = first; k <= last; ++k) {
+    slots.push_back({&list[static_cast<size_t>(k)].sortKey, static_cast<size_t>(k)});
+  }
   struct Range {
     ptrdiff_t lo, hi;
   };
@@ -71,17 +84,19 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
   // log2(n) ranges are ever pending; the result is the same in any order
   // because the pending ranges never overlap.
   std::vector<Range> pending;
-  ptrdiff_t lo = first;
-  ptrdiff_t hi = last;
+  ptrdiff_t lo = 0;
+  ptrdiff_t hi = last - first;
+  auto key = [&](ptrdiff_t k) -> const std::string& { return *slots[static_cast<size_t>(k)].key; };
   for (;;) {
     ptrdiff_t i = lo;
     ptrdiff_t j = hi;
-    const std::string pivot = list[static_cast<size_t>((lo + hi) / 2)].sortKey;
+    const std::string& pivot = key((lo + hi) / 2);
+    const std::string* pivotKey = &pivot;
     do {
-      while (before(list[static_cast<size_t>(i)].sortKey, pivot)) ++i;
-      while (before(pivot, list[static_cast<size_t>(j)].sortKey)) --j;
+      while (before(key(i), *pivotKey)) ++i;
+      while (before(*pivotKey, key(j))) --j;
       if (i <= j) {
-        if (i < j) std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+        if (i < j) std::swap(slots[static_cast<size_t>(i)], slots[static_cast<size_t>(j)]);
         ++i;
         --j;
       }
@@ -101,11 +116,29 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
     } else if (right) {
       lo = i;
     } else if (pending.empty()) {
-      return;
+      break;
     } else {
       lo = pending.back().lo;
       hi = pending.back().hi;
       pending.pop_back();
+    }
+  }
+  // Put every record where its slot ended, following each cycle of the
+  // permutation once.
+  std::vector<bool> placed(slots.size(), false);
+  for (size_t start = 0; start < slots.size(); ++start) {
+    if (placed[start]) continue;
+    size_t at = start;
+    FileEntry held = std::move(list[static_cast<size_t>(first) + at]);
+    for (;;) {
+      placed[at] = true;
+      const size_t from = slots[at].from - static_cast<size_t>(first);
+      if (from == start) {
+        list[static_cast<size_t>(first) + at] = std::move(held);
+        break;
+      }
+      list[static_cast<size_t>(first) + at] = std::move(list[static_cast<size_t>(first) + from]);
+      at = from;
     }
   }
 }
