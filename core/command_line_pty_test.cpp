@@ -161,6 +161,19 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
       << r.pty.Screen().Dump();
 }
 
+TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
+  Running r("[EXTERNAL]\nEXWAIT YES\n");
+  ASSERT_TRUE(r.Start());
+  r.Run("echo shown-before-the-wait");
+  ASSERT_TRUE(r.pty.WaitForText("press any key", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Contains("shown-before-the-wait"));
+  EXPECT_FALSE(r.pty.Screen().AltScreen());
+  r.pty.Write("x");
+  ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  ASSERT_TRUE(r.Prompt("C:\\work"));  // the key was used up, not typed
+}
+
 TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
   Running r("[EXTENSIONS]\ntxt : printf '%s\\n' >>log.out\n");
   const std::string name = "a;b$(touch pwned)`touch pwned2`.txt";
