@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 
 namespace pdk {
@@ -18,18 +17,6 @@ constexpr std::string_view kCtrlUp = "\x1b[1;5A";
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kCtrlO = "\x0f";
 constexpr std::string_view kCtrlE = "\x05";
-
-void WriteHostFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A sandbox with drives C: and D:, a drive E: whose root does not exist, a
 // PANDEK.INI that starts in C:\work, and the program running in it.
