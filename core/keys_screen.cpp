@@ -115,6 +115,7 @@ class KeysScreen {
     for (size_t i = first; i < lines_.size(); ++i) {
       con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kTextAttr);
     }
+    shownLines_ = static_cast<int>(lines_.size() - first);
     shownStatus_ = -1;
   }
 

@@ -262,7 +262,13 @@ TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   // The log keeps its lines and now runs to the new bottom row.
   EXPECT_TRUE(t.h.Screen().Contains("mouse   row 4 col 9"));
   t.Send("\x1b[15~");
-  EXPECT_EQ(t.h.Screen().Text(29, 0, 3), "   ");
+  EXPECT_EQ(t.h.Screen().Text(kLogTop + 2, 0, 3), "key");
+  // A wider terminal of the same height is repainted too.
+  const size_t mark = t.h.Output().size();
+  t.h.Resize(30, 100);
+  EXPECT_TRUE(t.h.WaitUntil([&] { return t.h.Output().find("\x1b[2J", mark) != std::string::npos; },
+                            kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
 }
