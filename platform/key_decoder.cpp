@@ -338,10 +338,9 @@ size_t KeyDecoder::DecodeCsi(size_t pos, bool flush, bool alt, std::vector<Decod
     // The Linux console's F1..F5: ESC [ [ A..E.
     if (i + 1 >= n) return flush ? n - pos : 0;
     char c = buf_[i + 1];
-    if (c >= 'A' && c <= 'E') {
-      uint16_t state = alt ? kShiftAlt : 0;
-      EmitPcKey(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (c - 'A')), state, false, out);
-    }
+    if (c < 'A' || c > 'E') return i + 1 - pos;  // not one of them: drop, resume at c
+    uint16_t state = alt ? kShiftAlt : 0;
+    EmitPcKey(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (c - 'A')), state, false, out);
     return i + 2 - pos;
   }
   Csi csi;
@@ -727,7 +726,10 @@ void KeyDecoder::EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent
       key.fsState =
           static_cast<uint16_t>((key.fsState & ~kShiftEither) | (LiveMask() & kShiftEither));
     } else if (!(key.fbStatus & kKbdPasted)) {
-      key.fsState |= live_;
+      // Bytes that came without the protocol (an input method's text) were
+      // not typed with Ctrl or Alt, whatever is held: kitty would have sent
+      // those as sequences. Shift and NumLock stay as they are known.
+      key.fsState |= live_ & ~(kShiftCtrl | kShiftAlt);
     }
     // Pasted text carries no modifiers even while the paste key's Ctrl and
     // Shift are down: a pasted "a" must never read as Ctrl+A.

@@ -214,6 +214,8 @@ TEST(KeyDecoder, KittyModifierTracking) {
        "shift 0004; key 1709 fs 0004; shift 0000; key 0F09"},
       {"esc is a key at once", "\x1b[27u", "key 011B"},
       {"ctrl with a key the PC lacks is nothing", "\x1b[49;5u", "shift 0004"},
+      {"raw text while ctrl is held is plain text", "\x1b[57442;5u\x1b[57441;6ua",
+       "shift 0004; shift 0006; key 1E61 fs 0002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,6 +304,7 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
       {"but row 1 is Ctrl+F3", "\x1b[1;5R", "key 6000 fs 0004"},
       {"broken CSI resumes at the breaking byte", "\x1b[1;\x01", "key 1E01 fs 0004"},
       {"lone ESC [ is Alt+[", "\x1b[", "key 1A00 fs 0008"},
+      {"not a console F key: the byte after is kept", "\x1b[[x", "key 2D78"},
       {"lone ESC O is Alt+Shift+O", "\x1bO", "key 1800 fs 000A"},
       {"lone ESC P is Alt+P", "\x1bP", "key 1900 fs 000A"},
       {"unfinished string is dropped", "\x1bP1$r", ""},

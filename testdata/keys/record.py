@@ -9,8 +9,10 @@ It starts Xvfb, runs the terminal with this script inside (--inside), and the
 inside half puts the tty in raw mode, switches the terminal to the modes the
 program uses, presses each key with xdotool and writes what arrived. The
 fixture lines are: terminal <TAB> key <TAB> bytes (C escapes) <TAB> expected
-events (from KEYS below; "?" where a terminal cannot tell the key).
-Needs: xvfb xterm kitty xdotool tmux (Debian packages).
+events (from KEYS and OVERRIDES below; "?" marks a line kept only to show
+what was sent).
+Needs: xvfb xterm kitty xdotool tmux (Debian packages) and a Python with tkinter
+(its selection owner supplies the pasted text).
 """
 import os
 import re
@@ -211,6 +213,18 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=False)
 
 
+def version(terminal):
+    cmds = {"xterm": ["xterm", "-version"], "kitty": ["kitty", "--version"],
+            "tmux": ["tmux", "-V"]}
+    try:
+        text = subprocess.run(cmds[terminal], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return terminal
+    if terminal == "tmux":
+        text += " inside " + version("xterm")
+    return " ".join(text.split()[:2]) if terminal == "kitty" else text
+
+
 def inside(terminal, out_path):
     fd = sys.stdin.fileno()
     saved = termios.tcgetattr(fd)
@@ -297,7 +311,7 @@ def inside(terminal, out_path):
                  "tmux passes on what xterm pasted (every LF made a CR)."],
     }
     with open(out_path, "w") as f:
-        f.write("# Recorded with record.py (%s under Xvfb, keys pressed by xdotool).\n" % terminal)
+        f.write("# Recorded with record.py (%s under Xvfb, keys pressed by xdotool).\n" % version(terminal))
         f.write("# terminal, key, bytes as C escapes, the events the program must see.\n")
         for note in notes[terminal]:
             f.write("# %s\n" % note)
