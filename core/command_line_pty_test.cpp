@@ -148,6 +148,20 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
       << r.pty.Screen().Dump();
 }
 
+TEST(CommandLinePty, AltEnterStartsASessionAndKeepsThePanels) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // Neither a display nor tmux in the sandboxed environment: the session
+  // runs in the background.
+  r.pty.Write("echo session > s.txt");
+  r.pty.Write("\x1b\r");  // Alt+Enter as xterm sends it
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(r.C() + "/work/s.txt") == "session\n"; },
+                              kTimeoutMs));
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  EXPECT_EQ(r.pty.Output().find("\x1b[?1049l"), std::string::npos);  // never left the panels
+}
+
 TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
   Running r("[EXTERNAL]\nEXWAIT YES\n");
   ASSERT_TRUE(r.Start());
@@ -174,6 +188,17 @@ TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
   EXPECT_EQ(ReadHostFile(r.C() + "/work/log.out"), name + "\n");
   EXPECT_FALSE(std::filesystem::exists(r.C() + "/work/pwned"));
   EXPECT_FALSE(std::filesystem::exists(r.C() + "/work/pwned2"));
+}
+
+TEST(CommandLinePty, CtrlEnterPutsTheQuotedNameOnTheLine) {
+  Running r;
+  WriteHostFile(r.C() + "/work/my notes", "x");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write("ls -l");
+  r.pty.Write(kDown);  // "..", "SUB", then the file
+  r.pty.Write(kDown);
+  r.pty.Write("\x1b[27;5;13~");  // Ctrl+Enter, xterm's modifyOtherKeys form
+  ASSERT_TRUE(r.Prompt("C:\\work", "ls -l 'my notes'"));
 }
 
 TEST(CommandLinePty, DoubleClickEntersADirectory) {
