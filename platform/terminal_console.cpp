@@ -623,7 +623,8 @@ void TerminalConsole::PumpInput(int waitMs) {
     if (n > 0 && (fds[1].revents & POLLIN) && TakeSignals()) return;
     if (decoder_.MsUntilDue(now) == 0) decoder_.Tick(now, events);
     Dispatch(events);
-    if (InputQueued()) return;
+    // A refused character queues nothing but still ends the wait.
+    if (InputQueued() || !events.empty()) return;
     if (shiftSource_) {
       const uint16_t before = polledShift_;
       if (PolledShiftState() != before) return;
