@@ -4,6 +4,8 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include <cmath>
+
 #include "lib/trim.h"
 #include "testsupport/drive_shell.h"
 
@@ -41,10 +43,20 @@ TEST(InfoPanel, FullPageShowsHostDriveAndDirectoryFacts) {
   EXPECT_EQ(t.con.Attr(7, 58), MakeAttr(kYellow, t.st.MAINBG));
 
   const std::string totalText = FormatThousands(std::to_string(total));
-  const std::string freeText = FormatThousands(std::to_string(free));
   EXPECT_NE(Inner(t, 8).find(totalText + " total bytes on "), std::string::npos) << Inner(t, 8);
   EXPECT_EQ(Inner(t, 8).substr(Inner(t, 8).size() - 2), "C:");
-  EXPECT_NE(Inner(t, 9).find(freeText + " bytes free on "), std::string::npos) << Inner(t, 9);
+  // Other programs write to the same file system meanwhile: the free space
+  // is compared within 256 MiB.
+  const std::string freeRow = Inner(t, 9);
+  const size_t label = freeRow.find(" bytes free on ");
+  ASSERT_NE(label, std::string::npos) << freeRow;
+  std::string digits;
+  for (char c : freeRow.substr(0, label)) {
+    if (c != '.') digits += c;
+  }
+  EXPECT_EQ(FormatThousands(digits), freeRow.substr(0, label));
+  const double shown = std::stod(digits);
+  EXPECT_LT(std::abs(shown - static_cast<double>(free)), 256.0 * 1024 * 1024);
   // The digits end in column c0 + 13 while they fit there.
   const int len = static_cast<int>(totalText.size());
   if (len <= 12) {
