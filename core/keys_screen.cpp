@@ -56,11 +56,9 @@ class KeysScreen {
       DrawStatus();
       // Idle, the screen waits for input without waking on a timer.
       if (traces_.empty()) con_.WaitInput(60 * 1000);
-      bool any = false;
       while (!traces_.empty()) {
         InputTrace t = std::move(traces_.front());
         traces_.pop_front();
-        any = true;
         KbdInfo status;
         switch (t.kind) {
           case InputTrace::Kind::kKey: {
@@ -84,10 +82,18 @@ class KeysScreen {
             break;
         }
       }
-      // Modifier events after the last key are applied here.
-      if (any) {
-        KbdKeyInfo peek;
-        con_.KbdPeek(peek);
+      // Keys queued before the screen began have no trace of their bytes;
+      // this also applies modifier events left after the last key.
+      KbdKeyInfo key;
+      while (con_.KbdCharIn(key, kIoNoWait) == kNoError) {
+        InputTrace t;
+        t.key = key;
+        KbdInfo status;
+        con_.KbdGetStatus(status);
+        const bool esc = key.chChar == 0x1B && key.chScan == 0x01;
+        escapes = esc ? escapes + 1 : 0;
+        AddLine(FormatTraceLine(t, status.fsState));
+        if (escapes >= 2) break;
       }
     }
     con_.SetInputTap(nullptr);
@@ -104,11 +110,13 @@ class KeysScreen {
                           kTitleAttr);
     con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", 80), 4, 0,
                           kHeadAttr);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
     const int rows = LogRows();
     const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
     for (size_t i = first; i < lines_.size(); ++i) {
       con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kTextAttr);
     }
+    shownLines_ = static_cast<int>(lines_.size() - first);
     shownStatus_ = -1;
   }
 
@@ -126,6 +134,8 @@ class KeysScreen {
   }
 
   void AddLine(const std::string& text) {
+    ++events_;
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
     const std::string line = Pad(text, 80);
     lines_.push_back(line);
     if (lines_.size() > 200) lines_.erase(lines_.begin());
@@ -143,6 +153,7 @@ class KeysScreen {
   std::deque<InputTrace> traces_;
   std::vector<std::string> lines_;
   int shownLines_ = 0;
+  int events_ = 0;
   int shownStatus_ = -1;
 };
 
@@ -202,6 +213,8 @@ std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
   return line;
 }
 
-int RunKeysScreen(Console& con) { return KeysScreen(con).Run(); }
+int RunKeysScreen(Console& con) {
+  return KeysScreen(con).Run();
+}
 
 }  // namespace pdk

@@ -21,6 +21,8 @@ constexpr uint16_t kShiftEither = kShiftLeft | kShiftRight;
 constexpr int kKittyLeftShift = 57441;
 constexpr int kKittyRightMeta = 57452;
 constexpr int kKittyFirstPrivate = 57344;
+constexpr int kKittyCapsLock = 57358;
+constexpr int kKittyNumLock = 57360;
 
 // Keys sent as `CSI number ~` (xterm, VT220, rxvt, Linux console). The
 // Linux console and rxvt send Shift+F3..F10 as the VT220's F13..F20.
@@ -336,10 +338,9 @@ size_t KeyDecoder::DecodeCsi(size_t pos, bool flush, bool alt, std::vector<Decod
     // The Linux console's F1..F5: ESC [ [ A..E.
     if (i + 1 >= n) return flush ? n - pos : 0;
     char c = buf_[i + 1];
-    if (c >= 'A' && c <= 'E') {
-      uint16_t state = alt ? kShiftAlt : 0;
-      EmitPcKey(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (c - 'A')), state, false, out);
-    }
+    if (c < 'A' || c > 'E') return i + 1 - pos;  // not one of them: drop, resume at c
+    uint16_t state = alt ? kShiftAlt : 0;
+    EmitPcKey(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (c - 'A')), state, false, out);
     return i + 2 - pos;
   }
   Csi csi;
@@ -610,6 +611,9 @@ void KeyDecoder::CodeKey(int code, int mods, int eventType, const std::vector<in
     }
     return;
   }
+  // The lock keys' own events report the lock before or after it toggled,
+  // depending on the terminal; the next key's modifiers tell it reliably.
+  if (code >= kKittyCapsLock && code <= kKittyNumLock) return;
   if (eventType == 3) return;  // releases of ordinary keys tell nothing new
   for (const KittyPadKey& p : kKittyPad) {
     if (p.code != code) continue;
@@ -721,9 +725,14 @@ void KeyDecoder::EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent
       // Left or right Shift as the modifier keys told.
       key.fsState =
           static_cast<uint16_t>((key.fsState & ~kShiftEither) | (LiveMask() & kShiftEither));
-    } else {
-      key.fsState |= live_;
+    } else if (!(key.fbStatus & kKbdPasted)) {
+      // Bytes that came without the protocol (an input method's text) were
+      // not typed with Ctrl or Alt, whatever is held: kitty would have sent
+      // those as sequences. Shift and NumLock stay as they are known.
+      key.fsState |= live_ & ~(kShiftCtrl | kShiftAlt);
     }
+    // Pasted text carries no modifiers even while the paste key's Ctrl and
+    // Shift are down: a pasted "a" must never read as Ctrl+A.
   }
   key.time = static_cast<uint32_t>(nowMs_);
   DecodedEvent e;

@@ -52,7 +52,9 @@ class KeyDecoder {
   // sequence is kept for the next Feed.
   void Feed(std::string_view bytes, int64_t nowMs, std::vector<DecodedEvent>& out);
   // Called when nothing more arrived: a lone ESC pending for 50 ms becomes Esc
-  // (key 011B); a stale partial sequence is flushed as keys.
+  // (key 011B); a stale partial sequence is flushed as keys: ESC and one more
+  // byte is Alt with that key, a longer unfinished sequence gives nothing (it
+  // was never typed), a paste silent for kPasteIdleMs ends.
   void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
   // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
   int MsUntilDue(int64_t nowMs) const;
@@ -73,8 +75,11 @@ class KeyDecoder {
   size_t DecodeText(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
   size_t DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>& out);
   void DispatchCsi(const Csi& csi, bool alt, std::vector<DecodedEvent>& out);
+  // A key named by its code point (kitty's `CSI code ; mods:event ; text u`
+  // and xterm's modifyOtherKeys forms).
   void CodeKey(int code, int mods, int eventType, const std::vector<int>& text,
                std::vector<DecodedEvent>& out);
+  // An SGR mouse report.
   void Mouse(const Csi& csi, std::vector<DecodedEvent>& out);
   // Emits the record of `key` with `state`; `fromMods` says the terminal
   // reported the modifiers with the key (so they re-synchronise the live

@@ -264,16 +264,18 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
     fd_ = -1;
     return false;
   }
-  int kbType = 0;
-  linuxConsole_ =
-      setup.forceLinuxConsole || setup.term == "linux" || ioctl(fd_, KDGKBTYPE, &kbType) == 0;
+  // A virtual console answers KDGKBTYPE; TERM=linux alone may be a remote
+  // login from one, whose keyboard and screen are not ours to poll.
+  char kbType = 0;
+  virtualConsole_ = ioctl(fd_, KDGKBTYPE, &kbType) == 0;
+  linuxConsole_ = setup.forceLinuxConsole || setup.term == "linux" || virtualConsole_;
   RenderOptions options;
   options.truecolor =
       !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   options.linuxConsole = linuxConsole_;
   renderer_.SetOptions(options);
   shiftSource_ = std::move(setup.shiftSource);
-  if (!shiftSource_ && linuxConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
+  if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -299,7 +301,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (!linuxConsole_) Probe(setup.probeMs);
   decoder_.SetKitty(kitty_);
   if (linuxConsole_) {
-    SetSource(KeySource::kLinuxConsole, true);
+    SetSource(KeySource::kLinuxConsole, shiftSource_ != nullptr);
   } else if (kitty_) {
     SetSource(KeySource::kKitty, true);
   } else {
@@ -371,7 +373,7 @@ void TerminalConsole::Probe(int probeMs) {
     bool done = false;
     for (DecodedEvent& e : events) {
       if (e.kind == DecodedEvent::Kind::kKittyFlags) {
-        flags = true;
+        flags = flags || !done;
       } else if (e.kind == DecodedEvent::Kind::kDeviceAttributes) {
         done = true;
       } else {
@@ -404,13 +406,15 @@ void TerminalConsole::Stop() {
 }
 
 void TerminalConsole::SaveUserScreen() {
-  if (!linuxConsole_) return;
+  if (!virtualConsole_) return;
   if (vcsaFd_ < 0) {
-    std::string path = "/dev/vcsa";
-    if (const char* name = ttyname(fd_);
-        name && strncmp(name, "/dev/tty", 8) == 0 && name[8] >= '1' && name[8] <= '9') {
-      path += name + 8;
+    // Only this console's own screen: /dev/ttyN has /dev/vcsaN.
+    const char* name = ttyname(fd_);
+    if (!name || strncmp(name, "/dev/tty", 8) != 0 || name[8] < '1' || name[8] > '9' ||
+        strspn(name + 8, "0123456789") != strlen(name + 8)) {
+      return;
     }
+    const std::string path = std::string("/dev/vcsa") + (name + 8);
     vcsaFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (vcsaFd_ < 0) return;
     unsigned char head[4];
@@ -441,12 +445,24 @@ void TerminalConsole::LeaveScreen() {
   Present(Grid());
   GiveBackTerminal();
   left_ = true;
+  // Ctrl+C and Ctrl+\ at the child's terminal are for the child alone.
+  if (handleSignals_) {
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &childInt_);
+    sigaction(SIGQUIT, &ignore, &childQuit_);
+  }
 }
 
 void TerminalConsole::EnterScreen() {
   if (!started_ || !left_) return;
   left_ = false;
   userShown_ = false;
+  if (handleSignals_) {
+    sigaction(SIGINT, &childInt_, nullptr);
+    sigaction(SIGQUIT, &childQuit_, nullptr);
+  }
   TakeBackTerminal();
   renderer_.Invalidate();
   TakeSize();
@@ -529,6 +545,14 @@ void TerminalConsole::HandleSignalFlags() {
   }
 }
 
+bool TerminalConsole::TakeSignals() {
+  const int rows = Rows();
+  HandleSignalFlags();
+  Present(Grid());
+  // A new size goes back to the caller at once, to be laid out.
+  return rows != Rows();
+}
+
 void TerminalConsole::Present(const ScreenGrid& grid) {
   if (!started_ || left_ || userShown_) return;
   if (g_term.resized || g_term.continued) HandleSignalFlags();
@@ -588,13 +612,7 @@ void TerminalConsole::PumpInput(int waitMs) {
   const int64_t start = clock.MonotonicMs();
   std::vector<DecodedEvent> events;
   for (;;) {
-    if (g_term.resized || g_term.continued) {
-      const int rows = Rows();
-      HandleSignalFlags();
-      Present(Grid());
-      // Control goes back to the caller so it can take up the new size.
-      if (rows != Rows()) return;
-    }
+    if ((g_term.resized || g_term.continued) && TakeSignals()) return;
     int64_t now = clock.MonotonicMs();
     int timeout = -1;
     if (waitMs >= 0) timeout = static_cast<int>(std::max<int64_t>(0, start + waitMs - now));
@@ -618,10 +636,11 @@ void TerminalConsole::PumpInput(int waitMs) {
         if (handleSignals_) raise(SIGHUP);
       }
     }
-    if (n > 0 && (fds[1].revents & POLLIN)) HandleSignalFlags();
+    if (n > 0 && (fds[1].revents & POLLIN) && TakeSignals()) return;
     if (decoder_.MsUntilDue(now) == 0) decoder_.Tick(now, events);
     Dispatch(events);
-    if (InputQueued()) return;
+    // A refused character queues nothing but still ends the wait.
+    if (InputQueued() || !events.empty()) return;
     if (shiftSource_) {
       const uint16_t before = polledShift_;
       if (PolledShiftState() != before) return;

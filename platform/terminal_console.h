@@ -4,6 +4,8 @@
 // on a pseudo-terminal.
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,8 @@ class TerminalConsole final : public Console {
   // Gives the terminal back as it was found. Also done by the destructor.
   void Stop();
 
+  // While the terminal is left to a child, SIGINT and SIGQUIT are ignored;
+  // the child's launcher gives the child the default actions.
   void LeaveScreen() override;
   void EnterScreen() override;
   void ShowUserScreen(bool shown) override;
@@ -84,6 +88,9 @@ class TerminalConsole final : public Console {
   void ReadTerminalSize(int& rows, int& cols) const;
   void TakeSize();
   void HandleSignalFlags();
+  // Takes up a resize or a continue and repaints; true when the grid's
+  // size changed.
+  bool TakeSignals();
   void Dispatch(std::vector<DecodedEvent>& events);
   void WriteAll(const std::string& bytes) const;
   void SaveUserScreen();
@@ -95,6 +102,7 @@ class TerminalConsole final : public Console {
   bool started_ = false;
   bool handleSignals_ = false;
   bool linuxConsole_ = false;
+  bool virtualConsole_ = false;  // a real virtual console, not TERM=linux alone
   bool kitty_ = false;
   bool left_ = false;
   bool userShown_ = false;
@@ -110,6 +118,8 @@ class TerminalConsole final : public Console {
   std::string enterSeq_;
   std::string restoreSeq_;
   std::string out_;
+  struct sigaction childInt_ = {};  // our handlers while a child has the terminal
+  struct sigaction childQuit_ = {};
 };
 
 }  // namespace pdk

@@ -2,33 +2,28 @@
 
 #include <cstdio>
 
+#include "platform/bios_keys.h"
+
 namespace pdk {
 
 namespace {
 
-// Scan codes of the US layout for the printable ASCII characters, so typed
-// text yields the records a real keyboard gives.
+// Scan codes of the US layout, so typed text yields the records a real
+// keyboard gives.
 uint8_t ScanForChar(uint8_t ch) {
-  static const char* const kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                      "\\zxcvbnm,./"};
-  static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
-  static const char* const kShifted = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
-  static const char* const kPlain = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
-  if (ch == ' ') return 0x39;
-  if (ch == '\r') return 0x1C;
-  if (ch == 27) return 0x01;
-  if (ch == 8) return 0x0E;
-  if (ch == 9) return 0x0F;
-  char c = static_cast<char>(ch);
-  for (int i = 0; kShifted[i]; ++i) {
-    if (kShifted[i] == c) c = kPlain[i];
+  static constexpr struct {
+    uint8_t ch;
+    PcKey key;
+  } kControls[] = {
+      {'\r', PcKey::kEnter}, {27, PcKey::kEsc}, {8, PcKey::kBackspace}, {9, PcKey::kTab}};
+  PcKey key = PcKey::kNone;
+  bool shifted = false;
+  for (const auto& c : kControls) {
+    if (c.ch == ch) key = c.key;
   }
-  for (int r = 0; r < 4; ++r) {
-    for (int i = 0; kRows[r][i]; ++i) {
-      if (kRows[r][i] == c) return static_cast<uint8_t>(kFirst[r] + i);
-    }
-  }
-  return 0;
+  if (key == PcKey::kNone && ch < 0x80) key = PcKeyForChar(static_cast<char>(ch), &shifted);
+  auto rec = BiosKeyRecord(key, shifted ? kShiftLeft : 0);
+  return rec ? rec->chScan : 0;
 }
 
 }  // namespace
@@ -44,6 +39,11 @@ void HeadlessConsole::PushKey(uint8_t ch, uint8_t scan, uint16_t shift) {
   key.time = static_cast<uint32_t>(fake_.MonotonicMs());
   QueueKey(key);
   idlePolls_ = 0;
+}
+
+void HeadlessConsole::PushPcKey(PcKey key, uint16_t shift) {
+  auto rec = BiosKeyRecord(key, shift);
+  if (rec) PushKey(rec->chChar, rec->chScan, shift);
 }
 
 void HeadlessConsole::PushText(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bios_keys.h"
 #include "platform/console.h"
 #include "testsupport/fake_clock.h"
 
@@ -19,6 +20,9 @@ class HeadlessConsole final : public Console {
 
   // Script. Keys are PC key records: character and scan code.
   void PushKey(uint8_t ch, uint8_t scan, uint16_t shift = 0);
+  // The record the PC keyboard gives for `key` with the modifiers `shift`
+  // (nothing is pushed for a combination it gives no key for).
+  void PushPcKey(PcKey key, uint16_t shift = 0);
   // Types CP437 text as plain character keys (scan codes of the US layout).
   void PushText(std::string_view text);
   void PushShift(uint16_t shift);
@@ -52,6 +56,9 @@ class HeadlessConsole final : public Console {
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
+  // Reports modifier presses and releases of their own, as kitty does, so
+  // the key bars follow pushed shift states.
+  void SetLiveShift(bool live) { SetSource(KeySource::kHeadless, live); }
   // Resizes as a terminal would, reported through TakeResize.
   void Resize(int rows, int cols) { DeviceResized(rows, cols); }
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -128,6 +129,9 @@ bool PtyHarness::Start(const PtyOptions& options, std::string& error) {
   }
   if (pid_ == 0) {
     if (chdir(sandbox.c_str()) != 0) _exit(126);
+    // Tests kill the program with fatal signals; no core files.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -206,8 +210,17 @@ void PtyHarness::AnswerQueries() {
 bool PtyHarness::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const int64_t end = NowMs() + timeoutMs;
   while (!done()) {
-    if (NowMs() >= end) return false;
-    Pump(10);
+    const int64_t left = end - NowMs();
+    if (left <= 0) return false;
+    // Wake at the first output, then take what else is already there.
+    struct pollfd p = {master_, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+    if (n > 0 && (p.revents & POLLIN)) {
+      Pump(0);
+    } else if (n > 0) {
+      // The program closed the terminal: nothing more will come.
+      poll(nullptr, 0, 10);
+    }
   }
   return true;
 }

@@ -1,0 +1,158 @@
+// Terminal output and idle benchmark, run on demand (not in CI):
+// bytes and time for full repaints and a one-cell change, and the processor
+// time and wake-ups of an idle `pandek --keys` on a pseudo-terminal.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/terminal_renderer.h"
+#include "testsupport/pty_harness.h"
+
+namespace pdk {
+namespace {
+
+// A screen that looks like the file manager's: frames, names, colours.
+void FillLikePanels(ScreenGrid& g) {
+  for (int r = 0; r < g.Rows(); ++r) {
+    for (int c = 0; c < g.Cols(); ++c) {
+      Cell cell{' ', 0x1B};
+      if (r == 0)
+        cell = Cell{static_cast<uint8_t>("  Left  Files  Commands  Options  Right"[c % 39]), 0x30};
+      else if (r == g.Rows() - 1)
+        cell =
+            Cell{static_cast<uint8_t>('0' + c % 10), (c % 8 < 2) ? uint8_t{0x07} : uint8_t{0x30}};
+      else if (c == 0 || c == 39 || c == 40 || c == 79)
+        cell = Cell{0xBA, 0x1B};
+      else if (r == 1 || r == g.Rows() - 3)
+        cell = Cell{0xCD, 0x1B};
+      else
+        cell = Cell{static_cast<uint8_t>('a' + (r * 7 + c) % 26),
+                    (r == 5) ? uint8_t{0x30} : uint8_t{0x1B}};
+      g.At(r, c) = cell;
+    }
+  }
+  g.cursorRow = g.Rows() - 2;
+  g.cursorCol = 10;
+}
+
+void BenchRender(int rows, bool truecolor) {
+  TerminalRenderer r;
+  RenderOptions o;
+  o.truecolor = truecolor;
+  r.SetOptions(o);
+  r.SetTerminalSize(rows, 80);
+  ScreenGrid g(rows, 80);
+  FillLikePanels(g);
+  std::string out;
+  constexpr int kRounds = 2000;
+  size_t fullBytes = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    r.Invalidate();
+    out.clear();
+    r.Render(g, out);
+    fullBytes = out.size();
+  }
+  const double fullUs =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      kRounds;
+  size_t oneBytes = 0;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2);
+    out.clear();
+    r.Render(g, out);
+    oneBytes = out.size();
+  }
+  const double oneUs =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      kRounds;
+  std::printf("80x%-3d %-10s full repaint %6zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n",
+              rows, truecolor ? "truecolor" : "16 colours", fullBytes, fullUs, oneBytes, oneUs);
+}
+
+struct ProcStat {
+  long ticks = 0;
+  long voluntary = 0;
+  long involuntary = 0;
+};
+
+ProcStat ReadProc(pid_t pid) {
+  ProcStat s;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // Fields after the command name (which may hold blanks) start at ')'.
+  std::istringstream in(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  s.ticks = utime + stime;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.voluntary = std::atol(line.c_str() + 24);
+    if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+      s.involuntary = std::atol(line.c_str() + 27);
+  }
+  return s;
+}
+
+int BenchIdle(int seconds, bool kitty) {
+  PtySandbox box;
+  PtyOptions o = SandboxedOptions(box);
+  o.args = {"--keys"};
+  o.kitty = kitty;
+  PtyHarness h;
+  std::string error;
+  if (!h.Start(o, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!h.WaitForText("Keyboard source:", 5000)) {
+    std::fprintf(stderr, "pandek --keys did not come up\n");
+    return 1;
+  }
+  h.Pump(300);
+  const ProcStat before = ReadProc(h.Pid());
+  const size_t bytesBefore = h.Output().size();
+  h.Pump(seconds * 1000);
+  const ProcStat after = ReadProc(h.Pid());
+  const long hz = sysconf(_SC_CLK_TCK);
+  std::printf(
+      "pandek --keys idle %d s (%s): CPU %.3f s, wake-ups %ld voluntary + %ld involuntary "
+      "context switches, %zu bytes written\n",
+      seconds, kitty ? "kitty" : "legacy", double(after.ticks - before.ticks) / hz,
+      after.voluntary - before.voluntary, after.involuntary - before.involuntary,
+      h.Output().size() - bytesBefore);
+  h.Write(kitty ? "\x1b[27u" : "\x1b");
+  h.Pump(200);
+  h.Write(kitty ? "\x1b[27u" : "\x1b");
+  h.WaitExit(3000);
+  return 0;
+}
+
+}  // namespace
+}  // namespace pdk
+
+int main(int argc, char** argv) {
+  int idleSeconds = 20;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--idle-seconds") == 0 && i + 1 < argc)
+      idleSeconds = std::atoi(argv[++i]);
+  }
+  for (int rows : {25, 60}) {
+    pdk::BenchRender(rows, false);
+    pdk::BenchRender(rows, true);
+  }
+  if (idleSeconds <= 0) return 0;
+  int rc = pdk::BenchIdle(idleSeconds, false);
+  if (rc == 0) rc = pdk::BenchIdle(idleSeconds, true);
+  return rc;
+}

@@ -1,0 +1,395 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/bios_keys.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/headless_console.h"
+
+namespace pdk {
+namespace {
+
+std::string Describe(const std::vector<DecodedEvent>& events) {
+  std::string text;
+  for (const DecodedEvent& e : events) {
+    if (!text.empty()) text += "; ";
+    text += FormatDecodedEvent(e);
+  }
+  return text;
+}
+
+// Feeds the pieces at `nowMs`, then lets the decoder time out anything left.
+std::string DecodePieces(const std::vector<std::string>& pieces, bool kitty = false) {
+  KeyDecoder dec;
+  dec.SetKitty(kitty);
+  std::vector<DecodedEvent> out;
+  for (const std::string& p : pieces) dec.Feed(p, 1000, out);
+  dec.Tick(1000 + KeyDecoder::kPasteIdleMs, out);
+  return Describe(out);
+}
+
+std::string Decode(const std::string& bytes, bool kitty = false) {
+  return DecodePieces({bytes}, kitty);
+}
+
+// The C escapes of the fixture files: \e, \xNN, \\, \r, \n, \t.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out.push_back(text[i]);
+      continue;
+    }
+    char c = text[++i];
+    if (c == 'e') {
+      out.push_back('\x1b');
+    } else if (c == 'r') {
+      out.push_back('\r');
+    } else if (c == 'n') {
+      out.push_back('\n');
+    } else if (c == 't') {
+      out.push_back('\t');
+    } else if (c == 'x' && i + 2 < text.size() + 1) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+struct Fixture {
+  std::string file;
+  int line = 0;
+  std::string terminal;
+  std::string key;
+  std::string bytes;
+  std::string expected;
+};
+
+// Every line of testdata/keys/*.keys with an expectation ("?" lines record
+// what a terminal sends without a key to compare with).
+std::vector<Fixture> LoadFixtures() {
+  std::vector<Fixture> all;
+  std::filesystem::path dir = std::filesystem::path(PDK_SOURCE_DIR) / "testdata" / "keys";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".keys") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> cols;
+      std::stringstream ss(line);
+      std::string col;
+      while (std::getline(ss, col, '\t')) cols.push_back(col);
+      if (cols.size() != 4 || cols[3] == "?") continue;
+      all.push_back(
+          {entry.path().filename().string(), number, cols[0], cols[1], Unescape(cols[2]), cols[3]});
+    }
+  }
+  return all;
+}
+
+bool IsKittyTerminal(const std::string& terminal) {
+  return terminal.rfind("kitty", 0) == 0;
+}
+
+TEST(KeyDecoder, RecordedSequencesGiveThePcKeyRecords) {
+  std::vector<Fixture> fixtures = LoadFixtures();
+  ASSERT_FALSE(fixtures.empty());
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.file + ":" + std::to_string(f.line) + " " + f.terminal + " " + f.key);
+    EXPECT_EQ(Decode(f.bytes, IsKittyTerminal(f.terminal)), f.expected);
+  }
+}
+
+TEST(KeyDecoder, SequencesSplitAtAnyByteGiveTheSameEvents) {
+  for (const Fixture& f : LoadFixtures()) {
+    SCOPED_TRACE(f.file + ":" + std::to_string(f.line) + " " + f.key);
+    bool kitty = IsKittyTerminal(f.terminal);
+    std::string whole = Decode(f.bytes, kitty);
+    for (size_t cut = 1; cut < f.bytes.size(); ++cut) {
+      EXPECT_EQ(DecodePieces({f.bytes.substr(0, cut), f.bytes.substr(cut)}, kitty), whole)
+          << "cut at " << cut;
+    }
+    std::vector<std::string> bytes;
+    for (char c : f.bytes) bytes.emplace_back(1, c);
+    EXPECT_EQ(DecodePieces(bytes, kitty), whole) << "byte by byte";
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsFiftyMilliseconds) {
+  KeyDecoder dec;
+  std::vector<DecodedEvent> out;
+  dec.Feed("\x1b", 1000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(dec.MsUntilDue(1000), 50);
+  EXPECT_EQ(dec.MsUntilDue(1030), 20);
+  dec.Tick(1049, out);
+  EXPECT_TRUE(out.empty()) << "still pending at 49 ms";
+  EXPECT_EQ(dec.MsUntilDue(1049), 1);
+  dec.Tick(1050, out);
+  EXPECT_EQ(Describe(out), "key 011B");
+  EXPECT_EQ(dec.MsUntilDue(1050), -1);
+}
+
+TEST(KeyDecoder, EscFollowedQuicklyIsAltButLateIsTwoKeys) {
+  KeyDecoder dec;
+  std::vector<DecodedEvent> out;
+  dec.Feed("\x1b", 1000, out);
+  dec.Feed("a", 1030, out);
+  EXPECT_EQ(Describe(out), "key 1E00 fs 0008");
+
+  // Without a Tick in between, the late byte still finds the ESC expired.
+  out.clear();
+  dec.Feed("\x1b", 2000, out);
+  dec.Feed("a", 2050, out);
+  EXPECT_EQ(Describe(out), "key 011B; key 1E61");
+
+  // A late "[A" after ESC is Esc, "[" and "A", not an arrow.
+  out.clear();
+  dec.Feed("\x1b", 3000, out);
+  dec.Feed("[A", 3060, out);
+  EXPECT_EQ(Describe(out), "key 011B; key 1A5B; key 1E41");
+  EXPECT_EQ(dec.MsUntilDue(3060), -1);
+}
+
+TEST(KeyDecoder, KittyAltHeldAcrossAKeyReadTogether) {
+  KeyDecoder dec;
+  dec.SetKitty(true);
+  std::vector<DecodedEvent> out;
+  // Left Alt press, Alt+a press and release, Left Alt release.
+  dec.Feed("\x1b[57443;3u\x1b[97;3u\x1b[97;3:3u\x1b[57443;1:3u", 5, out);
+  ASSERT_EQ(Describe(out), "shift 0008; key 1E00 fs 0008; shift 0000");
+  EXPECT_EQ(out[0].raw, "\x1b[57443;3u");
+  EXPECT_EQ(out[1].raw, "\x1b[97;3u");
+
+  FakeClock clock;
+  HeadlessConsole con(clock);
+  for (const DecodedEvent& e : out) {
+    if (e.kind == DecodedEvent::Kind::kShift) con.PushShift(e.shift);
+    if (e.kind == DecodedEvent::Kind::kKey) con.PushKey(e.key.chChar, e.key.chScan, e.key.fsState);
+  }
+  KbdKeyInfo key;
+  ASSERT_EQ(con.KbdCharIn(key, kIoNoWait), kNoError);
+  EXPECT_EQ(key.chScan, 0x1E);
+  EXPECT_EQ(key.chChar, 0);
+  KbdInfo info;
+  con.KbdGetStatus(info);
+  EXPECT_TRUE(info.fsState & kShiftAlt) << "Alt still held after taking Alt+A";
+  EXPECT_EQ(con.KbdCharIn(key, kIoNoWait), kErrorKbdNoKey);
+  con.KbdGetStatus(info);
+  EXPECT_FALSE(info.fsState & kShiftAlt) << "the release applies once the queue moves on";
+}
+
+TEST(KeyDecoder, KittyModifierTracking) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ctrl press and release", "\x1b[57442;5u\x1b[57442;1:3u", "shift 0004; shift 0000"},
+      {"right shift is the right bit", "\x1b[57447;2u\x1b[97;2;65u\x1b[57447;1:3u",
+       "shift 0001; key 1E41 fs 0001; shift 0000"},
+      {"both alts: one released keeps alt", "\x1b[57443;3u\x1b[57449;3u\x1b[57449;3:3u",
+       "shift 0008"},
+      {"a repeat is a press", "\x1b[97;1:2;97u", "key 1E61"},
+      {"missed release resynchronised by the next key", "\x1b[57442;5u\x1b[97;1;97u",
+       "shift 0004; shift 0000; key 1E61"},
+      {"missed press resynchronised by the next key", "\x1b[120;5u",
+       "shift 0004; key 2D18 fs 0004"},
+      {"numlock bit from the keypad", "\x1b[57406;129u", "shift 0020; key 4737 fs 0020"},
+      {"keypad navigation without numlock", "\x1b[57423u", "key 4700"},
+      {"release of an ordinary key is dropped", "\x1b[13;1:3u", ""},
+      {"ctrl+i and tab are distinct", "\x1b[105;5u\x1b[57442;1:3u\x1b[9u",
+       "shift 0004; key 1709 fs 0004; shift 0000; key 0F09"},
+      {"esc is a key at once", "\x1b[27u", "key 011B"},
+      {"ctrl with a key the PC lacks is nothing", "\x1b[49;5u", "shift 0004"},
+      {"raw text while ctrl is held is plain text", "\x1b[57442;5u\x1b[57441;6ua",
+       "shift 0004; shift 0006; key 1E61 fs 0002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes, true), c.expected);
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteGivesTextNeverEnter) {
+  // Line ends of every kind and tabs become one blank each; other controls go.
+  std::string pasted = Decode(
+      "\x1b[200~a\r\nb\rc\nd\te\x01\x1b"
+      "f\x1b[201~\r");
+  EXPECT_EQ(pasted,
+            "pasted 1E61; pasted 3920; pasted 3062; pasted 3920; pasted 2E63; pasted 3920; "
+            "pasted 2064; pasted 3920; pasted 1265; pasted 2166; key 1C0D");
+  EXPECT_EQ(pasted.find("1C0D"), pasted.rfind("1C0D")) << "only the typed Enter";
+  // UTF-8 in CP437 passes, outside it beeps; the marker may come in pieces.
+  EXPECT_EQ(DecodePieces({"\x1b[200~\xc3", "\xa4\xe2\x82\xac\x1b[2", "01~"}), "pasted 0084; beep");
+  // A CR LF split between reads is still one line end.
+  EXPECT_EQ(DecodePieces({"\x1b[200~x\r", "\ny\x1b[201~"}),
+            "pasted 2D78; pasted 3920; pasted 1579");
+}
+
+TEST(KeyDecoder, PasteWithoutEndMarkerReleasesTheKeyboard) {
+  KeyDecoder dec;
+  std::vector<DecodedEvent> out;
+  dec.Feed("\x1b[200~ab", 0, out);
+  EXPECT_EQ(dec.MsUntilDue(10), KeyDecoder::kPasteIdleMs - 10);
+  dec.Tick(KeyDecoder::kPasteIdleMs, out);
+  out.clear();
+  dec.Feed("\r", KeyDecoder::kPasteIdleMs + 1, out);
+  EXPECT_EQ(Describe(out), "key 1C0D");
+}
+
+TEST(KeyDecoder, SgrMouseReports) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"left press and release, 1-based in, 0-based out", "\x1b[<0;10;5M\x1b[<0;10;5m",
+       "mouse 0004 4 9; mouse 0000 4 9"},
+      {"drag with the left button", "\x1b[<0;1;1M\x1b[<32;2;1M\x1b[<0;2;1m",
+       "mouse 0004 0 0; mouse 0002 0 1; mouse 0000 0 1"},
+      {"motion without a button", "\x1b[<35;80;25M", "mouse 0001 24 79"},
+      {"right and middle", "\x1b[<2;3;3M\x1b[<2;3;3m\x1b[<1;3;3M",
+       "mouse 0010 2 2; mouse 0000 2 2; mouse 0040 2 2"},
+      {"right held while left released", "\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<0;1;1m",
+       "mouse 0004 0 0; mouse 0014 0 0; mouse 0010 0 0"},
+      {"wheel", "\x1b[<64;5;6M\x1b[<65;5;6M", "mouse 0100 5 4; mouse 0200 5 4"},
+      {"modifier bits do not change the button", "\x1b[<16;4;4M", "mouse 0004 3 3"},
+      {"horizontal wheel and bad cells are ignored", "\x1b[<66;5;6M\x1b[<0;0;6M\x1b[<0;5M", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes), c.expected);
+  }
+  KeyDecoder dec;
+  std::vector<DecodedEvent> out;
+  dec.Feed("\x1b[<0;1;1m", 0, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(out[0].mouse.time, 0u) << "a release at time 0 must not read as no event";
+}
+
+TEST(KeyDecoder, ProbeAnswersAreEventsNotKeys) {
+  EXPECT_EQ(Decode("\x1b[?31u\x1b[?62;22c"), "kitty-flags 31; device-attributes");
+  EXPECT_EQ(Decode("\x1b[?0u"), "kitty-flags 0");
+  // Keys typed during the probe are kept around the answers.
+  EXPECT_EQ(Decode("x\x1b[?1;2cy"), "key 2D78; device-attributes; key 1579");
+  // Secondary DA, mode reports and strings are answers we never use.
+  EXPECT_EQ(Decode("\x1b[>41;380;0c\x1b[?2004;1$y\x1bP>|xterm(380)\x1b\\\x1b]11;rgb:0/0/0\a"), "");
+}
+
+TEST(KeyDecoder, GarbageNeverTypesKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unfinished CSI times out to nothing", "\x1b[1;5", ""},
+      {"unfinished SS3 times out to nothing", "\x1bO5", ""},
+      {"unknown tilde key", "\x1b[99~", ""},
+      {"a cursor report we never asked for", "\x1b[12;40R", ""},
+      {"but row 1 is Ctrl+F3", "\x1b[1;5R", "key 6000 fs 0004"},
+      {"broken CSI resumes at the breaking byte", "\x1b[1;\x01", "key 1E01 fs 0004"},
+      {"lone ESC [ is Alt+[", "\x1b[", "key 1A00 fs 0008"},
+      {"not a console F key: the byte after is kept", "\x1b[[x", "key 2D78"},
+      {"lone ESC O is Alt+Shift+O", "\x1bO", "key 1800 fs 000A"},
+      {"lone ESC P is Alt+P", "\x1bP", "key 1900 fs 000A"},
+      {"unfinished string is dropped", "\x1bP1$r", ""},
+      {"invalid UTF-8 beeps once per byte", "\xff\xfe", "beep; beep"},
+      {"truncated UTF-8 beeps once", "\xe2\x82", "beep"},
+      {"CP437 control glyphs are refused", "\xe2\x98\xbc", "beep"},
+      {"two ESCs are two Esc keys", "\x1b\x1b", "key 011B; key 011B"},
+      {"ESC ESC [ A is Alt+Up", "\x1b\x1b[A", "key 9800 fs 0008"},
+      {"endless parameters end", std::string("\x1b[") + std::string(400, '1') + "~", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes), c.expected);
+  }
+}
+
+TEST(KeyDecoder, RandomBytesNeverHangOrGrow) {
+  std::mt19937 rng(12345);
+  static const char kBytes[] =
+      "\x1b[O;:0123456789<?~uABCDPQRSMm\x7f\r\n\x00\xc3\xa4\xe2\x82\xac\x80\xff";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
+  for (int round = 0; round < 300; ++round) {
+    KeyDecoder dec;
+    dec.SetKitty(round % 2 == 1);
+    std::vector<DecodedEvent> out;
+    int64_t now = 0;
+    for (int i = 0; i < 40; ++i) {
+      std::string chunk;
+      int len = static_cast<int>(rng() % 8);
+      for (int k = 0; k < len; ++k) chunk.push_back(alphabet[rng() % alphabet.size()]);
+      now += rng() % 70;
+      dec.Feed(chunk, now, out);
+    }
+    dec.Tick(now + KeyDecoder::kPasteIdleMs, out);
+    EXPECT_EQ(dec.MsUntilDue(now + KeyDecoder::kPasteIdleMs), -1);
+    for (const DecodedEvent& e : out) {
+      if (e.kind == DecodedEvent::Kind::kKey && !(e.key.fbStatus & kKbdPasted)) {
+        EXPECT_TRUE(e.key.chScan != 0 || e.key.chChar >= 0x80) << Describe({e});
+      }
+    }
+  }
+}
+
+TEST(BiosKeys, TableColumns) {
+  struct Case {
+    const char* key;
+    uint16_t state;
+    uint16_t record;  // scan << 8 | char, 0 for none
+  };
+  const Case cases[] = {
+      {"F1", 0, 0x3B00},
+      {"F1", kShiftLeft, 0x5400},
+      {"F1", kShiftCtrl, 0x5E00},
+      {"F1", kShiftAlt, 0x6800},
+      {"F11", kShiftRight, 0x8700},
+      {"F12", kShiftAlt | kShiftCtrl, 0x8C00},
+      {"Up", kShiftCtrl, 0x8DE0},
+      {"Up", kShiftAlt, 0x9800},
+      {"Enter", kShiftCtrl, 0x1C0A},
+      {"PadEnter", 0, 0xE00D},
+      {"Tab", kShiftLeft, 0x0F00},
+      {"1", kShiftAlt, 0x7800},
+      {"0", kShiftAlt, 0x8100},
+      {"1", kShiftCtrl, 0},
+      {"Pad8", 0, 0x4800},
+      {"Pad8", kShiftNumLock, 0x4838},
+      {"Pad8", kShiftNumLock | kShiftLeft, 0x4800},
+      {"Pad8", kShiftLeft, 0x4838},
+      {"Z", kShiftCtrl, 0x2C1A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " state " + std::to_string(c.state));
+    PcKey key = PcKeyByName(c.key);
+    ASSERT_NE(key, PcKey::kNone);
+    auto rec = BiosKeyRecord(key, c.state);
+    if (c.record == 0) {
+      EXPECT_FALSE(rec.has_value());
+      continue;
+    }
+    ASSERT_TRUE(rec.has_value());
+    EXPECT_EQ((rec->chScan << 8) | rec->chChar, c.record);
+    EXPECT_EQ(rec->fsState, c.state);
+  }
+  for (const BiosKey& row : BiosKeyTable()) EXPECT_EQ(FindBiosKey(row.key), &row);
+}
+
+}  // namespace
+}  // namespace pdk

@@ -1,0 +1,252 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace pdk {
+namespace {
+
+// Modifiers as a script: each poll takes the next value, the last repeats.
+class ScriptedShiftSource final : public ShiftSource {
+ public:
+  explicit ScriptedShiftSource(std::vector<uint16_t> values) : values_(std::move(values)) {}
+  uint16_t PollShiftState() override {
+    const uint16_t v = values_[std::min(next_, values_.size() - 1)];
+    if (next_ < values_.size()) ++next_;
+    return v;
+  }
+  void Set(uint16_t v) {
+    values_ = {v};
+    next_ = 0;
+  }
+
+ private:
+  std::vector<uint16_t> values_;
+  size_t next_ = 0;
+};
+
+// A terminal console on an in-process pseudo-terminal; the test plays the
+// terminal on the master side.
+class PtyPair {
+ public:
+  PtyPair() {
+    struct winsize ws = {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  }
+  ~PtyPair() {
+    close(master);
+    close(slave);
+  }
+  void Type(std::string_view bytes) const {
+    EXPECT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the console wrote so far.
+  std::string Drain() const {
+    std::string out;
+    char buf[4096];
+    struct pollfd p = {master, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+      const ssize_t r = read(master, buf, sizeof buf);
+      if (r <= 0) break;
+      out.append(buf, static_cast<size_t>(r));
+    }
+    return out;
+  }
+  TerminalSetup Setup() const {
+    TerminalSetup s;
+    s.fd = slave;
+    s.term = "xterm-256color";
+    s.handleSignals = false;
+    return s;
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+TEST(TerminalConsole, ProbeAnswerBeforeDeviceAttributesMeansKitty) {
+  const struct {
+    const char* answers;
+    bool kitty;
+  } cases[] = {{"\x1b[?0u\x1b[?62;22c", true},
+               {"\x1b[?62;22c", false},
+               {"\x1b[?62;22c\x1b[?0u", false},
+               {"q\x1b[?0u\x1b[?62;22c", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers + 1);
+    PtyPair pty;
+    SystemClock clock;
+    TerminalConsole con(clock);
+    // The answers (and a key typed before them) are already waiting.
+    pty.Type(c.answers);
+    std::string error;
+    ASSERT_TRUE(con.Start(pty.Setup(), error)) << error;
+    EXPECT_EQ(con.KittyKeyboard(), c.kitty);
+    EXPECT_EQ(con.Source(), c.kitty ? KeySource::kKitty : KeySource::kLegacy);
+    const std::string out = pty.Drain();
+    // (The typed answers come first: the pseudo-terminal echoed them.)
+    EXPECT_NE(out.find("\x1b[?u\x1b[c"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[>27u") != std::string::npos, c.kitty);
+    KbdKeyInfo key;
+    if (c.answers[0] == 'q') {
+      ASSERT_EQ(con.KbdCharIn(key, kIoNoWait), kNoError);
+      EXPECT_EQ(key.chChar, 'q');
+    }
+    EXPECT_EQ(con.KbdCharIn(key, kIoNoWait), kErrorKbdNoKey);
+  }
+}
+
+TEST(TerminalConsole, ProbeWaitsAtMostItsTime) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  TerminalSetup setup = pty.Setup();
+  setup.probeMs = 100;
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  ASSERT_TRUE(con.Start(std::move(setup), error));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  EXPECT_GE(ms, 95);
+  EXPECT_LT(ms, 1000);
+  EXPECT_FALSE(con.KittyKeyboard());
+}
+
+TEST(TerminalConsole, ChildHandoverRestoresCookedModeAndRepaintsAfter) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  pty.Type("\x1b[?62c");
+  std::string error;
+  ASSERT_TRUE(con.Start(pty.Setup(), error));
+  con.VioWrtCharStrAtt("panel", 3, 3, 0x1F);
+  con.Flush();
+  std::string out = pty.Drain();
+  EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(out.find("panel"), std::string::npos);
+  struct termios t;
+  tcgetattr(pty.slave, &t);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ISIG | IEXTEN | ECHO));
+  EXPECT_FALSE(t.c_iflag & (IXON | ICRNL));
+
+  con.LeaveScreen();
+  out = pty.Drain();
+  EXPECT_EQ(out, con.RestoreSequence());
+  tcgetattr(pty.slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+  // Nothing is drawn while the child has the terminal.
+  con.VioWrtCharStrAtt("later", 4, 3, 0x1F);
+  con.Flush();
+  EXPECT_EQ(pty.Drain(), "");
+
+  con.EnterScreen();
+  out = pty.Drain();
+  EXPECT_EQ(out.find(con.EnterSequence()), 0u);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("panel"), std::string::npos);
+  EXPECT_NE(out.find("later"), std::string::npos);
+  tcgetattr(pty.slave, &t);
+  EXPECT_FALSE(t.c_lflag & ICANON);
+
+  // The user screen: the normal screen, keys still raw.
+  con.ShowUserScreen(true);
+  out = pty.Drain();
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?2004l"), std::string::npos);
+  pty.Type("z");
+  KbdKeyInfo key;
+  ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
+  EXPECT_EQ(key.chChar, 'z');
+  con.ShowUserScreen(false);
+  out = pty.Drain();
+  EXPECT_EQ(out.find("\x1b[?1049h"), 0u);
+  EXPECT_NE(out.find("panel"), std::string::npos);
+
+  con.Stop();
+  EXPECT_EQ(pty.Drain(), con.RestoreSequence());
+  tcgetattr(pty.slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+}
+
+TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  TerminalSetup setup = pty.Setup();
+  setup.forceLinuxConsole = true;
+  auto source = std::make_unique<ScriptedShiftSource>(std::vector<uint16_t>{0});
+  ScriptedShiftSource* shift = source.get();
+  setup.shiftSource = std::move(source);
+  std::string error;
+  ASSERT_TRUE(con.Start(std::move(setup), error));
+  EXPECT_EQ(con.Source(), KeySource::kLinuxConsole);
+  EXPECT_TRUE(con.HasLiveShiftState());
+  const std::string out = pty.Drain();
+  // No probe, no alternate screen, no key modes the console does not know.
+  EXPECT_EQ(out.find("\x1b[?u"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[>4;2m"), std::string::npos);
+
+  KbdInfo status;
+  shift->Set(kShiftAlt | kShiftCtrl);
+  con.KbdGetStatus(status);
+  EXPECT_EQ(status.fsState & (kShiftAlt | kShiftCtrl), kShiftAlt | kShiftCtrl);
+  shift->Set(0);
+  con.KbdGetStatus(status);
+  EXPECT_EQ(status.fsState & (kShiftAlt | kShiftCtrl), 0);
+
+  // The keypad sends the same bytes whatever NumLock says.
+  KbdKeyInfo key;
+  shift->Set(kShiftNumLock);
+  pty.Type("\x1bOx");
+  ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
+  EXPECT_EQ(key.chScan, 0x48);
+  EXPECT_EQ(key.chChar, '8');
+  shift->Set(0);
+  pty.Type("\x1bOx");
+  ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
+  EXPECT_EQ(key.chScan, 0x48);
+  EXPECT_EQ(key.chChar, 0);
+
+  // A wait ends as soon as the polled modifiers change.
+  shift->Set(0);
+  con.WaitInput(0);
+  const auto start = std::chrono::steady_clock::now();
+  shift->Set(kShiftAlt);
+  con.WaitInput(5000);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  EXPECT_LT(ms, 500);
+}
+
+TEST(TerminalConsole, LinuxShiftBits) {
+  const struct {
+    int word, flags;
+    uint16_t state;
+  } cases[] = {{0, 0, 0},
+               {0x01, 0, kShiftLeft},
+               {0x04, 0, kShiftCtrl},
+               {0x08, 0, kShiftAlt},
+               {0x0D, K_NUMLOCK, kShiftLeft | kShiftCtrl | kShiftAlt | kShiftNumLock},
+               {0x02, K_CAPSLOCK, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.word << "/" << c.flags);
+    EXPECT_EQ(ShiftStateFromLinux(c.word, c.flags), c.state);
+  }
+}
+
+}  // namespace
+}  // namespace pdk
