@@ -115,8 +115,16 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
   Running r;
   ASSERT_TRUE(r.Start());
   r.Run("echo out-$((6*7)) >&2; echo made > made.txt");
+  // The panel is re-read once the command has ended: the new file shows on
+  // a file row (the typed line on the prompt row holds the name too).
+  const auto listed = [&] {
+    for (int row = 3; row <= 19; ++row) {
+      if (r.pty.Screen().Text(row, 1, 9) == "made.txt ") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(r.pty.WaitUntil(listed, kTimeoutMs)) << r.pty.Screen().Dump();
   ASSERT_TRUE(r.Prompt("C:\\work"));
-  ASSERT_TRUE(r.pty.WaitForText("made.txt", kTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_EQ(ReadHostFile(r.C() + "/work/made.txt"), "made\n");
   EXPECT_TRUE(r.pty.Screen().AltScreen());
 
