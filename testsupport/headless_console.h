@@ -56,6 +56,9 @@ class HeadlessConsole final : public Console {
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
+  // Reports modifier presses and releases of their own, as kitty does, so
+  // the key bars follow pushed shift states.
+  void SetLiveShift(bool live) { SetSource(KeySource::kHeadless, live); }
   // Resizes as a terminal would, reported through TakeResize.
   void Resize(int rows, int cols) { DeviceResized(rows, cols); }
 

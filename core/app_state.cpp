@@ -1,0 +1,43 @@
+#include "core/app_state.h"
+
+#include "lib/trim.h"
+
+namespace pdk {
+
+void AppState::RequestExit(int code, std::string message) {
+  ExitRequested = true;
+  ExitCode = code;
+  ExitMessage = std::move(message);
+}
+
+std::string EntryFileName(const PanelState& panel, int index) {
+  const FileEntry& e = panel.Entry(index);
+  // The display form folds case and splits 8.3 names; the stored name is
+  // what the file system knows, so an operation never picks another file.
+  if (!e.fileName.empty()) return e.fileName;
+  std::string name = TrimEnd(e.name);
+  if (panel.mode != kPanelArchive && panel.shortNames && name.size() > 8) {
+    return TrimEnd(name.substr(0, 8)) + "." + TrimBoth(name.substr(8));
+  }
+  return name;
+}
+
+std::string EntryFileName(const AppState& st, int index) {
+  return EntryFileName(st.Active(), index);
+}
+
+int OtherPanel(const AppState& st) {
+  return st.ActivePanel == 1 ? 2 : 1;
+}
+
+std::string FormatThousands(std::string_view digits) {
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace pdk

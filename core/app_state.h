@@ -1,0 +1,279 @@
+// The program's working state: both panels with their file lists, the
+// settings and colours, the command line and its history, the last input
+// event and the saved screens. Start-up creates one AppState; every modal
+// routine reads and changes it in place through its Shell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+// Small results shared by the modal routines; a positive value is a system
+// error code already shown to the user.
+inline constexpr int kDone = 0;
+inline constexpr int kNothingDone = -1;
+inline constexpr int kSkipped = -3;
+inline constexpr int kCancelAll = -4;
+
+// Attribute bits of a directory entry.
+inline constexpr uint16_t kAttrReadOnly = 0x01;
+inline constexpr uint16_t kAttrHidden = 0x02;
+inline constexpr uint16_t kAttrSystem = 0x04;
+inline constexpr uint16_t kAttrDirectory = 0x10;
+inline constexpr uint16_t kAttrArchive = 0x20;
+
+// PanelState::mode.
+inline constexpr int kPanelInfo = 1;
+inline constexpr int kPanelList = 2;
+inline constexpr int kPanelArchive = 3;
+
+// PanelState::sortMode.
+inline constexpr int kSortName = 1;
+inline constexpr int kSortExtension = 2;
+inline constexpr int kSortDate = 3;
+inline constexpr int kSortSize = 4;
+inline constexpr int kSortUnsorted = 5;
+
+// The first file row of a panel (1-based).
+inline constexpr int kFirstFileRow = 4;
+
+// One file of a panel.
+struct FileEntry {
+  std::string name;      // display form (CP437), at most 64 characters drawn
+  std::string fileName;  // the exact name in the program's form; empty when unknown
+  int64_t size = 0;
+  std::string date;  // 8 characters, right-aligned: " 1.02.26"
+  std::string time;  // 5 characters, right-aligned: " 9.05"
+  uint16_t attributes = 0;
+  int selected = 0;   // bit 0 set: the entry is selected
+  bool link = false;  // the entry is a symbolic link
+  std::string sortKey;
+};
+
+// The state of one panel.
+struct PanelState {
+  std::vector<FileEntry> entries;  // display order; Entry() indexes from 1
+  int cursor = 1;
+  int cursorRow = kFirstFileRow;
+  int topIndex = 1;
+  int visibleLines = 0;
+  int sortMode = 0;  // 0 until the initialisation file or start-up sets it
+  int mode = kPanelList;
+  bool shortNames = false;
+  int64_t selectedCount = 0;
+  int64_t selectedBytes = 0;
+  int64_t totalBytes = 0;
+  int drive = 0;  // 1 = A ... 26 = Z; 0 not yet set
+  std::string path;
+  std::string archiveName;
+
+  // Number of valid entries.
+  int entryCount() const { return static_cast<int>(entries.size()); }
+  // Entry `index` counted from 1; the index must lie in 1..entryCount().
+  FileEntry& Entry(int index) { return entries[static_cast<size_t>(index - 1)]; }
+  const FileEntry& Entry(int index) const { return entries[static_cast<size_t>(index - 1)]; }
+};
+
+// One rule of [EXTENSIONS]: files whose extension equals `extension`
+// (capitals, without the dot) run `command` followed by their name.
+struct ExtensionRule {
+  std::string extension;
+  std::string command;
+};
+
+// One user-menu entry: its label, its hot key (a capital letter, or NUL and a
+// function key's scan code; empty for none) and its command lines.
+struct MenuEntry {
+  std::string label;
+  std::string hotKey;
+  std::vector<std::string> commands;
+};
+
+inline constexpr int kMaxMenuEntries = 15;
+inline constexpr int kMaxMenuCommands = 10;
+inline constexpr int kHistorySize = 20;
+inline constexpr int kBoxSlots = 10;
+
+// The seven archiver commands of [ARCER].
+struct ArchiverCommands {
+  std::string zip;
+  std::string unzip;
+  std::string zoo;
+  std::string unzoo;
+  std::string lzh;
+  std::string unarj;
+  std::string arc;
+};
+
+// A saved stretch of the screen: cells in reading order over rows `width`
+// cells long, so a restore puts them back where they were taken.
+struct ScreenStretch {
+  int width = 0;
+  std::vector<Cell> cells;
+  bool empty() const { return cells.empty(); }
+};
+
+// One window save slot.
+struct BoxSlot {
+  int top = 0;
+  int left = 0;
+  ScreenStretch saved;
+};
+
+// The seven archive extensions; position n is archive type n.
+inline constexpr std::array<std::string_view, 7> kArchiveExtensions = {"ZIP", "LZH", "ARJ", "ARC",
+                                                                       "ZOO", "SQZ", "PAK"};
+
+struct AppState {
+  // Panels 1 (left) and 2 (right); use Panel(n).
+  std::array<PanelState, 2> panels;
+  int ActivePanel = 1;
+  int HomePanel = 1;
+  int MenuPanel = 0;
+
+  // Screen geometry; the layout is 80 columns whatever the screen has.
+  int ScreenRows = 25;
+  int ScreenCols = 80;
+
+  // Settings of the initialisation file.
+  std::string EditorCommand;
+  std::string ViewerCommand;
+  std::string SessionOptions;
+  bool WaitAfterCommand = false;
+  std::string TempPath;
+  bool ShowHidden = false;
+  bool KeepNameCase = false;
+  bool QuickSearchMoves = true;
+  bool ShowGifInfo = false;
+  int SaverMinutes = 0;
+  bool InternalOnPlainKeys = true;
+
+  // Colours, numbers 0 to 15.
+  int MAINFG = 0;
+  int MAINBG = 0;
+  int HEADFG = 14;
+  int SELIFG = 0;
+  int SELIBG = 0;
+  int SCBAFG = 0;
+  int SCBABG = 0;
+  int STROFG = 0;
+  int STROBG = 0;
+  int VIEWFG = 7;
+  int VIEWBG = 0;
+  int HPFSDI = 15;
+
+  // Derived at start-up.
+  int ViewKeyInternal = 0x3D;
+  int EditKeyInternal = 0x3E;
+  int IdleSeconds = 20000;
+  uint8_t HighlightAttr = 0x30;
+
+  // The current output colour, background * 16 + foreground.
+  uint8_t TextAttr = 0x07;
+
+  // Tables of the initialisation file.
+  std::vector<ExtensionRule> ExtensionRules;
+  std::vector<MenuEntry> MenuEntries;
+  ArchiverCommands Archivers;
+  bool RWLIST = false;
+  bool LWLIST = true;
+
+  // The running program file in DOS form (...\PANDEK.EXE).
+  std::string ProgramPath;
+
+  // Command line and history.
+  std::string CommandLine;
+  int CommandPos = 1;
+  int CommandColumn = 1;
+  std::array<std::string, kHistorySize> History;
+  int HistoryCount = 0;
+  int HistoryCursor = 0;
+  bool FromHistory = false;
+
+  // Input state.
+  uint8_t KeyChar = 0;
+  int KeyScan = 0;
+  bool CtrlHeld = false;
+  bool AltHeld = false;
+  uint16_t MouseHandle = 0;
+  int MouseRow = 0;
+  int MouseCol = 0;
+  bool MouseLeft = false;
+  bool MouseRight = false;
+  bool CompatKeyboard = false;
+  int LastResult = 0;
+
+  // Saved screens.
+  ScreenStretch UserScreen;
+  ScreenStretch PanelScreen;
+  ScreenStretch KeyBarNormal;
+  ScreenStretch KeyBarAlt;
+  ScreenStretch KeyBarCtrl;
+  std::array<BoxSlot, kBoxSlots> BoxSlots;  // use Slot(n), n = 1..10
+
+  // Other shared flags and values.
+  bool ReReadPending = false;
+  bool SortDescending = false;
+  bool ShowDescriptions = false;
+  std::vector<int> DriveList;
+  int ArchiveType = 0;
+  std::string CopyTarget;
+  FileFindBuf SearchBuffer;  // the record of the last search of the file helpers
+
+  // Start-up.
+  VioCursorInfo SavedCursor;
+  KbdInfo KbdState;
+
+  // Main loop.
+  int64_t IdleDeadlineMs = 0;
+  bool AltBarShown = false;
+  bool CtrlBarShown = false;
+  // Time (monotonic ms) and 1-based cell of the last left press, for double
+  // clicks.
+  int64_t LastClickTimeMs = -1000000;
+  int LastClickRow = 0;
+  int LastClickCol = 0;
+
+  // Set when the program must end: the main loop returns ExitCode and the
+  // program prints ExitMessage (console lines) once the terminal is restored.
+  bool ExitRequested = false;
+  int ExitCode = 0;
+  std::string ExitMessage;
+
+  // Panel `n` (1 or 2).
+  PanelState& Panel(int n) { return panels[static_cast<size_t>(n == 2 ? 1 : 0)]; }
+  const PanelState& Panel(int n) const { return panels[static_cast<size_t>(n == 2 ? 1 : 0)]; }
+  PanelState& Active() { return Panel(ActivePanel); }
+  const PanelState& Active() const { return Panel(ActivePanel); }
+  // Window save slot `n` (1 to 10).
+  BoxSlot& Slot(int n) { return BoxSlots[static_cast<size_t>(n - 1)]; }
+  int DriveCount() const { return static_cast<int>(DriveList.size()); }
+  // Asks the main loop to end the program with `code`, printing `message`.
+  void RequestExit(int code, std::string message = {});
+};
+
+// The attribute of `fg` on `bg`.
+inline uint8_t MakeAttr(int fg, int bg) {
+  return static_cast<uint8_t>(bg * 16 + fg);
+}
+
+// The file name of entry `index` of panel `panel`: the stored name when the
+// entry has one, otherwise rebuilt from its display form.
+std::string EntryFileName(const PanelState& panel, int index);
+// The same for the active panel.
+std::string EntryFileName(const AppState& st, int index);
+
+// 2 when `ActivePanel` is 1, otherwise 1.
+int OtherPanel(const AppState& st);
+
+// `digits` with "." between the groups of three counted from the right.
+std::string FormatThousands(std::string_view digits);
+
+}  // namespace pdk

@@ -1,0 +1,224 @@
+// The command line, drive changes and program launch of the real program on
+// a pseudo-terminal, read through a terminal emulator.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testsupport/host_files.h"
+#include "testsupport/pty_harness.h"
+
+namespace pdk {
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr std::string_view kAltF1 = "\x1b[1;3P";
+constexpr std::string_view kCtrlUp = "\x1b[1;5A";
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kCtrlO = "\x0f";
+constexpr std::string_view kCtrlE = "\x05";
+
+// A sandbox with drives C: and D:, a drive E: whose root does not exist, a
+// PANDEK.INI that starts in C:\work, and the program running in it.
+struct Running {
+  explicit Running(std::string_view extraIni = "") : options(SandboxedOptions(box)) {
+    std::filesystem::create_directories(C() + "/tmp");
+    std::filesystem::create_directories(C() + "/work/sub/deep");
+    std::filesystem::create_directories(box.Path() + "/d/data");
+    WriteHostFile(box.Path() + "/home/PANDEK.INI",
+                  "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
+                  "MAINBG 1\nSCBAFG 0\nSCBABG 3\n[STARTUP]\nLWPATH C:\\work\n" +
+                      std::string(extraIni));
+    for (auto& [k, v] : options.env) {
+      if (k == "PANDEK_DRIVES") {
+        v = "C=" + C() + ",D=" + box.Path() + "/d,E=" + box.Path() + "/gone";
+      }
+    }
+  }
+  bool Start() {
+    std::string error;
+    if (!pty.Start(options, error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return Prompt("C:\\work");
+  }
+  std::string C() const { return box.Path() + "/c"; }
+  // The command-line row.
+  std::string PromptRow() const { return pty.Screen().Text(23, 0, 80); }
+  // Waits until the prompt row shows `path` followed by ">" and `typed`.
+  bool Prompt(std::string_view path, std::string_view typed = "") {
+    const std::string want = std::string(path) + ">" + std::string(typed);
+    const bool ok = pty.WaitUntil(
+        [&] {
+          const std::string row = PromptRow();
+          return row.compare(0, want.size(), want) == 0 &&
+                 row.find_first_not_of(' ', want.size()) == std::string::npos;
+        },
+        kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "prompt " << want << " not shown:\n" << pty.Screen().Dump();
+    return ok;
+  }
+  // Types a command line and Enter.
+  void Run(std::string_view line) {
+    pty.Write(line);
+    pty.Write("\r");
+  }
+  // A lone Esc: the decoder takes it as Esc once 50 ms passed without more.
+  void Esc() {
+    pty.Write("\x1b");
+    pty.Pump(120);
+  }
+
+  PtySandbox box;
+  PtyOptions options;
+  PtyHarness pty;
+};
+
+TEST(CommandLinePty, DirectoryAndDriveForms) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run("cd sub");
+  ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
+  r.Run("CD..");
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  r.Run("cd sub\\deep");
+  ASSERT_TRUE(r.Prompt("C:\\work\\sub\\deep"));
+  r.Run("cd ..");
+  ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
+  r.Run("CD\\");
+  ASSERT_TRUE(r.Prompt("C:\\"));
+  r.Run("D:");
+  ASSERT_TRUE(r.Prompt("D:\\"));
+  EXPECT_TRUE(r.pty.WaitForText("DATA", kTimeoutMs)) << r.pty.Screen().Dump();
+
+  // A mapped root that does not exist is a drive without medium.
+  r.Run("E:");
+  ASSERT_TRUE(r.pty.WaitForText("Drive not ready", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Text(10, 19, 41).find("Error") != std::string::npos);
+  r.pty.Write("x");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return !r.pty.Screen().Contains("Drive not ready"); }, kTimeoutMs));
+  ASSERT_TRUE(r.Prompt("D:\\"));
+
+  // Alt+F1: the drive-letter window for the left panel.
+  r.pty.Write(kAltF1);
+  ASSERT_TRUE(r.pty.WaitForText("Drive letter", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_NE(r.pty.Screen().Text(10, 0, 40).find("C   D   E"), std::string::npos)
+      << r.pty.Screen().Dump();
+  r.pty.Write("c");
+  ASSERT_TRUE(r.Prompt("C:\\"));
+  EXPECT_FALSE(r.pty.Screen().Contains("Drive letter"));
+}
+
+TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run("echo out-$((6*7)) >&2; echo made > made.txt");
+  // The panel is re-read once the command has ended: the new file shows on
+  // a file row (the typed line on the prompt row holds the name too).
+  const auto listed = [&] {
+    for (int row = 3; row <= 19; ++row) {
+      if (r.pty.Screen().Text(row, 1, 9) == "made.txt ") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(r.pty.WaitUntil(listed, kTimeoutMs)) << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  EXPECT_EQ(ReadHostFile(r.C() + "/work/made.txt"), "made\n");
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+
+  r.pty.Write(kCtrlO);
+  ASSERT_TRUE(r.pty.WaitForText("out-42", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_FALSE(r.pty.Screen().AltScreen());
+  r.pty.Write(" ");
+  ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs));
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+
+  // History: Ctrl+E brings the line back, Ctrl+Up finds it by its start.
+  r.Run("true first");
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  r.pty.Write(kCtrlE);
+  ASSERT_TRUE(r.Prompt("C:\\work", "true first"));
+  r.Esc();
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  r.pty.Write("ec");
+  ASSERT_TRUE(r.Prompt("C:\\work", "ec"));
+  r.pty.Write(kCtrlUp);
+  ASSERT_TRUE(r.Prompt("C:\\work", "echo out-$((6*7)) >&2; echo made > made.txt"));
+
+  // Esc empties the line; a second Esc asks whether to quit.
+  r.Esc();
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  EXPECT_FALSE(r.pty.Screen().Contains("Do you want to quit"));
+  r.Esc();
+  ASSERT_TRUE(r.pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs))
+      << r.pty.Screen().Dump();
+}
+
+TEST(CommandLinePty, AltEnterStartsASessionAndKeepsThePanels) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // Neither a display nor tmux in the sandboxed environment: the session
+  // runs in the background.
+  r.pty.Write("echo session > s.txt");
+  r.pty.Write("\x1b\r");  // Alt+Enter as xterm sends it
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(r.C() + "/work/s.txt") == "session\n"; },
+                              kTimeoutMs));
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  EXPECT_EQ(r.pty.Output().find("\x1b[?1049l"), std::string::npos);  // never left the panels
+}
+
+TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
+  Running r("[EXTERNAL]\nEXWAIT YES\n");
+  ASSERT_TRUE(r.Start());
+  r.Run("echo shown-before-the-wait");
+  ASSERT_TRUE(r.pty.WaitForText("press any key", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Contains("shown-before-the-wait"));
+  EXPECT_FALSE(r.pty.Screen().AltScreen());
+  r.pty.Write("x");
+  ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  ASSERT_TRUE(r.Prompt("C:\\work"));  // the key was used up, not typed
+}
+
+TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
+  Running r("[EXTENSIONS]\ntxt : printf '%s\\n' >>log.out\n");
+  const std::string name = "a;b$(touch pwned)`touch pwned2`.txt";
+  WriteHostFile(r.C() + "/work/" + name, "x");
+  std::filesystem::remove_all(r.C() + "/work/sub");
+  ASSERT_TRUE(r.Start());
+  // ".." then the file.
+  r.pty.Write(kDown);
+  r.pty.Write("\r");
+  ASSERT_TRUE(r.pty.WaitForText("log.out", kTimeoutMs)) << r.pty.Screen().Dump();
+  EXPECT_EQ(ReadHostFile(r.C() + "/work/log.out"), name + "\n");
+  EXPECT_FALSE(std::filesystem::exists(r.C() + "/work/pwned"));
+  EXPECT_FALSE(std::filesystem::exists(r.C() + "/work/pwned2"));
+}
+
+TEST(CommandLinePty, CtrlEnterPutsTheQuotedNameOnTheLine) {
+  Running r;
+  WriteHostFile(r.C() + "/work/my notes", "x");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write("ls -l");
+  r.pty.Write(kDown);  // "..", "SUB", then the file
+  r.pty.Write(kDown);
+  r.pty.Write("\x1b[27;5;13~");  // Ctrl+Enter, xterm's modifyOtherKeys form
+  ASSERT_TRUE(r.Prompt("C:\\work", "ls -l 'my notes'"));
+}
+
+TEST(CommandLinePty, DoubleClickEntersADirectory) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // "SUB" stands on the second file row (screen row 5).
+  const std::string press = "\x1b[<0;5;5M";
+  const std::string release = "\x1b[<0;5;5m";
+  r.pty.Write(press + release + press + release);
+  ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
+  EXPECT_TRUE(r.pty.WaitForText("DEEP", kTimeoutMs)) << r.pty.Screen().Dump();
+}
+
+}  // namespace
+}  // namespace pdk

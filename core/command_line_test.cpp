@@ -1,0 +1,232 @@
+#include "core/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "core/panel_render.h"
+#include "platform/system.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/headless_console.h"
+
+namespace pdk {
+namespace {
+
+// The command line needs no files: the drive map points at /tmp and nothing
+// is read from it.
+struct LineFixture : ::testing::Test {
+  FakeClock clock;
+  HeadlessConsole con{clock};
+  AppState st;
+  System sys{SystemOptions{"C=/tmp", "/tmp", "/tmp", ""}};
+  Shell sh{st, con, sys, clock};
+
+  void SetUp() override {
+    st.Active().path = "C:\\work";
+    st.CommandPos = 1;
+    UpdateCommandColumn(st);
+  }
+  void Key(uint8_t ch, int scan = 0) {
+    st.KeyChar = ch;
+    st.KeyScan = scan;
+    EditCommandLine(sh);
+  }
+  void Type(std::string_view text) {
+    for (char c : text) Key(static_cast<uint8_t>(c), 0x1E);
+  }
+};
+
+constexpr int kDel = 0x53, kLeft = 0x4B, kRight = 0x4D, kCtrlHome = 0x77, kCtrlEnd = 0x75;
+
+TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
+  struct Step {
+    uint8_t ch;
+    int scan;
+  };
+  struct Case {
+    const char* name;
+    const char* typed;
+    std::vector<Step> keys;
+    const char* line;
+    int pos;
+  } cases[] = {
+      {"typing appends", "ls -l", {}, "ls -l", 6},
+      {"backspace removes before the cursor", "lsx", {{8, 0x0E}}, "ls", 3},
+      {"backspace at the start does nothing", "ab", {{0, kCtrlHome}, {8, 0x0E}}, "ab", 1},
+      {"left then insert", "lsl", {{0, kLeft}, {' ', 0x39}, {'-', 0x0C}}, "ls -l", 5},
+      {"del removes under the cursor", "abc", {{0, kCtrlHome}, {0, kDel}}, "bc", 1},
+      {"left stops at the start", "a", {{0, kLeft}, {0, kLeft}, {0, kLeft}}, "a", 1},
+      {"right moves over blanks", "a", {{0, kRight}, {0, kRight}, {'b', 0x30}}, "a  b", 5},
+      {"ctrl+end goes behind the text", "abc", {{0, kCtrlHome}, {0, kCtrlEnd}}, "abc", 4},
+      {"other keys change nothing", "ab", {{0, 0x48}, {27, 0x01}}, "ab", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st.CommandLine.clear();
+    st.CommandPos = 1;
+    Type(c.typed);
+    for (const Step& k : c.keys) Key(k.ch, k.scan);
+    EXPECT_EQ(st.CommandLine, c.line);
+    EXPECT_EQ(st.CommandPos, c.pos);
+    // Prompt "C:\work>" is 8 columns; the cursor column follows the position.
+    EXPECT_EQ(st.CommandColumn, 8 + c.pos);
+    EXPECT_EQ(con.Text(24, 1, 80), "C:\\work>" + std::string(c.line) +
+                                       std::string(72 - std::string(c.line).size(), ' '));
+  }
+  EXPECT_EQ(con.beeps, 0);
+}
+
+TEST_F(LineFixture, FullLineBeepsAndKeepsText) {
+  const int w = CommandWidth(st);
+  ASSERT_EQ(w, 72);
+  Type(std::string(static_cast<size_t>(w - 1), 'x'));
+  Type("y");  // fills the last position; the cursor stays on it
+  EXPECT_EQ(st.CommandPos, w);
+  EXPECT_EQ(st.CommandColumn, 80);
+  const std::string full = st.CommandLine;
+  ASSERT_EQ(full.size(), static_cast<size_t>(w));
+  Key(0, kCtrlHome);
+  Type("z");
+  EXPECT_EQ(con.beeps, 1);
+  EXPECT_EQ(st.CommandLine, full);
+  EXPECT_EQ(st.CommandPos, 1);
+  // Del at the last position removes the character there.
+  Key(0, kCtrlEnd);
+  Key(0, kDel);
+  EXPECT_EQ(st.CommandLine, full.substr(0, full.size() - 1));
+}
+
+TEST_F(LineFixture, InsertInFullWidthLineDropsTrailingBlank) {
+  Type("ab");
+  Key(0, kCtrlHome);
+  Type("X");
+  EXPECT_EQ(st.CommandLine, "Xab");
+  EXPECT_EQ(st.CommandPos, 2);
+}
+
+TEST_F(LineFixture, LongPathPromptIsShortenedAndLeavesRoomToType) {
+  st.Active().path = "C:\\" + std::string(30, 'a') + "\\" + std::string(30, 'b');
+  ClearCommandLine(sh);
+  const std::string shown = PromptPath(st.Active().path);
+  ASSERT_EQ(shown.size(), 40u);
+  EXPECT_EQ(CommandWidth(st), 39);
+  EXPECT_EQ(con.Text(24, 1, 41), shown + ">");
+  Type("make");
+  EXPECT_EQ(con.Text(24, 42, 4), "make");
+  EXPECT_EQ(st.CommandColumn, 46);
+}
+
+TEST_F(LineFixture, HistoryKeepsTwentyNewestFirst) {
+  for (int i = 1; i <= 21; ++i) AddToHistory(st, "cmd" + std::to_string(i));
+  EXPECT_EQ(st.HistoryCount, 20);
+  EXPECT_EQ(st.History[0], "cmd21");
+  EXPECT_EQ(st.History[19], "cmd2");
+  st.FromHistory = true;
+  AddToHistory(st, "again");
+  EXPECT_EQ(st.History[0], "cmd21");
+}
+
+TEST_F(LineFixture, CtrlECyclesThroughHistory) {
+  AddToHistory(st, "make");
+  AddToHistory(st, "ls -l");
+  RecallHistory(sh, false);
+  EXPECT_EQ(st.CommandLine, "ls -l");
+  EXPECT_EQ(st.CommandPos, 6);
+  RecallHistory(sh, false);
+  EXPECT_EQ(st.CommandLine, "make");
+  RecallHistory(sh, false);
+  EXPECT_EQ(st.CommandLine, "ls -l");
+  EXPECT_EQ(con.Text(24, 1, 14), "C:\\work>ls -l ");
+}
+
+TEST_F(LineFixture, CtrlUpFindsEntriesStartingWithTypedPrefix) {
+  AddToHistory(st, "make test");
+  AddToHistory(st, "ls");
+  AddToHistory(st, "make all");
+  AddToHistory(st, "cat x");
+  Type("ma");
+  RecallHistory(sh, true);
+  EXPECT_EQ(st.CommandLine, "make all");
+  EXPECT_EQ(st.HistoryCursor, 2);
+  EXPECT_EQ(st.CommandPos, 3);  // the prefix stays the search key
+  RecallHistory(sh, true);
+  EXPECT_EQ(st.CommandLine, "make test");
+  EXPECT_EQ(st.HistoryCursor, 4);
+  RecallHistory(sh, true);  // round to the first again
+  EXPECT_EQ(st.CommandLine, "make all");
+  // Without a match the line stays and the cursor goes back.
+  ClearCommandLine(sh);
+  Type("zz");
+  const int before = st.HistoryCursor;
+  RecallHistory(sh, true);
+  EXPECT_EQ(st.CommandLine, "zz");
+  EXPECT_EQ(st.HistoryCursor, before);
+}
+
+TEST_F(LineFixture, AppendNameAddsBlankAndCutsAtRowEnd) {
+  AppendToCommandLine(sh, "'a b.txt'");
+  EXPECT_EQ(st.CommandLine, "'a b.txt' ");
+  EXPECT_EQ(st.CommandPos, 11);
+  st.CommandLine = "  vi";
+  AppendToCommandLine(sh, "x");
+  EXPECT_EQ(st.CommandLine, "vi x ");
+  EXPECT_EQ(st.CommandColumn, 8 + 6);
+  AppendToCommandLine(sh, std::string(100, 'n'));
+  EXPECT_EQ(st.CommandLine.size(), 72u);
+  EXPECT_EQ(st.CommandColumn, 80);
+  EXPECT_EQ(con.Text(24, 80, 1), "n");
+}
+
+TEST_F(LineFixture, RestoreKeyboardModeSetsBinaryInput) {
+  st.KbdState.fsMask = 9;
+  RestoreKeyboardMode(sh);
+  KbdInfo info;
+  con.KbdGetStatus(info);
+  EXPECT_EQ(info.fsMask, 5);
+}
+
+TEST(ParseCommandLine, ReadsDirectoryAndDriveForms) {
+  using K = CommandRequest::Kind;
+  struct Case {
+    const char* text;
+    K kind;
+    const char* target;
+    bool fromHome;
+    int drive;
+  } cases[] = {
+      {"CD..", K::kChangeDirectory, "..", false, 0},
+      {"cd ..", K::kChangeDirectory, "..", false, 0},
+      {"CD\\", K::kChangeDirectory, "\\", false, 0},
+      {"cd\\usr\\lib", K::kChangeDirectory, "\\usr\\lib", false, 0},
+      {"cd /usr", K::kChangeDirectory, "/usr", false, 0},
+      {"CD src", K::kChangeDirectory, "src", false, 0},
+      {"cd My Docs", K::kChangeDirectory, "My Docs", false, 0},
+      {"cd \"My Docs\"", K::kChangeDirectory, "My Docs", false, 0},
+      {"cd 'it''s'", K::kChangeDirectory, "its", false, 0},
+      {"cd \"a'b\"", K::kChangeDirectory, "a'b", false, 0},
+      {"cd ~", K::kChangeDirectory, "", true, 0},
+      {"cd ~/x", K::kChangeDirectory, "/x", true, 0},
+      {"cd ~/\"My Docs\"", K::kChangeDirectory, "/My Docs", true, 0},
+      {"cd \"~\"", K::kChangeDirectory, "~", false, 0},
+      {"cd ~ann", K::kChangeDirectory, "~ann", false, 0},
+      {"cd", K::kChangeDirectory, "", true, 0},
+      {"cd..\\x", K::kChangeDirectory, "..\\x", false, 0},
+      {"CDPLAYER", K::kRun, "", false, 0},
+      {"cd.", K::kRun, "", false, 0},
+      {"cdrecord -v", K::kRun, "", false, 0},
+      {"ls cd", K::kRun, "", false, 0},
+      {"D:", K::kChangeDrive, "", false, 4},
+      {"h:", K::kChangeDrive, "", false, 8},
+      {"1:", K::kChangeDrive, "", false, 0},
+      {"D:x", K::kRun, "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CommandRequest r = ParseCommandLine(c.text);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.target, c.target);
+    EXPECT_EQ(r.fromHome, c.fromHome);
+    EXPECT_EQ(r.drive, c.drive);
+  }
+}
+
+}  // namespace
+}  // namespace pdk

@@ -1,0 +1,257 @@
+#include "core/command_run.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/command_line.h"
+#include "core/directory_scan.h"
+#include "core/drive_select.h"
+#include "core/panel_render.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kProgramExtensions = {"EXE", "COM", "CMD", "BAT"};
+
+bool IsProgramExtension(std::string_view ext) {
+  const std::string upper = AsciiUpper(ext);
+  return std::find(kProgramExtensions.begin(), kProgramExtensions.end(), upper) !=
+         kProgramExtensions.end();
+}
+
+// The first rule, in table order, for `ext`; rule extensions compare
+// without regard to case.
+const ExtensionRule* FindRule(const AppState& st, std::string_view ext) {
+  const std::string upper = AsciiUpper(ext);
+  for (const ExtensionRule& r : st.ExtensionRules) {
+    if (AsciiUpper(r.extension) == upper) return &r;
+  }
+  return nullptr;
+}
+
+// The active panel's path from the system's current drive and directory.
+void ReadCurrentPath(Shell& sh) {
+  PanelState& panel = sh.st.Active();
+  uint16_t drive = 0;
+  uint32_t map = 0;
+  std::string dir;
+  if (sh.sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return;
+  if (sh.sys.DosQCurDir(0, dir) != kNoError) return;
+  panel.drive = drive;
+  panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
+}
+
+// Puts the cursor on the entry named `name`: the exact name first, so that
+// of "src" and "SRC" the one that was left is found, else the first that
+// matches without regard to case.
+void PutCursorOn(AppState& st, std::string_view name) {
+  PanelState& panel = st.Active();
+  int found = 0;
+  const std::string upper = AsciiUpper(name);
+  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
+    if (EntryFileName(panel, i) == name) found = i;
+  }
+  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
+    if (AsciiUpper(EntryFileName(panel, i)) == upper) found = i;
+  }
+  if (found == 0) return;
+  panel.cursor = found;
+  panel.cursorRow = found + 3;
+  if (panel.cursorRow > LastFileRow(st.ScreenRows)) {
+    panel.cursorRow = LastFileRow(st.ScreenRows);
+    panel.topIndex = found - FileRows(st.ScreenRows) + 1;
+  }
+}
+
+// Writes "press any key" below what the command left on the user's screen
+// and waits for a key there.
+void WaitAfterCommand(Shell& sh) {
+  int exitCode = 0;
+  sh.sys.RunCommandProcessor(sh.con, "printf '\\npress any key'", exitCode);
+  sh.con.ShowUserScreen(true);
+  KbdKeyInfo key;
+  sh.con.KbdCharIn(key, kIoWait);
+  sh.con.ShowUserScreen(false);
+}
+
+}  // namespace
+
+std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome) {
+  if (!fromHome) return std::string(target);
+  std::string home;
+  std::string dos;
+  if (sh.sys.DosScanEnv("HOME", home) != kNoError || home.empty()) return {};
+  if (sh.sys.HostPathToDos(home, dos) != kNoError) return {};
+  if (target.empty()) return dos;
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
+  return dos + "\\" + std::string(target.substr(1));
+}
+
+void ChangeDirectory(Shell& sh, std::string_view target) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  std::string to(target);
+  std::string lookFor;
+  if (to == "..") {
+    const size_t cut = panel.path.rfind('\\');
+    if (cut != std::string::npos) lookFor = panel.path.substr(cut + 1);
+    if (panel.mode == kPanelArchive) {
+      // The process never left the directory that holds the archive.
+      to.clear();
+      panel.mode = kPanelList;
+    }
+  }
+  if (!to.empty()) st.LastResult = sh.sys.DosChDir(to);
+
+  panel.selectedCount = 0;
+  panel.selectedBytes = 0;
+  ScanDirectory(sh, "*.*");
+  panel.cursorRow = kFirstFileRow;
+  panel.cursor = 1;
+  panel.topIndex = 1;
+  if (!lookFor.empty()) PutCursorOn(st, lookFor);
+
+  DrawPanel(sh, false, st.HomePanel);
+  ReadCurrentPath(sh);
+  RefreshInfoPanel(sh, true);
+  RedrawCommandLine(sh);
+  ShowCursorBar(sh);
+  DrawTitle(sh);
+}
+
+int RunCommand(Shell& sh, std::string_view command, bool viewer) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  con.MouRemovePtr(st.MouseHandle);
+  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
+  int rc = kNoError;
+  if (st.AltHeld && !viewer && !st.FromHistory) {
+    // The session gets the command and its title as they are; nothing is
+    // parsed again on the way.
+    rc = sh.sys.StartSession(std::string(command) + "  launched by Paneldeck", st.SessionOptions,
+                             command);
+    if (rc != kNoError) con.DosBeep(800, 250);
+  } else {
+    KbdInfo child = st.KbdState;
+    child.fsMask = 9;  // echo on, ASCII input: what a child expects
+    con.KbdSetStatus(child);
+    int exitCode = 0;
+    rc = sh.sys.RunCommandProcessor(con, command, exitCode);
+    if (rc == kNoError && st.WaitAfterCommand && !viewer) WaitAfterCommand(sh);
+  }
+  RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  if (st.KeyScan != 0x3D && st.KeyScan != 0x6A) {
+    DrawPanel(sh, true, st.HomePanel);
+    RefreshInfoPanel(sh, true);
+    ShowCursorBar(sh);
+  }
+  con.MouDrawPtr(st.MouseHandle);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  return rc;
+}
+
+void EnterAction(Shell& sh) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  const std::string line = TrimBoth(st.CommandLine);
+  if (!line.empty()) {
+    if (panel.mode == kPanelArchive) return;
+    st.HistoryCursor = 0;
+    AddToHistory(st, line);
+    const CommandRequest req = ParseCommandLine(line);
+    switch (req.kind) {
+      case CommandRequest::Kind::kChangeDirectory: {
+        // An empty target (a home on no drive) re-reads where the panel is.
+        const std::string to = CdTargetPath(sh, req.target, req.fromHome);
+        ClearCommandLine(sh);
+        if (req.fromHome && to.size() >= 2 && to[1] == ':') {
+          // The home shows no drive letter, so going there means going to
+          // its drive as well.
+          sh.sys.DosSelectDisk(static_cast<uint16_t>(AsciiUpper(to.substr(0, 1))[0] - 'A' + 1));
+        }
+        ChangeDirectory(sh, to);
+        break;
+      }
+      case CommandRequest::Kind::kChangeDrive:
+        ClearCommandLine(sh);
+        SwitchDrive(sh, req.drive, panel.drive);
+        break;
+      case CommandRequest::Kind::kRun:
+        RunCommand(sh, line, false);
+        break;
+    }
+    st.FromHistory = false;
+    ClearCommandLine(sh);
+    return;
+  }
+
+  if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  const FileEntry& entry = panel.Entry(panel.cursor);
+  const std::string name = EntryFileName(panel, panel.cursor);
+  if (entry.attributes & kAttrDirectory) {
+    if (panel.mode == kPanelArchive) {
+      if (name == "..") ChangeDirectory(sh, "..");
+      return;
+    }
+    ChangeDirectory(sh, name);
+    return;
+  }
+  if (panel.mode == kPanelArchive) return;
+
+  const std::string_view ruleExt =
+      NameExtension(name, [&](std::string_view e) { return FindRule(st, e) != nullptr; });
+  if (const ExtensionRule* rule = FindRule(st, ruleExt); rule != nullptr && !ruleExt.empty()) {
+    RunCommand(sh, rule->command + " " + sh.sys.QuoteForShell(name), false);
+  } else if (sh.sys.IsProgram(name)) {
+    // A bare name would be looked up in PATH: a program here runs by its
+    // path. A leading "-" already comes back as "./-name".
+    const std::string quoted = sh.sys.QuoteForShell(name);
+    RunCommand(sh, name.front() == '-' ? quoted : "./" + quoted, false);
+  } else if (IsProgramExtension(NameExtension(name, IsProgramExtension))) {
+    RunCommand(sh, sh.sys.QuoteForShell(name), false);
+  }
+  // Archives open as panels once the archive panel exists; until then Enter
+  // on one does nothing.
+  ClearCommandLine(sh);
+}
+
+void CommandEnterKey(Shell& sh) {
+  AppState& st = sh.st;
+  // Ctrl+Enter (character 10) has a row of its own.
+  if (st.CtrlHeld || st.KeyChar == '/' || st.KeyChar == 10) return;
+  // Alt+Enter arrives as its own key where no live shift state is known.
+  if (st.KeyScan == 0xA6) st.AltHeld = true;
+  st.KeyChar = 0;
+  st.KeyScan = 0;
+  EnterAction(sh);
+}
+
+void CommandCtrlEnterKey(Shell& sh) {
+  AppState& st = sh.st;
+  const PanelState& panel = st.Active();
+  if (panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  AppendToCommandLine(sh, sh.sys.QuoteForShell(EntryFileName(panel, panel.cursor)));
+}
+
+void CommandHistoryKey(Shell& sh) {
+  AppState& st = sh.st;
+  if (st.HistoryCount <= 0) return;
+  RecallHistory(sh, st.KeyScan == 0x8D);
+}
+
+bool CommandEditKeyApplies(Shell& sh) {
+  return IsCommandLineEditKey(sh.st.KeyChar, sh.st.KeyScan);
+}
+
+void CommandEditKey(Shell& sh) {
+  AppState& st = sh.st;
+  // The grey cursor keys come with 0xE0 where the keypad's come with NUL.
+  if (st.KeyChar == 0xE0) st.KeyChar = 0;
+  EditCommandLine(sh);
+}
+
+}  // namespace pdk

@@ -1,0 +1,50 @@
+// Executing the command line and the entry under the cursor: Enter's
+// action, the directory change that Enter, the tree and "CD" share, running
+// a command through the command processor (or in a session of its own with
+// Alt held) and the main loop's command-line keys. Called by the main loop,
+// the tree, the user menu and the archive panel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/shell.h"
+
+namespace pdk {
+
+// Enter: executes the command line, or with an empty line acts on the entry
+// under the cursor (enters a directory, runs the extension rule's command,
+// a program or a program-extension file). Empties the command line.
+void EnterAction(Shell& sh);
+
+// Changes the active panel's directory to `target` (a path, "..", or empty
+// for a re-read), re-reads and redraws the panel; going up puts the cursor
+// on the directory that was left. A target that cannot be entered leaves
+// the panel where it was, re-read.
+void ChangeDirectory(Shell& sh, std::string_view target);
+
+// Runs `command` (program text) through the command processor and waits,
+// then re-reads the active panel unless a view key led here. With Alt held
+// (and neither `viewer` nor FromHistory set) the command is started in a
+// session of its own instead and the call returns at once. Returns the
+// processor's start result (0 when it ran).
+int RunCommand(Shell& sh, std::string_view command, bool viewer);
+
+// The directory a "CD" line names, in DOS form: `target` with a "~" start
+// (`fromHome`) replaced by the home directory. Empty when the home directory
+// lies on no drive.
+std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome);
+
+// Main-loop rows. Each takes the key from KeyChar/KeyScan.
+// Enter, Alt+Enter (0xA6) and keypad Enter.
+void CommandEnterKey(Shell& sh);
+// Ctrl+Enter: the quoted name of the cursor's entry onto the command line.
+void CommandCtrlEnterKey(Shell& sh);
+// Ctrl+E and Ctrl+Up: history recall.
+void CommandHistoryKey(Shell& sh);
+// The editing keys of the command line: the condition of their row and the
+// action, which hands extended keys over as NUL and their scan code.
+bool CommandEditKeyApplies(Shell& sh);
+void CommandEditKey(Shell& sh);
+
+}  // namespace pdk

@@ -1,0 +1,336 @@
+#include "core/directory_scan.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "lib/trim.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+// Capitals for directory names as the panel shows them: a to z and the
+// three umlauts of code page 437.
+char DisplayUpper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 'a' + 'A');
+  if (u == 0x84) return static_cast<char>(0x8E);  // ä
+  if (u == 0x94) return static_cast<char>(0x99);  // ö
+  if (u == 0x81) return static_cast<char>(0x9A);  // ü
+  return c;
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void AppendUpper(std::string& out, std::string_view text) {
+  for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string TwoDigits(int value) {
+  std::string s(2, '0');
+  s[0] = static_cast<char>('0' + (value / 10) % 10);
+  s[1] = static_cast<char>('0' + value % 10);
+  return s;
+}
+
+std::string RightAlign(std::string text, size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+bool IsParent(std::string_view name) {
+  return name == "..";
+}
+
+// The display form of a name on a drive that keeps 8.3 names: base in
+// positions 1 to 8, the extension from position 10. Names that do not fit
+// that shape (made by another system) are shown whole rather than cut.
+std::string SplitShortName(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos || IsParent(name)) return std::string(name);
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = name.substr(dot + 1);
+  if (base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) {
+    return std::string(name);
+  }
+  std::string out(base);
+  out.resize(9, ' ');
+  out += ext;
+  return out;
+}
+
+// Sorts entries first..last (0-based, inclusive). The partitioning runs over
+// pointers to the keys, which exchanges the same positions the records would
+// exchange, so the order is the same as moving whole records; the records
+// themselves are then moved once each into their places.
+template <typename Before>
+void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Before before) {
+  struct Slot {
+    const std::string* key;
+    size_t from;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(static_cast<size_t>(last - first + 1));
+  for (ptrdiff_t k = first; k <= last; ++k) {
+    slots.push_back({&list[static_cast<size_t>(k)].sortKey, static_cast<size_t>(k)});
+  }
+  struct Range {
+    ptrdiff_t lo, hi;
+  };
+  // The smaller part is sorted first and the larger waits, so at most
+  // log2(n) ranges are ever pending; the result is the same in any order
+  // because the pending ranges never overlap.
+  std::vector<Range> pending;
+  ptrdiff_t lo = 0;
+  ptrdiff_t hi = last - first;
+  auto key = [&](ptrdiff_t k) -> const std::string& { return *slots[static_cast<size_t>(k)].key; };
+  for (;;) {
+    ptrdiff_t i = lo;
+    ptrdiff_t j = hi;
+    const std::string& pivot = key((lo + hi) / 2);
+    const std::string* pivotKey = &pivot;
+    do {
+      while (before(key(i), *pivotKey)) ++i;
+      while (before(*pivotKey, key(j))) --j;
+      if (i <= j) {
+        if (i < j) std::swap(slots[static_cast<size_t>(i)], slots[static_cast<size_t>(j)]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    const bool left = j > lo;
+    const bool right = i < hi;
+    if (left && right) {
+      if (j - lo < hi - i) {
+        pending.push_back({i, hi});
+        hi = j;
+      } else {
+        pending.push_back({lo, j});
+        lo = i;
+      }
+    } else if (left) {
+      hi = j;
+    } else if (right) {
+      lo = i;
+    } else if (pending.empty()) {
+      break;
+    } else {
+      lo = pending.back().lo;
+      hi = pending.back().hi;
+      pending.pop_back();
+    }
+  }
+  // Put every record where its slot ended, following each cycle of the
+  // permutation once.
+  std::vector<bool> placed(slots.size(), false);
+  for (size_t start = 0; start < slots.size(); ++start) {
+    if (placed[start]) continue;
+    size_t at = start;
+    FileEntry held = std::move(list[static_cast<size_t>(first) + at]);
+    for (;;) {
+      placed[at] = true;
+      const size_t from = slots[at].from - static_cast<size_t>(first);
+      if (from == start) {
+        list[static_cast<size_t>(first) + at] = std::move(held);
+        break;
+      }
+      list[static_cast<size_t>(first) + at] = std::move(list[static_cast<size_t>(first) + from]);
+      at = from;
+    }
+  }
+}
+
+bool ValidRange(const PanelState& panel, int first, int count) {
+  return count > 1 && first >= 1 && first + count - 1 <= panel.entryCount();
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUpper(out, text);
+  return out;
+}
+
+std::string_view NameExtension(std::string_view name,
+                               const std::function<bool(std::string_view)>& known) {
+  const size_t firstDot = name.find('.');
+  if (firstDot == std::string_view::npos) return {};
+  std::string_view afterFirst = name.substr(firstDot + 1);
+  if (known && known(afterFirst)) return afterFirst;
+  return name.substr(name.rfind('.') + 1);
+}
+
+std::string FormatPackedDate(uint16_t packed) {
+  const int day = packed & 0x1F;
+  const int month = (packed >> 5) & 0x0F;
+  const int year = 1980 + (packed >> 9);
+  return RightAlign(std::to_string(day) + "." + TwoDigits(month) + "." + TwoDigits(year % 100), 8);
+}
+
+std::string FormatPackedTime(uint16_t packed) {
+  const int minutes = (packed >> 5) & 0x3F;
+  const int hours = (packed >> 11) & 0x1F;
+  return RightAlign(std::to_string(hours) + "." + TwoDigits(minutes), 5);
+}
+
+std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
+  const std::string_view name =
+      entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
+  const bool directory = (entry.attributes & kAttrDirectory) != 0;
+  std::string key(1, ' ');
+  key.reserve(name.size() + 24);
+  switch (sortMode) {
+    case kSortExtension: {
+      // The extension, then a NUL so that "c" sorts before "cc" and a longer
+      // extension never runs into the base name, then the base name.
+      const std::string_view ext = NameExtension(name);
+      const std::string_view base = ext.empty() && name.find('.') == std::string_view::npos
+                                        ? name
+                                        : name.substr(0, name.size() - ext.size() - 1);
+      AppendUpper(key, ext);
+      key += '\0';
+      AppendUpper(key, base);
+      break;
+    }
+    case kSortDate: {
+      const std::string date = RightAlign(TrimEnd(entry.date), 8);
+      key.append(date, 6, 2);  // year
+      key.append(date, 3, 2);  // month
+      key.append(date, 0, 2);  // day, a blank before 1 to 9
+      key += RightAlign(TrimEnd(entry.time), 5);
+      key += ' ';
+      break;
+    }
+    case kSortSize:
+      if (directory) {
+        AppendUpper(key, name);
+      } else {
+        key += RightAlign(std::to_string(entry.size), 20);
+      }
+      break;
+    default:
+      AppendUpper(key, name);
+      break;
+  }
+  if (directory) key[0] = static_cast<char>(descending ? kKeyDirectoryDescending : kKeyDirectory);
+  if (entry.attributes & kAttrHidden) key[0] = static_cast<char>(kKeyHidden);
+  if (IsParent(name)) key[0] = static_cast<char>(descending ? kKeyParentDescending : kKeyParent);
+  return key;
+}
+
+void SortEntries(PanelState& panel, int first, int count) {
+  if (!ValidRange(panel, first, count)) return;
+  QuickSort(panel.entries, first - 1, first + count - 2,
+            [](const std::string& a, const std::string& b) { return a < b; });
+}
+
+void SortEntriesDescending(PanelState& panel, int first, int count) {
+  if (!ValidRange(panel, first, count)) return;
+  QuickSort(panel.entries, first - 1, first + count - 2,
+            [](const std::string& a, const std::string& b) { return b < a; });
+}
+
+void ResortEntries(PanelState& panel, bool descending) {
+  if (panel.sortMode < kSortName || panel.sortMode > kSortSize) return;
+  for (FileEntry& e : panel.entries) e.sortKey = BuildSortKey(e, panel.sortMode, descending);
+  if (descending) {
+    SortEntriesDescending(panel, 1, panel.entryCount());
+  } else {
+    SortEntries(panel, 1, panel.entryCount());
+  }
+}
+
+void ScanDirectory(Shell& sh, std::string_view pattern) {
+  AppState& st = sh.st;
+  System& sys = sh.sys;
+  PanelState& panel = st.Active();
+
+  std::string dir;
+  st.LastResult = sys.DosQCurDir(0, dir);
+  dir = TrimEnd(dir);
+  const bool root = dir.empty();
+
+  panel.totalBytes = 0;
+  panel.entries.clear();
+
+  uint16_t drive = 0;
+  uint32_t driveMap = 0;
+  sys.DosQCurDisk(drive, driveMap);
+  std::string full;
+  full += static_cast<char>('A' + (drive >= 1 && drive <= 26 ? drive - 1 : 2));
+  full += ":\\";
+  full += dir;
+  panel.shortNames = !sys.AcceptsLongNames(full);
+
+  const bool lowerNames = panel.shortNames || !st.KeepNameCase;
+  const int sortMode = panel.sortMode;
+  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
+
+  HDir handle = kHdirCreate;
+  FileFindBuf buf;
+  uint16_t found = 1;
+  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
+  st.LastResult = rc;
+  while (rc == kNoError && found > 0) {
+    const std::string& exact = buf.achName;
+    const bool hidden = (buf.attrFile & kAttrHidden) != 0;
+    const bool skip = exact == "." || exact.empty() || (root && IsParent(exact)) ||
+                      (hidden && !st.ShowHidden && !IsParent(exact));
+    if (!skip) {
+      FileEntry& e = panel.entries.emplace_back();
+      e.fileName = exact;
+      e.attributes = buf.attrFile;
+      e.link = buf.link;
+      std::string shown = exact;
+      if (lowerNames) {
+        for (char& c : shown) c = AsciiLower(c);
+        if (e.attributes & kAttrDirectory) {
+          for (char& c : shown) c = DisplayUpper(c);
+        }
+      }
+      e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
+      e.size = static_cast<int64_t>(buf.cbFile);
+      panel.totalBytes += e.size;
+      e.date = FormatPackedDate(buf.fdateLastWrite.packed);
+      e.time = FormatPackedTime(buf.ftimeLastWrite.packed);
+      if (sorted) e.sortKey = BuildSortKey(e, sortMode, st.SortDescending);
+    }
+    buf = FileFindBuf();
+    rc = sys.DosFindNext(handle, buf, found);
+    st.LastResult = rc;
+  }
+  sys.DosFindClose(handle);
+
+  if (!root && (panel.entries.empty() || !IsParent(panel.entries.front().fileName))) {
+    FileEntry parent;
+    parent.name = "..";
+    parent.fileName = "..";
+    parent.attributes = kAttrDirectory;
+    if (!panel.entries.empty()) {
+      parent.date = panel.entries.front().date;
+      parent.time = panel.entries.front().time;
+    } else {
+      parent.date = std::string(8, ' ');
+      parent.time = std::string(5, ' ');
+    }
+    parent.sortKey =
+        std::string(1, static_cast<char>(st.SortDescending ? kKeyParentDescending : kKeyParent)) +
+        "..";
+    panel.entries.push_back(std::move(parent));
+  }
+
+  if (sorted && panel.entryCount() > 0) {
+    if (st.SortDescending) {
+      SortEntriesDescending(panel, 1, panel.entryCount());
+    } else {
+      SortEntries(panel, 1, panel.entryCount());
+    }
+  }
+}
+
+}  // namespace pdk

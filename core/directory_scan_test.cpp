@@ -1,0 +1,317 @@
+#include "core/directory_scan.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "testsupport/panel_shell.h"
+
+namespace pdk {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::set<std::string> HostListing(const std::string& dir) {
+  std::set<std::string> out;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) out.insert(e->d_name);
+  closedir(d);
+  return out;
+}
+
+TEST(NameExtension, FirstDotUnlessRefusedThenLastDot) {
+  auto rules = [](std::string_view e) { return e == "tar.gz" || e == "txt"; };
+  struct Case {
+    const char* name;
+    const char* withRules;
+    const char* plain;
+  } cases[] = {
+      {"readme", "", ""},           {"a.txt", "txt", "txt"},
+      {"x.tar.gz", "tar.gz", "gz"}, {"report.final.pdf", "pdf", "pdf"},
+      {"trailing.", "", ""},        {".profile", "profile", "profile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NameExtension(c.name, rules), c.withRules);
+    EXPECT_EQ(NameExtension(c.name), c.plain);
+  }
+}
+
+TEST(PackedDateTime, FormatsRightAligned) {
+  // 5 March 1993 and 15 March 2001, 9:05 and 23:59.
+  const uint16_t d1 = static_cast<uint16_t>(((1993 - 1980) << 9) | (3 << 5) | 5);
+  const uint16_t d2 = static_cast<uint16_t>(((2001 - 1980) << 9) | (3 << 5) | 15);
+  EXPECT_EQ(FormatPackedDate(d1), " 5.03.93");
+  EXPECT_EQ(FormatPackedDate(d2), "15.03.01");
+  EXPECT_EQ(FormatPackedTime(static_cast<uint16_t>((9 << 11) | (5 << 5))), " 9.05");
+  EXPECT_EQ(FormatPackedTime(static_cast<uint16_t>((23 << 11) | (59 << 5))), "23.59");
+}
+
+TEST(SortKeys, WholeNameAndWideSizesOrder) {
+  FileEntry a, b;
+  // Camera files share their first twelve characters.
+  a.fileName = "IMG_20240101_000002.jpg";
+  b.fileName = "IMG_20240101_000001.jpg";
+  EXPECT_GT(BuildSortKey(a, kSortName, false), BuildSortKey(b, kSortName, false));
+  a.size = 5'000'000'000;
+  b.size = 999'999'999'999;
+  EXPECT_LT(BuildSortKey(a, kSortSize, false), BuildSortKey(b, kSortSize, false));
+  FileEntry dir;
+  dir.fileName = "zeta";
+  dir.attributes = kAttrDirectory;
+  FileEntry hidden;
+  hidden.fileName = ".cache";
+  hidden.attributes = kAttrHidden | kAttrDirectory;
+  FileEntry up;
+  up.fileName = "..";
+  up.attributes = kAttrDirectory;
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, false)[0]), kKeyDirectory);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, true)[0]), kKeyDirectoryDescending);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(hidden, kSortName, true)[0]), kKeyHidden);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, kSortSize, false)[0]), kKeyParent);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, kSortSize, true)[0]), kKeyParentDescending);
+}
+
+// The explicit range stack must survive lists that drive a quicksort deep,
+// and the order must be the keys' order.
+TEST(SortEntries, LongAndAdversarialListsSortByKey) {
+  std::mt19937 rng(7);
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> key;
+  } cases[] = {
+      {"random", [&](int) { return std::to_string(rng() % 100000); }},
+      {"all equal", [](int) { return std::string("same"); }},
+      {"ascending", [](int i) { return std::to_string(1000000 + i); }},
+      {"descending", [](int i) { return std::to_string(2000000 - i); }},
+      {"organ pipe", [](int i) { return std::to_string(1000000 + std::abs(i - 15000)); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelState panel;
+    for (int i = 0; i < 30000; ++i) panel.entries.emplace_back().sortKey = c.key(i);
+    std::vector<std::string> expect;
+    for (const FileEntry& e : panel.entries) expect.push_back(e.sortKey);
+    std::sort(expect.begin(), expect.end());
+    SortEntries(panel, 1, panel.entryCount());
+    std::vector<std::string> got;
+    for (const FileEntry& e : panel.entries) got.push_back(e.sortKey);
+    EXPECT_EQ(got, expect);
+    SortEntriesDescending(panel, 1, panel.entryCount());
+    std::reverse(expect.begin(), expect.end());
+    got.clear();
+    for (const FileEntry& e : panel.entries) got.push_back(e.sortKey);
+    EXPECT_EQ(got, expect);
+  }
+}
+
+TEST(SortEntries, SortsOnlyTheGivenRange) {
+  PanelState panel;
+  for (const char* k : {"d", "c", "b", "a", "0"}) panel.entries.emplace_back().sortKey = k;
+  SortEntries(panel, 2, 3);
+  Names got;
+  for (const FileEntry& e : panel.entries) got.push_back(e.sortKey);
+  EXPECT_EQ(got, (Names{"d", "a", "b", "c", "0"}));
+}
+
+struct ScanFixture : ::testing::Test {
+  PanelShell t;
+
+  void SetUp() override {
+    t.MakeDir("c/sub/Docs");
+    t.MakeDir("c/sub/.git");
+    t.MakeFile("c/sub/readme", 10);
+    t.MakeFile("c/sub/b.cc", 20);
+    t.MakeFile("c/sub/a.c", 9);
+    t.MakeFile("c/sub/Report.final.pdf", 10);
+    t.MakeFile("c/sub/z.txt", 100);
+    t.MakeFile("c/sub/.hidden", 1);
+  }
+};
+
+TEST_F(ScanFixture, RootHasNoParentSubdirectoryHasItFirst) {
+  t.ScanInto("C:\\");
+  const Names root = t.FileNames();
+  EXPECT_EQ(std::count(root.begin(), root.end(), ".."), 0);
+  EXPECT_NE(std::find(root.begin(), root.end(), "sub"), root.end());
+  t.ScanInto("C:\\sub");
+  ASSERT_FALSE(t.FileNames().empty());
+  EXPECT_EQ(t.FileNames().front(), "..");
+  EXPECT_EQ(t.Names().front(), "..");
+}
+
+TEST_F(ScanFixture, OrdersBySortModeWithMarkers) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool descending;
+    bool showHidden;
+    Names expect;
+  } cases[] = {
+      {"name, hidden off",
+       kSortName,
+       false,
+       false,
+       {"..", "Docs", "a.c", "b.cc", "readme", "Report.final.pdf", "z.txt"}},
+      {"name, hidden after the directories",
+       kSortName,
+       false,
+       true,
+       {"..", "Docs", ".git", ".hidden", "a.c", "b.cc", "readme", "Report.final.pdf", "z.txt"}},
+      {"extension: none first, c before cc, the last extension counts",
+       kSortExtension,
+       false,
+       false,
+       {"..", "Docs", "readme", "a.c", "b.cc", "Report.final.pdf", "z.txt"}},
+      {"size: 9 before 10, directories first by name",
+       kSortSize,
+       false,
+       false,
+       {"..", "Docs", "a.c", "Report.final.pdf", "readme", "b.cc", "z.txt"}},
+      {"descending: parent, directories, files, hidden (directories too) last",
+       kSortName,
+       true,
+       true,
+       {"..", "Docs", "z.txt", "Report.final.pdf", "readme", "b.cc", "a.c", ".hidden", ".git"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.st.Active().sortMode = c.mode;
+    t.st.SortDescending = c.descending;
+    t.st.ShowHidden = c.showHidden;
+    t.ScanInto("C:\\sub");
+    Names got = t.FileNames();
+    if (c.mode == kSortSize) {
+      // Equal sizes have no order of their own.
+      std::sort(got.begin() + 3, got.begin() + 5);
+    }
+    EXPECT_EQ(got, c.expect);
+  }
+}
+
+TEST_F(ScanFixture, DateOrderUsesTheDayBlankAndTwoYearDigits) {
+  t.MakeDir("c/dates");
+  t.MakeFile("c/dates/fifteenth", 1, 1993, 3, 15);
+  t.MakeFile("c/dates/fifth", 1, 1993, 3, 5, 8, 30);
+  t.MakeFile("c/dates/y2001", 1, 2001, 6, 1);
+  t.MakeFile("c/dates/y1999", 1, 1999, 6, 1);
+  t.st.Active().sortMode = kSortDate;
+  t.ScanInto("C:\\dates");
+  EXPECT_EQ(t.FileNames(), (Names{"..", "y2001", "fifth", "fifteenth", "y1999"}));
+  const FileEntry& fifth = t.st.Active().Entry(3);
+  EXPECT_EQ(fifth.date, " 5.03.93");
+  EXPECT_EQ(fifth.time, " 8.30");
+}
+
+TEST_F(ScanFixture, DisplayCaseFoldsUnlessNamesKeepTheirCase) {
+  t.ScanInto("C:\\sub");
+  Names shown = t.Names();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "DOCS"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "report.final.pdf"), shown.end());
+  // The stored name is the file system's, whatever is shown.
+  Names files = t.FileNames();
+  EXPECT_NE(std::find(files.begin(), files.end(), "Report.final.pdf"), files.end());
+
+  t.st.KeepNameCase = true;
+  t.ScanInto("C:\\sub");
+  shown = t.Names();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Docs"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Report.final.pdf"), shown.end());
+}
+
+TEST_F(ScanFixture, LongNamesAreListedAndNothingIsCreated) {
+  const std::string longName(120, 'L');
+  t.MakeFile("c/sub/" + longName, 3);
+  t.MakeFile("c/sub/zz_after", 4);
+  const auto before = HostListing(t.sb.Path("c/sub"));
+  t.ScanInto("C:\\sub");
+  EXPECT_EQ(HostListing(t.sb.Path("c/sub")), before);
+  const Names files = t.FileNames();
+  EXPECT_NE(std::find(files.begin(), files.end(), longName), files.end());
+  EXPECT_NE(std::find(files.begin(), files.end(), "zz_after"), files.end());
+  EXPECT_FALSE(t.st.Active().shortNames);
+  int64_t total = 0;
+  for (const FileEntry& e : t.st.Active().entries) total += e.size;
+  EXPECT_EQ(t.st.Active().totalBytes, total);
+  EXPECT_EQ(total, 10 + 20 + 9 + 10 + 100 + 3 + 4);
+}
+
+TEST(ScanShortNames, FatDriveSplitsNamesAndKeepsTheStoredOne) {
+  PanelShell t("C=c,A=floppy:fat");
+  t.MakeDir("floppy/Docs");
+  t.MakeFile("floppy/README.TXT", 5);
+  t.MakeFile("floppy/NOEXT", 5);
+  t.ScanInto("A:\\");
+  PanelState& p = t.st.Active();
+  EXPECT_TRUE(p.shortNames);
+  ASSERT_EQ(p.entryCount(), 3);
+  EXPECT_EQ(p.Entry(1).name, "DOCS");
+  EXPECT_EQ(p.Entry(2).name, "noext");
+  EXPECT_EQ(p.Entry(3).name, "readme   txt");
+  EXPECT_EQ(EntryFileName(p, 3), "README.TXT");
+  EXPECT_FALSE(t.sb.Exists("floppy/123456789012345.666666"));
+}
+
+TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
+  PanelShell t;
+  t.MakeDir("c/big");
+  std::mt19937 rng(42);
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
+  std::set<std::string> made;
+  std::set<std::string> upperMade;
+  while (made.size() < 5000) {
+    std::string name;
+    const size_t len = 1 + rng() % 30;
+    for (size_t i = 0; i < len; ++i) name += letters[rng() % letters.size()];
+    if (name[0] == '.' || name.back() == '.' || name.back() == ' ') continue;
+    // Names equal but for case would make the expected order ambiguous.
+    if (!upperMade.insert(AsciiUpper(name)).second) continue;
+    made.insert(name);
+    if (made.size() % 10 == 0) {
+      t.MakeDir("c/big/" + name);
+    } else {
+      t.sb.WriteFile("c/big/" + name, std::string(rng() % 50, 'x'));
+    }
+  }
+  t.ScanInto("C:\\big");
+
+  // Independently: ".." first, then directories by their capitals, then
+  // files by their capitals.
+  std::vector<std::pair<int, std::string>> expect;
+  for (const std::string& m : made) {
+    struct stat info;
+    stat(t.sb.Path("c/big/" + m).c_str(), &info);
+    expect.push_back({S_ISDIR(info.st_mode) ? 0 : 1, m});
+  }
+  std::sort(expect.begin(), expect.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return AsciiUpper(a.second) < AsciiUpper(b.second);
+  });
+  Names want{".."};
+  for (const auto& e : expect) want.push_back(e.second);
+  EXPECT_EQ(t.FileNames(), want);
+
+  // By size, the sizes of the files never go down.
+  t.st.Active().sortMode = kSortSize;
+  t.ScanInto("C:\\big");
+  int64_t last = -1;
+  bool inFiles = false;
+  for (const FileEntry& e : t.st.Active().entries) {
+    if (e.attributes & kAttrDirectory) {
+      EXPECT_FALSE(inFiles) << e.fileName;
+      continue;
+    }
+    inFiles = true;
+    EXPECT_GE(e.size, last) << e.fileName;
+    last = e.size;
+  }
+}
+
+}  // namespace
+}  // namespace pdk

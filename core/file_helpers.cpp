@@ -1,0 +1,72 @@
+#include "core/file_helpers.h"
+
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr uint16_t kSearchAll = 0x37;
+
+bool IsDriveRoot(std::string_view path) {
+  return (path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'))) &&
+         path[1] == ':';
+}
+
+// One search for `path`; true when something matched. The record goes to
+// SearchBuffer, whose date, time and name are cleared first.
+bool FindOne(Shell& sh, std::string_view path) {
+  FileFindBuf& buf = sh.st.SearchBuffer;
+  buf.fdateLastWrite = FDate{};
+  buf.ftimeLastWrite = FTime{};
+  buf.achName.clear();
+  HDir dir = kHdirCreate;
+  uint16_t count = 1;
+  const int rc = sh.sys.DosFindFirst(path, dir, kSearchAll, buf, count);
+  sh.st.LastResult = rc;
+  if (rc == kNoError) sh.sys.DosFindClose(dir);
+  return rc == kNoError && count > 0;
+}
+
+}  // namespace
+
+int ClassifyPath(Shell& sh, std::string& path) {
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  // A root has no entry of its own to find; it exists when its drive can be
+  // read.
+  if (IsDriveRoot(path)) {
+    const char letter =
+        path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 32) : path[0];
+    if (letter < 'A' || letter > 'Z') return kPathMissing;
+    std::string dir;
+    const int rc = sh.sys.DosQCurDir(static_cast<uint16_t>(letter - 'A' + 1), dir);
+    sh.st.LastResult = rc;
+    return rc == kNoError ? kPathDirectory : kPathMissing;
+  }
+  if (!FindOne(sh, path)) return kPathMissing;
+  return (sh.st.SearchBuffer.attrFile & kFileDirectory) != 0 ? kPathDirectory : kPathFile;
+}
+
+bool FileExists(Shell& sh, std::string_view path) {
+  return FindOne(sh, path) && (sh.st.SearchBuffer.attrFile & kFileDirectory) == 0;
+}
+
+void UpperCaseNational(std::string& text) {
+  for (char& c : text) {
+    switch (static_cast<uint8_t>(c)) {
+      case 0x84:
+        c = '\x8E';
+        break;
+      case 0x94:
+        c = '\x99';
+        break;
+      case 0x81:
+        c = '\x9A';
+        break;
+      default:
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+}  // namespace pdk

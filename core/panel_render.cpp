@@ -1,0 +1,358 @@
+#include "core/panel_render.h"
+
+#include <array>
+
+#include "core/directory_scan.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+#include "platform/system.h"
+#include "tools/info_panel.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kCommandLineAttr = 0x07;
+constexpr char kHiddenMark = static_cast<char>(0xB1);
+constexpr char kColumnLine = static_cast<char>(0xB3);
+constexpr std::string_view kEmptyRow = "             \xB3         \xB3        \xB3     ";
+
+int Row0(int row1) {
+  return row1 - 1;
+}
+int Col0(int col1) {
+  return col1 - 1;
+}
+
+std::string Fit(std::string_view text, size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+int InteriorColumn(int panel) {
+  return PanelColumn(panel) + 1;
+}
+
+bool IsParentName(std::string_view name) {
+  return name.substr(0, 2) == "..";
+}
+
+std::string DirectoryMark(const FileEntry& entry) {
+  std::string mark(1, '\x10');
+  mark += IsParentName(entry.name) ? "UP--DIR" : "SUB-DIR";
+  mark += '\x11';
+  return mark;
+}
+
+std::string SizeOrMark(const FileEntry& entry) {
+  if (entry.attributes & kAttrDirectory) return DirectoryMark(entry);
+  return FormatSizeColumn(entry.size);
+}
+
+void Write(Shell& sh, std::string_view text, int row1, int col1, uint8_t attr) {
+  sh.con.VioWrtCharStrAtt(text, Row0(row1), Col0(col1), attr);
+}
+
+uint8_t MainAttr(const AppState& st) {
+  return MakeAttr(st.MAINFG, st.MAINBG);
+}
+
+}  // namespace
+
+std::string FormatSizeColumn(int64_t size) {
+  if (size < 0) size = 0;
+  std::string digits = std::to_string(size);
+  if (digits.size() <= 9) return std::string(9 - digits.size(), ' ') + digits;
+  static constexpr std::array<char, 5> kUnits = {'K', 'M', 'G', 'T', 'P'};
+  uint64_t value = static_cast<uint64_t>(size);
+  for (char unit : kUnits) {
+    value = (value + 1023) / 1024;
+    digits = std::to_string(value);
+    if (digits.size() <= 8) return std::string(8 - digits.size(), ' ') + digits + unit;
+  }
+  return digits.substr(0, 8) + 'P';
+}
+
+std::string FileRowText(const FileEntry& entry) {
+  std::string row = Fit(entry.name, 13);
+  row += (entry.attributes & kAttrHidden) ? kHiddenMark : kColumnLine;
+  row += SizeOrMark(entry);
+  row += kColumnLine;
+  row += Fit(entry.date, 8);
+  row += kColumnLine;
+  row += Fit(entry.time, 5);
+  return row;
+}
+
+std::string PromptPath(std::string_view path) {
+  constexpr size_t kMax = 40;
+  if (path.size() <= kMax) return std::string(path);
+  constexpr size_t kHead = 12;
+  constexpr size_t kTail = kMax - kHead - 3;
+  return std::string(path.substr(0, kHead)) + "..." + std::string(path.substr(path.size() - kTail));
+}
+
+int PromptLength(const AppState& st) {
+  return static_cast<int>(PromptPath(st.Active().path).size()) + 1;
+}
+
+uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& entry) {
+  if ((entry.attributes & kAttrDirectory) && !panel.shortNames) {
+    return MakeAttr(st.HPFSDI, st.MAINBG);
+  }
+  if (entry.selected & 1) return MakeAttr(st.SELIFG, st.MAINBG);
+  return MainAttr(st);
+}
+
+uint8_t RowRepaintAttr(const AppState& st, const PanelState& panel, const FileEntry& entry) {
+  if (entry.selected & 1) return MakeAttr(st.SELIFG, st.SELIBG);
+  if ((entry.attributes & kAttrDirectory) && !panel.shortNames) {
+    return MakeAttr(st.HPFSDI, st.MAINBG);
+  }
+  return MainAttr(st);
+}
+
+uint8_t CursorBarAttr(const AppState& st, const FileEntry& entry) {
+  if (entry.selected & 1) return MakeAttr(st.SELIFG, st.SCBABG);
+  return MakeAttr(st.SCBAFG, st.SCBABG);
+}
+
+void ShowKeyBar(Shell& sh, const ScreenStretch& bar) {
+  if (bar.empty()) return;
+  sh.con.VioWrtCellStr(bar.cells.data(), static_cast<int>(bar.cells.size()), Row0(sh.st.ScreenRows),
+                       0);
+}
+
+void DrawStartPanels(Shell& sh) {
+  AppState& st = sh.st;
+  DrawPanel(sh, st.ReReadPending, st.HomePanel);
+  DrawTitle(sh);
+  if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+    RefreshInfoPanel(sh, true);
+  } else {
+    RedrawOtherPanel(sh);
+  }
+  ShowCursorBar(sh);
+  st.CommandColumn = PromptLength(st) + st.CommandPos;
+  DrawPrompt(sh);
+}
+
+void DrawScreen(Shell& sh) {
+  DrawMenuBar(sh);
+  DrawPanelFrame(sh);
+  DrawPanel(sh, sh.st.ReReadPending, sh.st.HomePanel);
+  DrawTitle(sh);
+  DrawKeyBars(sh);
+  DrawClock(sh);
+}
+
+void DrawPanel(Shell& sh, bool reread, int homePanel) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  const int col = InteriorColumn(st.ActivePanel);
+  const uint8_t mainAttr = MainAttr(st);
+  const int lastRow = LastFileRow(st.ScreenRows);
+  for (int row = kFirstFileRow; row <= lastRow; ++row) Write(sh, kEmptyRow, row, col, mainAttr);
+
+  const bool rescan = reread && panel.mode == kPanelList;
+  if (rescan) {
+    panel.selectedCount = 0;
+    panel.selectedBytes = 0;
+    ScanDirectory(sh, "*.*");
+  }
+
+  const int count = panel.entryCount();
+  if (count < panel.cursor || panel.cursor < 1 || panel.topIndex < 1 ||
+      panel.topIndex > panel.cursor || panel.cursor - panel.topIndex >= FileRows(st.ScreenRows)) {
+    panel.topIndex = 1;
+    panel.cursorRow = kFirstFileRow;
+    panel.cursor = 1;
+  }
+  panel.cursorRow = panel.cursor - panel.topIndex + kFirstFileRow;
+  int visible = std::min(count, FileRows(st.ScreenRows));
+  while (visible > 0 && count < panel.topIndex + visible - 1) --visible;
+  panel.visibleLines = visible;
+
+  for (int i = 1; i <= visible; ++i) {
+    const FileEntry& e = panel.Entry(panel.topIndex + i - 1);
+    const int row = i + kFirstFileRow - 1;
+    const uint8_t attr = RowAttr(st, panel, e);
+    Write(sh, Fit(e.name, 13), row, col, attr);
+    if (e.attributes & kAttrHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
+    Write(sh, SizeOrMark(e), row, col + 14, attr);
+    Write(sh, Fit(e.date, 8), row, col + 24, attr);
+    Write(sh, Fit(e.time, 5), row, col + 33, attr);
+  }
+
+  if (panel.selectedCount == 0) ShowStatusName(sh);
+  if (homePanel == st.ActivePanel && reread) {
+    Write(sh, Fit(PromptPath(panel.path) + ">", 80), st.ScreenRows - 1, 1, kCommandLineAttr);
+  }
+}
+
+void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  const bool selected = panel.Entry(panel.cursor).selected & 1;
+  sh.con.VioWrtNAttr(selected ? selectedAttr : attr, 38, Row0(panel.cursorRow),
+                     Col0(InteriorColumn(st.ActivePanel)));
+}
+
+void ShowCursorBar(Shell& sh) {
+  const AppState& st = sh.st;
+  PaintCursorLine(sh, MakeAttr(st.SCBAFG, st.SCBABG), MakeAttr(st.SELIFG, st.SCBABG));
+}
+
+void RemoveCursorBar(Shell& sh) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  const FileEntry& e = panel.Entry(panel.cursor);
+  const uint8_t attr = RowRepaintAttr(st, panel, e);
+  PaintCursorLine(sh, attr, attr);
+}
+
+void DrawCursorLineText(Shell& sh) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  const FileEntry& e = panel.Entry(panel.cursor);
+  Write(sh, FileRowText(e), panel.cursorRow, InteriorColumn(st.ActivePanel), CursorBarAttr(st, e));
+}
+
+void ShowStatusName(Shell& sh) {
+  AppState& st = sh.st;
+  const PanelState& panel = st.Active();
+  std::string_view name;
+  if (panel.cursor >= 1 && panel.cursor <= panel.entryCount())
+    name = panel.Entry(panel.cursor).name;
+  Write(sh, Fit(name, 38), st.ScreenRows - 3, InteriorColumn(st.ActivePanel), MainAttr(st));
+}
+
+void ShowSelectionSummary(Shell& sh) {
+  AppState& st = sh.st;
+  const PanelState& panel = st.Active();
+  const int row = st.ScreenRows - 3;
+  sh.con.VioWrtCharStr(std::string(38, ' '), Row0(row), Col0(InteriorColumn(st.ActivePanel)));
+  if (panel.selectedCount <= 0) return;
+  std::string text = FormatThousands(std::to_string(panel.selectedBytes)) + " bytes in " +
+                     std::to_string(panel.selectedCount) + " selected file";
+  if (panel.selectedCount > 1) text += 's';
+  if (text.size() > 38) text = text.substr(0, 38);
+  const int col = (st.ActivePanel - 1) * 40 + 21 - static_cast<int>(text.size()) / 2;
+  Write(sh, text, row, col, MakeAttr(kYellow, st.MAINBG));
+}
+
+void DrawPrompt(Shell& sh) {
+  AppState& st = sh.st;
+  Write(sh, Fit(PromptPath(st.Active().path) + ">" + st.CommandLine, 80), st.ScreenRows - 1, 1,
+        kCommandLineAttr);
+}
+
+void EnterActiveDirectory(Shell& sh) {
+  const PanelState& panel = sh.st.Active();
+  if (panel.drive >= 1 && panel.drive <= 26) {
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(panel.drive));
+  }
+  std::string dir = panel.path;
+  if (panel.mode == kPanelArchive) {
+    const size_t cut = dir.rfind('\\');
+    if (cut != std::string::npos) dir = dir.substr(0, cut == 2 ? 3 : cut);
+  }
+  if (!dir.empty()) sh.sys.DosChDir(dir);
+}
+
+void RedrawOtherPanel(Shell& sh) {
+  AppState& st = sh.st;
+  const int home = st.ActivePanel;
+  st.ActivePanel = OtherPanel(st);
+  if (st.Active().mode == kPanelInfo) {
+    st.ActivePanel = home;
+    RefreshInfoPanel(sh, true);
+    return;
+  }
+  EnterActiveDirectory(sh);
+  DrawPanel(sh, st.ReReadPending, st.HomePanel);
+  st.ActivePanel = home;
+  EnterActiveDirectory(sh);
+}
+
+void ReReadActivePanel(Shell& sh) {
+  AppState& st = sh.st;
+  st.ReReadPending = true;
+  DrawPanel(sh, st.ReReadPending, st.HomePanel);
+  PanelState& panel = st.Active();
+  uint16_t drive = 0;
+  uint32_t driveMap = 0;
+  sh.sys.DosQCurDisk(drive, driveMap);
+  std::string dir;
+  if (sh.sys.DosQCurDir(0, dir) == kNoError && drive >= 1 && drive <= 26) {
+    panel.drive = drive;
+    panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
+  }
+  ShowCursorBar(sh);
+  DrawTitle(sh);
+  RefreshInfoPanel(sh, false);
+  st.CommandLine.clear();
+  st.CommandPos = 1;
+  st.CommandColumn = PromptLength(st) + 1;
+  DrawPrompt(sh);
+}
+
+void ToggleSelection(Shell& sh) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  if (panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
+  FileEntry& e = panel.Entry(panel.cursor);
+  if (!(e.selected & 1)) {
+    e.selected = 1;
+    ++panel.selectedCount;
+    panel.selectedBytes += e.size;
+  } else {
+    e.selected = 0;
+    --panel.selectedCount;
+    panel.selectedBytes -= e.size;
+  }
+  if (panel.cursor == panel.entryCount()) ShowCursorBar(sh);
+  ShowSelectionSummary(sh);
+}
+
+void ShowGifSize(Shell& sh, int panel) {
+  AppState& st = sh.st;
+  const PanelState& active = st.Active();
+  const int col = (panel - 1) * 40 + 12;
+  std::string text(18, ' ');
+  if (active.cursor >= 1 && active.cursor <= active.entryCount()) {
+    const std::string name = EntryFileName(active, active.cursor);
+    if (name.size() >= 4 && AsciiUpper(name.substr(name.size() - 4)) == ".GIF") {
+      HFile file = 0;
+      uint16_t action = 0;
+      if (sh.sys.DosOpen(name, file, action, 0, kFileNormal, kFileOpen,
+                         kOpenAccessReadOnly | kOpenShareDenyWrite) == kNoError) {
+        std::array<uint8_t, 11> head{};
+        size_t got = 0;
+        sh.sys.DosRead(file, head.data(), head.size(), got);
+        sh.sys.DosClose(file);
+        if (got == head.size()) {
+          const int width = head[6] | (head[7] << 8);
+          const int height = head[8] | (head[9] << 8);
+          const int colours = 1 << (1 + (head[10] & 7));
+          text = " " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                 std::to_string(colours) + "   ";
+        }
+      }
+    }
+  }
+  Write(sh, text, 18, col, MakeAttr(kYellow, st.MAINBG));
+}
+
+void RefreshInfoPanel(Shell& sh, bool full) {
+  const int other = OtherPanel(sh.st);
+  if (sh.st.Panel(other).mode != kPanelInfo) return;
+  DrawInfoPanel(sh, full ? 1 : 0, other);
+}
+
+}  // namespace pdk

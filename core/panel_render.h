@@ -1,0 +1,105 @@
+// Drawing of the main screen outside dialogs: menu bar and clock, the three
+// key bars, panel frames, titles and headings, file rows, the cursor bar, the
+// status line and selection summary, and the command-line prompt. Called by
+// start-up, the main loop, directory and drive changes and every command that
+// changes a panel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/screen_frame.h"
+#include "core/shell.h"
+
+namespace pdk {
+
+// The first screen column (1-based) of panel `panel`.
+inline int PanelColumn(int panel) {
+  return (panel - 1) * 40 + 1;
+}
+// The number of file rows of a screen with `screenRows` rows.
+inline int FileRows(int screenRows) {
+  return screenRows - 8;
+}
+// The last file row (1-based).
+inline int LastFileRow(int screenRows) {
+  return screenRows - 5;
+}
+
+// The size column of a file row, right-aligned in 9 characters; a size
+// whose digits do not fit is given in K, M, G or T (units of 1024, rounded
+// up) so that it still fits.
+std::string FormatSizeColumn(int64_t size);
+// The 38 characters of a file row: name, hidden mark or column line, size or
+// directory mark, date and time with their column lines.
+std::string FileRowText(const FileEntry& entry);
+// The path as the prompt shows it: whole when it has at most 40 characters,
+// otherwise its start, "..." and its end, 40 characters in all.
+std::string PromptPath(std::string_view path);
+// The length of the prompt (shortened path and ">") of the active panel;
+// CommandColumn is this plus CommandPos.
+int PromptLength(const AppState& st);
+
+// The attributes of a file row: in a full redraw, when the cursor bar left it,
+// and under the cursor bar.
+uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& entry);
+uint8_t RowRepaintAttr(const AppState& st, const PanelState& panel, const FileEntry& entry);
+uint8_t CursorBarAttr(const AppState& st, const FileEntry& entry);
+
+// Writes one saved key bar on the bottom row.
+void ShowKeyBar(Shell& sh, const ScreenStretch& bar);
+
+// Fills the panels that start-up has framed: the active panel read from
+// disk with its title and cursor bar, the other one as a list or as the
+// information panel, and the prompt.
+void DrawStartPanels(Shell& sh);
+// The whole screen except the other panel: menu bar, the active panel's
+// frame, rows and title, the key bars and the clock.
+void DrawScreen(Shell& sh);
+// Draws the active panel's file rows and status line; with `reread` the
+// selection totals are cleared and the directory is scanned again first
+// (file lists only). When `homePanel` is the active panel and the list was
+// re-read, the prompt is written again without the typed text.
+void DrawPanel(Shell& sh, bool reread, int homePanel);
+// Recolours the 38 cells of the active panel's cursor row with `attr`, or
+// `selectedAttr` when the cursor's entry is selected.
+void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr);
+// Shows the cursor bar on the active panel's cursor row.
+void ShowCursorBar(Shell& sh);
+// Gives the active panel's cursor row its normal colours again.
+void RemoveCursorBar(Shell& sh);
+// Writes the whole text of the cursor's entry on its row in the cursor-bar
+// colours (after a scroll brought the row in).
+void DrawCursorLineText(Shell& sh);
+// The status line shows the name of the cursor's entry.
+void ShowStatusName(Shell& sh);
+// The status line shows the selection summary ("1.234 bytes in 1 selected
+// file"), or blanks when nothing is selected.
+void ShowSelectionSummary(Shell& sh);
+// Writes the prompt (shortened path and ">") and CommandLine, blank-padded to
+// 80 cells, on the command-line row in attribute 7.
+void DrawPrompt(Shell& sh);
+
+// Reads and draws the other panel, then makes the active panel's directory
+// current again. An information panel is redrawn as such.
+void RedrawOtherPanel(Shell& sh);
+// After the active panel's directory changed: re-reads and draws it, takes
+// drive and path from the system, draws the cursor bar and title, refreshes
+// an information panel opposite and empties the command line.
+void ReReadActivePanel(Shell& sh);
+// Selects or unselects the cursor's entry and updates the totals and the
+// summary; on the last entry the cursor bar is painted again.
+void ToggleSelection(Shell& sh);
+// Writes the picture size line of the GIF file under the cursor into the
+// information panel `panel` (18 blanks for any other file).
+void ShowGifSize(Shell& sh, int panel);
+// Redraws the information panel opposite the active one, when it is one:
+// the whole page with `full`, else its directory summary.
+void RefreshInfoPanel(Shell& sh, bool full);
+// Makes drive and directory of the active panel current (for an archive
+// panel, the directory that holds the archive).
+void EnterActiveDirectory(Shell& sh);
+
+}  // namespace pdk

@@ -1,0 +1,193 @@
+#include "core/panel_render.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/directory_scan.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "testsupport/panel_shell.h"
+
+namespace pdk {
+namespace {
+
+TEST(FormatSizeColumn, DigitsThenUnitsThatFit) {
+  struct Case {
+    int64_t size;
+    const char* shown;
+  } cases[] = {
+      {0, "        0"},
+      {1234, "     1234"},
+      {999'999'999, "999999999"},
+      {5'000'000'000, " 4882813K"},
+      {int64_t{200} * 1024 * 1024 * 1024, "  204800M"},
+      {int64_t{300} * 1024 * 1024 * 1024 * 1024, "  307200G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(FormatSizeColumn(c.size), c.shown);
+  }
+}
+
+TEST(PromptPath, LongPathsKeepStartAndEnd) {
+  EXPECT_EQ(PromptPath("C:\\home\\ann"), "C:\\home\\ann");
+  const std::string forty = "C:\\" + std::string(37, 'x');
+  EXPECT_EQ(PromptPath(forty), forty);
+  const std::string path = "C:\\home\\ann\\projects\\paneldeck\\build\\very\\deep\\directory";
+  const std::string shown = PromptPath(path);
+  EXPECT_EQ(shown.size(), 40u);
+  EXPECT_EQ(shown.substr(0, 12), path.substr(0, 12));
+  EXPECT_EQ(shown.substr(12, 3), "...");
+  EXPECT_EQ(shown.substr(15), path.substr(path.size() - 25));
+}
+
+TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
+  FileEntry up;
+  up.name = "..";
+  up.attributes = kAttrDirectory;
+  up.date = " 1.02.24";
+  up.time = "12.00";
+  EXPECT_EQ(FileRowText(up),
+            "..           \xB3\x10UP--DIR\x11\xB3 1.02.24\xB3"
+            "12.00");
+  FileEntry dir = up;
+  dir.name = "DOCS";
+  EXPECT_EQ(FileRowText(dir).substr(13, 10), "\xB3\x10SUB-DIR\x11");
+  FileEntry hidden;
+  hidden.name = ".profile-with-a-long-name";
+  hidden.attributes = kAttrHidden;
+  hidden.size = 42;
+  hidden.date = "15.03.01";
+  hidden.time = " 9.05";
+  EXPECT_EQ(FileRowText(hidden),
+            ".profile-with\xB1       42\xB3"
+            "15.03.01\xB3 9.05");
+}
+
+// A directory with every kind of row: the parent, a directory, a hidden
+// file, a selected file and a file too large for the size column.
+struct PanelFixture : ::testing::Test {
+  PanelShell t;
+
+  void SetUp() override {
+    t.MakeDir("c/show/Docs");
+    t.MakeFile("c/show/.hidden", 5, 2023, 7, 4, 9, 5);
+    t.MakeFile("c/show/one.txt", 1234, 2024, 2, 1, 13, 30);
+    t.MakeFile("c/show/two.txt", 10, 1999, 12, 31, 23, 59);
+    const std::string big = t.sb.Path("c/show/huge.iso");
+    t.sb.WriteFile("c/show/huge.iso", "");
+    ASSERT_EQ(truncate(big.c_str(), 5'000'000'000), 0);
+    t.SetTime("c/show/huge.iso", 2020, 5, 17, 8, 0);
+    t.SetTime("c/show/Docs", 2022, 1, 1, 0, 0);
+    t.SetTime("c/show", 2022, 1, 2, 0, 0);
+    t.SetTime("c", 2021, 3, 4, 5, 6);
+    t.st.ShowHidden = true;
+    t.st.KeepNameCase = true;
+    t.ScanInto("C:\\show");
+    t.st.ReReadPending = false;
+    DrawScreen(t.sh);
+    ShowCursorBar(t.sh);
+  }
+  int IndexOf(std::string_view name) {
+    for (int i = 1; i <= t.st.Active().entryCount(); ++i) {
+      if (EntryFileName(t.st, i) == name) return i;
+    }
+    return 0;
+  }
+};
+
+TEST_F(PanelFixture, SelectionSummaryAndRowColours) {
+  const int one = IndexOf("one.txt");
+  ASSERT_GT(one, 1);
+  // Ins on one.txt: selected, and the bar moves on.
+  CursorToVisible(t.sh, one);
+  t.st.KeyChar = 0;
+  t.st.KeyScan = 0x52;
+  DispatchKey(t.sh);
+  PanelState& p = t.st.Active();
+  EXPECT_EQ(p.selectedCount, 1);
+  EXPECT_EQ(p.selectedBytes, 1234);
+  EXPECT_EQ(p.cursor, one + 1);
+  const std::string summary = "1.234 bytes in 1 selected file";
+  const int col = 21 - static_cast<int>(summary.size()) / 2;
+  EXPECT_EQ(t.con.Text(22, col, static_cast<int>(summary.size())), summary);
+  EXPECT_EQ(t.con.Attr(22, col), MakeAttr(14, t.st.MAINBG));
+
+  const int oneRow = one + 3;
+  // The bar left the selected row: selected colours over all 38 cells.
+  EXPECT_EQ(t.con.Attr(oneRow, 2), MakeAttr(t.st.SELIFG, t.st.SELIBG));
+  EXPECT_EQ(t.con.Attr(oneRow, 39), MakeAttr(t.st.SELIFG, t.st.SELIBG));
+  // A directory row keeps its own colour; a hidden row shows the mark.
+  EXPECT_EQ(t.con.Attr(IndexOf("Docs") + 3, 2), MakeAttr(t.st.HPFSDI, t.st.MAINBG));
+  EXPECT_EQ(t.con.Char(IndexOf(".hidden") + 3, 15), 0xB1);
+  EXPECT_EQ(t.con.Text(IndexOf("huge.iso") + 3, 16, 9), " 4882813K");
+  // Rows below the list are empty rows with their column lines.
+  EXPECT_EQ(t.con.Text(12, 2, 38), "             \xB3         \xB3        \xB3     ");
+
+  // A full redraw shows a selected row in SELIFG on MAINBG.
+  DrawPanel(t.sh, false, t.st.HomePanel);
+  EXPECT_EQ(t.con.Attr(oneRow, 2), MakeAttr(t.st.SELIFG, t.st.MAINBG));
+  ShowCursorBar(t.sh);
+  ShowSelectionSummary(t.sh);
+  const std::string diff = CompareGolden("panel_selection.txt", GoldenScreen(t.con));
+  EXPECT_TRUE(diff.empty()) << diff;
+
+  // A second file makes the summary plural; unselecting both clears it.
+  CursorToVisible(t.sh, IndexOf("two.txt"));
+  ToggleSelection(t.sh);
+  EXPECT_NE(t.con.Text(22, 2, 38).find("1.244 bytes in 2 selected files"), std::string::npos);
+  ToggleSelection(t.sh);
+  CursorToVisible(t.sh, one);
+  ToggleSelection(t.sh);
+  EXPECT_EQ(p.selectedCount, 0);
+  EXPECT_EQ(p.selectedBytes, 0);
+  EXPECT_EQ(t.con.Text(22, 2, 38), std::string(38, ' '));
+}
+
+TEST_F(PanelFixture, ToggleOnTheLastEntryRepaintsTheBar) {
+  PanelState& p = t.st.Active();
+  CursorLast(t.sh);
+  ASSERT_EQ(p.cursor, p.entryCount());
+  t.st.KeyChar = 0;
+  t.st.KeyScan = 0x52;
+  DispatchKey(t.sh);
+  EXPECT_EQ(p.cursor, p.entryCount());
+  EXPECT_EQ(p.Entry(p.cursor).selected, 1);
+  EXPECT_EQ(t.con.Attr(p.cursorRow, 2), MakeAttr(t.st.SELIFG, t.st.SCBABG));
+}
+
+TEST_F(PanelFixture, GifSizeLine) {
+  std::string gif = "GIF89a";
+  gif += std::string("\x40\x01\xC8\x00\xF7", 5);  // 320 x 200, 256 colours
+  t.sb.WriteFile("c/show/pic.gif", gif);
+  t.ScanInto("C:\\show");
+  CursorToVisible(t.sh, IndexOf("pic.gif"));
+  ShowGifSize(t.sh, 2);
+  EXPECT_EQ(t.con.Text(18, 52, 19), " 320 x 200 x 256   ");
+  EXPECT_EQ(t.con.Attr(18, 52), MakeAttr(14, t.st.MAINBG));
+  CursorToVisible(t.sh, IndexOf("one.txt"));
+  ShowGifSize(t.sh, 2);
+  EXPECT_EQ(t.con.Text(18, 52, 18), std::string(18, ' '));
+}
+
+TEST(StartUpScreen, BothPanelsListedAsConfigured) {
+  PanelShell t("C=c,H=home");
+  t.MakeDir("c/src");
+  t.MakeFile("c/Makefile", 2048, 2025, 11, 3, 17, 45);
+  t.MakeFile("c/notes.md", 77, 2024, 6, 9, 8, 15);
+  t.SetTime("c/src", 2025, 1, 1, 10, 0);
+  t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
+  Shell sh{t.st, t.con, *t.sys, t.clock};
+  ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
+  EXPECT_EQ(t.st.Panel(1).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.con.Text(2, 18, 5), " C:\\ ");
+  EXPECT_EQ(t.con.Attr(2, 18), MakeAttr(t.st.STROFG, t.st.STROBG));
+  EXPECT_EQ(t.con.Attr(2, 58), MakeAttr(t.st.MAINFG, t.st.MAINBG));
+  EXPECT_EQ(t.con.Text(24, 1, 4), "C:\\>");
+  const std::string diff = CompareGolden("startup.txt", GoldenScreen(t.con));
+  EXPECT_TRUE(diff.empty()) << diff;
+}
+
+}  // namespace
+}  // namespace pdk

@@ -1,0 +1,197 @@
+// The panels and the main loop in the real program on a pseudo-terminal,
+// read through a terminal emulator.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/trim.h"
+#include "testsupport/pty_harness.h"
+
+namespace pdk {
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kPgDn = "\x1b[6~";
+constexpr std::string_view kPgUp = "\x1b[5~";
+constexpr std::string_view kHome = "\x1b[H";
+constexpr std::string_view kEnd = "\x1b[F";
+constexpr std::string_view kIns = "\x1b[2~";
+
+void WriteHostFile(const std::string& path, std::string_view text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// C:\work holds "sub" and the files f000.txt to f099.txt (f<n> has n bytes);
+// both panels are lists, the left one in C:\work, the right one in C:\.
+struct PanelsPty : ::testing::Test {
+  PtySandbox box;
+  PtyOptions options = SandboxedOptions(box);
+  PtyHarness pty;
+
+  std::string C() const { return box.Path() + "/c"; }
+
+  void SetUp() override {
+    std::filesystem::create_directories(C() + "/tmp");
+    std::filesystem::create_directories(C() + "/work/sub/deeper");
+    char name[32];
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(name, sizeof name, "/work/f%03d.txt", i);
+      WriteHostFile(C() + name, std::string(static_cast<size_t>(i), 'x'));
+    }
+    WriteHostFile(box.Path() + "/home/PANDEK.INI",
+                  "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
+                  "MAINBG 1\nSELIFG 14\nSELIBG 1\nSCBAFG 0\nSCBABG 3\nHPFSDI 15\n"
+                  "[STARTUP]\nORIGHPFS Y\nRWLIST Y\nLWPATH C:\\work\nRWPATH C:\\\n");
+  }
+  void Start() {
+    std::string error;
+    ASSERT_TRUE(pty.Start(options, error)) << error;
+    ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
+    ASSERT_TRUE(pty.WaitForText("f014.txt", kTimeoutMs)) << pty.Screen().Dump();
+  }
+  // The left panel's status line (0-based row 21), trimmed.
+  std::string Status(int panel = 1) const {
+    return TrimEnd(pty.Screen().Text(21, (panel - 1) * 40 + 1, 38));
+  }
+  bool WaitStatus(std::string_view text, int panel = 1) {
+    return pty.WaitUntil([&] { return Status(panel) == text; }, kTimeoutMs);
+  }
+  bool WaitRow(int row0, int col0, std::string_view text) {
+    return pty.WaitUntil(
+        [&] { return pty.Screen().Text(row0, col0, static_cast<int>(text.size())) == text; },
+        kTimeoutMs);
+  }
+  // The 0-based row whose left panel shows the cursor bar's colours.
+  int BarRow(int panel = 1) const {
+    const int col = (panel - 1) * 40 + 1;
+    for (int r = 3; r <= 19; ++r) {
+      if (pty.Screen().CellAt(r, col).bg == 3) return r;
+    }
+    return -1;
+  }
+  void Click(int row1, int col1, bool release = true) {
+    char seq[64];
+    std::snprintf(seq, sizeof seq, "\x1b[<0;%d;%dM", col1, row1);
+    pty.Write(seq);
+    if (release) {
+      std::snprintf(seq, sizeof seq, "\x1b[<0;%d;%dm", col1, row1);
+      pty.Write(seq);
+    }
+  }
+};
+
+TEST_F(PanelsPty, CursorKeysAndPagingOnALongList) {
+  Start();
+  // ".." "sub" f000 ... f099: 102 entries, 17 file rows.
+  ASSERT_TRUE(WaitStatus(".."));
+  struct Step {
+    std::string_view keys;
+    const char* status;
+    int barRow;
+  } steps[] = {
+      {kDown, "sub", 4},      {kDown, "f000.txt", 5}, {kUp, "sub", 4},
+      {kPgDn, "f015.txt", 3}, {kPgDn, "f032.txt", 3}, {kPgUp, "f015.txt", 3},
+      {kEnd, "f099.txt", 19}, {kUp, "f098.txt", 18},  {kHome, "..", 3},
+      {kPgUp, "..", 3},       {kEnd, "f099.txt", 19}, {kPgDn, "f099.txt", 19},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.status);
+    pty.Write(s.keys);
+    ASSERT_TRUE(WaitStatus(s.status)) << pty.Screen().Dump();
+    ASSERT_TRUE(pty.WaitUntil([&] { return BarRow() == s.barRow; }, kTimeoutMs))
+        << "bar on row " << BarRow() << "\n"
+        << pty.Screen().Dump();
+  }
+  // The last page shows f083 to f099.
+  EXPECT_EQ(pty.Screen().Text(3, 1, 8), "f083.txt");
+}
+
+TEST_F(PanelsPty, InsSelectsFilesAndSkipsDirectories) {
+  Start();
+  pty.Write(kDown);  // "sub"
+  ASSERT_TRUE(WaitStatus("sub"));
+  pty.Write(kIns);
+  pty.Write(kDown);  // f000.txt: Ins did not move the bar
+  ASSERT_TRUE(WaitStatus("f000.txt")) << pty.Screen().Dump();
+  pty.Write(kDown);  // f001.txt
+  pty.Write(kIns);
+  ASSERT_TRUE(pty.WaitForText("1 bytes in 1 selected file", kTimeoutMs)) << pty.Screen().Dump();
+  EXPECT_EQ(BarRow(), 7);  // moved on to f002.txt
+  pty.Write(kEnd);
+  pty.Write(kIns);
+  ASSERT_TRUE(pty.WaitForText("100 bytes in 2 selected files", kTimeoutMs)) << pty.Screen().Dump();
+  EXPECT_EQ(BarRow(), 19);
+}
+
+TEST_F(PanelsPty, TabSwapAndInfoPanel) {
+  Start();
+  ASSERT_TRUE(WaitRow(23, 0, "C:\\work>"));
+  pty.Write("\t");
+  ASSERT_TRUE(WaitRow(23, 0, "C:\\>    ")) << pty.Screen().Dump();
+  EXPECT_EQ(BarRow(2), 3);
+  EXPECT_EQ(BarRow(1), -1);
+  pty.Write("\t");
+  ASSERT_TRUE(WaitRow(23, 0, "C:\\work>"));
+
+  pty.Write("\x15");  // Ctrl+U: the left list goes right and stays active
+  ASSERT_TRUE(WaitRow(1, 55, " C:\\work ")) << pty.Screen().Dump();
+  EXPECT_EQ(pty.Screen().Text(1, 17, 5), " C:\\ ");
+  EXPECT_EQ(pty.Screen().Text(3, 41, 2), "..");
+  EXPECT_EQ(BarRow(2), 3);
+  EXPECT_EQ(pty.Screen().Text(23, 0, 8), "C:\\work>");
+  pty.Write("\x15");
+  ASSERT_TRUE(WaitRow(1, 15, " C:\\work ")) << pty.Screen().Dump();
+
+  pty.Write("\x0c");  // Ctrl+L: the right panel shows the information page
+  ASSERT_TRUE(WaitRow(1, 57, " Info ")) << pty.Screen().Dump();
+  pty.Write("\x0c");
+  ASSERT_TRUE(WaitRow(3, 41, "tmp")) << pty.Screen().Dump();
+}
+
+TEST_F(PanelsPty, ClickMovesTheBarAndDoubleClickEntersADirectory) {
+  Start();
+  Click(9, 6);  // the sixth file row: f003.txt
+  ASSERT_TRUE(WaitStatus("f003.txt")) << pty.Screen().Dump();
+  EXPECT_EQ(BarRow(), 8);
+  Click(5, 6);  // "sub", twice quickly
+  Click(5, 6);
+  ASSERT_TRUE(WaitRow(1, 13, " C:\\work\\sub ")) << pty.Screen().Dump();
+  ASSERT_TRUE(WaitStatus(".."));
+  EXPECT_EQ(pty.Screen().Text(4, 1, 6), "deeper");
+}
+
+TEST_F(PanelsPty, CtrlOShowsTheUserScreen) {
+  Start();
+  ASSERT_TRUE(pty.Screen().AltScreen());
+  pty.Write("\x0f");
+  ASSERT_TRUE(pty.WaitUntil([&] { return !pty.Screen().AltScreen(); }, kTimeoutMs));
+  pty.Write("x");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().AltScreen(); }, kTimeoutMs));
+  ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs));
+  // The key that ended it typed nothing.
+  EXPECT_EQ(pty.Screen().Text(23, 0, 10), "C:\\work>  ");
+}
+
+TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {
+  options.kitty = true;
+  Start();
+  const std::string normal = pty.Screen().Text(24, 0, 80);
+  pty.Write("\x1b[57443;3u");  // Alt pressed
+  ASSERT_TRUE(WaitRow(24, 0, "1Left   2Right")) << pty.Screen().Dump();
+  pty.Write("\x1b[57443;1:3u");  // released
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs))
+      << pty.Screen().Dump();
+  pty.Write("\x1b[57442;5u");  // Ctrl pressed
+  ASSERT_TRUE(WaitRow(24, 0, "1Name   2Exten")) << pty.Screen().Dump();
+  pty.Write("\x1b[57442;1:3u");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs));
+}
+
+}  // namespace
+}  // namespace pdk

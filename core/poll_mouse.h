@@ -1,0 +1,21 @@
+// Reading the mouse queue without waiting, as the main loop and every modal
+// loop do between key reads.
+#pragma once
+
+#include "platform/console.h"
+
+namespace pdk {
+
+// How long a modal loop waits for input when none is queued. The wait ends
+// as soon as input arrives, so the loops stay as quick as a 10 ms tick
+// while an idle program wakes at most once a second.
+inline constexpr int kModalPollWaitMs = 1000;
+
+// Reads one mouse event without waiting. When there was one, `row` and `col`
+// get its 1-based cell, `left` whether button 1 is pressed or held in a
+// motion, `right` the same for button 2, and `drag` (when given) whether the
+// event is a motion with a button held; returns true. An empty queue changes
+// nothing and returns false.
+bool PollMouse(Console& con, int& row, int& col, bool& left, bool& right, bool* drag = nullptr);
+
+}  // namespace pdk

@@ -1,0 +1,215 @@
+#include "core/startup.h"
+
+#include "config/ini_file.h"
+#include "core/drive_select.h"
+#include "core/panel_render.h"
+#include "core/screen_frame.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+#include "platform/cwd_file.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kLayoutCols = 80;
+
+char DriveLetter(int drive) {
+  return static_cast<char>('A' + drive - 1);
+}
+
+std::string DrivePath(int drive, std::string_view dir) {
+  return std::string(1, DriveLetter(drive)) + ":\\" + TrimEnd(dir);
+}
+
+// The display here reports colour unless the mode or the configuration says
+// the screen is monochrome.
+uint8_t HighlightFor(Console& con) {
+  VioConfigInfo config;
+  VioModeInfo mode;
+  if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError) return 0x07;
+  if (config.display == 0 || (mode.fbType & 0x01) == 0) return 0x07;
+  return 0x30;
+}
+
+// Draws panel `p` as start-up leaves it: its frame, and for a file list its
+// title. The lists themselves are drawn by the panel code.
+void DrawStartPanel(Shell& sh, int p) {
+  AppState& st = sh.st;
+  const int saved = st.ActivePanel;
+  st.ActivePanel = p;
+  DrawPanelFrame(sh);
+  if (st.Active().mode != kPanelInfo) DrawTitle(sh);
+  st.ActivePanel = saved;
+}
+
+void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
+  if (panel.drive == 0) return;
+  sh.sys.DosSelectDisk(static_cast<uint16_t>(panel.drive));
+  sh.sys.DosChDir(QuitDirectory(panel));
+}
+
+void WriteQuitBatchFile(Shell& sh, const std::string& dir) {
+  const std::string name = QuitBatchFileName(sh.st.ProgramPath);
+  const std::string text = QuitBatchText(dir);
+  HFile file = 0;
+  uint16_t action = 0;
+  if (sh.sys.DosOpen(name, file, action, 0, kFileNormal, kFileCreate | kFileTruncate,
+                     kOpenAccessWriteOnly | kOpenShareDenyReadWrite) != kNoError) {
+    return;  // the program ends as usual without it
+  }
+  size_t written = 0;
+  sh.sys.DosWrite(file, text.data(), text.size(), written);
+  sh.sys.DosClose(file);
+}
+
+}  // namespace
+
+std::string QuitBatchFileName(std::string_view programPath) {
+  const size_t keep = programPath.size() >= 6 ? programPath.size() - 6 : 0;
+  return std::string(programPath.substr(0, keep)) + ".CMD";
+}
+
+std::string QuitDirectory(const PanelState& panel) {
+  if (panel.mode != kPanelArchive) return panel.path;
+  const size_t cut = panel.path.rfind('\\');
+  if (cut == std::string::npos) return panel.path;
+  std::string dir = panel.path.substr(0, cut);
+  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+  return dir;
+}
+
+std::string QuitBatchText(std::string_view dir) {
+  std::string text = "@echo off\r\npandek.exe\r\n";
+  text += dir.substr(0, 2);
+  text += "\r\nCD ";
+  text += dir;
+  text += "\r\n";
+  return text;
+}
+
+int StartUp(Shell& sh) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  System& sys = sh.sys;
+
+  st = AppState{};
+  st.ProgramPath = sys.ProgramPath();
+  con.DosSetCp(437);
+
+  VioModeInfo mode;
+  con.VioGetMode(mode);
+  st.ScreenRows = mode.row;
+  st.ScreenCols = mode.col;
+  // A terminal window is the windowed session; only the Linux console is
+  // the full-screen one.
+  st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
+
+  SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
+  ProbeDrives(sh);
+
+  sys.FirstRunSetUp();
+  IniChoices choices;  // archivers empty, RWLIST off, LWLIST on, INTDEV on
+  if (ReadIniFile(sh, choices) != kDone) return 1;
+  st.Archivers = choices.archivers;
+  st.RWLIST = choices.rwList;
+  st.LWLIST = choices.lwList;
+  st.SessionOptions = choices.sessionStart;
+  st.InternalOnPlainKeys = choices.intDev;
+  // VIMODE may have changed the height.
+  st.ScreenRows = con.Rows();
+
+  if (!st.LWLIST && !st.RWLIST) st.LWLIST = true;
+  st.Panel(1).mode = st.LWLIST ? kPanelList : kPanelInfo;
+  st.Panel(2).mode = st.RWLIST ? kPanelList : kPanelInfo;
+  st.ActivePanel = st.HomePanel = st.LWLIST ? 1 : 2;
+
+  st.ViewKeyInternal = st.InternalOnPlainKeys ? 0x3D : 0x6A;
+  st.EditKeyInternal = st.InternalOnPlainKeys ? 0x3E : 0x6B;
+  st.HighlightAttr = HighlightFor(con);
+  con.VioGetCurType(st.SavedCursor);
+
+  st.ReReadPending = true;
+  for (PanelState& p : st.panels) {
+    p.cursorRow = kFirstFileRow;
+    p.cursor = 1;
+    p.topIndex = 1;
+    if (p.sortMode == 0) p.sortMode = kSortName;
+  }
+  st.CommandPos = 1;
+  st.HistoryCount = 0;
+  st.FromHistory = false;
+
+  uint16_t curDrive = 0;
+  uint32_t driveMap = 0;
+  sys.DosQCurDisk(curDrive, driveMap);
+  std::string curDir;
+  sys.DosQCurDir(curDrive, curDir);
+  for (int p : {1, 2}) {
+    PanelState& panel = st.Panel(p);
+    if (panel.drive == 0) {
+      panel.drive = curDrive;
+      panel.path = DrivePath(curDrive, curDir);
+    } else if (p == 1) {
+      // A directory that cannot be entered leaves the process where it is;
+      // the panel lists that directory when it is first read.
+      EnterPanelDirectory(sh, panel);
+    }
+  }
+  // The panel whose directory is current is the active one.
+  if (st.ActivePanel == 2) EnterPanelDirectory(sh, st.Panel(2));
+  st.CommandColumn = static_cast<int>(st.Active().path.size()) + 2;
+
+  DrawMenuBar(sh);
+  DrawStartPanel(sh, 1);
+  DrawStartPanel(sh, 2);
+  DrawPromptLine(sh);
+  DrawKeyBars(sh);
+  DrawStartPanels(sh);
+
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  con.MouOpen(st.MouseHandle);
+  con.MouDrawPtr(st.MouseHandle);
+
+  st.IdleSeconds = st.SaverMinutes == 0 ? 20000 : 60 * st.SaverMinutes;
+  con.KbdOpen();
+  con.DosDevIOCtlKbdRate(30, 250);
+  con.KbdClose();
+  con.KbdGetStatus(st.KbdState);
+
+  st.IdleDeadlineMs = sh.clock.MonotonicMs() + static_cast<int64_t>(st.IdleSeconds) * 1000;
+  con.VioSetCurType(st.SavedCursor);
+  con.VioSetCurPos(st.ScreenRows - 2, st.CommandColumn - 1);
+  return kDone;
+}
+
+bool Quit(Shell& sh) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "The Paneldeck");
+  con.VioWrtCharStr("Do you want to quit the Paneldeck?", 10, 20);
+  con.VioWrtCharStr("Yes   No", 11, 35);
+  con.MouDrawPtr(st.MouseHandle);
+  if (YesNoChoice(sh, 0x70, st.HighlightAttr, 12, 35) != kChoiceYes) {
+    CloseBox(sh, 1);
+    st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+    return false;
+  }
+
+  con.MouClose(st.MouseHandle);
+  const std::string dir = QuitDirectory(st.Active());
+  WriteQuitBatchFile(sh, dir);
+  std::string host;
+  if (sh.sys.DosPathToHost(dir, host) == kNoError) WriteCwdFile(host);
+
+  st.TextAttr = 0x07;
+  con.VioScrollUp(0, 0, con.Rows() - 1, con.Cols() - 1, con.Rows(), Cell{' ', 0x07});
+  con.VioSetCurPos(0, 0);
+  st.RequestExit(0, "\n" + std::string(kFarewellLine) + "\n\n");
+  return true;
+}
+
+}  // namespace pdk

@@ -1,0 +1,201 @@
+#include "core/windows.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+void Scribble(HeadlessConsole& con) {
+  for (int r = 0; r < con.Rows(); ++r) {
+    for (int c = 0; c < con.Cols(); ++c) {
+      con.VioWrtNCell(Cell{static_cast<uint8_t>('a' + (r * 3 + c) % 26),
+                           static_cast<uint8_t>(0x10 + (r + c) % 96)},
+                      1, r, c);
+    }
+  }
+}
+
+TEST(OpenBox, FrameTitleAndShadow) {
+  TestShell t;
+  Scribble(t.con);
+  const uint8_t underShadow = t.con.Char(11, 63);
+  OpenBox(t.sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "The Paneldeck");
+  EXPECT_EQ(t.con.Text(10, 18, 3), "\xC9\xCD\xCD");
+  EXPECT_EQ(t.con.Text(10, 33, 15), " The Paneldeck ");
+  EXPECT_EQ(t.con.Attr(10, 33), 0x70);
+  EXPECT_EQ(t.con.Text(11, 19, 43), std::string(43, ' '));
+  EXPECT_EQ(t.con.Text(13, 62, 1), "\xBC");
+  // The shadow recolours without changing the characters.
+  EXPECT_EQ(t.con.Char(11, 63), underShadow);
+  EXPECT_EQ(t.con.Attr(11, 63), 0x07);
+  EXPECT_EQ(t.con.Attr(13, 64), 0x07);
+  EXPECT_EQ(t.con.Attr(14, 20), 0x07);
+  EXPECT_EQ(t.con.Attr(14, 64), 0x07);
+  EXPECT_NE(t.con.Attr(14, 19), 0x07);
+  EXPECT_NE(t.con.Attr(10, 63), 0x07);
+  EXPECT_EQ(t.st.TextAttr, 0x70);
+}
+
+TEST(OpenBox, TitleThatDoesNotFitIsLeftOut) {
+  TestShell t;
+  OpenBox(t.sh, 1, 5, 10, 8, 24, 0, 7, kFrameSingle, "Thirteen char");  // 13 + 2 = 15 > 14
+  EXPECT_EQ(t.con.Text(5, 10, 15), "\xDA" + std::string(13, '\xC4') + "\xBF");
+  OpenBox(t.sh, 2, 5, 30, 8, 45, 0, 7, kFrameSingle, "Thirteen char");  // 15 not < 15
+  EXPECT_EQ(t.con.Text(5, 31, 14), std::string(14, '\xC4'));
+  OpenBox(t.sh, 3, 5, 50, 8, 66, 0, 7, kFrameSingle, "Thirteen char");  // 15 < 16
+  EXPECT_EQ(t.con.Text(5, 51, 15), " Thirteen char ");
+}
+
+TEST(OpenBox, StylesAreClampedSoNineDrawsAsFive) {
+  TestShell t;
+  OpenBox(t.sh, 1, 3, 3, 6, 12, 15, 1, 9, "");
+  EXPECT_EQ(t.con.Text(3, 3, 10), std::string(10, '\xB2'));
+  EXPECT_EQ(t.con.Text(4, 3, 10), "\xB2" + std::string(8, ' ') + "\xB2");
+  OpenBox(t.sh, 2, 10, 3, 13, 12, 15, 1, -2, "");
+  EXPECT_EQ(t.con.Text(10, 3, 10), std::string(10, ' '));
+  OpenBox(t.sh, 3, 15, 3, 18, 12, 15, 1, 3, "");
+  EXPECT_EQ(t.con.Text(15, 3, 2), "\xD6\xC4");
+  EXPECT_EQ(t.con.Text(18, 11, 2), "\xC4\xBD");
+}
+
+TEST(CloseBox, NestedWindowsClosedInOrderRestoreEveryCell) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  OpenBox(t.sh, 1, 5, 10, 15, 60, 0, 7, kFrameDouble, "Outer");
+  const std::string withOuter = t.con.DumpWithAttributes();
+  OpenBox(t.sh, 2, 8, 40, 20, 78, 15, 4, kFrameSingle, "Inner");
+  CloseBox(t.sh, 2);
+  EXPECT_EQ(t.con.DumpWithAttributes(), withOuter);
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+TEST(CloseBox, WindowWhoseShadowLeavesTheScreenStillRestores) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  OpenBox(t.sh, 1, 20, 60, 25, 80, 0, 7, kFrameDouble, "Edge");
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  CloseBox(t.sh, 1);  // nothing left to restore
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+// Opens a Yes/No prompt and answers it with the keys or clicks `feed` pushes.
+int Answer(TestShell& t, const std::function<void(HeadlessConsole&)>& feed) {
+  OpenBox(t.sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "Q");
+  t.con.VioWrtCharStr("Yes   No", 11, 35);
+  feed(t.con);
+  return YesNoChoice(t.sh, 0x70, 0x30, 12, 35);
+}
+
+TEST(YesNoChoice, KeysAndClicks) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> feed;
+    int expected;
+  } cases[] = {
+      {"Enter", [](HeadlessConsole& c) { c.PushKey('\r', 0x1C); }, kChoiceYes},
+      {"Right Enter",
+       [](HeadlessConsole& c) {
+         c.PushKey(0xE0, 0x4D);
+         c.PushKey('\r', 0x1C);
+       },
+       kChoiceNo},
+      {"Right Left Enter",
+       [](HeadlessConsole& c) {
+         c.PushKey(0, 0x4D);
+         c.PushKey(0, 0x4B);
+         c.PushKey('\r', 0x1C);
+       },
+       kChoiceYes},
+      {"Esc", [](HeadlessConsole& c) { c.PushKey(27, 0x01); }, kChoiceCancel},
+      {"n", [](HeadlessConsole& c) { c.PushText("n"); }, kChoiceCancel},
+      {"y", [](HeadlessConsole& c) { c.PushText("xy"); }, kChoiceYes},
+      {"click No", [](HeadlessConsole& c) { c.PushClick(12, 42); }, kChoiceNo},
+      {"click Yes", [](HeadlessConsole& c) { c.PushClick(12, 37); }, kChoiceYes},
+      {"click beside then Esc",
+       [](HeadlessConsole& c) {
+         c.PushClick(12, 40);
+         c.PushClick(11, 37);
+         c.PushKey(27, 0x01);
+       },
+       kChoiceCancel},
+      {"right button", [](HeadlessConsole& c) { c.PushMouse(kMouButton2, 3, 3); }, kChoiceYes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    EXPECT_EQ(Answer(t, c.feed), c.expected);
+  }
+}
+
+TEST(YesNoChoice, HighlightFollowsTheChoice) {
+  TestShell t;
+  bool movedToNo = false;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (!movedToNo && c.Attr(12, 35) == 0x30) {
+      EXPECT_EQ(c.Attr(12, 39), 0x30);
+      EXPECT_EQ(c.Attr(12, 41), 0x70);
+      movedToNo = true;
+      c.PushKey(0, 0x4D);
+    } else if (movedToNo && c.Attr(12, 41) == 0x30) {
+      EXPECT_EQ(c.Attr(12, 35), 0x70);
+      EXPECT_EQ(c.Attr(12, 39), 0x70);
+      EXPECT_EQ(c.Attr(12, 44), 0x30);
+      EXPECT_EQ(c.Attr(12, 45), 0x70);
+      c.PushKey('\r', 0x1C);
+    }
+  });
+  EXPECT_EQ(Answer(t, [](HeadlessConsole&) {}), kChoiceNo);
+  EXPECT_TRUE(movedToNo);
+}
+
+TEST(WaitKeyOrClick, EndsOnAKeyOrALeftPressAndPausesOtherwise) {
+  TestShell t;
+  t.con.PushMouse(kMouMoveNoButton, 5, 5);
+  t.con.PushMouse(kMouButton2, 5, 5);
+  t.con.PushClick(6, 6);
+  WaitKeyOrClick(t.sh, 0);
+  MouEventInfo ev;
+  t.con.MouReadEventQue(ev, kIoNoWait);
+  EXPECT_EQ(ev.fs, 0);  // the release after the press is still queued
+  EXPECT_NE(ev.time, 0u);
+
+  t.con.PushKey('a', 0x1E);
+  WaitKeyOrClick(t.sh, 0);
+  KbdKeyInfo key;
+  EXPECT_EQ(t.con.KbdCharIn(key, kIoNoWait), kErrorKbdNoKey);  // consumed
+
+  const int64_t start = t.clock.MonotonicMs();
+  WaitKeyOrClick(t.sh, 250);
+  EXPECT_EQ(t.clock.MonotonicMs() - start, 250);
+}
+
+TEST(MessageWindows, DriveNotReadyAndNotAnArchiveCloseOnAKey) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(11, 37, 7), " Error ");
+    EXPECT_EQ(c.Text(12, 33, 15), "Drive not ready");
+    EXPECT_EQ(c.Attr(12, 33), 0x4F);
+    c.PushKey('x', 0x2D);
+  });
+  ShowDriveNotReady(t.sh);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(10, 33, 15), " Archiv-Viewer ");
+    EXPECT_EQ(c.Text(11, 21, 39), "Oops... this seems to be not an archive");
+    EXPECT_EQ(c.Text(12, 29, 24), "at least I can't read it");
+    c.PushClick(1, 1);
+  });
+  ShowNotAnArchive(t.sh);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+}  // namespace
+}  // namespace pdk

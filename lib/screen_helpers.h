@@ -1,0 +1,47 @@
+// Screen routines shared by every window and full-screen view: frames, saved
+// and restored stretches of the screen, and rectangle scrolls. They keep no
+// state; callers are the windows, the panels, the viewer and the editor.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "platform/console.h"
+
+namespace pdk {
+
+// The nine frame characters (CP437) of the single-line frame, in the order
+// top-left, top edge, top-right, left edge, fill, right edge, bottom-left,
+// bottom edge, bottom-right.
+inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9";
+inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC";
+
+// Draws a frame from (top, left) to (bottom, right), 1-based and inclusive,
+// in `fg` on `bg` with the nine characters of `chars` (the single-line frame
+// when it has fewer than nine); the interior is filled when `fill` is not 0.
+// Nothing is drawn unless the frame is at least 3 x 3 and lies on the screen.
+void DrawFrame(Console& con, int top, int left, int bottom, int right, int fg, int bg,
+               std::string_view chars, int fill);
+
+// Reads the stretch from (top, left) to (bottom, right), 1-based, in reading
+// order over full screen rows into `buffer`. A range that starts before the
+// first row or column or ends beyond the screen leaves `buffer` unchanged.
+void SaveScreenRect(const Console& con, int top, int left, int bottom, int right,
+                    ScreenStretch& buffer);
+
+// Writes `buffer` back from (row, col), 1-based, in reading order, as far as
+// the screen reaches; a start outside the screen does nothing.
+void RestoreScreenRect(Console& con, int row, int col, const ScreenStretch& buffer);
+
+// Scroll the rectangle by `count` lines or columns; freed cells become blanks
+// in `attr`. These take 0-based rows and columns.
+void ScrollRectUp(Console& con, int top, int left, int bottom, int right, int count, uint8_t attr);
+void ScrollRectDown(Console& con, int top, int left, int bottom, int right, int count,
+                    uint8_t attr);
+void ScrollRectLeft(Console& con, int top, int left, int bottom, int right, int count,
+                    uint8_t attr);
+void ScrollRectRight(Console& con, int top, int left, int bottom, int right, int count,
+                     uint8_t attr);
+
+}  // namespace pdk

@@ -1,0 +1,62 @@
+#include "menus/video_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+TEST(SelectVideoMode, ListOpensOnTheCurrentHeightAndEscChangesNothing) {
+  TestShell t;
+  t.con.VioWrtCharStrAtt("panel text", 9, 30, 0x1E);
+  const std::string before = t.con.DumpWithAttributes();
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(9, 37, 7), "80 x 25");
+    EXPECT_EQ(c.Text(13, 37, 7), "80 x 43");
+    EXPECT_EQ(c.Text(15, 37, 7), "80 x 60");
+    EXPECT_EQ(c.Attr(9, 37), 0x30);
+    EXPECT_EQ(c.Attr(9, 43), 0x30);
+    EXPECT_EQ(c.Attr(10, 37), 0x70);
+    EXPECT_EQ(c.Text(8, 34, 2), "\xDA\xC4");
+    c.PushKey(27, 0x01);
+  });
+  EXPECT_EQ(SelectVideoMode(t.sh, 0), kNothingDone);
+  EXPECT_EQ(t.st.ScreenRows, 25);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+TEST(SelectVideoMode, MovingTheBarWrapsAndEnterSetsTheHeight) {
+  TestShell t;
+  t.con.PushKey(0, 0x48);    // Up from 25 wraps to 60
+  t.con.PushKey('8', 0x48);  // keypad 8 with NumLock does not move
+  t.con.PushKey(0, 0x48);    // 50
+  t.con.PushKey(0, 0x48);    // 43
+  t.con.PushKey('\r', 0x1C);
+  EXPECT_EQ(SelectVideoMode(t.sh, 0), kDone);
+  EXPECT_EQ(t.st.ScreenRows, 43);
+  EXPECT_EQ(t.con.Rows(), 43);
+
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Attr(13, 37), 0x30);  // the bar starts on the current 43
+    c.PushClick(11, 40);              // 30
+  });
+  EXPECT_EQ(SelectVideoMode(t.sh, 0), kDone);
+  EXPECT_EQ(t.st.ScreenRows, 30);
+}
+
+TEST(SelectVideoMode, NumberSetsAtOnceAndAHeightThatDoesNotFitIsRefused) {
+  TestShell t;
+  t.con.maxRows = 40;
+  EXPECT_EQ(SelectVideoMode(t.sh, 3), kDone);
+  EXPECT_EQ(t.st.ScreenRows, 30);
+  EXPECT_EQ(SelectVideoMode(t.sh, 6), kNothingDone);
+  EXPECT_EQ(t.st.ScreenRows, 30);
+  EXPECT_EQ(t.con.Rows(), 30);
+  EXPECT_EQ(t.con.beeps, 1);
+  EXPECT_EQ(SelectVideoMode(t.sh, 8), kNothingDone);
+  EXPECT_EQ(t.con.Rows(), 30);
+}
+
+}  // namespace
+}  // namespace pdk

@@ -1,0 +1,147 @@
+#include "platform/default_files.h"
+
+namespace pdk {
+
+std::string DefaultIniText(const std::string& editor, const std::string& viewer,
+                           const std::string& tempDir) {
+  std::string text = R"(; PANDEK.INI - the settings of Paneldeck.
+;
+; The file is read at start-up and again after Options > Configuration.
+; A section starts with a header in brackets; a ";" starts a comment that
+; runs to the end of the line. A key is followed by its value after one or
+; more blanks (no "=" sign). Switches take Y or N (only the first letter
+; counts). Paths may be written as host paths (/home/ann) or with a drive
+; letter (C:\home\ann); the drives are set by PANDEK_DRIVES (default C: = /).
+
+[EXTERNAL]
+; EDITOR: the external editor, started on the file under the cursor by the
+; editor key that does not open the built-in editor, and by Configuration.
+EDITOR )" + editor + R"(
+; VIEWER: the external viewer, started likewise by the other view key.
+VIEWER )" + viewer + R"(
+; TEMPPATH: an existing directory for members extracted from archives for
+; viewing. The program does not start without it.
+TEMPPATH )" + tempDir +
+                     R"(
+; EXWAIT YES: wait for a key after each command typed on the command line.
+; EXWAIT YES
+; SESSIONSTART: extra options for the terminal window that Alt+Enter opens.
+; SESSIONSTART
+
+[COLORS]
+; Colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+; 6 brown, 7 light grey, 8 dark grey, 9 light blue, 10 light green,
+; 11 light cyan, 12 light red, 13 light magenta, 14 yellow, 15 white.
+MAINFG 11   ; names in the panels
+MAINBG 1    ; background of the panels
+HEADFG 14   ; column headings of the panels
+SELIFG 14   ; names of selected entries
+SELIBG 1    ; background of selected entries
+SCBAFG 0    ; text of the cursor bar
+SCBABG 3    ; background of the cursor bar
+STROFG 7    ; command line and other text outside the panels
+STROBG 0    ; its background
+VIEWFG 11   ; text of the built-in viewer and editor
+VIEWBG 1    ; their background
+HPFSDI 15   ; names of directories
+
+[STARTUP]
+; ORIGHPFS Y: show names in the case the file system stores them.
+ORIGHPFS Y
+; SHOWHIDDEN Y: list hidden files (names beginning with ".").
+SHOWHIDDEN Y
+; RWLIST Y: the right panel starts as a file list, not the information panel.
+RWLIST Y
+; LWLIST N would start the left panel as the information panel.
+LWLIST Y
+; LWSORT, RWSORT: sort order of the left and right panel:
+; NAME, EXT, DATE, SIZE or UNSORT.
+LWSORT NAME
+RWSORT NAME
+; LWPATH, RWPATH: the directory each panel starts in (default: where the
+; program was started).
+; LWPATH /home
+; RWPATH /tmp
+; QSMOVE N: quick search (Alt+letter) starts at the entry under the cursor.
+QSMOVE Y
+; INTDEV N: F3 and F4 open the external viewer and editor, Alt+F3 and
+; Alt+F4 the built-in ones (Y: the other way round).
+INTDEV Y
+; SCRSAV: minutes without input before the screen saver starts (0: 20000
+; seconds).
+SCRSAV 0
+; GIF Y: the information panel shows the picture size of a .gif file.
+GIF Y
+; VIMODE 1 to 7 would pick a screen height at start-up; NUMLOCK has no
+; effect in a terminal.
+
+[ARCER]
+; The archiver programs (Debian packages in brackets). Archives are listed
+; by Paneldeck itself; these commands extract, add and delete members.
+ZIP: zip        ; (zip)
+UNZIP: unzip    ; (unzip)
+LZH: lha        ; (lhasa extracts; jlha-utils also adds)
+UNARJ: arj      ; (arj)
+ZOO: zoo        ; (zoo)
+UNZOO: zoo      ; (zoo)
+ARC: arc        ; (arc, or nomarch to extract)
+
+[EXTENSIONS]
+; Enter on a file runs the command of its extension, followed by the
+; file's name: "extension : command".
+txt : less
+log : less
+md : less
+gz : zless
+sh : sh
+py : python3
+html : sensible-browser
+pdf : xdg-open
+png : xdg-open
+jpg : xdg-open
+
+[MENU]
+; F2 opens this menu. An entry line is a key (a capital letter, or F1 to
+; F12), a colon and the label; the indented lines after it are its commands,
+; run one after the other in the panel's directory. Comments in this section
+; must start in the first column.
+D:  Disk usage of this directory
+    du -sh .
+F:  Free space on all file systems
+    df -h
+G:  Git status of this directory
+    git status
+T:  Pack this directory into ../dir.tar.gz
+    tar -czf ../dir.tar.gz .
+)";
+  return text;
+}
+
+std::string DefaultHelpText() {
+  return R"([Main]
+F1  Help                           Alt+F1  Drive of the left panel
+F2  User menu                      Alt+F2  Drive of the right panel
+F3  View the file                  Alt+F3  The other viewer
+F4  Edit the file                  Alt+F4  The other editor
+F5  Copy                           Alt+F5  Root of the drive
+F6  Rename or move                 Alt+F7  Find file
+F7  Make a directory               Alt+F8  Command history
+F8  Delete                         Alt+F10 Directory tree
+F9  Left or Right menu             Ctrl+F6 Screen height
+F10 Quit (also Esc)
+Ctrl+O Show the user screen         Ctrl+F1 Sort by name
+Ctrl+L Info panel on/off            Ctrl+F2 Sort by extension
+Ctrl+U Swap the panels              Ctrl+F3 Sort by date
+Ctrl+R Read the panel again         Ctrl+F4 Sort by size
+Ctrl+G Reverse the order            Ctrl+F5 Unsorted
+Ctrl+F File attributes              Ctrl+S  Options menu
+Ins    Select; + and - groups
+Ctrl+Enter Put the name on the command line
+Ctrl+E     Recall earlier commands (also Ctrl+Up)
+Tab        Other panel; Enter opens directories, archives
+Alt+letter Quick search for a name; F11, F12 menus
+Ctrl+PgUp  Parent directory; Ctrl+A opens as archive
+)";
+}
+
+}  // namespace pdk

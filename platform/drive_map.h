@@ -1,0 +1,92 @@
+// The drive map: drive letters naming host directories (their roots), one
+// logical current directory per drive held open as a descriptor, the current
+// drive, and the resolution of DOS-form paths to host paths. Owned by
+// System; the file services resolve every name through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdk {
+
+// One drive letter.
+struct Drive {
+  bool mapped = false;
+  std::string root;              // canonical host path, "/" or without a closing "/"
+  bool fat = false;              // mapped with :fat: 8.3 names only
+  std::vector<std::string> cwd;  // logical current directory below the root (program form)
+  int cwdFd = -1;                // O_PATH descriptor of that directory, -1 until opened
+};
+
+// A DOS-form path resolved for the *at calls: `rel` is below `base` (the
+// drive's held current directory) when the path stays inside it, otherwise
+// `base` is AT_FDCWD and `rel` the absolute host path.
+struct ResolvedPath {
+  int drive = 0;                       // 1 = A
+  std::vector<std::string> logical;    // components below the root (program form)
+  std::vector<std::string> hostParts;  // the same components as host bytes
+  int base = -100;                     // AT_FDCWD
+  std::string rel;
+  bool fat = false;
+  // The absolute host path.
+  std::string Host(const std::string& root) const;
+  // True when the path names the drive's root itself.
+  bool IsRoot() const { return logical.empty(); }
+};
+
+class DriveMap {
+ public:
+  // Parses a map such as "C=/,D=/mnt/data,A=/tmp/floppy:fat"; an empty or
+  // wholly invalid map gives C: = /. Roots are made canonical; a root that
+  // does not exist is a drive that is not ready.
+  explicit DriveMap(std::string_view spec);
+  ~DriveMap();
+  DriveMap(const DriveMap&) = delete;
+  DriveMap& operator=(const DriveMap&) = delete;
+
+  bool Mapped(int drive) const { return drive >= 1 && drive <= 26 && drives_[drive - 1].mapped; }
+  const Drive& At(int drive) const { return drives_[drive - 1]; }
+  int Current() const { return current_; }
+  // Bit 0 = A.
+  uint32_t Bitmap() const;
+  int FirstMapped() const;
+  // 0, or 15 for an unmapped drive.
+  int Select(int drive);
+  // The logical current directory joined with "\"; 15 unmapped, 21 not ready.
+  int CurrentDir(int drive, std::string& path);
+  // Changes the current directory of the path's drive.
+  int ChangeDir(std::string_view path);
+  // Resolves a DOS-form path; 15 unmapped drive, 21 not ready, 123 a name
+  // that cannot be a host name.
+  int Resolve(std::string_view dosPath, ResolvedPath& out);
+  // The DOS form of a host path by the longest root prefix; 3 when it lies
+  // under no root.
+  int HostToDos(std::string_view host, std::string& dos) const;
+  // Makes the host directory current on its drive and selects the drive;
+  // a directory under no root selects the root of the first mapped drive.
+  void EnterHostDirectory(std::string_view host);
+  // Maps `root` to the last free letter; returns it (0 when none is free).
+  int MapExtra(const std::string& root);
+  // The held descriptor of a drive's current directory (opened on demand);
+  // -1 with `code` set when the drive is not ready.
+  int CwdFd(int drive, int& code);
+  // True when (dev, ino) is some drive's current directory.
+  bool IsCurrentDirectory(uint64_t dev, uint64_t ino) const;
+
+ private:
+  void MapDrive(int drive, std::string path, bool fat);
+  int HostToDrive(std::string_view host, int& drive, std::vector<std::string>& parts) const;
+
+  Drive drives_[26];
+  int current_ = 3;
+};
+
+// A host path with "." and ".." and repeated "/" taken out lexically.
+std::string NormaliseHostPath(std::string_view path);
+// The canonical form of a path whose tail may not exist yet: the longest
+// existing head through realpath, the rest lexically.
+std::string CanonicalHostPath(std::string_view path);
+
+}  // namespace pdk

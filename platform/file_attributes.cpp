@@ -1,0 +1,234 @@
+#include "platform/file_attributes.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/host_error.h"
+
+namespace pdk {
+
+namespace {
+
+// The system call number of getxattrat, the same on every architecture.
+constexpr long kGetxattratCall = 464;
+
+constexpr uint16_t kStoredBits = kFileHidden | kFileSystem | kFileArchived;
+
+bool IsUnsupported(int err) {
+  return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
+}
+
+uint16_t DefaultBits(const struct stat& st) {
+  return S_ISREG(st.st_mode) ? kFileArchived : 0;
+}
+
+bool IsSpecialNode(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+StoredAttributes Parse(const char* buf, ssize_t n) {
+  StoredAttributes s;
+  if (n <= 0 || n >= 32) return s;
+  char text[32];
+  std::copy(buf, buf + n, text);
+  text[n] = '\0';
+  unsigned bits = 0, write = 0;
+  if (std::sscanf(text, "%x %o", &bits, &write) >= 1) {
+    s.present = true;
+    s.bits = static_cast<uint16_t>(bits) & kStoredBits;
+    s.rememberedWrite = write & 0222;
+  }
+  return s;
+}
+
+std::string Format(const StoredAttributes& s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02X %04o", s.bits, s.rememberedWrite);
+  return text;
+}
+
+// The stored part of an attribute word: what the name and node type do not
+// already say.
+StoredAttributes StoredFor(const struct stat& st, std::string_view name, uint16_t attribute,
+                           uint32_t remembered) {
+  StoredAttributes s;
+  s.bits = attribute & kStoredBits;
+  if (!name.empty() && name[0] == '.') s.bits &= ~kFileHidden;
+  if (IsSpecialNode(st)) s.bits &= ~kFileSystem;
+  s.rememberedWrite = remembered;
+  return s;
+}
+
+}  // namespace
+
+void PackDateTime(int64_t seconds, FDate& date, FTime& time) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
+    date.packed = (1 << 5) | 1;  // 1 January 1980
+    time.packed = 0;
+    return;
+  }
+  if (tm.tm_year > 207) {
+    date.packed = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    time.packed = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date.packed =
+      static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time.packed = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+int64_t UnpackDateTime(FDate date, FTime time) {
+  struct tm tm = {};
+  tm.tm_year = 80 + (date.packed >> 9);
+  tm.tm_mon = ((date.packed >> 5) & 0x0F) - 1;
+  tm.tm_mday = date.packed & 0x1F;
+  tm.tm_hour = time.packed >> 11;
+  tm.tm_min = (time.packed >> 5) & 0x3F;
+  tm.tm_sec = (time.packed & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&tm));
+}
+
+StoredAttributes ReadStoredAttributes(const std::string& path, bool* unsupported) {
+  char buf[32];
+  ssize_t n = getxattr(path.c_str(), kAttributeXattr, buf, sizeof buf);
+  if (n < 0 && unsupported != nullptr && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+    *unsupported = true;
+  }
+  return Parse(buf, n);
+}
+
+StoredAttributes ReadStoredAttributesAt(int dirFd, const char* name, bool* unsupported) {
+  // getxattrat (Linux 6.13) reads by directory and name in one lookup;
+  // older kernels go through the descriptor's /proc path.
+  static std::atomic<bool> noGetxattrat{false};
+  if (!noGetxattrat.load(std::memory_order_relaxed)) {
+    struct {
+      uint64_t value;
+      uint32_t size;
+      uint32_t flags;
+    } args;
+    char buf[32];
+    args.value = reinterpret_cast<uintptr_t>(buf);
+    args.size = sizeof buf;
+    args.flags = 0;
+    long n = syscall(kGetxattratCall, dirFd, name, 0, kAttributeXattr, &args, sizeof args);
+    if (n >= 0 || errno != ENOSYS) {
+      if (n < 0 && unsupported != nullptr && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        *unsupported = true;
+      }
+      return Parse(buf, n);
+    }
+    noGetxattrat.store(true, std::memory_order_relaxed);
+  }
+  return ReadStoredAttributes(AtPath(dirFd, name), unsupported);
+}
+
+StoredAttributes ReadStoredAttributesFd(int fd) {
+  char buf[32];
+  ssize_t n = fgetxattr(fd, kAttributeXattr, buf, sizeof buf);
+  return Parse(buf, n);
+}
+
+int WriteStoredAttributesFd(int fd, const struct stat& st, const StoredAttributes& stored) {
+  if (stored.bits == DefaultBits(st) && stored.rememberedWrite == 0) {
+    if (fremovexattr(fd, kAttributeXattr) != 0 && errno != ENODATA && !IsUnsupported(errno)) {
+      return MapHostError(errno);
+    }
+    return kNoError;
+  }
+  std::string value = Format(stored);
+  if (fsetxattr(fd, kAttributeXattr, value.data(), value.size(), 0) != 0) {
+    return IsUnsupported(errno) ? kErrorAccessDenied : MapHostError(errno);
+  }
+  return kNoError;
+}
+
+uint16_t ComputeAttributes(const struct stat& st, std::string_view name,
+                           const StoredAttributes& stored) {
+  uint16_t attr = stored.present ? stored.bits : DefaultBits(st);
+  if (S_ISDIR(st.st_mode)) attr |= kFileDirectory;
+  if (IsReadOnlyMode(st.st_mode)) attr |= kFileReadOnly;
+  if (name.size() > 1 && name[0] == '.' && name != "..") attr |= kFileHidden;
+  if (IsSpecialNode(st)) attr |= kFileSystem;
+  return attr;
+}
+
+int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute) {
+  attribute = 0;
+  struct stat st;
+  if (fstatat(base, rel.c_str(), &st, 0) != 0) {
+    return errno == ENOENT ? NotFoundCode(base, rel) : MapHostError(errno);
+  }
+  // The stored bits of what the name points to: a link keeps none of its own.
+  int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
+  StoredAttributes stored;
+  if (fd >= 0) {
+    stored = ReadStoredAttributes(AtPath(fd, "."));
+    close(fd);
+  }
+  attribute = ComputeAttributes(st, name, stored);
+  return kNoError;
+}
+
+int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute) {
+  int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? NotFoundCode(base, rel) : MapHostError(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int code = MapHostError(errno);
+    close(fd);
+    return code;
+  }
+  std::string path = AtPath(fd, ".");
+  StoredAttributes old = ReadStoredAttributes(path);
+  mode_t mode = st.st_mode & 07777;
+  mode_t newMode = mode;
+  uint32_t remembered = old.rememberedWrite;
+  if (attribute & kFileReadOnly) {
+    remembered |= mode & 0222;
+    newMode = mode & ~0222;
+  } else if (IsReadOnlyMode(mode)) {
+    newMode = mode | (remembered != 0 ? remembered : S_IWUSR);
+    remembered = 0;
+  } else {
+    remembered = 0;
+  }
+  int code = kNoError;
+  if (newMode != mode && chmod(path.c_str(), newMode) != 0) code = MapHostError(errno);
+  if (code == kNoError) {
+    StoredAttributes want = StoredFor(st, name, attribute, remembered);
+    if (want.bits == DefaultBits(st) && want.rememberedWrite == 0) {
+      if (old.present && removexattr(path.c_str(), kAttributeXattr) != 0 && errno != ENODATA &&
+          !IsUnsupported(errno)) {
+        code = MapHostError(errno);
+      }
+    } else {
+      std::string value = Format(want);
+      if (setxattr(path.c_str(), kAttributeXattr, value.data(), value.size(), 0) != 0) {
+        code = IsUnsupported(errno) ? kErrorAccessDenied : MapHostError(errno);
+      }
+    }
+  }
+  close(fd);
+  return code;
+}
+
+void MarkArchived(int fd) {
+  StoredAttributes s = ReadStoredAttributesFd(fd);
+  if (!s.present || (s.bits & kFileArchived)) return;
+  s.bits |= kFileArchived;
+  std::string value = Format(s);
+  fsetxattr(fd, kAttributeXattr, value.data(), value.size(), 0);
+}
+
+}  // namespace pdk

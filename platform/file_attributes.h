@@ -1,0 +1,65 @@
+// File attributes and dates in the program's terms: the attribute word
+// worked out from the host's permissions, node type, name and the stored
+// extended attribute, its setting (read-only as removed write bits that are
+// remembered), and packed DOS dates and times. Used by the directory search
+// and the file service.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+
+namespace pdk {
+
+// The extended attribute that keeps what permissions cannot hold.
+inline constexpr char kAttributeXattr[] = "user.pandek.attr";
+
+// What the extended attribute holds.
+struct StoredAttributes {
+  bool present = false;
+  uint16_t bits = 0;             // hidden, system, archive
+  uint32_t rememberedWrite = 0;  // write bits removed by setting read-only
+};
+
+// Packs seconds since the epoch as local date and time, clamped to 1980
+// to 2107.
+void PackDateTime(int64_t seconds, FDate& date, FTime& time);
+// The seconds since the epoch of a packed local date and time.
+int64_t UnpackDateTime(FDate date, FTime time);
+
+// Reads the stored attributes of `path` (links followed) or of an open
+// descriptor. `unsupported` is set when the file system keeps no user
+// extended attributes.
+StoredAttributes ReadStoredAttributes(const std::string& path, bool* unsupported = nullptr);
+StoredAttributes ReadStoredAttributesFd(int fd);
+// The same for `name` in the directory `dirFd` (links followed), without
+// building a path where the kernel can look the name up directly.
+StoredAttributes ReadStoredAttributesAt(int dirFd, const char* name, bool* unsupported = nullptr);
+// Writes them to an open descriptor (removed when they equal the default
+// for a file of that kind); 0, or 5 where the file system cannot keep them.
+int WriteStoredAttributesFd(int fd, const struct stat& st, const StoredAttributes& stored);
+
+// The attribute word of a file with status `st`, host name `name` and the
+// stored attributes.
+uint16_t ComputeAttributes(const struct stat& st, std::string_view name,
+                           const StoredAttributes& stored);
+
+// True when the owner lacks write permission: the read-only attribute.
+inline bool IsReadOnlyMode(mode_t mode) {
+  return (mode & S_IWUSR) == 0;
+}
+
+// DosQFileMode and DosSetFileMode on `rel` below `base` (links followed);
+// `name` is the last component's host name.
+int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute);
+int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute);
+
+// Gives a file that is being written the archive bit when its stored
+// attributes lack it.
+void MarkArchived(int fd);
+
+}  // namespace pdk

@@ -1,0 +1,69 @@
+// The file services: opening with share modes enforced among the program's
+// own open files, reading, writing and seeking, deleting, renaming, making
+// and removing directories, file status and attributes, links and file
+// system identity. Owned by System; names are resolved by the drive map.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/drive_map.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+class FileService {
+ public:
+  explicit FileService(DriveMap& drives) : drives_(drives) {}
+  ~FileService();
+  FileService(const FileService&) = delete;
+  FileService& operator=(const FileService&) = delete;
+
+  int Open(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
+           uint16_t attribute, uint16_t openFlag, uint16_t openMode);
+  int Read(HFile file, void* buffer, size_t length, size_t& bytesRead);
+  int Write(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
+  int Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
+  int Close(HFile file);
+  int Delete(std::string_view name);
+  int Move(std::string_view oldName, std::string_view newName);
+  int MkDir(std::string_view name);
+  int RmDir(std::string_view name);
+  int QueryInfo(HFile file, uint16_t level, FileStatus& status);
+  int SetInfo(HFile file, uint16_t level, const FileStatus& status);
+  int QueryMode(std::string_view name, uint16_t& attribute);
+  int SetMode(std::string_view name, uint16_t attribute);
+  int ReadLink(std::string_view name, std::string& target);
+  int MakeLink(std::string_view target, std::string_view name);
+  int QueryFileSystem(std::string_view path, FileSystemId& id);
+  bool AcceptsLongNames(std::string_view directory);
+  // The host descriptor behind a handle (-1 when none), for the process
+  // services and tests.
+  int HostFd(HFile file) const;
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint16_t access = 0;  // kOpenAccess*
+    uint16_t share = 0;   // kOpenShare*
+    std::string name;     // host name of the last component
+  };
+
+  // 32 when an open file of the same (dev, ino) conflicts with the access
+  // and sharing asked for.
+  int CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const;
+  bool IsOpen(uint64_t dev, uint64_t ino) const;
+  int OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share, bool replace,
+                   uint64_t initialSize);
+  int Create(const ResolvedPath& r, int& fd, uint64_t initialSize, uint16_t attribute);
+  OpenFile* Find(HFile file);
+
+  DriveMap& drives_;
+  std::map<HFile, OpenFile> open_;
+  HFile next_ = 5;
+};
+
+}  // namespace pdk

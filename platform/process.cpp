@@ -1,0 +1,258 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_error.h"
+#include "platform/host_path.h"
+#include "platform/system.h"
+
+extern char** environ;
+
+namespace pdk {
+
+namespace {
+
+bool IsShellSafe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("_@%+=:,./-", c) != nullptr;
+}
+
+std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Keeps SIGINT and SIGQUIT away from the program while a child runs; the
+// child itself gets the default handlers.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt_);
+    sigaction(SIGQUIT, &ignore, &oldQuit_);
+  }
+  ~IgnoreInterrupts() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ = {};
+  struct sigaction oldQuit_ = {};
+};
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+}  // namespace
+
+std::string ShellQuote(std::string_view host) {
+  bool bare = !host.empty();
+  for (char c : host) bare = bare && IsShellSafe(c);
+  if (bare) return std::string(host);
+  std::string out = "'";
+  for (char c : host) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('\'');
+  return out;
+}
+
+std::string Processes::HostArgumentBytes(std::string_view path) {
+  ResolvedPath r;
+  if (drives_.Resolve(path, r) != kNoError) return ProgramTextToHost(path);
+  if (r.base != AT_FDCWD) {
+    std::string rel = r.rel;
+    if (!rel.empty() && rel[0] == '-') rel = "./" + rel;
+    return rel;
+  }
+  return r.Host(drives_.At(r.drive).root);
+}
+
+std::string Processes::HostArgument(std::string_view path) {
+  return HostTextToProgram(HostArgumentBytes(path));
+}
+
+std::string Processes::QuoteForShell(std::string_view path) {
+  return HostTextToProgram(ShellQuote(HostArgumentBytes(path)));
+}
+
+std::string Processes::CurrentHostDirectory() {
+  const Drive& d = drives_.At(drives_.Current());
+  std::string path = d.root;
+  for (auto& c : d.cwd) {
+    std::string h;
+    ProgramNameToHost(c, h);
+    if (path != "/") path.push_back('/');
+    path += h;
+  }
+  return path;
+}
+
+int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, bool searchPath,
+                          int& exitCode) {
+  exitCode = 0;
+  int code = kNoError;
+  int cwd = drives_.CwdFd(drives_.Current(), code);
+  if (cwd < 0) return code;
+  std::vector<std::string> args = argvIn;
+  std::vector<char*> argv = ArgvOf(args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addfchdir_np(&actions, cwd);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  con.LeaveScreen();
+  int err = 0;
+  {
+    IgnoreInterrupts quiet;
+    pid_t pid = 0;
+    err = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                     : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (err == 0) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) {
+        exitCode = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        exitCode = 128 + WTERMSIG(status);
+      }
+    }
+  }
+  con.EnterScreen();
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? kNoError : MapHostError(err);
+}
+
+int Processes::RunShell(Console& con, std::string_view command, int& exitCode, bool waitForKey) {
+  if (!waitForKey)
+    return RunAndWait(con, {"/bin/sh", "-c", ProgramTextToHost(command)}, false, exitCode);
+  // The wait happens while the terminal is still the child's: the text stays
+  // on the normal screen below the command's output, and the key is read in
+  // the terminal's own mode. The command keeps its exit status.
+  static const char kWait[] =
+      "(eval \"$1\"); s=$?; printf '%s' 'press any key'; t=$(stty -g 2>/dev/null); "
+      "stty -icanon -echo min 1 time 0 2>/dev/null; dd bs=1 count=1 of=/dev/null 2>/dev/null; "
+      "[ -n \"$t\" ] && stty \"$t\" 2>/dev/null; echo; exit $s";
+  return RunAndWait(con, {"/bin/sh", "-c", kWait, "sh", ProgramTextToHost(command)}, false,
+                    exitCode);
+}
+
+int Processes::Spawn(Console& con, const std::vector<std::string>& args, int& exitCode) {
+  exitCode = 0;
+  if (args.empty() || args[0].empty()) return kErrorInvalidParameter;
+  std::vector<std::string> host;
+  for (auto& a : args) host.push_back(ProgramTextToHost(a));
+  return RunAndWait(con, host, true, exitCode);
+}
+
+int Processes::StartSession(std::string_view title, std::string_view options,
+                            std::string_view command) {
+  std::string hostTitle = ProgramTextToHost(title);
+  std::string hostCommand = ProgramTextToHost(command);
+  std::vector<std::string> args;
+  if (!Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty()) {
+    std::string terminal = Env("TERMINAL");
+    if (terminal.empty()) terminal = "x-terminal-emulator";
+    // The options are the user's own text and are read by the shell; title
+    // and command travel as positional parameters and are never re-parsed.
+    args = {"/bin/sh",
+            "-c",
+            "exec \"$0\" " + ProgramTextToHost(options) + " -T \"$1\" -e /bin/sh -c \"$2\"",
+            terminal,
+            hostTitle,
+            hostCommand};
+  } else if (!Env("TMUX").empty()) {
+    args = {"tmux",    "new-window", "-n",       hostTitle, "-c", CurrentHostDirectory(),
+            "/bin/sh", "-c",         hostCommand};
+  } else {
+    args = {"/bin/sh", "-c", hostCommand};
+  }
+  int code = kNoError;
+  int cwd = drives_.CwdFd(drives_.Current(), code);
+  if (cwd < 0) return code;
+  std::vector<char*> argv = ArgvOf(args);
+  int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) return MapHostError(errno);
+  // Two forks: the session's process belongs to init, never waits on us,
+  // and leaves no zombie behind.
+  pid_t child = fork();
+  if (child < 0) {
+    int err = errno;
+    close(devNull);
+    return MapHostError(err);
+  }
+  if (child == 0) {
+    setsid();
+    if (fork() != 0) _exit(0);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    if (fchdir(cwd) != 0) _exit(127);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(devNull);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return kNoError;
+}
+
+bool Processes::IsProgram(std::string_view name) {
+  ResolvedPath r;
+  if (drives_.Resolve(name, r) != kNoError || r.IsRoot()) return false;
+  struct stat st;
+  if (fstatat(r.base, r.rel.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_mode & 0111) == 0) {
+    return false;
+  }
+  int fd = openat(r.base, r.rel.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  ssize_t n = RetryEintr([&] { return read(fd, head, sizeof head); });
+  close(fd);
+  if (n >= 4 && std::memcmp(head,
+                            "\x7f"
+                            "ELF",
+                            4) == 0)
+    return true;
+  return n >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+}  // namespace pdk

@@ -1,0 +1,373 @@
+#include "platform/system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dir_search.h"
+#include "platform/drive_map.h"
+#include "platform/file_service.h"
+#include "platform/host_error.h"
+#include "platform/host_info.h"
+#include "platform/host_path.h"
+#include "platform/process.h"
+#include "platform/program_home.h"
+
+namespace pdk {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+// udev spells unsafe bytes of a label as \xHH in the link's name.
+std::string DecodeUdevName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      out.push_back(static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
+      i += 3;
+    } else {
+      out.push_back(name[i]);
+    }
+  }
+  return out;
+}
+
+// The label of the block device that holds file system `dev`, where udev
+// lists one.
+std::string VolumeLabelOf(dev_t dev) {
+  DIR* dir = opendir("/dev/disk/by-label");
+  if (dir == nullptr) return std::string();
+  std::string label;
+  while (struct dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
+      label = DecodeUdevName(e->d_name);
+      break;
+    }
+  }
+  closedir(dir);
+  return HostTextToProgram(label);
+}
+
+}  // namespace
+
+SystemOptions SystemOptions::FromEnvironment() {
+  SystemOptions o;
+  o.drives = Env("PANDEK_DRIVES");
+  // The shell's logical directory when it is really where we are.
+  std::string pwd = Env("PWD");
+  struct stat a, b;
+  if (!pwd.empty() && pwd[0] == '/' && stat(pwd.c_str(), &a) == 0 && stat(".", &b) == 0 &&
+      a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+    o.startDir = pwd;
+  } else {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf) != nullptr) o.startDir = buf;
+  }
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) o.executable.assign(exe, static_cast<size_t>(n));
+  std::string home = Env("HOME");
+  if (home.empty()) {
+    if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  }
+  o.home = FindProgramHome(Env("PANDEK_HOME"), o.executable, Env("XDG_CONFIG_HOME"), home);
+  return o;
+}
+
+System::System(const SystemOptions& options)
+    : drives_(std::make_unique<DriveMap>(options.drives)),
+      files_(std::make_unique<FileService>(*drives_)),
+      search_(std::make_unique<DirSearch>(*drives_)),
+      processes_(std::make_unique<Processes>(*drives_)) {
+  std::string home = options.home;
+  if (home.empty()) home = SystemOptions::FromEnvironment().home;
+  homeHost_ = CanonicalHostPath(home);
+  std::string dos;
+  if (drives_->HostToDos(homeHost_, dos) != kNoError) {
+    // A home under no mapped root gets a letter of its own, so the program
+    // file has a path in the program's world.
+    int letter = drives_->MapExtra(homeHost_);
+    dos = letter != 0 ? std::string(1, static_cast<char>('A' + letter - 1)) + ":\\" : "C:\\";
+  }
+  if (dos.back() != '\\') dos.push_back('\\');
+  programPath_ = dos + "PANDEK.EXE";
+  drives_->EnterHostDirectory(options.startDir);
+  std::string cwd;
+  drives_->CurrentDir(0, cwd);
+  startDir_ = std::string(1, static_cast<char>('A' + drives_->Current() - 1)) + ":\\" + cwd;
+}
+
+System::~System() = default;
+
+int System::DosQCurDisk(uint16_t& drive, uint32_t& driveMap) {
+  drive = static_cast<uint16_t>(drives_->Current());
+  driveMap = drives_->Bitmap();
+  return Set(kNoError);
+}
+
+int System::DosSelectDisk(uint16_t drive) {
+  return Set(drives_->Select(drive));
+}
+
+int System::DosQCurDir(uint16_t drive, std::string& path) {
+  return Set(drives_->CurrentDir(drive, path));
+}
+
+int System::DosChDir(std::string_view path) {
+  return Set(drives_->ChangeDir(path));
+}
+
+int System::CurrentDirFd(uint16_t drive, int& fd) {
+  if (drive == 0) drive = static_cast<uint16_t>(drives_->Current());
+  if (!drives_->Mapped(drive)) return kErrorInvalidDrive;
+  int code = kNoError;
+  fd = drives_->CwdFd(drive, code);
+  return fd < 0 ? code : kNoError;
+}
+
+int System::DosQFSInfo(uint16_t drive, uint16_t level, FsAllocate& info) {
+  info = FsAllocate();
+  if (level != 1) return Set(kErrorInvalidLevel);
+  int fd = -1;
+  if (int code = CurrentDirFd(drive, fd); code != kNoError) return Set(code);
+  struct statvfs vfs;
+  struct statfs fs;
+  if (fstatvfs(fd, &vfs) != 0 || fstatfs(fd, &fs) != 0) return Set(MapHostError(errno));
+  uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  info.idFileSystem = static_cast<uint32_t>(fs.f_type);
+  if (unit % 512 == 0) {
+    info.cbSector = 512;
+    info.cSectorUnit = unit / 512;
+  } else {
+    info.cbSector = static_cast<uint32_t>(unit);
+    info.cSectorUnit = 1;
+  }
+  info.cUnit = vfs.f_blocks;
+  info.cUnitAvail = vfs.f_bavail;
+  return Set(kNoError);
+}
+
+int System::DosQFSInfo(uint16_t drive, uint16_t level, FsInfo& info) {
+  info = FsInfo();
+  if (level != 2) return Set(kErrorInvalidLevel);
+  int fd = -1;
+  if (int code = CurrentDirFd(drive, fd); code != kNoError) return Set(code);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Set(MapHostError(errno));
+  info.szVolLabel = VolumeLabelOf(st.st_dev);
+  return Set(kNoError);
+}
+
+int System::DosDevConfig(uint8_t& value, uint16_t item) {
+  value = 0;
+  switch (item) {
+    case 0:  // printers
+    case 1:  // serial ports
+    case 4:  // submodel
+      return Set(kNoError);
+    case 2:
+      value = static_cast<uint8_t>((drives_->Mapped(1) ? 1 : 0) + (drives_->Mapped(2) ? 1 : 0));
+      return Set(kNoError);
+    case 3:  // maths coprocessor
+    case 6:  // colour display
+      value = 1;
+      return Set(kNoError);
+    case 5:
+      value = 0xFC;  // an AT-class machine
+      return Set(kNoError);
+    default:
+      return Set(kErrorInvalidParameter);
+  }
+}
+
+bool System::AcceptsLongNames(std::string_view directory) {
+  return files_->AcceptsLongNames(directory);
+}
+
+int System::FullPath(std::string_view path, std::string& full) {
+  full.clear();
+  ResolvedPath r;
+  int code = drives_->Resolve(path, r);
+  if (code != kNoError) return Set(code);
+  full = std::string(1, static_cast<char>('A' + r.drive - 1)) + ":\\";
+  for (size_t i = 0; i < r.logical.size(); ++i) {
+    if (i) full.push_back('\\');
+    full += r.logical[i];
+  }
+  return Set(kNoError);
+}
+
+int System::HostPathToDos(std::string_view hostPath, std::string& dosPath) {
+  return Set(drives_->HostToDos(hostPath, dosPath));
+}
+
+int System::DosPathToHost(std::string_view dosPath, std::string& hostPath) {
+  hostPath.clear();
+  ResolvedPath r;
+  int code = drives_->Resolve(dosPath, r);
+  if (code != kNoError) return Set(code);
+  hostPath = r.Host(drives_->At(r.drive).root);
+  return Set(kNoError);
+}
+
+std::string System::StartDirectory() const {
+  return startDir_;
+}
+
+int System::DosFindFirst(std::string_view pattern, HDir& dir, uint16_t attribute, FileFindBuf& buf,
+                         uint16_t& searchCount) {
+  return Set(search_->FindFirst(pattern, dir, attribute, buf, searchCount));
+}
+
+int System::DosFindNext(HDir dir, FileFindBuf& buf, uint16_t& searchCount) {
+  return Set(search_->FindNext(dir, buf, searchCount));
+}
+
+int System::DosFindClose(HDir dir) {
+  return Set(search_->FindClose(dir));
+}
+
+int System::DosOpen(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
+                    uint16_t attribute, uint16_t openFlag, uint16_t openMode) {
+  return Set(files_->Open(name, file, action, initialSize, attribute, openFlag, openMode));
+}
+
+int System::DosRead(HFile file, void* buffer, size_t length, size_t& bytesRead) {
+  return Set(files_->Read(file, buffer, length, bytesRead));
+}
+
+int System::DosWrite(HFile file, const void* buffer, size_t length, size_t& bytesWritten) {
+  return Set(files_->Write(file, buffer, length, bytesWritten));
+}
+
+int System::DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
+  return Set(files_->Seek(file, distance, method, newPointer));
+}
+
+int System::DosClose(HFile file) {
+  return Set(files_->Close(file));
+}
+
+int System::DosDelete(std::string_view name) {
+  return Set(files_->Delete(name));
+}
+
+int System::DosMove(std::string_view oldName, std::string_view newName) {
+  return Set(files_->Move(oldName, newName));
+}
+
+int System::DosMkDir(std::string_view name) {
+  return Set(files_->MkDir(name));
+}
+
+int System::DosRmDir(std::string_view name) {
+  return Set(files_->RmDir(name));
+}
+
+int System::DosQFileInfo(HFile file, uint16_t level, FileStatus& status) {
+  return Set(files_->QueryInfo(file, level, status));
+}
+
+int System::DosSetFileInfo(HFile file, uint16_t level, const FileStatus& status) {
+  return Set(files_->SetInfo(file, level, status));
+}
+
+int System::DosQFileMode(std::string_view name, uint16_t& attribute) {
+  return Set(files_->QueryMode(name, attribute));
+}
+
+int System::DosSetFileMode(std::string_view name, uint16_t attribute) {
+  return Set(files_->SetMode(name, attribute));
+}
+
+int System::ReadLink(std::string_view name, std::string& target) {
+  return Set(files_->ReadLink(name, target));
+}
+
+int System::MakeLink(std::string_view target, std::string_view name) {
+  return Set(files_->MakeLink(target, name));
+}
+
+int System::QueryFileSystem(std::string_view path, FileSystemId& id) {
+  return Set(files_->QueryFileSystem(path, id));
+}
+
+int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode,
+                                bool waitForKey) {
+  return Set(processes_->RunShell(con, command, exitCode, waitForKey));
+}
+
+int System::DosExecPgm(Console& con, const std::vector<std::string>& args, int& exitCode) {
+  return Set(processes_->Spawn(con, args, exitCode));
+}
+
+int System::StartSession(std::string_view title, std::string_view options,
+                         std::string_view command) {
+  return Set(processes_->StartSession(title, options, command));
+}
+
+std::string System::QuoteForShell(std::string_view path) {
+  return processes_->QuoteForShell(path);
+}
+
+std::string System::HostArgument(std::string_view path) {
+  return processes_->HostArgument(path);
+}
+
+bool System::IsProgram(std::string_view name) {
+  return processes_->IsProgram(name);
+}
+
+int System::DosScanEnv(std::string_view name, std::string& value) {
+  value.clear();
+  const char* v = std::getenv(std::string(name).c_str());
+  if (v == nullptr) return Set(kErrorEnvVarNotFound);
+  value = HostTextToProgram(v);
+  return Set(kNoError);
+}
+
+const std::string& System::ProgramPath() const {
+  return programPath_;
+}
+
+const std::string& System::ProgramHomeHost() const {
+  return homeHost_;
+}
+
+int System::FirstRunSetUp() {
+  return Set(SetUpProgramHome(homeHost_));
+}
+
+int System::DosGetVersion(uint16_t& version) {
+  version = HostVersionWord(HostRelease());
+  return Set(kNoError);
+}
+
+int System::DosMemAvail(uint64_t& bytes) {
+  bytes = HostFreeMemory();
+  return Set(kNoError);
+}
+
+std::string System::HostSystemName() const {
+  return pdk::HostSystemName();
+}
+
+std::string System::HostVersion() const {
+  return HostRelease();
+}
+
+}  // namespace pdk

@@ -1,0 +1,342 @@
+// The system services: drives, paths, directory search, files, attributes,
+// processes and host facts, in the program's own terms (drive letters,
+// backslash paths in CP437 text, packed dates, OS/2 result codes). Every
+// module above platform/ reaches the file system and child processes only
+// through a System; start-up builds one from the environment, tests from a
+// sandbox drive map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace pdk {
+
+// Result codes (OS/2 numbering). kNoError and kErrorInvalidParameter come
+// from console.h. Host errors without an OS/2 counterpart are
+// kErrorHostBase + errno.
+inline constexpr int kErrorInvalidFunction = 1;
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorTooManyOpenFiles = 4;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorInvalidHandle = 6;
+inline constexpr int kErrorNotEnoughMemory = 8;
+inline constexpr int kErrorInvalidDrive = 15;
+inline constexpr int kErrorCurrentDirectory = 16;
+inline constexpr int kErrorNotSameDevice = 17;
+inline constexpr int kErrorNoMoreFiles = 18;
+inline constexpr int kErrorWriteProtect = 19;
+inline constexpr int kErrorNotReady = 21;
+inline constexpr int kErrorSharingViolation = 32;
+inline constexpr int kErrorFileExists = 80;
+inline constexpr int kErrorDiskFull = 112;
+inline constexpr int kErrorInvalidName = 123;
+inline constexpr int kErrorInvalidLevel = 124;
+inline constexpr int kErrorNegativeSeek = 131;
+inline constexpr int kErrorEnvVarNotFound = 203;
+inline constexpr int kErrorFilenameExcedRange = 206;
+inline constexpr int kErrorHostBase = 1000;
+
+// Attribute bits of the attribute word.
+inline constexpr uint16_t kFileNormal = 0x0000;
+inline constexpr uint16_t kFileReadOnly = 0x0001;
+inline constexpr uint16_t kFileHidden = 0x0002;
+inline constexpr uint16_t kFileSystem = 0x0004;
+inline constexpr uint16_t kFileDirectory = 0x0010;
+inline constexpr uint16_t kFileArchived = 0x0020;
+
+// DosOpen open flag: low nibble what to do when the file exists, high nibble
+// when it does not.
+inline constexpr uint16_t kFileFail = 0x0000;
+inline constexpr uint16_t kFileOpen = 0x0001;
+inline constexpr uint16_t kFileTruncate = 0x0002;  // replace
+inline constexpr uint16_t kFileCreate = 0x0010;
+
+// DosOpen open mode: access, sharing and flags.
+inline constexpr uint16_t kOpenAccessReadOnly = 0x0000;
+inline constexpr uint16_t kOpenAccessWriteOnly = 0x0001;
+inline constexpr uint16_t kOpenAccessReadWrite = 0x0002;
+inline constexpr uint16_t kOpenShareDenyReadWrite = 0x0010;
+inline constexpr uint16_t kOpenShareDenyWrite = 0x0020;
+inline constexpr uint16_t kOpenShareDenyRead = 0x0030;
+inline constexpr uint16_t kOpenShareDenyNone = 0x0040;
+inline constexpr uint16_t kOpenFlagsNoInherit = 0x0080;
+inline constexpr uint16_t kOpenFlagsFailOnError = 0x2000;
+inline constexpr uint16_t kOpenFlagsWriteThrough = 0x4000;
+
+// DosOpen action taken.
+inline constexpr uint16_t kFileExisted = 1;
+inline constexpr uint16_t kFileCreated = 2;
+inline constexpr uint16_t kFileTruncated = 3;
+
+// DosChgFilePtr move methods.
+inline constexpr uint16_t kFileBegin = 0;
+inline constexpr uint16_t kFileCurrent = 1;
+inline constexpr uint16_t kFileEnd = 2;
+
+// Directory search handles: the one system handle, or a request for a new one.
+using HDir = uint16_t;
+inline constexpr HDir kHdirSystem = 0x0001;
+inline constexpr HDir kHdirCreate = 0xFFFF;
+
+// A file handle of DosOpen. Never a host descriptor.
+using HFile = uint16_t;
+
+// Packed DOS date (day bits 0-4, month 5-8, years since 1980 9-15) and time
+// (two-second units bits 0-4, minutes 5-10, hours 11-15).
+struct FDate {
+  uint16_t packed = 0;
+};
+struct FTime {
+  uint16_t packed = 0;
+};
+
+// One directory-search result. `achName` is the exact name in the program's
+// form (CP437, with the escape for what CP437 cannot show), so it opens the
+// very file the search found; its length is achName.size().
+struct FileFindBuf {
+  FDate fdateCreation;
+  FTime ftimeCreation;
+  FDate fdateLastAccess;
+  FTime ftimeLastAccess;
+  FDate fdateLastWrite;
+  FTime ftimeLastWrite;
+  uint64_t cbFile = 0;       // 0 for directories
+  uint64_t cbFileAlloc = 0;  // bytes allocated on disk
+  uint16_t attrFile = 0;
+  bool link = false;  // the entry is a symbolic link
+  std::string achName;
+};
+
+// Status of an open file (DosQFileInfo level 1). Beside the OS/2 fields it
+// carries the host's permission bits and full-precision times, which
+// DosSetFileInfo applies, so a copy keeps them exactly.
+struct FileStatus {
+  FDate fdateCreation;
+  FTime ftimeCreation;
+  FDate fdateLastAccess;
+  FTime ftimeLastAccess;
+  FDate fdateLastWrite;
+  FTime ftimeLastWrite;
+  uint64_t cbFile = 0;
+  uint64_t cbFileAlloc = 0;
+  uint16_t attrFile = 0;
+  // Host part, filled by DosQFileInfo. A date or time word changed by the
+  // caller makes DosSetFileInfo use the word instead of the exact time.
+  bool hostValid = false;
+  uint32_t hostMode = 0;             // permission bits (07777)
+  uint32_t hostRememberedWrite = 0;  // write bits kept while read-only
+  int64_t hostAccessSec = 0;
+  int64_t hostAccessNsec = 0;
+  int64_t hostWriteSec = 0;
+  int64_t hostWriteNsec = 0;
+};
+
+// DosQFSInfo level 1: allocation figures of the file system that holds the
+// drive's current directory. 64-bit counts.
+struct FsAllocate {
+  uint32_t idFileSystem = 0;  // the host file system's magic number
+  uint64_t cSectorUnit = 0;
+  uint64_t cUnit = 0;
+  uint64_t cUnitAvail = 0;
+  uint32_t cbSector = 0;
+};
+
+// DosQFSInfo level 2: the volume label (CP437, empty when none is found).
+struct FsInfo {
+  FDate fdateCreation;
+  FTime ftimeCreation;
+  std::string szVolLabel;
+};
+
+// What a path's file system is, for walks and moves.
+struct FileSystemId {
+  uint64_t device = 0;     // st_dev of the path itself
+  uint32_t type = 0;       // statfs magic
+  bool virtualFs = false;  // proc, sysfs, devpts, cgroup and their kin
+};
+
+// Settings a System is built from. FromEnvironment reads PANDEK_DRIVES,
+// PANDEK_HOME, XDG_CONFIG_HOME, HOME and the start directory.
+struct SystemOptions {
+  std::string drives;      // PANDEK_DRIVES text; empty: C=/
+  std::string startDir;    // host directory the program starts in; empty: none
+  std::string home;        // program home (host path); empty: worked out
+  std::string executable;  // host path of the running program; empty: /proc/self/exe
+  static SystemOptions FromEnvironment();
+};
+
+class DriveMap;
+class FileService;
+class DirSearch;
+class Processes;
+
+class System {
+ public:
+  explicit System(const SystemOptions& options);
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  // The code of the last service call (0 when it succeeded).
+  int LastResult() const { return last_; }
+
+  // ---- Drives. Drive numbers are 1 = A ... 26 = Z; 0 means the current one.
+
+  // The current drive and the bit map of mapped drives (bit 0 = A).
+  int DosQCurDisk(uint16_t& drive, uint32_t& driveMap);
+  // Makes `drive` current; 15 when it is not mapped. A drive that is not
+  // ready is accepted.
+  int DosSelectDisk(uint16_t drive);
+  // The drive's current directory below its root, without drive and leading
+  // "\" (empty at the root); 21 when the drive is not ready, 15 unmapped.
+  int DosQCurDir(uint16_t drive, std::string& path);
+  // Changes the current directory of the path's drive (not the current
+  // drive). The directory is held open, so renaming it behind the program
+  // keeps the program in it.
+  int DosChDir(std::string_view path);
+  // Level 1 fills the allocation record, level 2 the volume label; 124 for
+  // other levels.
+  int DosQFSInfo(uint16_t drive, uint16_t level, FsAllocate& info);
+  int DosQFSInfo(uint16_t drive, uint16_t level, FsInfo& info);
+  // Item 2: the number of diskette drives (A: and B: mapped). Other items
+  // give the values of a plain colour PC.
+  int DosDevConfig(uint8_t& value, uint16_t item);
+  // True when new names in that directory may be long: not a drive mapped
+  // with :fat and a file system that stores 22-character names. Answers
+  // without creating anything.
+  bool AcceptsLongNames(std::string_view directory);
+
+  // ---- Paths.
+
+  // The full DOS form of a path ("C:\home\ann"), logical, `..` stopping at
+  // the root; 15, 21 or 123 when it cannot be formed.
+  int FullPath(std::string_view path, std::string& full);
+  // The DOS form of a host path, by the drive whose root is its longest
+  // prefix; 3 when it lies under no root.
+  int HostPathToDos(std::string_view hostPath, std::string& dosPath);
+  // The host path (UTF-8 bytes) of a DOS path.
+  int DosPathToHost(std::string_view dosPath, std::string& hostPath);
+  // The DOS form of the directory the program was started in, or the root
+  // of the first mapped drive when it lies under no root.
+  std::string StartDirectory() const;
+
+  // ---- Directory search. `pattern` is a path whose last part may hold "*"
+  // and "?" (matched without regard to case; "*.*" matches every name); a
+  // last part without them is looked up exactly. Directories, hidden and
+  // system entries are returned only when their bits are in `attribute`.
+  // Below a root "." and ".." come first. One entry per call; searchCount
+  // is set to 1, or 0 with code 18 when nothing more matches.
+
+  int DosFindFirst(std::string_view pattern, HDir& dir, uint16_t attribute, FileFindBuf& buf,
+                   uint16_t& searchCount);
+  int DosFindNext(HDir dir, FileFindBuf& buf, uint16_t& searchCount);
+  int DosFindClose(HDir dir);
+
+  // ---- Files.
+
+  // Opens or creates `name`. Share modes hold among the program's own open
+  // files (32 on conflict, checked before anything is replaced). An
+  // initialSize reserves that much space, so a lack of room is 112 and no
+  // new file is left behind. Device nodes, FIFOs and sockets fail with 5, a
+  // read-only file opened for writing or replaced with 5.
+  int DosOpen(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
+              uint16_t attribute, uint16_t openFlag, uint16_t openMode);
+  int DosRead(HFile file, void* buffer, size_t length, size_t& bytesRead);
+  // A short write for lack of room is 112.
+  int DosWrite(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
+  int DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
+  int DosClose(HFile file);
+  // Deletes a file (a link itself, never its target); 5 for a directory or a
+  // read-only file, 32 while the program holds it open.
+  int DosDelete(std::string_view name);
+  // Renames; never replaces an existing target (80).
+  int DosMove(std::string_view oldName, std::string_view newName);
+  int DosMkDir(std::string_view name);
+  int DosRmDir(std::string_view name);
+  // Level 1 only.
+  int DosQFileInfo(HFile file, uint16_t level, FileStatus& status);
+  // Sets the date and time words (a zero date and time pair is left
+  // unchanged); with a record from DosQFileInfo also the exact times and
+  // the permission bits.
+  int DosSetFileInfo(HFile file, uint16_t level, const FileStatus& status);
+  int DosQFileMode(std::string_view name, uint16_t& attribute);
+  // Sets read-only, hidden, system and archive. Where the file system keeps
+  // no extended attributes the permission part is applied and the result
+  // is 5.
+  int DosSetFileMode(std::string_view name, uint16_t attribute);
+  // Symbolic links: the target text (program form) and a new link.
+  int ReadLink(std::string_view name, std::string& target);
+  int MakeLink(std::string_view target, std::string_view name);
+  // The file system a path lies on (the path itself, links not followed).
+  int QueryFileSystem(std::string_view path, FileSystemId& id);
+
+  // ---- Processes and environment.
+
+  // Runs `command` (program text) with /bin/sh -c in the current drive's
+  // current directory, the terminal handed to it; exitCode gets its status
+  // (128 + signal when it was killed). With waitForKey, "press any key" is
+  // written on the terminal after the command and a key awaited there before
+  // the program takes the terminal back. 0 unless it could not be started.
+  int RunCommandProcessor(Console& con, std::string_view command, int& exitCode,
+                          bool waitForKey = false);
+  // Starts the program args[0] (searched in PATH) with the argument vector
+  // (program text each, passed exactly), no shell, in the current drive's
+  // current directory with the terminal handed over, and waits for it.
+  int DosExecPgm(Console& con, const std::vector<std::string>& args, int& exitCode);
+  // Starts a separate session from its parts and returns at once: a new
+  // terminal window in a graphical session, a new tmux window in tmux,
+  // otherwise in the background with its output discarded.
+  int StartSession(std::string_view title, std::string_view options, std::string_view command);
+  // The host form of a name or path, quoted for the shell (program text):
+  // one argument whatever it holds, "./" before a leading "-".
+  std::string QuoteForShell(std::string_view path);
+  // The host form of a name or path for an argument vector (program text).
+  std::string HostArgument(std::string_view path);
+  // True for a regular executable file that is ELF or begins with "#!".
+  bool IsProgram(std::string_view name);
+  // An environment variable's value (program text); 203 when unset.
+  int DosScanEnv(std::string_view name, std::string& value);
+
+  // ---- Program files.
+
+  // The DOS path of the program file, "<home>\PANDEK.EXE".
+  const std::string& ProgramPath() const;
+  // The program home's host path.
+  const std::string& ProgramHomeHost() const;
+  // Creates the program home with the default PANDEK.INI and PANDEK.HLP when
+  // it does not exist yet. Returns 0, or the code of the failed step.
+  int FirstRunSetUp();
+
+  // ---- Host facts.
+
+  // Version word: major × 10 in the high byte, minor in the low byte.
+  int DosGetVersion(uint16_t& version);
+  // Free memory in bytes.
+  int DosMemAvail(uint64_t& bytes);
+  // "Linux" and the kernel release, from uname.
+  std::string HostSystemName() const;
+  std::string HostVersion() const;
+
+ private:
+  int Set(int code) { return last_ = code; }
+  // The held descriptor of a drive's current directory (0 = current drive).
+  int CurrentDirFd(uint16_t drive, int& fd);
+
+  std::unique_ptr<DriveMap> drives_;
+  std::unique_ptr<FileService> files_;
+  std::unique_ptr<DirSearch> search_;
+  std::unique_ptr<Processes> processes_;
+  std::string programPath_;
+  std::string homeHost_;
+  std::string startDir_;
+  int last_ = 0;
+};
+
+}  // namespace pdk

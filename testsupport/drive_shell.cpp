@@ -1,0 +1,58 @@
+#include "testsupport/drive_shell.h"
+
+#include "core/panel_render.h"
+#include "tools/info_panel.h"
+
+namespace pdk {
+
+namespace {
+
+std::unique_ptr<System> MakeSystem(const Sandbox& box, std::string_view drives,
+                                   std::initializer_list<std::string_view> dirs,
+                                   std::string_view start) {
+  for (std::string_view d : dirs) box.MakeDir(d);
+  return box.MakeSystem(drives, start);
+}
+
+}  // namespace
+
+DriveShell::DriveShell(std::string_view drives, std::initializer_list<std::string_view> dirs,
+                       std::string_view start, int rows)
+    : con(clock, rows), sys(MakeSystem(box, drives, dirs, start)), sh{st, con, *sys, clock} {
+  st.ScreenRows = rows;
+  st.MAINFG = 11;
+  st.MAINBG = 1;
+  st.HEADFG = 14;
+  st.SELIFG = 14;
+  st.SELIBG = 3;
+  st.SCBAFG = 0;
+  st.SCBABG = 3;
+  st.STROFG = 0;
+  st.STROBG = 3;
+  st.HPFSDI = 15;
+  st.CompatKeyboard = true;
+  for (int p : {1, 2}) st.Panel(p).sortMode = kSortName;
+  con.MouOpen(st.MouseHandle);
+}
+
+void DriveShell::OpenPanels() {
+  st.ActivePanel = st.HomePanel = 1;
+  st.Panel(1).mode = kPanelList;
+  st.Panel(2).mode = kPanelInfo;
+  DrawPanelFrame(sh);
+  ReReadActivePanel(sh);
+  DrawInfoPanel(sh, 1, 2);
+}
+
+std::vector<std::string> DriveShell::Names() const {
+  std::vector<std::string> out;
+  const PanelState& p = st.Active();
+  for (int i = 1; i <= p.entryCount(); ++i) out.push_back(EntryFileName(p, i));
+  return out;
+}
+
+void DriveShell::AnswerEveryWaitWithEsc() {
+  con.SetIdleHook([](HeadlessConsole& c) { c.PushKey(27, 0x01); });
+}
+
+}  // namespace pdk
