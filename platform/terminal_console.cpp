@@ -252,14 +252,14 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
     if (fd_ < 0 && isatty(STDIN_FILENO)) fd_ = STDIN_FILENO;
   }
   if (fd_ < 0 || !isatty(fd_)) {
-    error = "pandek: not running in a terminal";
+    error = "not running in a terminal";
     if (ownFd_) close(fd_);
     fd_ = -1;
     return false;
   }
   struct termios saved;
   if (tcgetattr(fd_, &saved) != 0) {
-    error = std::string("pandek: cannot read the terminal settings: ") + strerror(errno);
+    error = std::string("cannot read the terminal settings: ") + strerror(errno);
     if (ownFd_) close(fd_);
     fd_ = -1;
     return false;
@@ -279,7 +279,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    error = std::string("pandek: ") + strerror(errno);
+    error = strerror(errno);
     if (ownFd_) close(fd_);
     fd_ = -1;
     return false;

@@ -60,7 +60,8 @@ class TerminalConsole final : public Console {
   ~TerminalConsole() override;
 
   // Takes the terminal: raw mode, the keyboard probe, the alternate screen,
-  // mouse and key modes. False with `error` set when there is no terminal.
+  // mouse and key modes. False with `error` set (a reason, without the
+  // program name) when there is no terminal.
   bool Start(TerminalSetup setup, std::string& error);
   // Gives the terminal back as it was found. Also done by the destructor.
   void Stop();
