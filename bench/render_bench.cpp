@@ -3,6 +3,7 @@
 // time and wake-ups of an idle `pandek --keys` on a pseudo-terminal
 // (`--idle-seconds N`, default 20; with `--manager` the file manager too).
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,7 +107,14 @@ ProcStat ReadProc(pid_t pid) {
 int BenchIdle(int seconds, bool kitty, bool manager) {
   PtySandbox box;
   PtyOptions o = SandboxedOptions(box);
-  if (!manager) o.args = {"--keys"};
+  if (manager) {
+    // The temporary directory must lie on a drive of the sandbox.
+    const std::string tmp = box.Path() + "/c/tmp";
+    mkdir(tmp.c_str(), 0700);
+    o.env.push_back({"TMPDIR", tmp});
+  } else {
+    o.args = {"--keys"};
+  }
   o.kitty = kitty;
   PtyHarness h;
   std::string error;
