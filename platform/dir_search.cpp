@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/file_attributes.h"
 #include "platform/host_error.h"
@@ -15,20 +18,70 @@ namespace pdk {
 
 namespace {
 
-void FillFromStat(const struct stat& st, FileFindBuf& buf) {
-  PackDateTime(st.st_mtim.tv_sec, buf.fdateCreation, buf.ftimeCreation);
-  PackDateTime(st.st_atim.tv_sec, buf.fdateLastAccess, buf.ftimeLastAccess);
-  PackDateTime(st.st_mtim.tv_sec, buf.fdateLastWrite, buf.ftimeLastWrite);
-  bool dir = S_ISDIR(st.st_mode);
-  buf.cbFile = dir ? 0 : static_cast<uint64_t>(st.st_size);
-  buf.cbFileAlloc = dir ? 0 : static_cast<uint64_t>(st.st_blocks) * 512;
-}
+constexpr size_t kBatch = 16384;
+constexpr size_t kPerThread = 256;
+constexpr unsigned kMaxThreads = 8;
+
+// Packing a time takes a time-zone lookup; neighbouring entries mostly share
+// their times.
+struct DateCache {
+  int64_t seconds = -1;
+  FDate date;
+  FTime time;
+  void Pack(int64_t s, FDate& d, FTime& t) {
+    if (s != seconds) {
+      PackDateTime(s, date, time);
+      seconds = s;
+    }
+    d = date;
+    t = time;
+  }
+};
 
 // Whether the attribute mask lets an entry with these attributes through:
 // directories, hidden and system entries need their bits in the mask.
 bool Wanted(uint16_t attr, uint16_t mask) {
   constexpr uint16_t kGated = kFileDirectory | kFileHidden | kFileSystem;
   return (attr & kGated & ~mask) == 0;
+}
+
+// Describes `hostName` in the directory `fd` into `buf` (all but the name);
+// false when it vanished (errno set) or the mask leaves it out (errno 0).
+bool Describe(int fd, const char* hostName, uint16_t mask, bool& noXattrs, DateCache& writes,
+              DateCache& reads, FileFindBuf& buf) {
+  struct stat st;
+  errno = 0;
+  if (fstatat(fd, hostName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool link = S_ISLNK(st.st_mode);
+  bool dangling = false;
+  if (link) {
+    struct stat target;
+    if (fstatat(fd, hostName, &target, 0) == 0) {
+      st = target;
+    } else {
+      dangling = true;
+    }
+  }
+  StoredAttributes stored;
+  if (!noXattrs && !dangling && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    stored = ReadStoredAttributesAt(fd, hostName, &noXattrs);
+  }
+  uint16_t attr = dangling ? 0 : ComputeAttributes(st, hostName, stored);
+  if (dangling && hostName[0] == '.') attr |= kFileHidden;
+  if (!Wanted(attr, mask)) {
+    errno = 0;
+    return false;
+  }
+  buf.attrFile = attr;
+  buf.link = link;
+  writes.Pack(st.st_mtim.tv_sec, buf.fdateLastWrite, buf.ftimeLastWrite);
+  buf.fdateCreation = buf.fdateLastWrite;
+  buf.ftimeCreation = buf.ftimeLastWrite;
+  reads.Pack(st.st_atim.tv_sec, buf.fdateLastAccess, buf.ftimeLastAccess);
+  bool dir = S_ISDIR(st.st_mode);
+  buf.cbFile = dir || dangling ? 0 : static_cast<uint64_t>(st.st_size);
+  buf.cbFileAlloc = dir || dangling ? 0 : static_cast<uint64_t>(st.st_blocks) * 512;
+  return true;
 }
 
 }  // namespace
@@ -93,8 +146,10 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
         [&] { return openat(r.base, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (s->fd < 0)
       return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapHostError(errno);
-    bool ok = Fill(*s, hostName.c_str(), name, buf);
+    DateCache writes, reads;
+    bool ok = Describe(s->fd, hostName.c_str(), attribute, s->noXattrs, writes, reads, buf);
     int err = errno;
+    buf.achName = name;
     close(s->fd);
     s->fd = -1;
     if (!ok) {
@@ -149,61 +204,90 @@ int DirSearch::Next(Search& s, FileFindBuf& buf) {
   while (s.stage < 2) {
     const char* dot = s.stage == 0 ? "." : "..";
     ++s.stage;
-    if (MatchPattern(s.pattern, dot) && Fill(s, dot, dot, buf)) return kNoError;
-  }
-  if (s.stage == 2) {
-    for (;;) {
-      errno = 0;
-      struct dirent* e = readdir(s.stream);
-      if (e == nullptr) {
-        int err = errno;
-        s.stage = 3;
-        if (err != 0) return MapHostError(err);
-        break;
-      }
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      std::string name = HostNameToProgram(e->d_name);
-      if (!MatchPattern(s.pattern, name)) continue;
-      if (Fill(s, e->d_name, name, buf)) return kNoError;
+    DateCache writes, reads;
+    if (MatchPattern(s.pattern, dot) &&
+        Describe(s.fd, dot, s.attribute, s.noXattrs, writes, reads, buf)) {
+      buf.achName = dot;
+      return kNoError;
     }
+  }
+  while (s.stage == 2) {
+    while (s.at < s.batch.size()) {
+      Pending& p = s.batch[s.at++];
+      if (p.ok) {
+        buf = std::move(p.buf);
+        return kNoError;
+      }
+    }
+    if (s.streamEnded) {
+      s.stage = 3;
+      if (s.streamError != 0) return MapHostError(s.streamError);
+      break;
+    }
+    Refill(s);
   }
   buf = FileFindBuf();
   return kErrorNoMoreFiles;
 }
 
-bool DirSearch::Fill(Search& s, const char* hostName, const std::string& programName,
-                     FileFindBuf& buf) {
-  struct stat st;
-  errno = 0;
-  if (fstatat(s.fd, hostName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  bool link = S_ISLNK(st.st_mode);
-  bool dangling = false;
-  if (link) {
-    struct stat target;
-    if (fstatat(s.fd, hostName, &target, 0) == 0) {
-      st = target;
-    } else {
-      dangling = true;
+void DirSearch::Refill(Search& s) {
+  s.batch.clear();
+  s.at = 0;
+  while (s.batch.size() < kBatch) {
+    errno = 0;
+    struct dirent* e = readdir(s.stream);
+    if (e == nullptr) {
+      s.streamEnded = true;
+      s.streamError = errno;
+      break;
+    }
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    std::string name = HostNameToProgram(e->d_name);
+    if (!MatchPattern(s.pattern, name)) continue;
+    Pending p;
+    p.host = e->d_name;
+    p.buf.achName = std::move(name);
+    s.batch.push_back(std::move(p));
+  }
+  auto describe = [&s](int fd, size_t from, size_t to, bool& noXattrs) {
+    DateCache writes, reads;
+    for (size_t i = from; i < to; ++i) {
+      Pending& p = s.batch[i];
+      p.ok = Describe(fd, p.host.c_str(), s.attribute, noXattrs, writes, reads, p.buf);
+    }
+  };
+  size_t n = s.batch.size();
+  unsigned threads =
+      std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(std::min<size_t>(threads, n / kPerThread));
+  if (threads <= 1) {
+    describe(s.fd, 0, n, s.noXattrs);
+    return;
+  }
+  std::vector<std::thread> pool;
+  std::vector<char> noXattrs(threads, s.noXattrs ? 1 : 0);
+  size_t chunk = (n + threads - 1) / threads;
+  auto work = [&](unsigned t) {
+    size_t from = t * chunk;
+    size_t to = std::min(n, from + chunk);
+    bool flag = noXattrs[t] != 0;
+    // A descriptor of its own: threads sharing one would all count
+    // references on the same open file and queue behind each other.
+    int fd = t == 0 ? -1 : openat(s.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    describe(fd >= 0 ? fd : s.fd, from, to, flag);
+    if (fd >= 0) close(fd);
+    noXattrs[t] = flag ? 1 : 0;
+  };
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      work(t);  // no thread to be had: this one does that part too
     }
   }
-  StoredAttributes stored;
-  if (!s.noXattrs && !dangling && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-    bool unsupported = false;
-    stored = ReadStoredAttributes(AtPath(s.fd, hostName), &unsupported);
-    s.noXattrs = unsupported;
-  }
-  uint16_t attr = dangling ? 0 : ComputeAttributes(st, hostName, stored);
-  if (dangling && hostName[0] == '.') attr |= kFileHidden;
-  if (!Wanted(attr, s.attribute)) {
-    errno = 0;
-    return false;
-  }
-  buf.achName = programName;
-  buf.attrFile = attr;
-  buf.link = link;
-  FillFromStat(st, buf);
-  if (dangling) buf.cbFile = 0;
-  return true;
+  work(0);
+  for (auto& th : pool) th.join();
+  for (char f : noXattrs) s.noXattrs = s.noXattrs || f != 0;
 }
 
 }  // namespace pdk

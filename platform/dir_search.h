@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/drive_map.h"
 #include "platform/system.h"
@@ -28,20 +29,32 @@ class DirSearch {
   int FindClose(HDir dir);
 
  private:
+  // An entry read from the stream whose name matched, described ahead of
+  // being asked for.
+  struct Pending {
+    std::string host;
+    FileFindBuf buf;
+    bool ok = false;
+  };
+
   struct Search {
     DIR* stream = nullptr;
     int fd = -1;  // the stream's directory
     std::string pattern;
     uint16_t attribute = 0;
     int stage = 0;  // 0 ".", 1 "..", 2 the stream, 3 done
+    bool streamEnded = false;
+    int streamError = 0;
     bool noXattrs = false;
+    std::vector<Pending> batch;
+    size_t at = 0;
     ~Search();
   };
 
   int Next(Search& s, FileFindBuf& buf);
-  // Fills `buf` for `hostName` in s.fd; false when the entry is filtered
-  // out or vanished.
-  bool Fill(Search& s, const char* hostName, const std::string& programName, FileFindBuf& buf);
+  // Reads the next run of matching names and describes them, on several
+  // threads when the run is long: the status calls dominate a large scan.
+  void Refill(Search& s);
 
   DriveMap& drives_;
   std::map<HDir, std::unique_ptr<Search>> searches_;

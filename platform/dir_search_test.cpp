@@ -194,6 +194,33 @@ TEST(DirSearch, RootHasNoDotEntriesAndSearchesAreIndependent) {
   EXPECT_EQ(sys->DosFindFirst("missing", a = kHdirCreate, 0x37, fa, n), kErrorFileNotFound);
 }
 
+TEST(DirSearch, LongDirectoryGivesEveryEntryOnceInTheDirectorysOrder) {
+  Sandbox box;
+  box.MakeDir("c/big");
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = (i % 100 == 0 ? "." : "") + std::string("f") + std::to_string(i);
+    box.WriteFile("c/big/" + name, std::string(static_cast<size_t>(i % 7), 'x'));
+  }
+  std::vector<std::string> order;
+  DIR* d = opendir(box.Path("c/big").c_str());
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") order.push_back(n);
+  }
+  closedir(d);
+  auto sys = box.MakeSystem();
+  std::vector<FileFindBuf> found = FindAll(*sys, "C:\\big\\*.*", 0x37);
+  ASSERT_EQ(found.size(), order.size() + 2);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const FileFindBuf& f = found[i + 2];
+    ASSERT_EQ(f.achName, order[i]);
+    int n = std::stoi(order[i].substr(order[i][0] == '.' ? 2 : 1));
+    EXPECT_EQ(f.cbFile, static_cast<uint64_t>(n % 7));
+    EXPECT_EQ(f.attrFile, order[i][0] == '.' ? 0x22 : 0x20);
+  }
+  EXPECT_EQ(FindAll(*sys, "C:\\big\\*", 0x21).size(), order.size() - 30);  // hidden left out
+}
+
 TEST(DirSearch, DatesArePackedInLocalTimeAndClamped) {
   Sandbox box;
   box.WriteFile("c/old", "");

@@ -1,9 +1,11 @@
 #include "platform/file_attributes.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +15,9 @@
 namespace pdk {
 
 namespace {
+
+// The system call number of getxattrat, the same on every architecture.
+constexpr long kGetxattratCall = 464;
 
 constexpr uint16_t kStoredBits = kFileHidden | kFileSystem | kFileArchived;
 
@@ -100,6 +105,32 @@ StoredAttributes ReadStoredAttributes(const std::string& path, bool* unsupported
     *unsupported = true;
   }
   return Parse(buf, n);
+}
+
+StoredAttributes ReadStoredAttributesAt(int dirFd, const char* name, bool* unsupported) {
+  // getxattrat (Linux 6.13) reads by directory and name in one lookup;
+  // older kernels go through the descriptor's /proc path.
+  static std::atomic<bool> noGetxattrat{false};
+  if (!noGetxattrat.load(std::memory_order_relaxed)) {
+    struct {
+      uint64_t value;
+      uint32_t size;
+      uint32_t flags;
+    } args;
+    char buf[32];
+    args.value = reinterpret_cast<uintptr_t>(buf);
+    args.size = sizeof buf;
+    args.flags = 0;
+    long n = syscall(kGetxattratCall, dirFd, name, 0, kAttributeXattr, &args, sizeof args);
+    if (n >= 0 || errno != ENOSYS) {
+      if (n < 0 && unsupported != nullptr && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        *unsupported = true;
+      }
+      return Parse(buf, n);
+    }
+    noGetxattrat.store(true, std::memory_order_relaxed);
+  }
+  return ReadStoredAttributes(AtPath(dirFd, name), unsupported);
 }
 
 StoredAttributes ReadStoredAttributesFd(int fd) {

@@ -36,6 +36,9 @@ int64_t UnpackDateTime(FDate date, FTime time);
 // extended attributes.
 StoredAttributes ReadStoredAttributes(const std::string& path, bool* unsupported = nullptr);
 StoredAttributes ReadStoredAttributesFd(int fd);
+// The same for `name` in the directory `dirFd` (links followed), without
+// building a path where the kernel can look the name up directly.
+StoredAttributes ReadStoredAttributesAt(int dirFd, const char* name, bool* unsupported = nullptr);
 // Writes them to an open descriptor (removed when they equal the default
 // for a file of that kind); 0, or 5 where the file system cannot keep them.
 int WriteStoredAttributesFd(int fd, const struct stat& st, const StoredAttributes& stored);

@@ -151,6 +151,13 @@ TEST(FileService, AttributesRoundTripWithExtendedAttributes) {
     stat(box.Path("c/f").c_str(), &st);
     // Read-only removes every write bit; clearing it gives back the ones removed.
     EXPECT_EQ(st.st_mode & 0777, (c.set & kFileReadOnly) ? 0444u : 0664u);
+    // The directory search reads the same stored bits.
+    HDir dir = kHdirCreate;
+    FileFindBuf buf;
+    uint16_t count = 1;
+    ASSERT_EQ(sys->DosFindFirst("f", dir, 0x37, buf, count), 0);
+    EXPECT_EQ(buf.attrFile, c.expect);
+    sys->DosFindClose(dir);
   }
 }
 

@@ -131,14 +131,19 @@ int System::DosChDir(std::string_view path) {
   return Set(drives_->ChangeDir(path));
 }
 
+int System::CurrentDirFd(uint16_t drive, int& fd) {
+  if (drive == 0) drive = static_cast<uint16_t>(drives_->Current());
+  if (!drives_->Mapped(drive)) return kErrorInvalidDrive;
+  int code = kNoError;
+  fd = drives_->CwdFd(drive, code);
+  return fd < 0 ? code : kNoError;
+}
+
 int System::DosQFSInfo(uint16_t drive, uint16_t level, FsAllocate& info) {
   info = FsAllocate();
   if (level != 1) return Set(kErrorInvalidLevel);
-  if (drive == 0) drive = static_cast<uint16_t>(drives_->Current());
-  if (!drives_->Mapped(drive)) return Set(kErrorInvalidDrive);
-  int code = kNoError;
-  int fd = drives_->CwdFd(drive, code);
-  if (fd < 0) return Set(code);
+  int fd = -1;
+  if (int code = CurrentDirFd(drive, fd); code != kNoError) return Set(code);
   struct statvfs vfs;
   struct statfs fs;
   if (fstatvfs(fd, &vfs) != 0 || fstatfs(fd, &fs) != 0) return Set(MapHostError(errno));
@@ -159,11 +164,8 @@ int System::DosQFSInfo(uint16_t drive, uint16_t level, FsAllocate& info) {
 int System::DosQFSInfo(uint16_t drive, uint16_t level, FsInfo& info) {
   info = FsInfo();
   if (level != 2) return Set(kErrorInvalidLevel);
-  if (drive == 0) drive = static_cast<uint16_t>(drives_->Current());
-  if (!drives_->Mapped(drive)) return Set(kErrorInvalidDrive);
-  int code = kNoError;
-  int fd = drives_->CwdFd(drive, code);
-  if (fd < 0) return Set(code);
+  int fd = -1;
+  if (int code = CurrentDirFd(drive, fd); code != kNoError) return Set(code);
   struct stat st;
   if (fstat(fd, &st) != 0) return Set(MapHostError(errno));
   info.szVolLabel = VolumeLabelOf(st.st_dev);
@@ -304,8 +306,9 @@ int System::QueryFileSystem(std::string_view path, FileSystemId& id) {
   return Set(files_->QueryFileSystem(path, id));
 }
 
-int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode) {
-  return Set(processes_->RunShell(con, command, exitCode));
+int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode,
+                                bool waitForKey) {
+  return Set(processes_->RunShell(con, command, exitCode, waitForKey));
 }
 
 int System::DosExecPgm(Console& con, const std::vector<std::string>& args, int& exitCode) {
