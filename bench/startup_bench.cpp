@@ -205,8 +205,10 @@ double Median(std::vector<double> v) {
 
 int Main(int argc, char** argv) {
   int idleSeconds = 20;
+  std::string only;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   char pattern[] = "/tmp/pdk-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
@@ -242,6 +244,7 @@ int Main(int argc, char** argv) {
   };
   Figures result[2];
   for (int p = 0; p < 2; ++p) {
+    if (!only.empty() && only != programs[p].name) continue;
     std::vector<double> starts, rereads;
     Figures last;
     for (int round = 0; round < kRounds; ++round) {

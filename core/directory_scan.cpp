@@ -62,20 +62,51 @@ std::string SplitShortName(std::string_view name) {
   return out;
 }
 
+// The first sixteen bytes of a key as two numbers that compare as the bytes
+// do, so most comparisons need not touch the records at all.
+struct KeyPrefix {
+  uint64_t high = 0;
+  uint64_t low = 0;
+};
+
+KeyPrefix PrefixOf(const std::string& key) {
+  KeyPrefix p;
+  for (size_t i = 0; i < 16; ++i) {
+    const uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
+    if (i < 8) {
+      p.high |= byte << (8 * (7 - i));
+    } else {
+      p.low |= byte << (8 * (15 - i));
+    }
+  }
+  return p;
+}
+
+struct Slot {
+  KeyPrefix prefix;
+  const std::string* key;
+  size_t from;
+};
+
+// True when slot `a`'s key sorts before `b`'s: by the prefixes, and by the
+// whole keys where those agree.
+bool SlotBefore(const Slot& a, const Slot& b) {
+  if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
+  if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
+  return *a.key < *b.key;
+}
+
 // Sorts entries first..last (0-based, inclusive). The partitioning runs over
-// pointers to the keys, which exchanges the same positions the records would
-// exchange, so the order is the same as moving whole records; the records
-// themselves are then moved once each into their places.
+// slots that stand for the records, which exchanges the same positions the
+// records would exchange, so the order is the same as moving whole records;
+// the records themselves are then moved once each into their places.
 template <typename Before>
 void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Before before) {
-  struct Slot {
-    const std::string* key;
-    size_t from;
-  };
   std::vector<Slot> slots;
   slots.reserve(static_cast<size_t>(last - first + 1));
   for (ptrdiff_t k = first; k <= last; ++k) {
-    slots.push_back({&list[static_cast<size_t>(k)].sortKey, static_cast<size_t>(k)});
+    const std::string& key = list[static_cast<size_t>(k)].sortKey;
+    slots.push_back({PrefixOf(key), &key, static_cast<size_t>(k)});
   }
   struct Range {
     ptrdiff_t lo, hi;
@@ -86,15 +117,14 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
   std::vector<Range> pending;
   ptrdiff_t lo = 0;
   ptrdiff_t hi = last - first;
-  auto key = [&](ptrdiff_t k) -> const std::string& { return *slots[static_cast<size_t>(k)].key; };
+  auto at = [&](ptrdiff_t k) -> const Slot& { return slots[static_cast<size_t>(k)]; };
   for (;;) {
     ptrdiff_t i = lo;
     ptrdiff_t j = hi;
-    const std::string& pivot = key((lo + hi) / 2);
-    const std::string* pivotKey = &pivot;
+    const Slot pivot = at((lo + hi) / 2);
     do {
-      while (before(key(i), *pivotKey)) ++i;
-      while (before(*pivotKey, key(j))) --j;
+      while (before(at(i), pivot)) ++i;
+      while (before(pivot, at(j))) --j;
       if (i <= j) {
         if (i < j) std::swap(slots[static_cast<size_t>(i)], slots[static_cast<size_t>(j)]);
         ++i;
@@ -225,14 +255,13 @@ std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) 
 
 void SortEntries(PanelState& panel, int first, int count) {
   if (!ValidRange(panel, first, count)) return;
-  QuickSort(panel.entries, first - 1, first + count - 2,
-            [](const std::string& a, const std::string& b) { return a < b; });
+  QuickSort(panel.entries, first - 1, first + count - 2, SlotBefore);
 }
 
 void SortEntriesDescending(PanelState& panel, int first, int count) {
   if (!ValidRange(panel, first, count)) return;
   QuickSort(panel.entries, first - 1, first + count - 2,
-            [](const std::string& a, const std::string& b) { return b < a; });
+            [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
 }
 
 void ResortEntries(PanelState& panel, bool descending) {

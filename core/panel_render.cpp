@@ -125,13 +125,43 @@ void ShowKeyBar(Shell& sh, const ScreenStretch& bar) {
                        0);
 }
 
+namespace {
+
+// Start-up shows the same directory in both panels more often than not; it
+// is read once then, the copy sorted for its own panel.
+bool CopyListToOtherPanel(Shell& sh) {
+  AppState& st = sh.st;
+  const PanelState& from = st.Active();
+  PanelState& to = st.Panel(OtherPanel(st));
+  if (from.mode != kPanelList || to.mode != kPanelList || to.drive != from.drive ||
+      to.path != from.path) {
+    return false;
+  }
+  // The directory's own order is gone once the list is sorted.
+  if (to.sortMode == kSortUnsorted && from.sortMode != kSortUnsorted) return false;
+  to.entries = from.entries;
+  to.shortNames = from.shortNames;
+  to.totalBytes = from.totalBytes;
+  to.selectedCount = 0;
+  to.selectedBytes = 0;
+  for (FileEntry& e : to.entries) e.selected = 0;
+  if (to.sortMode != from.sortMode) ResortEntries(to, st.SortDescending);
+  const int home = st.ActivePanel;
+  st.ActivePanel = OtherPanel(st);
+  DrawPanel(sh, false, st.HomePanel);
+  st.ActivePanel = home;
+  return true;
+}
+
+}  // namespace
+
 void DrawStartPanels(Shell& sh) {
   AppState& st = sh.st;
   DrawPanel(sh, st.ReReadPending, st.HomePanel);
   DrawTitle(sh);
   if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
     RefreshInfoPanel(sh, true);
-  } else {
+  } else if (!CopyListToOtherPanel(sh)) {
     RedrawOtherPanel(sh);
   }
   ShowCursorBar(sh);
