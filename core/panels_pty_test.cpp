@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "lib/trim.h"
+#include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 
 namespace pdk {
@@ -21,11 +21,6 @@ constexpr std::string_view kPgUp = "\x1b[5~";
 constexpr std::string_view kHome = "\x1b[H";
 constexpr std::string_view kEnd = "\x1b[F";
 constexpr std::string_view kIns = "\x1b[2~";
-
-void WriteHostFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // C:\work holds "sub" and the files f000.txt to f099.txt (f<n> has n bytes);
 // both panels are lists, the left one in C:\work, the right one in C:\.

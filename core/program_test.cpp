@@ -11,10 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 
 namespace pdk {
@@ -23,18 +22,6 @@ namespace {
 constexpr std::string_view kF10 = "\x1b[21~";
 constexpr std::string_view kRight = "\x1b[C";
 constexpr int kTimeoutMs = 5000;
-
-void WriteHostFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Ini(std::string_view extra = "") {
   return "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\nMAINBG 1\n"
