@@ -505,6 +505,14 @@ TEST(PtyHarness, RefusesToRunOutsideASandbox) {
   PtyOptions root = SandboxedOptions(box);
   root.sandbox = "/";
   EXPECT_FALSE(h.Start(root, error));
+  // Another program gets the same checks.
+  PtyOptions shell = SandboxedOptions(box);
+  shell.program = "/bin/bash";
+  shell.env[1].second = "C=/";
+  EXPECT_FALSE(h.Start(shell, error));
+  PtyOptions home = SandboxedOptions(box);
+  home.env.push_back({"HOME", "/"});
+  EXPECT_FALSE(h.Start(home, error));
 }
 
 TEST(KeysScreen, FormatsRawBytesReadably) {

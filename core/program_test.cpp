@@ -3,15 +3,11 @@
 #include "core/program.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
@@ -178,58 +174,20 @@ TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
       "eval \"$(pandek --shell-init bash)\"\n"
       "cd / && pandek && pwd > '" +
       result + "'\n";
-  std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + s.box.Path(),
-                                  "TMPDIR=" + s.box.Path(),
-                                  "PATH=" + std::string(PDK_BINARY_DIR) + ":/usr/bin:/bin"};
-  for (const auto& [name, value] : s.options.env) env.push_back(name + "=" + value);
-  std::vector<std::string> args = {"/bin/bash", "--noprofile", "--norc", "-c", script};
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  struct winsize ws = {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  VtermScreen screen(25, 80);
-  auto pump = [&](int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      struct pollfd p = {master, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) return;
-      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
-    }
-  };
-  auto waitFor = [&](std::string_view text) {
-    for (int i = 0; i < kTimeoutMs / 50; ++i) {
-      if (screen.Contains(text)) return true;
-      pump(50);
-    }
-    return false;
-  };
-  EXPECT_TRUE(waitFor("10Quit")) << screen.Dump();
-  (void)!write(master, kF10.data(), kF10.size());
-  EXPECT_TRUE(waitFor("Do you want to quit")) << screen.Dump();
-  (void)!write(master, "\r", 1);
-  int status = 0;
-  for (int i = 0; i < kTimeoutMs / 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) pump(50);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen.Dump();
+  s.options.program = "/bin/bash";
+  s.options.args = {"--noprofile", "--norc", "-c", script};
+  s.options.env.push_back({"TMPDIR", s.box.Path()});
+  s.options.env.push_back({"PATH", std::string(PDK_BINARY_DIR) + ":/usr/bin:/bin"});
+  PtyHarness pty;
+  std::string error;
+  ASSERT_TRUE(pty.Start(s.options, error)) << error;
+  EXPECT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
+  pty.Write(kF10);
+  EXPECT_TRUE(pty.WaitForText("Do you want to quit", kTimeoutMs)) << pty.Screen().Dump();
+  pty.Write("\r");
+  ASSERT_TRUE(pty.WaitExit(kTimeoutMs)) << pty.Screen().Dump();
+  EXPECT_TRUE(WIFEXITED(pty.WaitStatus()) && WEXITSTATUS(pty.WaitStatus()) == 0)
+      << pty.Screen().Dump();
   EXPECT_EQ(ReadHostFile(result), std::filesystem::canonical(s.C()).string() + "/work\n");
   // The function removes the file it made for pandek.
   for (const auto& e : std::filesystem::directory_iterator(s.box.Path())) {

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pdk {
@@ -100,6 +101,10 @@ bool PtyHarness::Start(const PtyOptions& options, std::string& error) {
   for (const auto& [name, value] : options.env) {
     if (name == "PANDEK_HOME") home = value;
     if (name == "PANDEK_DRIVES") drives = value;
+    if (name == "HOME") {
+      error = "HOME is the sandbox; it cannot be set";
+      return false;
+    }
   }
   if (!Inside(home, sandbox) || !DrivesInside(drives, sandbox)) {
     error = "PANDEK_HOME and every PANDEK_DRIVES root must lie inside the sandbox " + sandbox;
@@ -107,8 +112,19 @@ bool PtyHarness::Start(const PtyOptions& options, std::string& error) {
   }
   std::vector<std::string> env = {"TERM=" + options.term, "LANG=C.UTF-8",
                                   "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + sandbox};
-  for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
-  const std::string program = std::string(PDK_BINARY_DIR) + "/pandek";
+  const size_t defaults = env.size();
+  for (const auto& [name, value] : options.env) {
+    const std::string prefix = name + "=";
+    auto same = std::find_if(env.begin(), env.begin() + static_cast<std::ptrdiff_t>(defaults),
+                             [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    if (same != env.begin() + static_cast<std::ptrdiff_t>(defaults)) {
+      *same = prefix + value;
+    } else {
+      env.push_back(prefix + value);
+    }
+  }
+  const std::string program =
+      options.program.empty() ? std::string(PDK_BINARY_DIR) + "/pandek" : options.program;
   std::vector<std::string> args = {program};
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv, envp;

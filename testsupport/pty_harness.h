@@ -1,6 +1,7 @@
-// The end-to-end harness: runs the real `pandek` on a pseudo-terminal inside
-// a sandbox, feeds it bytes and resizes, and reads its screen through a real
-// terminal emulator. It answers the terminal queries the program sends.
+// The end-to-end harness: runs the real `pandek` (or a shell that starts it)
+// on a pseudo-terminal inside a sandbox, feeds it bytes and resizes, and reads
+// its screen through a real terminal emulator. It answers the terminal
+// queries the program sends.
 #pragma once
 
 #include <sys/types.h>
@@ -31,9 +32,11 @@ class PtySandbox {
 };
 
 struct PtyOptions {
+  std::string program;            // absolute path; empty: build/pandek
   std::vector<std::string> args;  // after the program name
   // The child's whole environment besides TERM, LANG, PATH and HOME. Must
-  // hold PANDEK_DRIVES and PANDEK_HOME, all inside `sandbox`.
+  // hold PANDEK_DRIVES and PANDEK_HOME, all inside `sandbox`. An entry named
+  // TERM, LANG or PATH replaces the default; HOME is always the sandbox.
   std::vector<std::pair<std::string, std::string>> env;
   std::string sandbox;
   int rows = 25;
@@ -52,9 +55,10 @@ class PtyHarness {
   PtyHarness(const PtyHarness&) = delete;
   PtyHarness& operator=(const PtyHarness&) = delete;
 
-  // Starts build/pandek. Refuses (false, `error`) unless PANDEK_DRIVES and
-  // PANDEK_HOME lie inside the sandbox and the sandbox inside the temporary
-  // directory.
+  // Starts the program (build/pandek unless `options.program` names
+  // another) in the sandbox. Refuses (false, `error`) unless PANDEK_DRIVES
+  // and PANDEK_HOME lie inside the sandbox and the sandbox inside the
+  // temporary directory.
   bool Start(const PtyOptions& options, std::string& error);
 
   // Sends bytes as typed (or pasted) on the terminal.
