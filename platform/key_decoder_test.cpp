@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/bios_keys.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
+#include "testsupport/key_fixtures.h"
 
 namespace pdk {
 namespace {
@@ -37,65 +35,14 @@ std::string Decode(const std::string& bytes, bool kitty = false) {
   return DecodePieces({bytes}, kitty);
 }
 
-// The C escapes of the fixture files: \e, \xNN, \\, \r, \n, \t.
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 >= text.size()) {
-      out.push_back(text[i]);
-      continue;
-    }
-    char c = text[++i];
-    if (c == 'e') {
-      out.push_back('\x1b');
-    } else if (c == 'r') {
-      out.push_back('\r');
-    } else if (c == 'n') {
-      out.push_back('\n');
-    } else if (c == 't') {
-      out.push_back('\t');
-    } else if (c == 'x' && i + 2 < text.size() + 1) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
+// The events a fixture expects, written as Describe() writes them.
+std::string Expected(const KeyFixture& f) {
+  std::string text;
+  for (const std::string& e : f.events) {
+    if (!text.empty()) text += "; ";
+    text += e;
   }
-  return out;
-}
-
-struct Fixture {
-  std::string file;
-  int line = 0;
-  std::string terminal;
-  std::string key;
-  std::string bytes;
-  std::string expected;
-};
-
-// Every line of testdata/keys/*.keys with an expectation ("?" lines record
-// what a terminal sends without a key to compare with).
-std::vector<Fixture> LoadFixtures() {
-  std::vector<Fixture> all;
-  std::filesystem::path dir = std::filesystem::path(PDK_SOURCE_DIR) / "testdata" / "keys";
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".keys") continue;
-    std::ifstream in(entry.path());
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-      ++number;
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> cols;
-      std::stringstream ss(line);
-      std::string col;
-      while (std::getline(ss, col, '\t')) cols.push_back(col);
-      if (cols.size() != 4 || cols[3] == "?") continue;
-      all.push_back(
-          {entry.path().filename().string(), number, cols[0], cols[1], Unescape(cols[2]), cols[3]});
-    }
-  }
-  return all;
+  return text;
 }
 
 bool IsKittyTerminal(const std::string& terminal) {
@@ -103,16 +50,16 @@ bool IsKittyTerminal(const std::string& terminal) {
 }
 
 TEST(KeyDecoder, RecordedSequencesGiveThePcKeyRecords) {
-  std::vector<Fixture> fixtures = LoadFixtures();
+  const std::vector<KeyFixture> fixtures = LoadAllKeyFixtures();
   ASSERT_FALSE(fixtures.empty());
-  for (const Fixture& f : fixtures) {
+  for (const KeyFixture& f : fixtures) {
     SCOPED_TRACE(f.file + ":" + std::to_string(f.line) + " " + f.terminal + " " + f.key);
-    EXPECT_EQ(Decode(f.bytes, IsKittyTerminal(f.terminal)), f.expected);
+    EXPECT_EQ(Decode(f.bytes, IsKittyTerminal(f.terminal)), Expected(f));
   }
 }
 
 TEST(KeyDecoder, SequencesSplitAtAnyByteGiveTheSameEvents) {
-  for (const Fixture& f : LoadFixtures()) {
+  for (const KeyFixture& f : LoadAllKeyFixtures()) {
     SCOPED_TRACE(f.file + ":" + std::to_string(f.line) + " " + f.key);
     bool kitty = IsKittyTerminal(f.terminal);
     std::string whole = Decode(f.bytes, kitty);

@@ -1,5 +1,7 @@
 #include "testsupport/key_fixtures.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +56,22 @@ std::vector<KeyFixture> LoadKeyFixtures(const std::string& fileName) {
       pos = end + 2;
     }
     all.push_back(std::move(f));
+  }
+  return all;
+}
+
+std::vector<KeyFixture> LoadAllKeyFixtures() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(PDK_SOURCE_DIR) / "testdata" / "keys", ec)) {
+    if (entry.path().extension() == ".keys") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<KeyFixture> all;
+  for (const std::string& name : names) {
+    std::vector<KeyFixture> one = LoadKeyFixtures(name);
+    all.insert(all.end(), std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
   }
   return all;
 }

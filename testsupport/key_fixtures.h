@@ -1,6 +1,6 @@
 // The recorded key fixtures (testdata/keys/*.keys): what real terminals sent
-// for each key, and the events the program must make of it. Read by the
-// end-to-end tests of the key diagnostics screen.
+// for each key, and the events the program must make of it. Read by the key
+// decoder's tests and the end-to-end tests of the key diagnostics screen.
 #pragma once
 
 #include <string>
@@ -22,5 +22,7 @@ struct KeyFixture {
 std::string UnescapeFixtureBytes(std::string_view text);
 // Every line of testdata/keys/`fileName` that has an expectation.
 std::vector<KeyFixture> LoadKeyFixtures(const std::string& fileName);
+// The same for every testdata/keys/*.keys file, in file-name order.
+std::vector<KeyFixture> LoadAllKeyFixtures();
 
 }  // namespace pdk
