@@ -310,7 +310,19 @@ TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
   t.h.Signal(SIGCONT);
   ASSERT_TRUE(t.h.WaitUntil([&] { return after(mark, "\x1b[2J"); }, kWaitMs));
   EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
-  ExpectKeys(t, {{"F5", "\x1b[15~", "3F:00", "---"}});
+  // Each continue forgets the modifiers held before it, which kitty's live
+  // modifiers log as shift events; they may come before or after F5, so F5
+  // is known by its own line, not by the count.
+  t.h.Write("\x1b[15~");
+  const auto keyLine = [&] {
+    for (const std::string& line : t.LogLines()) {
+      if (line.compare(0, 3, "key") == 0) return line;
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(t.h.WaitUntil([&] { return !keyLine().empty(); }, kWaitMs)) << t.h.Screen().Dump();
+  EXPECT_EQ(keyLine().substr(8, 5), "3F:00") << keyLine();
+  EXPECT_EQ(keyLine().substr(23, 3), "---") << keyLine();
   t.Quit(true);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
   ExpectTerminalRestored(t.h, true);
