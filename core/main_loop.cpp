@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
@@ -155,10 +156,7 @@ void VideoModeAction(Shell& sh) {
 void QuitOrClearCommandLine(Shell& sh) {
   AppState& st = sh.st;
   if (st.KeyChar == kCharEsc && !st.CommandLine.empty()) {
-    st.CommandLine.clear();
-    st.CommandPos = 1;
-    st.CommandColumn = PromptLength(st) + 1;
-    DrawPrompt(sh);
+    ClearCommandLine(sh);
     return;
   }
   Quit(sh);
@@ -467,10 +465,11 @@ void SwitchPanels(Shell& sh) {
   st.ActivePanel = next;
   EnterActiveDirectory(sh);
   st.CommandLine = TrimBoth(st.CommandLine);
-  const size_t room = static_cast<size_t>(std::max(0, 79 - PromptLength(st)));
+  // The new prompt may be longer: the text is cut to the room left.
+  const size_t room = static_cast<size_t>(std::max(0, CommandWidth(st)));
   if (st.CommandLine.size() > room) st.CommandLine.resize(room);
   st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
-  st.CommandColumn = PromptLength(st) + st.CommandPos;
+  UpdateCommandColumn(st);
   DrawTitle(sh);
   ShowCursorBar(sh);
   DrawPrompt(sh);
