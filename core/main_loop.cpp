@@ -40,6 +40,7 @@ constexpr int kScanF11 = 0x85;
 constexpr int kScanF12 = 0x86;
 constexpr int kScanAltF1 = 0x68;
 constexpr int kScanAltF5 = 0x6C;
+constexpr int kScanAltF9 = 0x70;
 constexpr int kScanCtrlF1 = 0x5E;
 constexpr int kScanBackslash = 0x2B;
 constexpr int kScanF10 = 0x44;
@@ -149,6 +150,15 @@ void UserScreenAction(Shell& sh) {
   ShowUserScreen(sh);
 }
 
+// Alt+F9: the character cell width of a VGA text mode. A terminal draws its
+// own glyphs, so the request succeeds and the screen stays as it is.
+void CellWidthAction(Shell& sh) {
+  VioModeInfo mode;
+  if (sh.con.VioGetMode(mode) != kNoError) return;
+  mode.hres = mode.hres == 720 ? 640 : 720;
+  sh.con.VioSetMode(mode);
+}
+
 void VideoModeAction(Shell& sh) {
   if (SelectVideoMode(sh, 0) == kDone) ReLayout(sh);
 }
@@ -180,6 +190,7 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanAltF1, kScanAltF1 + 1}, .action = DriveSelectKey},
     {.scans = {kScanAltF5}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
+    {.scans = {kScanAltF9}, .action = CellWidthAction},
     {.scans = {kScanCtrlPgUp}, .condition = PathNotRoot, .action = ParentAction},
     {.scans = {kScanEnter}, .character = 10, .action = CommandCtrlEnterKey},
     {.scans = {kScanCtrlF6}, .action = VideoModeAction},
