@@ -9,8 +9,8 @@ namespace {
 
 TEST(ClassifyPath, DirectoriesFilesAndNothing) {
   TestShell t;
-  t.MakeDir("c/WORK");
-  t.WriteFile("c/WORK/notes.txt", "x");
+  t.box.MakeDir("c/WORK");
+  t.box.WriteFile("c/WORK/notes.txt", "x");
   struct Case {
     std::string path;
     int expected;
@@ -33,8 +33,8 @@ TEST(ClassifyPath, DirectoriesFilesAndNothing) {
 
 TEST(FileExists, OnlyFilesCountAndTheRecordIsKept) {
   TestShell t;
-  t.MakeDir("c/dir");
-  t.WriteFile("c/dir/f", "12345");
+  t.box.MakeDir("c/dir");
+  t.box.WriteFile("c/dir/f", "12345");
   EXPECT_FALSE(FileExists(t.sh, "C:\\dir"));
   EXPECT_TRUE(FileExists(t.sh, "C:\\dir\\f"));
   EXPECT_EQ(t.st.SearchBuffer.cbFile, 5u);

@@ -110,11 +110,13 @@ class KeysScreen {
                           kTitleAttr);
     con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", 80), 4, 0,
                           kHeadAttr);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
     const int rows = LogRows();
     const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
     for (size_t i = first; i < lines_.size(); ++i) {
       con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kTextAttr);
     }
+    shownLines_ = static_cast<int>(lines_.size() - first);
     shownStatus_ = -1;
   }
 
@@ -132,6 +134,8 @@ class KeysScreen {
   }
 
   void AddLine(const std::string& text) {
+    ++events_;
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
     const std::string line = Pad(text, 80);
     lines_.push_back(line);
     if (lines_.size() > 200) lines_.erase(lines_.begin());
@@ -149,6 +153,7 @@ class KeysScreen {
   std::deque<InputTrace> traces_;
   std::vector<std::string> lines_;
   int shownLines_ = 0;
+  int events_ = 0;
   int shownStatus_ = -1;
 };
 

@@ -5,8 +5,11 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
+#include "testsupport/key_fixtures.h"
 #include "testsupport/pty_harness.h"
 
 namespace pdk {
@@ -40,16 +43,22 @@ class KeysPty {
     }
     return lines;
   }
-  // Sends `bytes` and waits for `count` new log lines; returns them.
+  int EventCount() const {
+    const std::string text = h.Screen().Text(3, 8, 10);
+    return std::atoi(text.c_str());
+  }
+  // Sends `bytes` and waits for `count` new events; returns their log lines.
   std::vector<std::string> Send(std::string_view bytes, size_t count = 1) {
-    const size_t before = LogLines().size();
+    const int before = EventCount();
     h.Write(bytes);
-    const bool shown = h.WaitUntil([&] { return LogLines().size() >= before + count; }, kWaitMs);
+    const bool shown =
+        h.WaitUntil([&] { return EventCount() >= before + static_cast<int>(count); }, kWaitMs);
     EXPECT_TRUE(shown) << h.Screen().Dump() << "output: "
                        << EscapeRawBytes(h.Output().substr(
                               h.Output().size() > 600 ? h.Output().size() - 600 : 0));
     std::vector<std::string> all = LogLines();
-    return std::vector<std::string>(all.begin() + std::min(before, all.size()), all.end());
+    const size_t n = std::min(all.size(), static_cast<size_t>(EventCount() - before));
+    return std::vector<std::string>(all.end() - n, all.end());
   }
   std::string StatusLine() const { return h.Screen().Text(2, 0, 80); }
   // Esc twice, each read on its own; the screen ends before it shows the
@@ -116,6 +125,81 @@ void ExpectTerminalRestored(const PtyHarness& h, bool kitty) {
   EXPECT_EQ(tail.find("\x1b[?1049h", 1), std::string::npos);
 }
 
+// The log line the screen shows for a fixture's event ("key 5E00 fs 0004",
+// "shift 0008", "pasted 1E61", "mouse 0004 3 9", "beep"), up to its bytes.
+std::string ExpectedLine(const std::string& event) {
+  InputTrace t;
+  unsigned a = 0, b = 0, c = 0;
+  if (std::sscanf(event.c_str(), "key %4x fs %4x", &a, &b) >= 1 ||
+      std::sscanf(event.c_str(), "pasted %4x fs %4x", &a, &b) >= 1) {
+    t.kind = InputTrace::Kind::kKey;
+    t.key.chScan = static_cast<uint8_t>(a >> 8);
+    t.key.chChar = static_cast<uint8_t>(a & 0xFF);
+    t.key.fsState = static_cast<uint16_t>(b);
+    if (event.rfind("pasted", 0) == 0) t.key.fbStatus = kKbdPasted;
+  } else if (std::sscanf(event.c_str(), "shift %4x", &a) == 1) {
+    t.kind = InputTrace::Kind::kShift;
+    t.shift = static_cast<uint16_t>(a);
+  } else if (std::sscanf(event.c_str(), "mouse %4x %u %u", &a, &b, &c) == 3) {
+    t.kind = InputTrace::Kind::kMouse;
+    t.mouse.fs = static_cast<uint16_t>(a);
+    t.mouse.row = static_cast<uint16_t>(b);
+    t.mouse.col = static_cast<uint16_t>(c);
+  } else {
+    EXPECT_EQ(event, "beep");
+    t.kind = InputTrace::Kind::kRefused;
+  }
+  return FormatTraceLine(t, 0).substr(0, 46);
+}
+
+// Every recorded key of a terminal, typed into the real program: the screen
+// shows the events the recording says the program must see.
+void ExpectRecordedKeys(const std::string& file, bool kitty) {
+  KeysPty t(kitty);
+  ASSERT_TRUE(t.Ready());
+  const std::vector<KeyFixture> fixtures = LoadKeyFixtures(file);
+  ASSERT_GT(fixtures.size(), 20u);
+  size_t expected = 0;
+  for (const KeyFixture& f : fixtures) {
+    // Answers to the start-up probe are no input events.
+    if (f.events[0].rfind("device-attributes", 0) == 0 || f.events[0].rfind("kitty-flags", 0) == 0)
+      continue;
+    SCOPED_TRACE(f.file + ":" + std::to_string(f.line) + " " + f.key);
+    const std::vector<std::string> lines = t.Send(f.bytes, f.events.size());
+    expected += f.events.size() + 1;
+    ASSERT_EQ(lines.size(), f.events.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, 46), ExpectedLine(f.events[i])) << f.events[i];
+    }
+    // Each recording starts from nothing held: a key without modifiers
+    // brings the live state back to that (and keeps Esc twice from ending
+    // the screen).
+    const int before = t.EventCount();
+    t.h.Write(kitty ? "\x1b[120;1u" : "x");
+    ASSERT_TRUE(t.h.WaitUntil(
+        [&] {
+          const std::vector<std::string> now = t.LogLines();
+          return t.EventCount() > before && !now.empty() &&
+                 now.back().rfind("key     2D:78", 0) == 0;
+        },
+        kWaitMs));
+  }
+  EXPECT_GE(static_cast<size_t>(t.EventCount()), expected);
+  EXPECT_GT(expected, 100u);
+  t.Quit(kitty);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+}
+
+TEST(KeysScreenPty, RecordedXtermKeys) {
+  ExpectRecordedKeys("xterm.keys", false);
+}
+TEST(KeysScreenPty, RecordedTmuxKeys) {
+  ExpectRecordedKeys("tmux.keys", false);
+}
+TEST(KeysScreenPty, RecordedKittyKeys) {
+  ExpectRecordedKeys("kitty.keys", true);
+}
+
 TEST(KeysScreenPty, LegacyTerminalReportsKeyRecords) {
   KeysPty t(false);
   ASSERT_TRUE(t.Ready());
@@ -156,14 +240,14 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
                     {"Pad8 without NumLock", "\x1b[57419u", "48:00", "--- ---- ----- -------"},
                 });
   // Alt pressed and released alone: shift events, and the live state follows.
-  std::vector<std::string> down = t.Send("\x1b[57443;3u");
+  std::vector<std::string> down = t.Send("\x1b[57443u");
   ASSERT_FALSE(down.empty());
   EXPECT_EQ(down.back().substr(0, 5), "shift");
   EXPECT_EQ(down.back().substr(23, 3), "Alt");
   EXPECT_TRUE(
       t.h.WaitUntil([&] { return t.StatusLine().find("Alt") != std::string::npos; }, kWaitMs))
       << t.StatusLine();
-  std::vector<std::string> up = t.Send("\x1b[57443;1:3u");
+  std::vector<std::string> up = t.Send("\x1b[57443;3:3u");
   ASSERT_FALSE(up.empty());
   EXPECT_EQ(up.back().substr(0, 5), "shift");
   EXPECT_EQ(up.back().substr(23, 3), "---");
@@ -171,7 +255,7 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
       t.h.WaitUntil([&] { return t.StatusLine().find("Alt") == std::string::npos; }, kWaitMs))
       << t.StatusLine();
   // Alt down, Alt+A and Alt up in one read still give Alt+A with Alt held.
-  std::vector<std::string> chunk = t.Send("\x1b[57443;3u\x1b[97;3u\x1b[57443;1:3u", 3);
+  std::vector<std::string> chunk = t.Send("\x1b[57443u\x1b[97;3u\x1b[57443;3:3u", 3);
   ASSERT_EQ(chunk.size(), 3u);
   EXPECT_EQ(chunk[1].substr(8, 5), "1E:00");
   EXPECT_EQ(chunk[1].substr(23, 3), "Alt");
@@ -262,7 +346,13 @@ TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   // The log keeps its lines and now runs to the new bottom row.
   EXPECT_TRUE(t.h.Screen().Contains("mouse   row 4 col 9"));
   t.Send("\x1b[15~");
-  EXPECT_EQ(t.h.Screen().Text(29, 0, 3), "   ");
+  EXPECT_EQ(t.h.Screen().Text(kLogTop + 2, 0, 3), "key");
+  // A wider terminal of the same height is repainted too.
+  const size_t mark = t.h.Output().size();
+  t.h.Resize(30, 100);
+  EXPECT_TRUE(t.h.WaitUntil([&] { return t.h.Output().find("\x1b[2J", mark) != std::string::npos; },
+                            kWaitMs));
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck key diagnostics", kWaitMs));
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
 }

@@ -55,11 +55,14 @@ struct Sandboxed {
   PtyOptions options;
 };
 
-// Text and colours of every cell.
+// Text and colours of every cell but the clock's, which may turn to the next
+// minute while a test runs.
 std::string ScreenPicture(const VtermScreen& s) {
   std::string out = s.Dump();
+  out.replace(75, 5, "clock");
   for (int r = 0; r < s.Rows(); ++r) {
     for (int c = 0; c < s.Cols(); ++c) {
+      if (r == 0 && c >= 75) continue;
       const EmuCell cell = s.CellAt(r, c);
       out += std::to_string(cell.fg) + "/" + std::to_string(cell.bg) + " ";
     }
@@ -108,6 +111,7 @@ TEST(ProgramEndToEnd, QuitQuestionDeclineAndConfirm) {
   ASSERT_TRUE(WIFEXITED(pty.WaitStatus()));
   EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
   EXPECT_FALSE(pty.Screen().AltScreen());
+  EXPECT_TRUE(pty.Screen().CursorVisible());
   EXPECT_TRUE(pty.Screen().Contains(" The Paneldeck V 0.80wb"));
   // The terminal modes are given back before the farewell line.
   const std::string& out = pty.Output();

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "config/ini_file.h"
+#include "core/drive_select.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
@@ -107,6 +108,7 @@ int StartUp(Shell& sh) {
   st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
 
   SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
+  ProbeDrives(sh);
 
   sys.FirstRunSetUp();
   IniChoices choices;  // archivers empty, RWLIST off, LWLIST on, INTDEV on

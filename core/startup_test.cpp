@@ -17,9 +17,9 @@ std::string IniWith(std::string_view startup) {
 
 struct Started {
   explicit Started(std::string_view startup, int rows = 25) : t(rows) {
-    t.MakeDir("c/tmp");
-    t.MakeDir("c/work");
-    t.WriteFile("home/PANDEK.INI", IniWith(startup));
+    t.box.MakeDir("c/tmp");
+    t.box.MakeDir("c/work");
+    t.box.WriteFile("home/PANDEK.INI", IniWith(startup));
     rc = StartUp(t.sh);
   }
   TestShell t;
@@ -56,6 +56,9 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
   EXPECT_EQ(plain.t.st.Panel(1).drive, 3);
   EXPECT_EQ(plain.t.st.Panel(1).sortMode, kSortName);
   EXPECT_EQ(plain.t.st.CommandColumn, 5);
+  // The drive list holds C: and the letter the program home got.
+  ASSERT_GE(plain.t.st.DriveCount(), 1);
+  EXPECT_EQ(plain.t.st.DriveList.front(), 3);
 
   Started paths("LWPATH c:\\work\\\nLWSORT size\n");
   EXPECT_EQ(paths.t.st.Panel(1).path, "C:\\work");
@@ -68,10 +71,11 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
 
 TEST(StartUp, HostPathsInTheFileBelongToTheirDrive) {
   TestShell t;
-  t.MakeDir("c/tmp");
-  t.MakeDir("c/src/deep");
-  t.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH " + t.DriveC() + "/tmp\n[STARTUP]\nLWPATH " +
-                                     t.DriveC() + "/src/deep/\nRWPATH /nowhere/else\nNUMLOCK Y\n");
+  t.box.MakeDir("c/tmp");
+  t.box.MakeDir("c/src/deep");
+  t.box.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH " + t.DriveC() +
+                                         "/tmp\n[STARTUP]\nLWPATH " + t.DriveC() +
+                                         "/src/deep/\nRWPATH /nowhere/else\nNUMLOCK Y\n");
   ASSERT_EQ(StartUp(t.sh), kDone);
   EXPECT_EQ(t.st.TempPath, "C:\\tmp\\");
   EXPECT_EQ(t.st.Panel(1).path, "C:\\src\\deep");
@@ -92,7 +96,6 @@ TEST(StartUp, DrawsMenuBarFramesPromptAndKeyBars) {
   EXPECT_EQ(con.Text(3, 6, 34), "Name     \xB3  Size   \xB3  Date  \xB3 Time");
   EXPECT_EQ(con.Attr(3, 6), 0x1E);
   EXPECT_EQ(con.Text(21, 1, 1), "\xC7");
-  EXPECT_EQ(con.Text(23, 80, 1), "\xBC");
   EXPECT_EQ(con.Text(24, 1, 4), "C:\\>");
   EXPECT_EQ(con.Attr(24, 1), 0x07);
   EXPECT_EQ(con.Text(25, 1, 78),
@@ -103,6 +106,12 @@ TEST(StartUp, DrawsMenuBarFramesPromptAndKeyBars) {
   EXPECT_EQ(s.t.st.KeyBarAlt.cells[1].ch, 'L');
   EXPECT_EQ(s.t.st.KeyBarCtrl.cells[1].ch, 'N');
   EXPECT_EQ(s.t.st.KeyBarNormal.cells[1].ch, 'H');
+  // The left panel lists its directory; the right one is the information
+  // panel.
+  EXPECT_EQ(con.Text(4, 2, 4), "TMP ");
+  EXPECT_EQ(con.Text(5, 2, 4), "WORK");
+  EXPECT_EQ(con.Text(2, 58, 6), " Info ");
+  EXPECT_EQ(con.Text(23, 80, 1), "\xBC");
 }
 
 TEST(StartUp, VimodePicksTheHeightAndOneThatDoesNotFitIsRefused) {
@@ -113,8 +122,8 @@ TEST(StartUp, VimodePicksTheHeightAndOneThatDoesNotFitIsRefused) {
 
   TestShell t;
   t.con.maxRows = 40;
-  t.MakeDir("c/tmp");
-  t.WriteFile("home/PANDEK.INI", IniWith("VIMODE 6\n"));
+  t.box.MakeDir("c/tmp");
+  t.box.WriteFile("home/PANDEK.INI", IniWith("VIMODE 6\n"));
   ASSERT_EQ(StartUp(t.sh), kDone);
   EXPECT_EQ(t.st.ScreenRows, 25);
   EXPECT_EQ(t.con.Text(25, 1, 5), "1Help");
@@ -124,7 +133,7 @@ TEST(StartUp, VimodePicksTheHeightAndOneThatDoesNotFitIsRefused) {
 TEST(StartUp, IniFailuresEndTheProgramWithTheirMessageAndCode1) {
   {
     TestShell t;
-    t.MakeDir("home");
+    t.box.MakeDir("home");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_TRUE(t.st.ExitRequested);
     EXPECT_EQ(t.st.ExitCode, 1);
@@ -132,13 +141,13 @@ TEST(StartUp, IniFailuresEndTheProgramWithTheirMessageAndCode1) {
   }
   {
     TestShell t;
-    t.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nEDITOR vi\n");
+    t.box.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nEDITOR vi\n");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_EQ(t.st.ExitMessage, "Please define a temporary path in the PANDEK.INI.");
   }
   {
     TestShell t;
-    t.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH C:\\missing\\\n");
+    t.box.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH C:\\missing\\\n");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_EQ(t.st.ExitMessage, "Temporary path does not exist.");
     EXPECT_EQ(t.st.ExitCode, 1);
@@ -167,7 +176,7 @@ TEST(Quit, QuestionAsDrawnAndDecliningLeavesTheScreen) {
   EXPECT_FALSE(Quit(t.sh));
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
   EXPECT_FALSE(t.st.ExitRequested);
-  EXPECT_EQ(t.ReadFile("home/PAND.CMD"), "");
+  EXPECT_EQ(t.box.ReadFile("home/PAND.CMD"), "");
 }
 
 TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
@@ -178,7 +187,7 @@ TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
   EXPECT_TRUE(t.st.ExitRequested);
   EXPECT_EQ(t.st.ExitCode, 0);
   EXPECT_EQ(t.st.ExitMessage, "\n The Paneldeck V 0.80wb\n\n");
-  EXPECT_EQ(t.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\work\r\n");
+  EXPECT_EQ(t.box.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\work\r\n");
   EXPECT_EQ(t.con.Text(12, 20, 40), std::string(40, ' '));
 }
 
@@ -226,7 +235,7 @@ TEST(MainLoop, EscClearsTheCommandLineThenF10AsksAndEnterEnds) {
   EXPECT_TRUE(secondEsc);  // the first Esc only emptied the command line
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(clicked);
-  EXPECT_EQ(t.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\\r\n");
+  EXPECT_EQ(t.box.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\\r\n");
 }
 
 TEST(MainLoop, ResizeReLaysTheScreen) {

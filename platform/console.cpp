@@ -362,13 +362,9 @@ void Console::QueueKey(const KbdKeyInfo& key, std::string_view raw) {
   e.kind = InputEvent::Kind::kKey;
   e.key = key;
   events_.push_back(e);
-  if (tap_) {
-    InputTrace t;
-    t.kind = InputTrace::Kind::kKey;
-    t.raw = raw;
-    t.key = key;
-    tap_(t);
-  }
+  InputTrace t;
+  t.key = key;
+  Trace(std::move(t), raw);
 }
 
 void Console::QueueShift(uint16_t shift, std::string_view raw) {
@@ -376,34 +372,31 @@ void Console::QueueShift(uint16_t shift, std::string_view raw) {
   e.kind = InputEvent::Kind::kShift;
   e.shift = shift;
   events_.push_back(e);
-  if (tap_) {
-    InputTrace t;
-    t.kind = InputTrace::Kind::kShift;
-    t.raw = raw;
-    t.shift = shift;
-    tap_(t);
-  }
+  InputTrace t;
+  t.kind = InputTrace::Kind::kShift;
+  t.shift = shift;
+  Trace(std::move(t), raw);
 }
 
 void Console::QueueMouse(const MouEventInfo& event, std::string_view raw) {
   if (mouseOpen_) mouse_.push_back(event);
-  if (tap_) {
-    InputTrace t;
-    t.kind = InputTrace::Kind::kMouse;
-    t.raw = raw;
-    t.mouse = event;
-    tap_(t);
-  }
+  InputTrace t;
+  t.kind = InputTrace::Kind::kMouse;
+  t.mouse = event;
+  Trace(std::move(t), raw);
 }
 
 void Console::RefuseInput(std::string_view raw) {
   Bell();
-  if (tap_) {
-    InputTrace t;
-    t.kind = InputTrace::Kind::kRefused;
-    t.raw = raw;
-    tap_(t);
-  }
+  InputTrace t;
+  t.kind = InputTrace::Kind::kRefused;
+  Trace(std::move(t), raw);
+}
+
+void Console::Trace(InputTrace trace, std::string_view raw) {
+  if (!tap_) return;
+  trace.raw = raw;
+  tap_(trace);
 }
 
 void Console::DeviceResized(int rows, int cols) {

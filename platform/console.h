@@ -249,6 +249,7 @@ class Console {
 
  private:
   void ApplyShiftEventsBeforeKey();
+  void Trace(InputTrace trace, std::string_view raw);
   bool TakeKey(KbdKeyInfo& key, bool remove);
 
   Clock& clock_;

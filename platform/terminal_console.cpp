@@ -529,6 +529,14 @@ void TerminalConsole::HandleSignalFlags() {
   }
 }
 
+bool TerminalConsole::TakeSignals() {
+  const int rows = Rows();
+  HandleSignalFlags();
+  Present(Grid());
+  // A new size goes back to the caller at once, to be laid out.
+  return rows != Rows();
+}
+
 void TerminalConsole::Present(const ScreenGrid& grid) {
   if (!started_ || left_ || userShown_) return;
   if (g_term.resized || g_term.continued) HandleSignalFlags();
@@ -588,13 +596,7 @@ void TerminalConsole::PumpInput(int waitMs) {
   const int64_t start = clock.MonotonicMs();
   std::vector<DecodedEvent> events;
   for (;;) {
-    if (g_term.resized || g_term.continued) {
-      const int rows = Rows();
-      HandleSignalFlags();
-      Present(Grid());
-      // Control goes back to the caller so it can take up the new size.
-      if (rows != Rows()) return;
-    }
+    if ((g_term.resized || g_term.continued) && TakeSignals()) return;
     int64_t now = clock.MonotonicMs();
     int timeout = -1;
     if (waitMs >= 0) timeout = static_cast<int>(std::max<int64_t>(0, start + waitMs - now));
@@ -618,10 +620,11 @@ void TerminalConsole::PumpInput(int waitMs) {
         if (handleSignals_) raise(SIGHUP);
       }
     }
-    if (n > 0 && (fds[1].revents & POLLIN)) HandleSignalFlags();
+    if (n > 0 && (fds[1].revents & POLLIN) && TakeSignals()) return;
     if (decoder_.MsUntilDue(now) == 0) decoder_.Tick(now, events);
     Dispatch(events);
-    if (InputQueued()) return;
+    // A refused character queues nothing but still ends the wait.
+    if (InputQueued() || !events.empty()) return;
     if (shiftSource_) {
       const uint16_t before = polledShift_;
       if (PolledShiftState() != before) return;

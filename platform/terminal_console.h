@@ -84,6 +84,9 @@ class TerminalConsole final : public Console {
   void ReadTerminalSize(int& rows, int& cols) const;
   void TakeSize();
   void HandleSignalFlags();
+  // Takes up a resize or a continue and repaints; true when the grid's
+  // size changed.
+  bool TakeSignals();
   void Dispatch(std::vector<DecodedEvent>& events);
   void WriteAll(const std::string& bytes) const;
   void SaveUserScreen();

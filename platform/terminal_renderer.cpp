@@ -105,10 +105,9 @@ void TerminalRenderer::Render(const ScreenGrid& grid, std::string& out) {
     std::string text = TooSmallMessage(termRows_, termCols_);
     if (static_cast<int>(text.size()) > termCols_) text.resize(std::max(termCols_, 0));
     out += text;
+    // When it grows, everything is drawn again.
+    Invalidate();
     tooSmall_ = true;
-    valid_ = false;
-    penAttr_ = -1;
-    curRow_ = curCol_ = -1;
     visibleKnown_ = true;
     visible_ = false;
     return;

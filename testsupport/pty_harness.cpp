@@ -210,8 +210,17 @@ void PtyHarness::AnswerQueries() {
 bool PtyHarness::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const int64_t end = NowMs() + timeoutMs;
   while (!done()) {
-    if (NowMs() >= end) return false;
-    Pump(10);
+    const int64_t left = end - NowMs();
+    if (left <= 0) return false;
+    // Wake at the first output, then take what else is already there.
+    struct pollfd p = {master_, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+    if (n > 0 && (p.revents & POLLIN)) {
+      Pump(0);
+    } else if (n > 0) {
+      // The program closed the terminal: nothing more will come.
+      poll(nullptr, 0, 10);
+    }
   }
   return true;
 }

@@ -1,16 +1,16 @@
-// A fresh Shell for a test: a new AppState, a headless console, a fake clock
-// and a System whose only drive C: is a sandbox directory of the test's own,
-// with the program home inside it.
+// A fresh Shell for a test: a new AppState, a headless console with its mouse
+// open, a fake clock and a System on a sandbox of the test's own, whose only
+// drive C: is the sandbox's "c" and whose program home is its "home".
 #pragma once
 
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/shell.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
-#include "testsupport/pty_harness.h"
+#include "testsupport/sandbox.h"
 
 namespace pdk {
 
@@ -18,25 +18,21 @@ class TestShell {
  public:
   explicit TestShell(int rows = 25, int cols = 80);
 
-  // The sandbox's host path and the host paths of drive C: and the home.
-  const std::string& Root() const { return sandbox_.Path(); }
-  std::string DriveC() const { return Root() + "/c"; }
-  std::string Home() const { return Root() + "/home"; }
-  // Writes a host file below the sandbox (directories made as needed).
-  void WriteFile(std::string_view relative, std::string_view bytes) const;
-  // A host file's content below the sandbox; empty when missing.
-  std::string ReadFile(std::string_view relative) const;
-  void MakeDir(std::string_view relative) const;
+  // Host paths of the sandbox, drive C: and the program home.
+  const std::string& Root() const { return box.Root(); }
+  std::string DriveC() const { return box.Path("c"); }
+  std::string Home() const { return box.Path("home"); }
 
- private:
-  PtySandbox sandbox_;
-  SystemOptions Options() const;
-
- public:
+  Sandbox box;
   FakeClock clock;
   HeadlessConsole con;
   AppState st;
-  System sys;
+
+ private:
+  std::unique_ptr<System> system_;
+
+ public:
+  System& sys;
   Shell sh;
 };
 
