@@ -118,6 +118,8 @@ bool CursorNotFirst(Shell& sh) {
 
 void RootAction(Shell& sh) {
   PanelState& p = Active(sh);
+  // From an archive the root of its drive is a plain directory list again.
+  if (p.mode == kPanelArchive) p.mode = kPanelList;
   sh.sys.DosChDir("\\");
   p.cursor = 1;
   p.topIndex = 1;
