@@ -511,10 +511,7 @@ void ToggleInfoPanel(Shell& sh) {
   const int other = OtherPanel(st);
   PanelState& p = st.Panel(other);
   if (p.mode == kPanelList || p.mode == kPanelArchive) {
-    if (p.mode == kPanelArchive) {
-      const size_t cut = p.path.rfind('\\');
-      if (cut != std::string::npos) p.path = p.path.substr(0, cut == 2 ? 3 : cut);
-    }
+    if (p.mode == kPanelArchive) p.path = QuitDirectory(p);
     p.mode = kPanelInfo;
     RefreshInfoPanel(sh, true);
     return;
