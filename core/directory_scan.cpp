@@ -90,24 +90,18 @@ struct Slot {
 
 // True when slot `a`'s key sorts before `b`'s: by the prefixes, and by the
 // whole keys where those agree.
-bool SlotBefore(const Slot& a, const Slot& b) {
+inline bool SlotBefore(const Slot& a, const Slot& b) {
   if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
   if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
   return *a.key < *b.key;
 }
 
-// Sorts entries first..last (0-based, inclusive). The partitioning runs over
-// slots that stand for the records, which exchanges the same positions the
-// records would exchange, so the order is the same as moving whole records;
-// the records themselves are then moved once each into their places.
+// The quicksort proper over `slots`, which stand for the records: it
+// exchanges the same positions the records would exchange, so the order is
+// the one of sorting the records themselves, without moving them.
 template <typename Before>
-void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Before before) {
-  std::vector<Slot> slots;
-  slots.reserve(static_cast<size_t>(last - first + 1));
-  for (ptrdiff_t k = first; k <= last; ++k) {
-    const std::string& key = list[static_cast<size_t>(k)].sortKey;
-    slots.push_back({PrefixOf(key), &key, static_cast<size_t>(k)});
-  }
+void SortSlots(std::vector<Slot>& slots, Before before) {
+  if (slots.size() < 2) return;
   struct Range {
     ptrdiff_t lo, hi;
   };
@@ -116,7 +110,7 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
   // because the pending ranges never overlap.
   std::vector<Range> pending;
   ptrdiff_t lo = 0;
-  ptrdiff_t hi = last - first;
+  ptrdiff_t hi = static_cast<ptrdiff_t>(slots.size()) - 1;
   auto at = [&](ptrdiff_t k) -> const Slot& { return slots[static_cast<size_t>(k)]; };
   for (;;) {
     ptrdiff_t i = lo;
@@ -153,11 +147,28 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
       pending.pop_back();
     }
   }
+}
+
+// Sorts entries first..last (0-based, inclusive) of `list` through slots,
+// then moves each record once into its place.
+template <typename Before>
+void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Before before) {
+  std::vector<Slot> slots;
+  slots.reserve(static_cast<size_t>(last - first + 1));
+  for (ptrdiff_t k = first; k <= last; ++k) {
+    const std::string& key = list[static_cast<size_t>(k)].sortKey;
+    slots.push_back({PrefixOf(key), &key, static_cast<size_t>(k)});
+  }
+  SortSlots(slots, before);
   // Put every record where its slot ended, following each cycle of the
   // permutation once.
   std::vector<bool> placed(slots.size(), false);
   for (size_t start = 0; start < slots.size(); ++start) {
     if (placed[start]) continue;
+    if (slots[start].from - static_cast<size_t>(first) == start) {
+      placed[start] = true;
+      continue;
+    }
     size_t at = start;
     FileEntry held = std::move(list[static_cast<size_t>(first) + at]);
     for (;;) {
@@ -208,10 +219,13 @@ std::string FormatPackedTime(uint16_t packed) {
   return RightAlign(std::to_string(hours) + "." + TwoDigits(minutes), 5);
 }
 
-std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
-  const std::string_view name =
-      entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
-  const bool directory = (entry.attributes & kAttrDirectory) != 0;
+namespace {
+
+// The sort key of an entry given by its parts; see BuildSortKey.
+std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
+                       std::string_view date, std::string_view time, int sortMode,
+                       bool descending) {
+  const bool directory = (attributes & kAttrDirectory) != 0;
   std::string key(1, ' ');
   key.reserve(name.size() + 24);
   switch (sortMode) {
@@ -228,11 +242,11 @@ std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) 
       break;
     }
     case kSortDate: {
-      const std::string date = RightAlign(TrimEnd(entry.date), 8);
-      key.append(date, 6, 2);  // year
-      key.append(date, 3, 2);  // month
-      key.append(date, 0, 2);  // day, a blank before 1 to 9
-      key += RightAlign(TrimEnd(entry.time), 5);
+      const std::string day = RightAlign(TrimEnd(date), 8);
+      key.append(day, 6, 2);  // year
+      key.append(day, 3, 2);  // month
+      key.append(day, 0, 2);  // day, a blank before 1 to 9
+      key += RightAlign(TrimEnd(time), 5);
       key += ' ';
       break;
     }
@@ -240,7 +254,7 @@ std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) 
       if (directory) {
         AppendUpper(key, name);
       } else {
-        key += RightAlign(std::to_string(entry.size), 20);
+        key += RightAlign(std::to_string(size), 20);
       }
       break;
     default:
@@ -248,14 +262,24 @@ std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) 
       break;
   }
   if (directory) key[0] = static_cast<char>(descending ? kKeyDirectoryDescending : kKeyDirectory);
-  if (entry.attributes & kAttrHidden) key[0] = static_cast<char>(kKeyHidden);
+  if (attributes & kAttrHidden) key[0] = static_cast<char>(kKeyHidden);
   if (IsParent(name)) key[0] = static_cast<char>(descending ? kKeyParentDescending : kKeyParent);
   return key;
 }
 
+}  // namespace
+
+std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
+  const std::string_view name =
+      entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
+  return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, sortMode,
+                    descending);
+}
+
 void SortEntries(PanelState& panel, int first, int count) {
   if (!ValidRange(panel, first, count)) return;
-  QuickSort(panel.entries, first - 1, first + count - 2, SlotBefore);
+  QuickSort(panel.entries, first - 1, first + count - 2,
+            [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
 }
 
 void SortEntriesDescending(PanelState& panel, int first, int count) {
@@ -274,6 +298,21 @@ void ResortEntries(PanelState& panel, bool descending) {
   }
 }
 
+namespace {
+
+// One search result kept until the list is sorted.
+struct Found {
+  std::string name;
+  int64_t size = 0;
+  uint16_t attributes = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  bool link = false;
+  bool blankTime = false;  // the synthetic ".." of an empty listing
+};
+
+}  // namespace
+
 void ScanDirectory(Shell& sh, std::string_view pattern) {
   AppState& st = sh.st;
   System& sys = sh.sys;
@@ -285,7 +324,8 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   const bool root = dir.empty();
 
   panel.totalBytes = 0;
-  panel.entries.clear();
+  // The old list goes first, so a large directory is never held twice.
+  std::vector<FileEntry>().swap(panel.entries);
 
   uint16_t drive = 0;
   uint32_t driveMap = 0;
@@ -299,66 +339,90 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   const bool lowerNames = panel.shortNames || !st.KeepNameCase;
   const int sortMode = panel.sortMode;
   const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
+  const bool descending = st.SortDescending;
 
+  std::vector<Found> found;
   HDir handle = kHdirCreate;
   FileFindBuf buf;
-  uint16_t found = 1;
-  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
+  uint16_t count = 1;
+  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, count);
   st.LastResult = rc;
-  while (rc == kNoError && found > 0) {
+  while (rc == kNoError && count > 0) {
     const std::string& exact = buf.achName;
     const bool hidden = (buf.attrFile & kAttrHidden) != 0;
     const bool skip = exact == "." || exact.empty() || (root && IsParent(exact)) ||
                       (hidden && !st.ShowHidden && !IsParent(exact));
     if (!skip) {
-      FileEntry& e = panel.entries.emplace_back();
-      e.fileName = exact;
-      e.attributes = buf.attrFile;
-      e.link = buf.link;
-      std::string shown = exact;
-      if (lowerNames) {
-        for (char& c : shown) c = AsciiLower(c);
-        if (e.attributes & kAttrDirectory) {
-          for (char& c : shown) c = DisplayUpper(c);
-        }
-      }
-      e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
-      e.size = static_cast<int64_t>(buf.cbFile);
-      panel.totalBytes += e.size;
-      e.date = FormatPackedDate(buf.fdateLastWrite.packed);
-      e.time = FormatPackedTime(buf.ftimeLastWrite.packed);
-      if (sorted) e.sortKey = BuildSortKey(e, sortMode, st.SortDescending);
+      Found& f = found.emplace_back();
+      f.name = std::move(buf.achName);
+      f.size = static_cast<int64_t>(buf.cbFile);
+      f.attributes = buf.attrFile;
+      f.date = buf.fdateLastWrite.packed;
+      f.time = buf.ftimeLastWrite.packed;
+      f.link = buf.link;
     }
     buf = FileFindBuf();
-    rc = sys.DosFindNext(handle, buf, found);
+    rc = sys.DosFindNext(handle, buf, count);
     st.LastResult = rc;
   }
   sys.DosFindClose(handle);
 
-  if (!root && (panel.entries.empty() || !IsParent(panel.entries.front().fileName))) {
-    FileEntry parent;
+  if (!root && (found.empty() || !IsParent(found.front().name))) {
+    Found parent;
     parent.name = "..";
-    parent.fileName = "..";
     parent.attributes = kAttrDirectory;
-    if (!panel.entries.empty()) {
-      parent.date = panel.entries.front().date;
-      parent.time = panel.entries.front().time;
+    if (found.empty()) {
+      parent.blankTime = true;
     } else {
-      parent.date = std::string(8, ' ');
-      parent.time = std::string(5, ' ');
+      parent.date = found.front().date;
+      parent.time = found.front().time;
     }
-    parent.sortKey =
-        std::string(1, static_cast<char>(st.SortDescending ? kKeyParentDescending : kKeyParent)) +
-        "..";
-    panel.entries.push_back(std::move(parent));
+    found.push_back(std::move(parent));
   }
 
-  if (sorted && panel.entryCount() > 0) {
-    if (st.SortDescending) {
-      SortEntriesDescending(panel, 1, panel.entryCount());
-    } else {
-      SortEntries(panel, 1, panel.entryCount());
+  // The keys are sorted before any record is made, so the records are built
+  // once, in their final order.
+  std::vector<std::string> keys(sorted ? found.size() : 0);
+  std::vector<size_t> order(found.size());
+  for (size_t i = 0; i < found.size(); ++i) order[i] = i;
+  if (sorted) {
+    std::vector<Slot> slots;
+    slots.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      const Found& f = found[i];
+      const bool dated = sortMode == kSortDate && !f.blankTime;
+      keys[i] = SortKeyFor(f.name, f.attributes, f.size, dated ? FormatPackedDate(f.date) : "",
+                           dated ? FormatPackedTime(f.time) : "", sortMode, descending);
+      slots.push_back({PrefixOf(keys[i]), &keys[i], i});
     }
+    if (descending) {
+      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
+    } else {
+      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
+    }
+    for (size_t i = 0; i < slots.size(); ++i) order[i] = slots[i].from;
+  }
+
+  panel.entries.reserve(found.size());
+  for (size_t index : order) {
+    Found& f = found[index];
+    FileEntry& e = panel.entries.emplace_back();
+    std::string shown = f.name;
+    if (lowerNames) {
+      for (char& c : shown) c = AsciiLower(c);
+      if (f.attributes & kAttrDirectory) {
+        for (char& c : shown) c = DisplayUpper(c);
+      }
+    }
+    e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
+    e.fileName = std::move(f.name);
+    e.size = f.size;
+    e.attributes = f.attributes;
+    e.link = f.link;
+    panel.totalBytes += e.size;
+    e.date = f.blankTime ? std::string(8, ' ') : FormatPackedDate(f.date);
+    e.time = f.blankTime ? std::string(5, ' ') : FormatPackedTime(f.time);
+    if (sorted) e.sortKey = std::move(keys[index]);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
@@ -39,6 +40,7 @@ constexpr int kScanF11 = 0x85;
 constexpr int kScanF12 = 0x86;
 constexpr int kScanAltF1 = 0x68;
 constexpr int kScanAltF5 = 0x6C;
+constexpr int kScanAltF9 = 0x70;
 constexpr int kScanCtrlF1 = 0x5E;
 constexpr int kScanBackslash = 0x2B;
 constexpr int kScanF10 = 0x44;
@@ -116,6 +118,8 @@ bool CursorNotFirst(Shell& sh) {
 
 void RootAction(Shell& sh) {
   PanelState& p = Active(sh);
+  // From an archive the root of its drive is a plain directory list again.
+  if (p.mode == kPanelArchive) p.mode = kPanelList;
   sh.sys.DosChDir("\\");
   p.cursor = 1;
   p.topIndex = 1;
@@ -148,6 +152,15 @@ void UserScreenAction(Shell& sh) {
   ShowUserScreen(sh);
 }
 
+// Alt+F9: the character cell width of a VGA text mode. A terminal draws its
+// own glyphs, so the request succeeds and the screen stays as it is.
+void CellWidthAction(Shell& sh) {
+  VioModeInfo mode;
+  if (sh.con.VioGetMode(mode) != kNoError) return;
+  mode.hres = mode.hres == 720 ? 640 : 720;
+  sh.con.VioSetMode(mode);
+}
+
 void VideoModeAction(Shell& sh) {
   if (SelectVideoMode(sh, 0) == kDone) ReLayout(sh);
 }
@@ -155,10 +168,7 @@ void VideoModeAction(Shell& sh) {
 void QuitOrClearCommandLine(Shell& sh) {
   AppState& st = sh.st;
   if (st.KeyChar == kCharEsc && !st.CommandLine.empty()) {
-    st.CommandLine.clear();
-    st.CommandPos = 1;
-    st.CommandColumn = PromptLength(st) + 1;
-    DrawPrompt(sh);
+    ClearCommandLine(sh);
     return;
   }
   Quit(sh);
@@ -182,6 +192,7 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanAltF1, kScanAltF1 + 1}, .action = DriveSelectKey},
     {.scans = {kScanAltF5}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
+    {.scans = {kScanAltF9}, .action = CellWidthAction},
     {.scans = {kScanCtrlPgUp}, .condition = PathNotRoot, .action = ParentAction},
     {.scans = {kScanEnter}, .character = 10, .action = CommandCtrlEnterKey},
     {.scans = {kScanCtrlF6}, .action = VideoModeAction},
@@ -467,10 +478,11 @@ void SwitchPanels(Shell& sh) {
   st.ActivePanel = next;
   EnterActiveDirectory(sh);
   st.CommandLine = TrimBoth(st.CommandLine);
-  const size_t room = static_cast<size_t>(std::max(0, 79 - PromptLength(st)));
+  // The new prompt may be longer: the text is cut to the room left.
+  const size_t room = static_cast<size_t>(std::max(0, CommandWidth(st)));
   if (st.CommandLine.size() > room) st.CommandLine.resize(room);
   st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
-  st.CommandColumn = PromptLength(st) + st.CommandPos;
+  UpdateCommandColumn(st);
   DrawTitle(sh);
   ShowCursorBar(sh);
   DrawPrompt(sh);
@@ -499,10 +511,7 @@ void ToggleInfoPanel(Shell& sh) {
   const int other = OtherPanel(st);
   PanelState& p = st.Panel(other);
   if (p.mode == kPanelList || p.mode == kPanelArchive) {
-    if (p.mode == kPanelArchive) {
-      const size_t cut = p.path.rfind('\\');
-      if (cut != std::string::npos) p.path = p.path.substr(0, cut == 2 ? 3 : cut);
-    }
+    if (p.mode == kPanelArchive) p.path = QuitDirectory(p);
     p.mode = kPanelInfo;
     RefreshInfoPanel(sh, true);
     return;

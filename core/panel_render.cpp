@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/directory_scan.h"
+#include "core/startup.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -287,11 +288,7 @@ void EnterActiveDirectory(Shell& sh) {
   if (panel.drive >= 1 && panel.drive <= 26) {
     sh.sys.DosSelectDisk(static_cast<uint16_t>(panel.drive));
   }
-  std::string dir = panel.path;
-  if (panel.mode == kPanelArchive) {
-    const size_t cut = dir.rfind('\\');
-    if (cut != std::string::npos) dir = dir.substr(0, cut == 2 ? 3 : cut);
-  }
+  const std::string dir = QuitDirectory(panel);
   if (!dir.empty()) sh.sys.DosChDir(dir);
 }
 

@@ -41,6 +41,22 @@ TEST(PromptPath, LongPathsKeepStartAndEnd) {
   EXPECT_EQ(shown.substr(15), path.substr(path.size() - 25));
 }
 
+TEST(PanelTitle, PathsOf36CharactersAreShortened) {
+  const std::string p35 = "C:\\" + std::string(32, 'a');
+  const std::string p36 = "C:\\" + std::string(30, 'a') + "xyz";
+  EXPECT_EQ(PanelTitleText(p35), " " + p35 + " ");
+  const std::string t = PanelTitleText(p36);
+  EXPECT_EQ(t.size(), 38u);
+  EXPECT_EQ(t, " C:\\..." + p36.substr(p36.size() - 30) + " ");
+  // Drawn centred on the top frame line, highlighted for the home panel.
+  PanelShell s;
+  s.st.Active().path = p36;
+  DrawTitle(s.sh);
+  // 38 characters from column 20 - 19 would start on the frame: column 2.
+  EXPECT_EQ(s.con.Text(2, 2, 38), t);
+  EXPECT_EQ(s.con.Attr(2, 3), MakeAttr(s.st.STROFG, s.st.STROBG));
+}
+
 TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   FileEntry up;
   up.name = "..";
