@@ -29,13 +29,6 @@ void AppendUpper(std::string& out, std::string_view text) {
   for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string TwoDigits(int value) {
-  std::string s(2, '0');
-  s[0] = static_cast<char>('0' + (value / 10) % 10);
-  s[1] = static_cast<char>('0' + value % 10);
-  return s;
-}
-
 std::string RightAlign(std::string text, size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
@@ -206,17 +199,30 @@ std::string_view NameExtension(std::string_view name,
   return name.substr(name.rfind('.') + 1);
 }
 
+// Written digit by digit: every entry of a listing gets both.
 std::string FormatPackedDate(uint16_t packed) {
   const int day = packed & 0x1F;
   const int month = (packed >> 5) & 0x0F;
-  const int year = 1980 + (packed >> 9);
-  return RightAlign(std::to_string(day) + "." + TwoDigits(month) + "." + TwoDigits(year % 100), 8);
+  const int year = (1980 + (packed >> 9)) % 100;
+  std::string text = " 0.00.00";
+  if (day >= 10) text[0] = static_cast<char>('0' + day / 10);
+  text[1] = static_cast<char>('0' + day % 10);
+  text[3] = static_cast<char>('0' + month / 10);
+  text[4] = static_cast<char>('0' + month % 10);
+  text[6] = static_cast<char>('0' + year / 10);
+  text[7] = static_cast<char>('0' + year % 10);
+  return text;
 }
 
 std::string FormatPackedTime(uint16_t packed) {
   const int minutes = (packed >> 5) & 0x3F;
   const int hours = (packed >> 11) & 0x1F;
-  return RightAlign(std::to_string(hours) + "." + TwoDigits(minutes), 5);
+  std::string text = " 0.00";
+  if (hours >= 10) text[0] = static_cast<char>('0' + hours / 10);
+  text[1] = static_cast<char>('0' + hours % 10);
+  text[3] = static_cast<char>('0' + minutes / 10);
+  text[4] = static_cast<char>('0' + minutes % 10);
+  return text;
 }
 
 namespace {
@@ -227,7 +233,6 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
                        bool descending) {
   const bool directory = (attributes & kAttrDirectory) != 0;
   std::string key(1, ' ');
-  key.reserve(name.size() + 24);
   switch (sortMode) {
     case kSortExtension: {
       // The extension, then a NUL so that "c" sorts before "cc" and a longer
