@@ -82,11 +82,11 @@ std::string ResolvedPath::Host(const std::string& root) const {
   return JoinHost(root, hostParts, 0);
 }
 
-DriveMap::DriveMap(std::string_view spec) {
+DriveMap::DriveMap(std::string_view mapText) {
   size_t start = 0;
-  for (size_t i = 0; i <= spec.size(); ++i) {
-    if (i != spec.size() && spec[i] != ',') continue;
-    std::string_view entry = spec.substr(start, i - start);
+  for (size_t i = 0; i <= mapText.size(); ++i) {
+    if (i != mapText.size() && mapText[i] != ',') continue;
+    std::string_view entry = mapText.substr(start, i - start);
     start = i + 1;
     while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
     while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);

@@ -41,7 +41,7 @@ class DriveMap {
   // Parses a map such as "C=/,D=/mnt/data,A=/tmp/floppy:fat"; an empty or
   // wholly invalid map gives C: = /. Roots are made canonical; a root that
   // does not exist is a drive that is not ready.
-  explicit DriveMap(std::string_view spec);
+  explicit DriveMap(std::string_view mapText);
   ~DriveMap();
   DriveMap(const DriveMap&) = delete;
   DriveMap& operator=(const DriveMap&) = delete;

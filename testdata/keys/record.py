@@ -25,7 +25,7 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (xdotool key spec, description, expected events for a legacy terminal,
+# (xdotool key keyName, description, expected events for a legacy terminal,
 #  expected events under the kitty protocol or None when the same).
 # Key records are scan:char in hex, "fs" the modifiers the record carries.
 KEYS = [
@@ -263,13 +263,13 @@ def inside(terminal, out_path):
             digit = expected[-2:] in ("30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "2E")
             return expected + " fs 0020" if digit else expected
 
-        def press(spec, desc, expected):
-            xdo("key", "--delay", "30", spec)
+        def press(keyName, desc, expected):
+            xdo("key", "--delay", "30", keyName)
             got = read_quiet(fd)
             lines.append((terminal, desc, got, expected))
 
-        for spec, desc, legacy, kit in KEYS:
-            press(spec, desc, kitty_expect(kit or legacy) if kitty else legacy)
+        for keyName, desc, legacy, kit in KEYS:
+            press(keyName, desc, kitty_expect(kit or legacy) if kitty else legacy)
         # xdotool switches NumLock itself to reach the keypad keysym asked for:
         # KP_7 needs it on, KP_Home off.
         for on, off, name, exp_on, exp_off in PAD_KEYS:
