@@ -18,8 +18,4 @@ void ScreenGrid::Resize(int rows, int cols) {
   cursorCol = std::clamp(cursorCol, 0, std::max(0, cols - 1));
 }
 
-void ScreenGrid::Fill(Cell cell) {
-  std::fill(cells_.begin(), cells_.end(), cell);
-}
-
 }  // namespace pdk

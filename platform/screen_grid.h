@@ -39,8 +39,6 @@ class ScreenGrid {
   }
   Cell& At(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   const Cell& At(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  // Fills the whole grid with one cell.
-  void Fill(Cell cell);
 
   int cursorRow = 0;
   int cursorCol = 0;
