@@ -170,10 +170,6 @@ constexpr ControlByte kControlBytes[] = {
     {0x7F, PcKey::kBackspace, 0},
 };
 
-PcKey LetterKey(char lower) {
-  return PcKeyForChar(lower);
-}
-
 // The record a plain character gives on the US layout (scan code of its key
 // where it has one), without claiming any modifier.
 KbdKeyInfo CharRecord(uint8_t ch) {
@@ -509,7 +505,7 @@ size_t KeyDecoder::DecodeText(size_t pos, bool flush, bool alt, std::vector<Deco
       }
     }
     if (b >= 0x01 && b <= 0x1A) {
-      EmitPcKey(LetterKey(static_cast<char>('a' + b - 1)), kShiftCtrl | altState, false, out);
+      EmitPcKey(PcKeyForChar(static_cast<char>('a' + b - 1)), kShiftCtrl | altState, false, out);
     } else if (b == kEscByte) {
       EmitPcKey(PcKey::kEsc, altState, false, out);
     }
@@ -600,15 +596,7 @@ void KeyDecoder::CodeKey(int code, int mods, int eventType, const std::vector<in
     } else {
       heldMods_ |= bit;
     }
-    lockState_ = state & kShiftNumLock;
-    uint16_t mask = LiveMask();
-    if (mask != live_) {
-      live_ = mask;
-      DecodedEvent e;
-      e.kind = DecodedEvent::Kind::kShift;
-      e.shift = mask;
-      out.push_back(e);
-    }
+    ReportLive(state, out);
     return;
   }
   // The lock keys' own events report the lock before or after it toggled,
@@ -806,15 +794,18 @@ void KeyDecoder::ResyncLive(uint16_t state, std::vector<DecodedEvent>& out) {
       heldMods_ |= p.leftKey;
     }
   }
+  ReportLive(state, out);
+}
+
+void KeyDecoder::ReportLive(uint16_t state, std::vector<DecodedEvent>& out) {
   lockState_ = state & kShiftNumLock;
-  uint16_t mask = LiveMask();
-  if (mask != live_) {
-    live_ = mask;
-    DecodedEvent e;
-    e.kind = DecodedEvent::Kind::kShift;
-    e.shift = mask;
-    out.push_back(e);
-  }
+  const uint16_t mask = LiveMask();
+  if (mask == live_) return;
+  live_ = mask;
+  DecodedEvent e;
+  e.kind = DecodedEvent::Kind::kShift;
+  e.shift = mask;
+  out.push_back(e);
 }
 
 }  // namespace pdk

@@ -94,6 +94,9 @@ class KeyDecoder {
   static uint16_t StateFromMods(int mods);
   // Brings the live mask in line with an ordinary key's modifiers.
   void ResyncLive(uint16_t state, std::vector<DecodedEvent>& out);
+  // Takes NumLock from `state` and reports the live mask with kShift when it
+  // differs from the one last reported.
+  void ReportLive(uint16_t state, std::vector<DecodedEvent>& out);
   uint16_t LiveMask() const;
 
   bool kitty_ = false;
