@@ -246,23 +246,21 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (started_) return true;
   fd_ = setup.fd;
   ownFd_ = false;
+  auto fail = [&](std::string reason) {
+    error = std::move(reason);
+    if (ownFd_) close(fd_);
+    fd_ = -1;
+    return false;
+  };
   if (fd_ < 0) {
     fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     ownFd_ = fd_ >= 0;
     if (fd_ < 0 && isatty(STDIN_FILENO)) fd_ = STDIN_FILENO;
   }
-  if (fd_ < 0 || !isatty(fd_)) {
-    error = "not running in a terminal";
-    if (ownFd_) close(fd_);
-    fd_ = -1;
-    return false;
-  }
+  if (fd_ < 0 || !isatty(fd_)) return fail("not running in a terminal");
   struct termios saved;
   if (tcgetattr(fd_, &saved) != 0) {
-    error = std::string("cannot read the terminal settings: ") + strerror(errno);
-    if (ownFd_) close(fd_);
-    fd_ = -1;
-    return false;
+    return fail(std::string("cannot read the terminal settings: ") + strerror(errno));
   }
   // A virtual console answers KDGKBTYPE; TERM=linux alone may be a remote
   // login from one, whose keyboard and screen are not ours to poll.
@@ -278,12 +276,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
 
   int pipeFds[2];
-  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    error = strerror(errno);
-    if (ownFd_) close(fd_);
-    fd_ = -1;
-    return false;
-  }
+  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) return fail(strerror(errno));
   g_term.fd = fd_;
   g_term.wakeRead = pipeFds[0];
   g_term.wakeWrite = pipeFds[1];
