@@ -302,8 +302,9 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   }
   TakeSize();
   TakeResize();
-  BuildSequences();
+  // The sequences depend on whether the user screen can be put back.
   SaveUserScreen();
+  BuildSequences();
   WriteAll(enterSeq_);
   g_term.active = 1;
   return true;
@@ -400,29 +401,26 @@ void TerminalConsole::Stop() {
 
 void TerminalConsole::SaveUserScreen() {
   if (!virtualConsole_) return;
-  if (vcsaFd_ < 0) {
-    // Only this console's own screen: /dev/ttyN has /dev/vcsaN.
-    const char* name = ttyname(fd_);
-    if (!name || strncmp(name, "/dev/tty", 8) != 0 || name[8] < '1' || name[8] > '9' ||
-        strspn(name + 8, "0123456789") != strlen(name + 8)) {
-      return;
-    }
-    const std::string path = std::string("/dev/vcsa") + (name + 8);
-    vcsaFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (vcsaFd_ < 0) return;
-    unsigned char head[4];
-    if (pread(vcsaFd_, head, 4, 0) != 4) {
-      close(vcsaFd_);
-      vcsaFd_ = -1;
-      return;
-    }
-    userScreen_.assign(4 + 2 * size_t{head[0]} * head[1], 0);
-    g_term.vcsaFd = vcsaFd_;
-    g_term.vcsa = userScreen_.data();
-    g_term.vcsaLen = userScreen_.size();
-    BuildSequences();
+  // Only this console's own screen: /dev/ttyN has /dev/vcsaN.
+  const char* name = ttyname(fd_);
+  if (!name || strncmp(name, "/dev/tty", 8) != 0 || name[8] < '1' || name[8] > '9' ||
+      strspn(name + 8, "0123456789") != strlen(name + 8)) {
+    return;
   }
-  if (pread(vcsaFd_, userScreen_.data(), userScreen_.size(), 0) < 0) return;
+  const std::string path = std::string("/dev/vcsa") + (name + 8);
+  vcsaFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (vcsaFd_ < 0) return;
+  unsigned char head[4];
+  if (pread(vcsaFd_, head, 4, 0) != 4) {
+    close(vcsaFd_);
+    vcsaFd_ = -1;
+    return;
+  }
+  userScreen_.assign(4 + 2 * size_t{head[0]} * head[1], 0);
+  g_term.vcsaFd = vcsaFd_;
+  g_term.vcsa = userScreen_.data();
+  g_term.vcsaLen = userScreen_.size();
+  [[maybe_unused]] ssize_t r = pread(vcsaFd_, userScreen_.data(), userScreen_.size(), 0);
 }
 
 void TerminalConsole::RestoreUserScreen() {
