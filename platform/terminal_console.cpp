@@ -583,8 +583,7 @@ void TerminalConsole::Dispatch(std::vector<DecodedEvent>& events) {
           key.chChar = 0;
           key.fsState &= static_cast<uint16_t>(~kShiftNumLock);
         }
-        if (!linuxConsole_ && !kitty_ && Source() == KeySource::kLegacy &&
-            IsModifyOtherKeysForm(e.raw)) {
+        if (Source() == KeySource::kLegacy && IsModifyOtherKeysForm(e.raw)) {
           SetSource(KeySource::kModifyOtherKeys, false);
         }
         QueueKey(key, e.raw);
