@@ -50,8 +50,7 @@ class KeysScreen {
     hidden.attr = kCursorHidden;
     con_.VioSetCurType(hidden);
     DrawAll();
-    int escapes = 0;
-    while (escapes < 2) {
+    while (escapes_ < 2) {
       if (con_.TakeResize()) DrawAll();
       DrawStatus();
       // Idle, the screen waits for input without waking on a timer.
@@ -59,15 +58,11 @@ class KeysScreen {
       while (!traces_.empty()) {
         InputTrace t = std::move(traces_.front());
         traces_.pop_front();
-        KbdInfo status;
         switch (t.kind) {
           case InputTrace::Kind::kKey: {
             KbdKeyInfo key;
             if (con_.KbdCharIn(key, kIoNoWait) == kNoError) t.key = key;
-            con_.KbdGetStatus(status);
-            const bool esc = t.key.chChar == 0x1B && t.key.chScan == 0x01;
-            escapes = esc ? escapes + 1 : 0;
-            AddLine(FormatTraceLine(t, status.fsState));
+            LogKey(t);
             break;
           }
           case InputTrace::Kind::kMouse: {
@@ -84,16 +79,10 @@ class KeysScreen {
       }
       // Keys queued before the screen began have no trace of their bytes;
       // this also applies modifier events left after the last key.
-      KbdKeyInfo key;
-      while (con_.KbdCharIn(key, kIoNoWait) == kNoError) {
-        InputTrace t;
-        t.key = key;
-        KbdInfo status;
-        con_.KbdGetStatus(status);
-        const bool esc = key.chChar == 0x1B && key.chScan == 0x01;
-        escapes = esc ? escapes + 1 : 0;
-        AddLine(FormatTraceLine(t, status.fsState));
-        if (escapes >= 2) break;
+      InputTrace t;
+      while (con_.KbdCharIn(t.key, kIoNoWait) == kNoError) {
+        LogKey(t);
+        if (escapes_ >= 2) break;
       }
     }
     con_.SetInputTap(nullptr);
@@ -102,6 +91,16 @@ class KeysScreen {
   }
 
  private:
+  // Logs a key already taken from the keyboard, with the shift state after
+  // it, and counts the Esc presses in a row.
+  void LogKey(const InputTrace& t) {
+    KbdInfo status;
+    con_.KbdGetStatus(status);
+    const bool esc = t.key.chChar == 0x1B && t.key.chScan == 0x01;
+    escapes_ = esc ? escapes_ + 1 : 0;
+    AddLine(FormatTraceLine(t, status.fsState));
+  }
+
   int LogRows() const { return con_.Rows() - kLogTop; }
 
   void DrawAll() {
@@ -155,6 +154,7 @@ class KeysScreen {
   int shownLines_ = 0;
   int events_ = 0;
   int shownStatus_ = -1;
+  int escapes_ = 0;
 };
 
 }  // namespace
