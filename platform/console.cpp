@@ -24,9 +24,14 @@ Console::Console(Clock& clock, int rows, int cols) : clock_(clock), grid_(rows, 
 
 Console::~Console() = default;
 
-int Console::VioWrtCharStr(std::string_view text, int row, int col) {
+int Console::CheckCell(int row, int col) const {
   if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
   if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  return kNoError;
+}
+
+int Console::VioWrtCharStr(std::string_view text, int row, int col) {
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
     grid_.At(row, col).ch = static_cast<uint8_t>(text[i]);
   }
@@ -34,8 +39,7 @@ int Console::VioWrtCharStr(std::string_view text, int row, int col) {
 }
 
 int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t attr) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
     grid_.At(row, col) = Cell{static_cast<uint8_t>(text[i]), attr};
   }
@@ -43,29 +47,25 @@ int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t a
 }
 
 int Console::VioWrtNAttr(uint8_t attr, int count, int row, int col) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).attr = attr;
   return kNoError;
 }
 
 int Console::VioWrtNChar(uint8_t ch, int count, int row, int col) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).ch = ch;
   return kNoError;
 }
 
 int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col) = cell;
   return kNoError;
 }
 
 int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   int n = 0;
   while (n < count && row < grid_.Rows()) {
     cells[n++] = grid_.At(row, col);
@@ -79,8 +79,7 @@ int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
 }
 
 int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   for (int n = 0; n < count && row < grid_.Rows(); ++n) {
     grid_.At(row, col) = cells[n];
     if (++col == grid_.Cols()) {
@@ -92,8 +91,7 @@ int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
 }
 
 int Console::VioReadCharStr(std::string& text, int count, int row, int col) const {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   text.clear();
   for (; count > 0 && col < grid_.Cols(); --count, ++col) {
     text.push_back(static_cast<char>(grid_.At(row, col).ch));
@@ -102,8 +100,7 @@ int Console::VioReadCharStr(std::string& text, int count, int row, int col) cons
 }
 
 int Console::VioSetCurPos(int row, int col) {
-  if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
-  if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   grid_.cursorRow = row;
   grid_.cursorCol = col;
   return kNoError;

@@ -248,6 +248,8 @@ class Console {
   ScreenGrid& MutableGrid() { return grid_; }
 
  private:
+  // kErrorVioRow or kErrorVioCol when (row, col) lies off the grid, else kNoError.
+  int CheckCell(int row, int col) const;
   void ApplyShiftEventsBeforeKey();
   void Trace(InputTrace trace, std::string_view raw);
   bool TakeKey(KbdKeyInfo& key, bool remove);
