@@ -105,11 +105,11 @@ ProcStat ReadProc(pid_t pid) {
 
 // Idles `pandek --keys`, or with `manager` the file manager itself.
 int BenchIdle(int seconds, bool kitty, bool manager) {
-  PtySandbox box;
+  Sandbox box;
   PtyOptions o = SandboxedOptions(box);
   if (manager) {
     // The temporary directory must lie on a drive of the sandbox.
-    const std::string tmp = box.Path() + "/c/tmp";
+    const std::string tmp = box.Root() + "/c/tmp";
     mkdir(tmp.c_str(), 0700);
     o.env.push_back({"TMPDIR", tmp});
   } else {

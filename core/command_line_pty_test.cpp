@@ -24,14 +24,14 @@ struct Running {
   explicit Running(std::string_view extraIni = "") : options(SandboxedOptions(box)) {
     std::filesystem::create_directories(C() + "/tmp");
     std::filesystem::create_directories(C() + "/work/sub/deep");
-    std::filesystem::create_directories(box.Path() + "/d/data");
-    WriteHostFile(box.Path() + "/home/PANDEK.INI",
+    std::filesystem::create_directories(box.Root() + "/d/data");
+    WriteHostFile(box.Root() + "/home/PANDEK.INI",
                   "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
                   "MAINBG 1\nSCBAFG 0\nSCBABG 3\n[STARTUP]\nLWPATH C:\\work\n" +
                       std::string(extraIni));
     for (auto& [k, v] : options.env) {
       if (k == "PANDEK_DRIVES") {
-        v = "C=" + C() + ",D=" + box.Path() + "/d,E=" + box.Path() + "/gone";
+        v = "C=" + C() + ",D=" + box.Root() + "/d,E=" + box.Root() + "/gone";
       }
     }
   }
@@ -43,7 +43,7 @@ struct Running {
     }
     return Prompt("C:\\work");
   }
-  std::string C() const { return box.Path() + "/c"; }
+  std::string C() const { return box.Root() + "/c"; }
   // The command-line row.
   std::string PromptRow() const { return pty.Screen().Text(23, 0, 80); }
   // Waits until the prompt row shows `path` followed by ">" and `typed`.
@@ -70,7 +70,7 @@ struct Running {
     pty.Pump(120);
   }
 
-  PtySandbox box;
+  Sandbox box;
   PtyOptions options;
   PtyHarness pty;
 };

@@ -73,7 +73,7 @@ class KeysPty {
     h.Write(esc);
   }
 
-  PtySandbox box_;
+  Sandbox box_;
   PtyHarness h;
 
  private:
@@ -423,7 +423,7 @@ TEST(KeysScreenPty, LinuxConsoleTermGetsNoModesItCannotTakeBack) {
 // A real terminal: tmux, with its own server inside the sandbox.
 class Tmux {
  public:
-  explicit Tmux(const PtySandbox& box) : socket_(box.Path() + "/tmux.sock") {}
+  explicit Tmux(const Sandbox& box) : socket_(box.Root() + "/tmux.sock") {}
   ~Tmux() { Run("kill-server"); }
   std::string Run(const std::string& args) const {
     const std::string cmd = "tmux -S '" + socket_ + "' -f /dev/null " + args + " 2>/dev/null";
@@ -457,7 +457,7 @@ class Tmux {
 
 TEST(KeysScreenTmux, RunsInTmuxAndLeavesItsModesAsFound) {
   if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  PtySandbox box;
+  Sandbox box;
   const PtyOptions o = SandboxedOptions(box);
   Tmux tmux(box);
   std::string env;
@@ -502,17 +502,17 @@ TEST(KeysScreen, WithoutATerminalSaysSoAndFails) {
 }
 
 TEST(PtyHarness, RefusesToRunOutsideASandbox) {
-  PtySandbox box;
+  Sandbox box;
   PtyHarness h;
   std::string error;
   PtyOptions none;
-  none.sandbox = box.Path();
+  none.sandbox = box.Root();
   EXPECT_FALSE(h.Start(none, error));
   PtyOptions outside = SandboxedOptions(box);
   outside.env[1].second = "C=/";
   EXPECT_FALSE(h.Start(outside, error));
   PtyOptions escape = SandboxedOptions(box);
-  escape.env[0].second = box.Path() + "/../home";
+  escape.env[0].second = box.Root() + "/../home";
   EXPECT_FALSE(h.Start(escape, error));
   PtyOptions root = SandboxedOptions(box);
   root.sandbox = "/";

@@ -25,11 +25,11 @@ constexpr std::string_view kIns = "\x1b[2~";
 // C:\work holds "sub" and the files f000.txt to f099.txt (f<n> has n bytes);
 // both panels are lists, the left one in C:\work, the right one in C:\.
 struct PanelsPty : ::testing::Test {
-  PtySandbox box;
+  Sandbox box;
   PtyOptions options = SandboxedOptions(box);
   PtyHarness pty;
 
-  std::string C() const { return box.Path() + "/c"; }
+  std::string C() const { return box.Root() + "/c"; }
 
   void SetUp() override {
     std::filesystem::create_directories(C() + "/tmp");
@@ -39,7 +39,7 @@ struct PanelsPty : ::testing::Test {
       std::snprintf(name, sizeof name, "/work/f%03d.txt", i);
       WriteHostFile(C() + name, std::string(static_cast<size_t>(i), 'x'));
     }
-    WriteHostFile(box.Path() + "/home/PANDEK.INI",
+    WriteHostFile(box.Root() + "/home/PANDEK.INI",
                   "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
                   "MAINBG 1\nSELIFG 14\nSELIBG 1\nSCBAFG 0\nSCBABG 3\nHPFSDI 15\n"
                   "[STARTUP]\nORIGHPFS Y\nRWLIST Y\nLWPATH C:\\work\nRWPATH C:\\\n");

@@ -32,9 +32,9 @@ struct Sandboxed {
     std::filesystem::create_directories(C() + "/work");
     if (!ini.empty()) WriteHostFile(Home() + "/PANDEK.INI", ini);
   }
-  std::string C() const { return box.Path() + "/c"; }
-  std::string Home() const { return box.Path() + "/home"; }
-  PtySandbox box;
+  std::string C() const { return box.Root() + "/c"; }
+  std::string Home() const { return box.Root() + "/home"; }
+  Sandbox box;
   PtyOptions options;
 };
 
@@ -169,14 +169,14 @@ TEST(ProgramEndToEnd, VimodeChoosesTheHeightThatFitsAndRefusesOneThatDoesNot) {
 // into pandek once its quit question can be asked.
 TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
   Sandboxed s(Ini());
-  const std::string result = s.box.Path() + "/pwd.txt";
+  const std::string result = s.box.Root() + "/pwd.txt";
   const std::string script =
       "eval \"$(pandek --shell-init bash)\"\n"
       "cd / && pandek && pwd > '" +
       result + "'\n";
   s.options.program = "/bin/bash";
   s.options.args = {"--noprofile", "--norc", "-c", script};
-  s.options.env.push_back({"TMPDIR", s.box.Path()});
+  s.options.env.push_back({"TMPDIR", s.box.Root()});
   s.options.env.push_back({"PATH", std::string(PDK_BINARY_DIR) + ":/usr/bin:/bin"});
   PtyHarness pty;
   std::string error;
@@ -190,7 +190,7 @@ TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
       << pty.Screen().Dump();
   EXPECT_EQ(ReadHostFile(result), std::filesystem::canonical(s.C()).string() + "/work\n");
   // The function removes the file it made for pandek.
-  for (const auto& e : std::filesystem::directory_iterator(s.box.Path())) {
+  for (const auto& e : std::filesystem::directory_iterator(s.box.Root())) {
     EXPECT_EQ(e.path().filename().string().find("pandek-cwd"), std::string::npos);
   }
 }

@@ -59,24 +59,12 @@ bool DrivesInside(const std::string& drives, const std::string& dir) {
 
 }  // namespace
 
-PtySandbox::PtySandbox() {
-  std::string tmpl = TempRoot() + "/pandek-test-XXXXXX";
-  if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-}
-
-PtySandbox::~PtySandbox() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-PtyOptions SandboxedOptions(const PtySandbox& sandbox) {
+PtyOptions SandboxedOptions(const Sandbox& sandbox) {
   PtyOptions o;
-  o.sandbox = sandbox.Path();
-  std::error_code ec;
-  std::filesystem::create_directories(sandbox.Path() + "/c", ec);
-  o.env.push_back({"PANDEK_HOME", sandbox.Path() + "/home"});
-  o.env.push_back({"PANDEK_DRIVES", "C=" + sandbox.Path() + "/c"});
+  o.sandbox = sandbox.Root();
+  // The sandbox made its drive directory "c" itself.
+  o.env.push_back({"PANDEK_HOME", sandbox.Root() + "/home"});
+  o.env.push_back({"PANDEK_DRIVES", "C=" + sandbox.Root() + "/c"});
   return o;
 }
 

@@ -13,23 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/sandbox.h"
 #include "testsupport/vterm_screen.h"
 
 namespace pdk {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class PtySandbox {
- public:
-  PtySandbox();
-  ~PtySandbox();
-  PtySandbox(const PtySandbox&) = delete;
-  PtySandbox& operator=(const PtySandbox&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct PtyOptions {
   std::string program;            // absolute path; empty: build/pandek
@@ -46,7 +33,7 @@ struct PtyOptions {
 };
 
 // The options for running in `sandbox` with its own home and one drive.
-PtyOptions SandboxedOptions(const PtySandbox& sandbox);
+PtyOptions SandboxedOptions(const Sandbox& sandbox);
 
 class PtyHarness {
  public:
