@@ -521,8 +521,13 @@ size_t KeyDecoder::DecodeText(size_t pos, bool flush, bool alt, std::vector<Deco
     }
     return 1;
   }
+  return DecodeUtf8Char(pos, flush, altState, 0, out);
+}
+
+size_t KeyDecoder::DecodeUtf8Char(size_t pos, bool flush, uint16_t state, uint8_t status,
+                                  std::vector<DecodedEvent>& out) {
   char32_t cp = 0;
-  int len = DecodeUtf8(buf_, pos, cp);
+  const int len = DecodeUtf8(buf_, pos, cp);
   if (len == 0) {
     if (!flush) return 0;
     EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
@@ -532,7 +537,9 @@ size_t KeyDecoder::DecodeText(size_t pos, bool flush, bool alt, std::vector<Deco
     EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
     return 1;
   }
-  EmitChar(cp, 0, altState, 0, false, out);
+  // C1 controls inside a paste are dropped like the C0 ones; typed, they beep.
+  if ((status & kKbdPasted) && cp >= 0x80 && cp < 0xA0) return static_cast<size_t>(len);
+  EmitChar(cp, 0, state, status, false, out);
   return static_cast<size_t>(len);
 }
 
@@ -570,20 +577,7 @@ size_t KeyDecoder::DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>
     EmitKey(info, false, out);
     return 1;
   }
-  char32_t cp = 0;
-  int len = DecodeUtf8(buf_, pos, cp);
-  if (len == 0) {
-    if (!flush) return 0;
-    EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
-    return n - pos;
-  }
-  if (len < 0) {
-    EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
-    return 1;
-  }
-  if (cp >= 0x80 && cp < 0xA0) return static_cast<size_t>(len);  // C1 controls
-  EmitChar(cp, 0, 0, kKbdPasted, false, out);
-  return static_cast<size_t>(len);
+  return DecodeUtf8Char(pos, flush, 0, kKbdPasted, out);
 }
 
 void KeyDecoder::CodeKey(int code, int mods, int eventType, const std::vector<int>& text,

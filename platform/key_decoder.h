@@ -74,6 +74,10 @@ class KeyDecoder {
   size_t DecodeString(size_t pos, bool flush, std::vector<DecodedEvent>& out);
   size_t DecodeText(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
   size_t DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  // A UTF-8 character at `pos`, typed with `state` or pasted (`status`
+  // kKbdPasted): its record, or a beep for bytes that are not UTF-8.
+  size_t DecodeUtf8Char(size_t pos, bool flush, uint16_t state, uint8_t status,
+                        std::vector<DecodedEvent>& out);
   void DispatchCsi(const Csi& csi, bool alt, std::vector<DecodedEvent>& out);
   // A key named by its code point (kitty's `CSI code ; mods:event ; text u`
   // and xterm's modifyOtherKeys forms).
