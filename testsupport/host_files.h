@@ -1,5 +1,5 @@
 // Host files for end-to-end tests that run the real program in a
-// PtySandbox: writing the files it is to find and reading what it left.
+// Sandbox: writing the files it is to find and reading what it left.
 #pragma once
 
 #include <string>
