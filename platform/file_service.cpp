@@ -131,11 +131,6 @@ FileService::OpenFile* FileService::Find(HFile file) {
   return it == open_.end() ? nullptr : &it->second;
 }
 
-int FileService::HostFd(HFile file) const {
-  auto it = open_.find(file);
-  return it == open_.end() ? -1 : it->second.fd;
-}
-
 int FileService::CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const {
   for (const auto& [handle, f] : open_) {
     if (f.dev != dev || f.ino != ino) continue;
