@@ -78,6 +78,16 @@ std::string CanonicalHostPath(std::string_view path) {
   return norm;
 }
 
+std::string DosForm(int drive, const std::vector<std::string>& parts) {
+  std::string dos(1, static_cast<char>('A' + drive - 1));
+  dos += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) dos.push_back('\\');
+    dos += parts[i];
+  }
+  return dos;
+}
+
 std::string ResolvedPath::Host(const std::string& root) const {
   return JoinHost(root, hostParts, 0);
 }
@@ -293,26 +303,14 @@ int DriveMap::HostToDos(std::string_view host, std::string& dos) const {
   dos.clear();
   int code = HostToDrive(host, drive, parts);
   if (code != kNoError) return code;
-  dos.push_back(static_cast<char>('A' + drive - 1));
-  dos += ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) dos.push_back('\\');
-    dos += parts[i];
-  }
+  dos = DosForm(drive, parts);
   return kNoError;
 }
 
 void DriveMap::EnterHostDirectory(std::string_view host) {
-  int drive = 0;
-  std::vector<std::string> parts;
-  if (HostToDrive(host, drive, parts) == kNoError) {
-    std::string dos(1, static_cast<char>('A' + drive - 1));
-    dos += ":\\";
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) dos.push_back('\\');
-      dos += parts[i];
-    }
-    current_ = drive;
+  std::string dos;
+  if (HostToDos(host, dos) == kNoError) {
+    current_ = dos[0] - 'A' + 1;
     if (ChangeDir(dos) == kNoError) return;
   }
   current_ = FirstMapped();

@@ -83,6 +83,10 @@ class DriveMap {
   int current_ = 3;
 };
 
+// The DOS form of a drive and its components below the root ("C:\a\b";
+// "C:\" for none).
+std::string DosForm(int drive, const std::vector<std::string>& parts);
+
 // A host path with "." and ".." and repeated "/" taken out lexically.
 std::string NormaliseHostPath(std::string_view path);
 // The canonical form of a path whose tail may not exist yet: the longest
