@@ -46,6 +46,18 @@ std::string JoinRel(const std::vector<std::string>& parts, size_t from) {
   return out.empty() ? std::string(".") : out;
 }
 
+// The host bytes of program-form components that are known to be valid.
+std::vector<std::string> HostParts(const std::vector<std::string>& logical) {
+  std::vector<std::string> host;
+  host.reserve(logical.size());
+  for (auto& c : logical) {
+    std::string h;
+    ProgramNameToHost(c, h);
+    host.push_back(std::move(h));
+  }
+  return host;
+}
+
 }  // namespace
 
 std::string NormaliseHostPath(std::string_view path) {
@@ -170,13 +182,7 @@ int DriveMap::CwdFd(int drive, int& code) {
     return -1;
   }
   if (d.cwdFd >= 0) return d.cwdFd;
-  std::vector<std::string> host;
-  for (auto& c : d.cwd) {
-    std::string h;
-    ProgramNameToHost(c, h);
-    host.push_back(h);
-  }
-  d.cwdFd = open(JoinHost(d.root, host, 0).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  d.cwdFd = open(CurrentHostDir(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (d.cwdFd < 0) {
     // The remembered directory is gone; the root is there.
     d.cwd.clear();
@@ -212,11 +218,7 @@ int DriveMap::Resolve(std::string_view dosPath, ResolvedPath& out) {
   if (!parts.absolute) {
     out.logical = d.cwd;
     keep = d.cwd.size();
-    for (auto& c : d.cwd) {
-      std::string h;
-      ProgramNameToHost(c, h);
-      out.hostParts.push_back(h);
-    }
+    out.hostParts = HostParts(d.cwd);
   }
   for (auto& comp : parts.components) {
     if (comp == ".") continue;
@@ -327,6 +329,11 @@ int DriveMap::MapExtra(const std::string& root) {
     }
   }
   return 0;
+}
+
+std::string DriveMap::CurrentHostDir(int drive) const {
+  const Drive& d = drives_[drive - 1];
+  return JoinHost(d.root, HostParts(d.cwd), 0);
 }
 
 bool DriveMap::IsCurrentDirectory(uint64_t dev, uint64_t ino) const {
