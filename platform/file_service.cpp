@@ -149,8 +149,9 @@ bool FileService::IsOpen(uint64_t dev, uint64_t ino) const {
 int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share,
                               bool replace, uint64_t initialSize) {
   bool writing = access != kOpenAccessReadOnly || replace;
-  int flags =
-      OpenFlagsFor(replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access);
+  // Replacing writes the file even when only reading was asked for.
+  uint16_t hostAccess = replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access;
+  int flags = OpenFlagsFor(hostAccess);
   // O_NONBLOCK: a FIFO put in the file's place after the check must not hang us.
   fd = RetryEintr(
       [&] { return openat(r.base, r.rel.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
@@ -164,9 +165,7 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   } else if (writing && IsReadOnlyMode(st.st_mode)) {
     code = kErrorAccessDenied;
   } else {
-    code = CheckSharing(
-        st.st_dev, st.st_ino,
-        writing ? (access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access) : access, share);
+    code = CheckSharing(st.st_dev, st.st_ino, hostAccess, share);
   }
   if (code == kNoError && replace) {
     uint64_t freed = static_cast<uint64_t>(st.st_blocks) * 512;
@@ -238,8 +237,8 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     struct stat st;
     if (fstatat(r.base, r.rel.c_str(), &st, 0) == 0) {
       if (ifExists == kFileFail) return kErrorFileExists;
-      if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-      if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;  // devices, FIFOs, sockets
+      // Directories, devices, FIFOs and sockets.
+      if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
       bool replace = ifExists == kFileTruncate;
       code = OpenExisting(r, fd, access, share, replace, initialSize);
       action = replace ? kFileTruncated : kFileExisted;
