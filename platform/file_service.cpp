@@ -301,14 +301,7 @@ int FileService::Write(HFile file, const void* buffer, size_t length, size_t& by
   OpenFile* f = Find(file);
   if (f == nullptr) return kErrorInvalidHandle;
   if (f->access == kOpenAccessReadOnly) return kErrorAccessDenied;
-  const char* p = static_cast<const char*>(buffer);
-  while (bytesWritten < length) {
-    ssize_t n = RetryEintr([&] { return write(f->fd, p + bytesWritten, length - bytesWritten); });
-    if (n < 0) return MapHostError(errno);
-    if (n == 0) return kErrorDiskFull;
-    bytesWritten += static_cast<size_t>(n);
-  }
-  return kNoError;
+  return WriteFully(f->fd, buffer, length, bytesWritten);
 }
 
 int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
