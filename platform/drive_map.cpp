@@ -257,11 +257,7 @@ int DriveMap::ChangeDir(std::string_view path) {
   if (code != kNoError) return code;
   int fd =
       RetryEintr([&] { return openat(r.base, r.rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return kErrorPathNotFound;
-    return MapHostError(err);
-  }
+  if (fd < 0) return DirOpenError(errno);
   Drive& d = drives_[r.drive - 1];
   if (d.cwdFd >= 0) close(d.cwdFd);
   d.cwdFd = fd;

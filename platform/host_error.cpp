@@ -48,6 +48,10 @@ int MapHostError(int err) {
   }
 }
 
+int DirOpenError(int err) {
+  return err == ENOENT || err == ENOTDIR ? kErrorPathNotFound : MapHostError(err);
+}
+
 int NotFoundCode(int base, const std::string& rel) {
   size_t slash = rel.find_last_of('/');
   if (slash == std::string::npos) return kErrorFileNotFound;

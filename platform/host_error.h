@@ -14,6 +14,10 @@ namespace pdk {
 // EEXIST 80, ENOTDIR 3, EXDEV 17; anything else 1000 + errno.
 int MapHostError(int err);
 
+// The code of a directory that could not be opened: 3 when it is missing
+// or not a directory, otherwise as MapHostError.
+int DirOpenError(int err);
+
 // ENOENT for `rel` below `base`: 2 when its parent directory exists, 3 when
 // a parent component is missing.
 int NotFoundCode(int base, const std::string& rel);
