@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/host_error.h"
+#include "platform/system.h"
 
 namespace pdk {
 
@@ -16,16 +18,7 @@ bool WriteCwdFile(std::string_view hostDirectory) {
   const int fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   size_t done = 0;
-  bool ok = true;
-  while (done < hostDirectory.size()) {
-    const ssize_t n = ::write(fd, hostDirectory.data() + done, hostDirectory.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  bool ok = WriteFully(fd, hostDirectory.data(), hostDirectory.size(), done) == kNoError;
   if (::close(fd) != 0) ok = false;
   return ok;
 }

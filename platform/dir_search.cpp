@@ -144,8 +144,7 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
     }
     s->fd = RetryEintr(
         [&] { return openat(r.base, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-    if (s->fd < 0)
-      return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapHostError(errno);
+    if (s->fd < 0) return DirOpenError(errno);
     DateCache writes, reads;
     bool ok = Describe(s->fd, hostName.c_str(), attribute, s->noXattrs, writes, reads, buf);
     int err = errno;
@@ -167,7 +166,7 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
   if (code != kNoError) return code;
   int fd =
       RetryEintr([&] { return openat(r.base, r.rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapHostError(errno);
+  if (fd < 0) return DirOpenError(errno);
   auto s = std::make_unique<Search>();
   s->stream = fdopendir(fd);
   if (s->stream == nullptr) {

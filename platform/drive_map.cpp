@@ -46,6 +46,18 @@ std::string JoinRel(const std::vector<std::string>& parts, size_t from) {
   return out.empty() ? std::string(".") : out;
 }
 
+// The host bytes of program-form components that are known to be valid.
+std::vector<std::string> HostParts(const std::vector<std::string>& logical) {
+  std::vector<std::string> host;
+  host.reserve(logical.size());
+  for (auto& c : logical) {
+    std::string h;
+    ProgramNameToHost(c, h);
+    host.push_back(std::move(h));
+  }
+  return host;
+}
+
 }  // namespace
 
 std::string NormaliseHostPath(std::string_view path) {
@@ -76,6 +88,16 @@ std::string CanonicalHostPath(std::string_view path) {
     }
   }
   return norm;
+}
+
+std::string DosForm(int drive, const std::vector<std::string>& parts) {
+  std::string dos(1, static_cast<char>('A' + drive - 1));
+  dos += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) dos.push_back('\\');
+    dos += parts[i];
+  }
+  return dos;
 }
 
 std::string ResolvedPath::Host(const std::string& root) const {
@@ -160,13 +182,7 @@ int DriveMap::CwdFd(int drive, int& code) {
     return -1;
   }
   if (d.cwdFd >= 0) return d.cwdFd;
-  std::vector<std::string> host;
-  for (auto& c : d.cwd) {
-    std::string h;
-    ProgramNameToHost(c, h);
-    host.push_back(h);
-  }
-  d.cwdFd = open(JoinHost(d.root, host, 0).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  d.cwdFd = open(CurrentHostDir(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (d.cwdFd < 0) {
     // The remembered directory is gone; the root is there.
     d.cwd.clear();
@@ -202,11 +218,7 @@ int DriveMap::Resolve(std::string_view dosPath, ResolvedPath& out) {
   if (!parts.absolute) {
     out.logical = d.cwd;
     keep = d.cwd.size();
-    for (auto& c : d.cwd) {
-      std::string h;
-      ProgramNameToHost(c, h);
-      out.hostParts.push_back(h);
-    }
+    out.hostParts = HostParts(d.cwd);
   }
   for (auto& comp : parts.components) {
     if (comp == ".") continue;
@@ -245,11 +257,7 @@ int DriveMap::ChangeDir(std::string_view path) {
   if (code != kNoError) return code;
   int fd =
       RetryEintr([&] { return openat(r.base, r.rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return kErrorPathNotFound;
-    return MapHostError(err);
-  }
+  if (fd < 0) return DirOpenError(errno);
   Drive& d = drives_[r.drive - 1];
   if (d.cwdFd >= 0) close(d.cwdFd);
   d.cwdFd = fd;
@@ -293,26 +301,14 @@ int DriveMap::HostToDos(std::string_view host, std::string& dos) const {
   dos.clear();
   int code = HostToDrive(host, drive, parts);
   if (code != kNoError) return code;
-  dos.push_back(static_cast<char>('A' + drive - 1));
-  dos += ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) dos.push_back('\\');
-    dos += parts[i];
-  }
+  dos = DosForm(drive, parts);
   return kNoError;
 }
 
 void DriveMap::EnterHostDirectory(std::string_view host) {
-  int drive = 0;
-  std::vector<std::string> parts;
-  if (HostToDrive(host, drive, parts) == kNoError) {
-    std::string dos(1, static_cast<char>('A' + drive - 1));
-    dos += ":\\";
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) dos.push_back('\\');
-      dos += parts[i];
-    }
-    current_ = drive;
+  std::string dos;
+  if (HostToDos(host, dos) == kNoError) {
+    current_ = dos[0] - 'A' + 1;
     if (ChangeDir(dos) == kNoError) return;
   }
   current_ = FirstMapped();
@@ -329,6 +325,11 @@ int DriveMap::MapExtra(const std::string& root) {
     }
   }
   return 0;
+}
+
+std::string DriveMap::CurrentHostDir(int drive) const {
+  const Drive& d = drives_[drive - 1];
+  return JoinHost(d.root, HostParts(d.cwd), 0);
 }
 
 bool DriveMap::IsCurrentDirectory(uint64_t dev, uint64_t ino) const {

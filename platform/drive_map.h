@@ -72,6 +72,8 @@ class DriveMap {
   // The held descriptor of a drive's current directory (opened on demand);
   // -1 with `code` set when the drive is not ready.
   int CwdFd(int drive, int& code);
+  // The host path of a mapped drive's logical current directory.
+  std::string CurrentHostDir(int drive) const;
   // True when (dev, ino) is some drive's current directory.
   bool IsCurrentDirectory(uint64_t dev, uint64_t ino) const;
 
@@ -82,6 +84,10 @@ class DriveMap {
   Drive drives_[26];
   int current_ = 3;
 };
+
+// The DOS form of a drive and its components below the root ("C:\a\b";
+// "C:\" for none).
+std::string DosForm(int drive, const std::vector<std::string>& parts);
 
 // A host path with "." and ".." and repeated "/" taken out lexically.
 std::string NormaliseHostPath(std::string_view path);

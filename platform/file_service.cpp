@@ -131,11 +131,6 @@ FileService::OpenFile* FileService::Find(HFile file) {
   return it == open_.end() ? nullptr : &it->second;
 }
 
-int FileService::HostFd(HFile file) const {
-  auto it = open_.find(file);
-  return it == open_.end() ? -1 : it->second.fd;
-}
-
 int FileService::CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const {
   for (const auto& [handle, f] : open_) {
     if (f.dev != dev || f.ino != ino) continue;
@@ -154,8 +149,9 @@ bool FileService::IsOpen(uint64_t dev, uint64_t ino) const {
 int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share,
                               bool replace, uint64_t initialSize) {
   bool writing = access != kOpenAccessReadOnly || replace;
-  int flags =
-      OpenFlagsFor(replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access);
+  // Replacing writes the file even when only reading was asked for.
+  uint16_t hostAccess = replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access;
+  int flags = OpenFlagsFor(hostAccess);
   // O_NONBLOCK: a FIFO put in the file's place after the check must not hang us.
   fd = RetryEintr(
       [&] { return openat(r.base, r.rel.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
@@ -169,9 +165,7 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   } else if (writing && IsReadOnlyMode(st.st_mode)) {
     code = kErrorAccessDenied;
   } else {
-    code = CheckSharing(
-        st.st_dev, st.st_ino,
-        writing ? (access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access) : access, share);
+    code = CheckSharing(st.st_dev, st.st_ino, hostAccess, share);
   }
   if (code == kNoError && replace) {
     uint64_t freed = static_cast<uint64_t>(st.st_blocks) * 512;
@@ -243,8 +237,8 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     struct stat st;
     if (fstatat(r.base, r.rel.c_str(), &st, 0) == 0) {
       if (ifExists == kFileFail) return kErrorFileExists;
-      if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-      if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;  // devices, FIFOs, sockets
+      // Directories, devices, FIFOs and sockets.
+      if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
       bool replace = ifExists == kFileTruncate;
       code = OpenExisting(r, fd, access, share, replace, initialSize);
       action = replace ? kFileTruncated : kFileExisted;
@@ -307,14 +301,7 @@ int FileService::Write(HFile file, const void* buffer, size_t length, size_t& by
   OpenFile* f = Find(file);
   if (f == nullptr) return kErrorInvalidHandle;
   if (f->access == kOpenAccessReadOnly) return kErrorAccessDenied;
-  const char* p = static_cast<const char*>(buffer);
-  while (bytesWritten < length) {
-    ssize_t n = RetryEintr([&] { return write(f->fd, p + bytesWritten, length - bytesWritten); });
-    if (n < 0) return MapHostError(errno);
-    if (n == 0) return kErrorDiskFull;
-    bytesWritten += static_cast<size_t>(n);
-  }
-  return kNoError;
+  return WriteFully(f->fd, buffer, length, bytesWritten);
 }
 
 int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {

@@ -38,9 +38,6 @@ class FileService {
   int MakeLink(std::string_view target, std::string_view name);
   int QueryFileSystem(std::string_view path, FileSystemId& id);
   bool AcceptsLongNames(std::string_view directory);
-  // The host descriptor behind a handle (-1 when none), for the process
-  // services and tests.
-  int HostFd(HFile file) const;
 
  private:
   struct OpenFile {

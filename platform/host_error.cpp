@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -47,6 +48,10 @@ int MapHostError(int err) {
   }
 }
 
+int DirOpenError(int err) {
+  return err == ENOENT || err == ENOTDIR ? kErrorPathNotFound : MapHostError(err);
+}
+
 int NotFoundCode(int base, const std::string& rel) {
   size_t slash = rel.find_last_of('/');
   if (slash == std::string::npos) return kErrorFileNotFound;
@@ -54,6 +59,18 @@ int NotFoundCode(int base, const std::string& rel) {
   struct stat st;
   if (fstatat(base, parent.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return kErrorFileNotFound;
   return kErrorPathNotFound;
+}
+
+int WriteFully(int fd, const void* data, size_t length, size_t& written) {
+  written = 0;
+  const char* p = static_cast<const char*>(data);
+  while (written < length) {
+    ssize_t n = RetryEintr([&] { return write(fd, p + written, length - written); });
+    if (n < 0) return MapHostError(errno);
+    if (n == 0) return kErrorDiskFull;
+    written += static_cast<size_t>(n);
+  }
+  return kNoError;
 }
 
 std::string AtPath(int base, const std::string& rel) {

@@ -96,18 +96,6 @@ std::string Processes::QuoteForShell(std::string_view path) {
   return HostTextToProgram(ShellQuote(HostArgumentBytes(path)));
 }
 
-std::string Processes::CurrentHostDirectory() {
-  const Drive& d = drives_.At(drives_.Current());
-  std::string path = d.root;
-  for (auto& c : d.cwd) {
-    std::string h;
-    ProgramNameToHost(c, h);
-    if (path != "/") path.push_back('/');
-    path += h;
-  }
-  return path;
-}
-
 int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, bool searchPath,
                           int& exitCode) {
   exitCode = 0;
@@ -192,7 +180,8 @@ int Processes::StartSession(std::string_view title, std::string_view options,
             hostTitle,
             hostCommand};
   } else if (!Env("TMUX").empty()) {
-    args = {"tmux",    "new-window", "-n",       hostTitle, "-c", CurrentHostDirectory(),
+    args = {"tmux",    "new-window", "-n",
+            hostTitle, "-c",         drives_.CurrentHostDir(drives_.Current()),
             "/bin/sh", "-c",         hostCommand};
   } else {
     args = {"/bin/sh", "-c", hostCommand};

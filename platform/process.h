@@ -36,7 +36,6 @@ class Processes {
   // Runs argv (host bytes) in the current directory and waits.
   int RunAndWait(Console& con, const std::vector<std::string>& argv, bool searchPath,
                  int& exitCode);
-  std::string CurrentHostDirectory();
 
   DriveMap& drives_;
 };

@@ -35,15 +35,10 @@ int WriteNew(const std::string& path, const std::string& text) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return MapHostError(errno);
   size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = RetryEintr([&] { return write(fd, text.data() + done, text.size() - done); });
-    if (n <= 0) {
-      int code = n < 0 ? MapHostError(errno) : kErrorDiskFull;
-      close(fd);
-      unlink(path.c_str());
-      return code;
-    }
-    done += static_cast<size_t>(n);
+  if (int code = WriteFully(fd, text.data(), text.size(), done); code != kNoError) {
+    close(fd);
+    unlink(path.c_str());
+    return code;
   }
   if (close(fd) != 0) return MapHostError(errno);
   return kNoError;

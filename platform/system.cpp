@@ -101,14 +101,14 @@ System::System(const SystemOptions& options)
     // A home under no mapped root gets a letter of its own, so the program
     // file has a path in the program's world.
     int letter = drives_->MapExtra(homeHost_);
-    dos = letter != 0 ? std::string(1, static_cast<char>('A' + letter - 1)) + ":\\" : "C:\\";
+    dos = DosForm(letter != 0 ? letter : 3, {});
   }
   if (dos.back() != '\\') dos.push_back('\\');
   programPath_ = dos + "PANDEK.EXE";
   drives_->EnterHostDirectory(options.startDir);
   std::string cwd;
   drives_->CurrentDir(0, cwd);
-  startDir_ = std::string(1, static_cast<char>('A' + drives_->Current() - 1)) + ":\\" + cwd;
+  startDir_ = DosForm(drives_->Current(), {}) + cwd;
 }
 
 System::~System() = default;
@@ -203,11 +203,7 @@ int System::FullPath(std::string_view path, std::string& full) {
   ResolvedPath r;
   int code = drives_->Resolve(path, r);
   if (code != kNoError) return Set(code);
-  full = std::string(1, static_cast<char>('A' + r.drive - 1)) + ":\\";
-  for (size_t i = 0; i < r.logical.size(); ++i) {
-    if (i) full.push_back('\\');
-    full += r.logical[i];
-  }
+  full = DosForm(r.drive, r.logical);
   return Set(kNoError);
 }
 

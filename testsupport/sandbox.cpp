@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "testsupport/host_files.h"
 
 namespace pdk {
 
@@ -59,18 +59,11 @@ void Sandbox::MakeDir(std::string_view rel) const {
 }
 
 void Sandbox::WriteFile(std::string_view rel, std::string_view content) const {
-  std::string r(rel);
-  size_t slash = r.find_last_of('/');
-  if (slash != std::string::npos) MakeDir(r.substr(0, slash));
-  std::ofstream out(Path(rel), std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  WriteHostFile(Path(rel), content);
 }
 
 std::string Sandbox::ReadFile(std::string_view rel) const {
-  std::ifstream in(Path(rel), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadHostFile(Path(rel));
 }
 
 bool Sandbox::Exists(std::string_view rel) const {
