@@ -156,7 +156,6 @@ int StartUp(Shell& sh) {
   }
   // The panel whose directory is current is the active one.
   if (st.ActivePanel == 2) EnterPanelDirectory(sh, st.Panel(2));
-  st.CommandColumn = static_cast<int>(st.Active().path.size()) + 2;
 
   DrawMenuBar(sh);
   DrawStartPanel(sh, 1);
