@@ -53,7 +53,9 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
   ResetIniSettings(st);
   const std::string name = IniFileName(st.ProgramPath);
   std::string bytes;
-  if (!FileExists(sh, name) || !ReadWholeFile(sh.sys, name, bytes)) {
+  // Opening refuses a missing name and a directory alike, so no search
+  // comes first.
+  if (!ReadWholeFile(sh.sys, name, bytes)) {
     // The user has to find the file on this host, so it is named by its
     // host path.
     std::string host;

@@ -132,15 +132,11 @@ int StartUp(Shell& sh) {
   con.VioGetCurType(st.SavedCursor);
 
   st.ReReadPending = true;
+  // The state was made afresh above, so cursors, command line and history
+  // already stand at their start; only a sort the file left open is set.
   for (PanelState& p : st.panels) {
-    p.cursorRow = kFirstFileRow;
-    p.cursor = 1;
-    p.topIndex = 1;
     if (p.sortMode == 0) p.sortMode = kSortName;
   }
-  st.CommandPos = 1;
-  st.HistoryCount = 0;
-  st.FromHistory = false;
 
   uint16_t curDrive = 0;
   uint32_t driveMap = 0;
@@ -160,7 +156,6 @@ int StartUp(Shell& sh) {
   }
   // The panel whose directory is current is the active one.
   if (st.ActivePanel == 2) EnterPanelDirectory(sh, st.Panel(2));
-  st.CommandColumn = static_cast<int>(st.Active().path.size()) + 2;
 
   DrawMenuBar(sh);
   DrawStartPanel(sh, 1);

@@ -141,6 +141,12 @@ TEST(StartUp, IniFailuresEndTheProgramWithTheirMessageAndCode1) {
   }
   {
     TestShell t;
+    t.box.MakeDir("home/PANDEK.INI");  // a directory in the file's place
+    EXPECT_EQ(StartUp(t.sh), 1);
+    EXPECT_EQ(t.st.ExitMessage, t.Home() + "/PANDEK.INI not found!");
+  }
+  {
+    TestShell t;
     t.box.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nEDITOR vi\n");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_EQ(t.st.ExitMessage, "Please define a temporary path in the PANDEK.INI.");

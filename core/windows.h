@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "core/shell.h"
+#include "lib/screen_helpers.h"
 
 namespace pdk {
 
 // The nine characters of frame styles 0 (none) to 5 (shade blocks), CP437.
 inline constexpr std::array<std::string_view, 6> kFrameStyles = {
     "         ",
-    "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9",
-    "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC",
+    kSingleFrame,
+    kDoubleFrame,
     "\xD6\xC4\xB7\xBA \xBA\xD3\xC4\xBD",
     "\xD5\xCD\xB8\xB3 \xB3\xD4\xCD\xBE",
     "\xB2\xB2\xB2\xB2 \xB2\xB2\xB2\xB2",
