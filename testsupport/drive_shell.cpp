@@ -43,8 +43,4 @@ std::vector<std::string> DriveShell::Names() const {
   return out;
 }
 
-void DriveShell::AnswerEveryWaitWithEsc() {
-  con.SetIdleHook([](HeadlessConsole& c) { c.PushKey(27, 0x01); });
-}
-
 }  // namespace pdk
