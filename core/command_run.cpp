@@ -55,6 +55,17 @@ void PutCursorOn(AppState& st, std::string_view name) {
   }
 }
 
+// Writes "press any key" below what the command left on the user's screen
+// and waits for a key there.
+void WaitAfterCommand(Shell& sh) {
+  int exitCode = 0;
+  sh.sys.RunCommandProcessor(sh.con, "printf '\\npress any key'", exitCode);
+  sh.con.ShowUserScreen(true);
+  KbdKeyInfo key;
+  sh.con.KbdCharIn(key, kIoWait);
+  sh.con.ShowUserScreen(false);
+}
+
 }  // namespace
 
 std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome) {
@@ -117,7 +128,8 @@ int RunCommand(Shell& sh, std::string_view command, bool viewer) {
     child.fsMask = 9;  // echo on, ASCII input: what a child expects
     con.KbdSetStatus(child);
     int exitCode = 0;
-    rc = sh.sys.RunCommandProcessor(con, command, exitCode, st.WaitAfterCommand && !viewer);
+    rc = sh.sys.RunCommandProcessor(con, command, exitCode);
+    if (rc == kNoError && st.WaitAfterCommand && !viewer) WaitAfterCommand(sh);
   }
   RestoreScreenRect(con, 1, 1, st.PanelScreen);
   if (st.KeyScan != 0x3D && st.KeyScan != 0x6A) {
