@@ -181,6 +181,24 @@ TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
   ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_TRUE(r.pty.Screen().AltScreen());
   ASSERT_TRUE(r.Prompt("C:\\work"));  // the key was used up, not typed
+
+  // A key the terminal sends as several bytes is used up whole as well.
+  r.Run("echo again");
+  // The first wait's text still stands on the user screen: wait for the second.
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] {
+        const std::string shown = r.pty.Screen().Dump();
+        const size_t first = shown.find("press any key");
+        return !r.pty.Screen().AltScreen() && first != std::string::npos &&
+               shown.find("press any key", first + 1) != std::string::npos;
+      },
+      kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Write("\x1b[A");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().AltScreen(); }, kTimeoutMs));
+  ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
+  r.pty.Pump(100);
+  ASSERT_TRUE(r.Prompt("C:\\work"));
 }
 
 TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {

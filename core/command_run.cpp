@@ -33,18 +33,6 @@ const ExtensionRule* FindRule(const AppState& st, std::string_view ext) {
   return nullptr;
 }
 
-// The active panel's path from the system's current drive and directory.
-void ReadCurrentPath(Shell& sh) {
-  PanelState& panel = sh.st.Active();
-  uint16_t drive = 0;
-  uint32_t map = 0;
-  std::string dir;
-  if (sh.sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return;
-  if (sh.sys.DosQCurDir(0, dir) != kNoError) return;
-  panel.drive = drive;
-  panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
-}
-
 // Puts the cursor on the entry named `name`: the exact name first, so that
 // of "src" and "SRC" the one that was left is found, else the first that
 // matches without regard to case.
@@ -116,7 +104,7 @@ void ChangeDirectory(Shell& sh, std::string_view target) {
   if (!lookFor.empty()) PutCursorOn(st, lookFor);
 
   DrawPanel(sh, false, st.HomePanel);
-  ReadCurrentPath(sh);
+  ReadActivePath(sh);
   RefreshInfoPanel(sh, true);
   RedrawCommandLine(sh);
   ShowCursorBar(sh);

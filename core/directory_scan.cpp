@@ -414,10 +414,8 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
     FileEntry& e = panel.entries.emplace_back();
     std::string shown = f.name;
     if (lowerNames) {
-      for (char& c : shown) c = AsciiLower(c);
-      if (f.attributes & kAttrDirectory) {
-        for (char& c : shown) c = DisplayUpper(c);
-      }
+      const bool directory = (f.attributes & kAttrDirectory) != 0;
+      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
     }
     e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
     e.fileName = std::move(f.name);

@@ -174,6 +174,8 @@ void QuitOrClearCommandLine(Shell& sh) {
   Quit(sh);
 }
 
+// The command table in test order. Every row is tried in turn, so a command
+// may change KeyChar/KeyScan for a later row (Ins turns the key into Down).
 const CommandRow kCommandTable[] = {
     {.scans = {kScanIns}, .keypadDigit = '0', .condition = InsCondition, .action = InsAction},
     {.scans = {kScanEnter, 0xE0, 0xA6}, .action = CommandEnterKey},
@@ -296,10 +298,6 @@ int KeyBarScan(const AppState& st, int col) {
 }
 
 }  // namespace
-
-std::span<const CommandRow> CommandTable() {
-  return kCommandTable;
-}
 
 void DispatchKey(Shell& sh) {
   for (const CommandRow& row : kCommandTable) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "core/shell.h"
 
@@ -30,10 +29,6 @@ struct CommandRow {
   bool (*condition)(Shell&) = nullptr;
   void (*action)(Shell&) = nullptr;
 };
-
-// The command table in test order. Every row is tried in turn, so a command
-// may change KeyChar/KeyScan for a later row (Ins turns the key into Down).
-std::span<const CommandRow> CommandTable();
 
 // Runs turns until st.ExitRequested; returns st.ExitCode.
 int MainLoop(Shell& sh);

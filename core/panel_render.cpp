@@ -307,19 +307,22 @@ void RedrawOtherPanel(Shell& sh) {
   EnterActiveDirectory(sh);
 }
 
+void ReadActivePath(Shell& sh) {
+  PanelState& panel = sh.st.Active();
+  uint16_t drive = 0;
+  uint32_t map = 0;
+  std::string dir;
+  if (sh.sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return;
+  if (sh.sys.DosQCurDir(0, dir) != kNoError) return;
+  panel.drive = drive;
+  panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
+}
+
 void ReReadActivePanel(Shell& sh) {
   AppState& st = sh.st;
   st.ReReadPending = true;
   DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  PanelState& panel = st.Active();
-  uint16_t drive = 0;
-  uint32_t driveMap = 0;
-  sh.sys.DosQCurDisk(drive, driveMap);
-  std::string dir;
-  if (sh.sys.DosQCurDir(0, dir) == kNoError && drive >= 1 && drive <= 26) {
-    panel.drive = drive;
-    panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
-  }
+  ReadActivePath(sh);
   ShowCursorBar(sh);
   DrawTitle(sh);
   RefreshInfoPanel(sh, false);

@@ -85,6 +85,9 @@ void DrawPrompt(Shell& sh);
 // Reads and draws the other panel, then makes the active panel's directory
 // current again. An information panel is redrawn as such.
 void RedrawOtherPanel(Shell& sh);
+// The active panel's drive and path from the system's current drive and
+// directory; both stay as they are when those cannot be read.
+void ReadActivePath(Shell& sh);
 // After the active panel's directory changed: re-reads and draws it, takes
 // drive and path from the system, draws the cursor bar and title, refreshes
 // an information panel opposite and empties the command line.

@@ -1,6 +1,7 @@
 #include "testsupport/drive_shell.h"
 
 #include "core/panel_render.h"
+#include "testsupport/panel_shell.h"
 #include "tools/info_panel.h"
 
 namespace pdk {
@@ -20,16 +21,7 @@ DriveShell::DriveShell(std::string_view drives, std::initializer_list<std::strin
                        std::string_view start, int rows)
     : con(clock, rows), sys(MakeSystem(box, drives, dirs, start)), sh{st, con, *sys, clock} {
   st.ScreenRows = rows;
-  st.MAINFG = 11;
-  st.MAINBG = 1;
-  st.HEADFG = 14;
-  st.SELIFG = 14;
-  st.SELIBG = 3;
-  st.SCBAFG = 0;
-  st.SCBABG = 3;
-  st.STROFG = 0;
-  st.STROBG = 3;
-  st.HPFSDI = 15;
+  SetTestColours(st);
   st.CompatKeyboard = true;
   for (int p : {1, 2}) st.Panel(p).sortMode = kSortName;
   con.MouOpen(st.MouseHandle);
@@ -49,10 +41,6 @@ std::vector<std::string> DriveShell::Names() const {
   const PanelState& p = st.Active();
   for (int i = 1; i <= p.entryCount(); ++i) out.push_back(EntryFileName(p, i));
   return out;
-}
-
-void DriveShell::AnswerEveryWaitWithEsc() {
-  con.SetIdleHook([](HeadlessConsole& c) { c.PushKey(27, 0x01); });
 }
 
 }  // namespace pdk

@@ -28,8 +28,6 @@ class DriveShell {
   void OpenPanels();
   // The active panel's entry names in display order.
   std::vector<std::string> Names() const;
-  // Pushes one key whenever the console starves, so message windows close.
-  void AnswerEveryWaitWithEsc();
 
   Sandbox box;
   FakeClock clock;

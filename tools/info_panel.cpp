@@ -52,18 +52,6 @@ void PutDriveLine(Shell& sh, int row, int c0, uint64_t bytes, std::string_view l
 
 }  // namespace
 
-uint64_t DriveTotalBytes(Shell& sh, std::string_view drive) {
-  FsAllocate a;
-  if (sh.sys.DosQFSInfo(DriveNumber(drive), 1, a) != 0) return 0;
-  return a.cSectorUnit * a.cUnit * a.cbSector;
-}
-
-uint64_t DriveFreeBytes(Shell& sh, std::string_view drive) {
-  FsAllocate a;
-  if (sh.sys.DosQFSInfo(DriveNumber(drive), 1, a) != 0) return 0;
-  return a.cSectorUnit * a.cUnitAvail * a.cbSector;
-}
-
 std::string VolumeLabel(Shell& sh, std::string_view drive) {
   FsInfo info;
   if (sh.sys.DosQFSInfo(DriveNumber(drive), 2, info) != 0) return {};
@@ -130,8 +118,13 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     col = Put(con, 7, col, " " + std::to_string(memory) + " ", value, last);
     Put(con, 7, col, "Bytes", text, last);
 
-    PutDriveLine(sh, 8, c0, DriveTotalBytes(sh, drive), "total bytes", drive, text, value);
-    PutDriveLine(sh, 9, c0, DriveFreeBytes(sh, drive), "bytes free", drive, text, value);
+    // One query gives the size, the free space and the file system's kind;
+    // a drive that cannot be queried shows 0 bytes.
+    FsAllocate a;
+    const bool queried = sh.sys.DosQFSInfo(DriveNumber(drive), 1, a) == 0;
+    const uint64_t unitBytes = queried ? a.cSectorUnit * a.cbSector : 0;
+    PutDriveLine(sh, 8, c0, unitBytes * a.cUnit, "total bytes", drive, text, value);
+    PutDriveLine(sh, 9, c0, unitBytes * a.cUnitAvail, "bytes free", drive, text, value);
 
     // A terminal window is the windowed session, the Linux console the
     // full-screen one; both lines end in the same column.
@@ -142,12 +135,7 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     }
 
     std::string fs = "FAT";
-    if (!active.shortNames) {
-      FsAllocate a;
-      fs = sh.sys.DosQFSInfo(static_cast<uint16_t>(active.drive), 1, a) == 0
-               ? FileSystemName(a.idFileSystem)
-               : "unknown";
-    }
+    if (!active.shortNames) fs = queried ? FileSystemName(a.idFileSystem) : "unknown";
     col = Put(con, 13, c0 + 14, "Filesystem: ", text, last);
     Put(con, 13, col, fs, value, last);
   }

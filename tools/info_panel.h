@@ -18,12 +18,6 @@ namespace pdk {
 // volume label rows (`full` 0).
 void DrawInfoPanel(Shell& sh, int full, int panel);
 
-// Size and free space in bytes of the file system that holds drive `drive`'s
-// current directory (`drive` a letter and ":", such as "C:"); 0 when the
-// drive cannot be queried.
-uint64_t DriveTotalBytes(Shell& sh, std::string_view drive);
-uint64_t DriveFreeBytes(Shell& sh, std::string_view drive);
-
 // The volume label of drive `drive` ("C:"), empty when it has none or
 // cannot be queried.
 std::string VolumeLabel(Shell& sh, std::string_view drive);
