@@ -141,18 +141,8 @@ int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, 
   return err == 0 ? kNoError : MapHostError(err);
 }
 
-int Processes::RunShell(Console& con, std::string_view command, int& exitCode, bool waitForKey) {
-  if (!waitForKey)
-    return RunAndWait(con, {"/bin/sh", "-c", ProgramTextToHost(command)}, false, exitCode);
-  // The wait happens while the terminal is still the child's: the text stays
-  // on the normal screen below the command's output, and the key is read in
-  // the terminal's own mode. The command keeps its exit status.
-  static const char kWait[] =
-      "(eval \"$1\"); s=$?; printf '%s' 'press any key'; t=$(stty -g 2>/dev/null); "
-      "stty -icanon -echo min 1 time 0 2>/dev/null; dd bs=1 count=1 of=/dev/null 2>/dev/null; "
-      "[ -n \"$t\" ] && stty \"$t\" 2>/dev/null; echo; exit $s";
-  return RunAndWait(con, {"/bin/sh", "-c", kWait, "sh", ProgramTextToHost(command)}, false,
-                    exitCode);
+int Processes::RunShell(Console& con, std::string_view command, int& exitCode) {
+  return RunAndWait(con, {"/bin/sh", "-c", ProgramTextToHost(command)}, false, exitCode);
 }
 
 int Processes::Spawn(Console& con, const std::vector<std::string>& args, int& exitCode) {

@@ -22,7 +22,7 @@ class Processes {
  public:
   explicit Processes(DriveMap& drives) : drives_(drives) {}
 
-  int RunShell(Console& con, std::string_view command, int& exitCode, bool waitForKey);
+  int RunShell(Console& con, std::string_view command, int& exitCode);
   int Spawn(Console& con, const std::vector<std::string>& args, int& exitCode);
   int StartSession(std::string_view title, std::string_view options, std::string_view command);
   std::string HostArgument(std::string_view path);

@@ -121,31 +121,6 @@ TEST_F(ProcessTest, ChildRunsInTheCurrentDirectoryWithTheProgramsEnvironment) {
   EXPECT_EQ(box.ReadFile("c/moved/where.out"), "here\n");
 }
 
-TEST_F(ProcessTest, WaitForKeyWritesThePromptAndKeepsTheStatus) {
-  // The child's terminal is this process's standard input and output:
-  // a pipe holding one key and a file stand in for them.
-  auto run = [&](const char* command, int& exitCode) {
-    int keys[2];
-    EXPECT_EQ(pipe(keys), 0);
-    EXPECT_EQ(write(keys[1], "k", 1), 1);
-    int out = open(box.Path("screen.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int savedIn = dup(0), savedOut = dup(1);
-    dup2(keys[0], 0);
-    dup2(out, 1);
-    int rc = sys->RunCommandProcessor(con, command, exitCode, true);
-    dup2(savedIn, 0);
-    dup2(savedOut, 1);
-    for (int fd : {savedIn, savedOut, out, keys[0], keys[1]}) close(fd);
-    return rc;
-  };
-  int exitCode = -1;
-  ASSERT_EQ(run("echo done; exit 4", exitCode), 0);
-  EXPECT_EQ(exitCode, 4);
-  EXPECT_EQ(box.ReadFile("screen.out"), "done\npress any key\n");
-  ASSERT_EQ(run("false", exitCode), 0);
-  EXPECT_EQ(exitCode, 1);
-}
-
 TEST_F(ProcessTest, InterruptsReachTheChildButNotTheProgram) {
   int exitCode = -1;
   // The child signals its parent (this test) and then itself.

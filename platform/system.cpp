@@ -302,9 +302,8 @@ int System::QueryFileSystem(std::string_view path, FileSystemId& id) {
   return Set(files_->QueryFileSystem(path, id));
 }
 
-int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode,
-                                bool waitForKey) {
-  return Set(processes_->RunShell(con, command, exitCode, waitForKey));
+int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode) {
+  return Set(processes_->RunShell(con, command, exitCode));
 }
 
 int System::DosExecPgm(Console& con, const std::vector<std::string>& args, int& exitCode) {

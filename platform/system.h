@@ -281,11 +281,8 @@ class System {
 
   // Runs `command` (program text) with /bin/sh -c in the current drive's
   // current directory, the terminal handed to it; exitCode gets its status
-  // (128 + signal when it was killed). With waitForKey, "press any key" is
-  // written on the terminal after the command and a key awaited there before
-  // the program takes the terminal back. 0 unless it could not be started.
-  int RunCommandProcessor(Console& con, std::string_view command, int& exitCode,
-                          bool waitForKey = false);
+  // (128 + signal when it was killed). 0 unless it could not be started.
+  int RunCommandProcessor(Console& con, std::string_view command, int& exitCode);
   // Starts the program args[0] (searched in PATH) with the argument vector
   // (program text each, passed exactly), no shell, in the current drive's
   // current directory with the terminal handed over, and waits for it.
