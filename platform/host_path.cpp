@@ -100,7 +100,7 @@ std::string ProgramTextToHost(std::string_view text) {
       i += 2;
       continue;
     }
-    AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(text[i])));
+    AppendCp437AsUtf8(out, static_cast<uint8_t>(text[i]));
   }
   return out;
 }
