@@ -319,6 +319,16 @@ int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& n
   return kNoError;
 }
 
+int FileService::SetSize(HFile file, uint64_t size) {
+  OpenFile* f = Find(file);
+  if (f == nullptr) return kErrorInvalidHandle;
+  if (f->access == kOpenAccessReadOnly) return kErrorAccessDenied;
+  if (RetryEintr([&] { return ftruncate(f->fd, static_cast<off_t>(size)); }) != 0) {
+    return MapHostError(errno);
+  }
+  return kNoError;
+}
+
 int FileService::Close(HFile file) {
   auto it = open_.find(file);
   if (it == open_.end()) return kErrorInvalidHandle;

@@ -25,6 +25,7 @@ class FileService {
   int Read(HFile file, void* buffer, size_t length, size_t& bytesRead);
   int Write(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
   int Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
+  int SetSize(HFile file, uint64_t size);
   int Close(HFile file);
   int Delete(std::string_view name);
   int Move(std::string_view oldName, std::string_view newName);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 
 #include "platform/dir_search.h"
 #include "platform/drive_map.h"
@@ -63,6 +65,45 @@ std::string VolumeLabelOf(dev_t dev) {
 }
 
 }  // namespace
+
+// The installed plans with their counts, and the full names of the handles
+// and searches opened while they were in place, so that a plan for one path
+// also catches the reads and writes of that file.
+class FaultHook {
+ public:
+  struct Entry {
+    FaultPlan plan;
+    int seen = 0;
+    bool fired = false;
+  };
+
+  // Counts the call against every plan it matches; the code of the first
+  // plan this call completes, else 0.
+  int Hit(FileCall call, std::initializer_list<std::string_view> names) {
+    int code = kNoError;
+    for (Entry& e : entries) {
+      if (e.fired || e.plan.call != call) continue;
+      if (!e.plan.path.empty() && !Names(names, e.plan.path)) continue;
+      if (++e.seen == e.plan.nth) {
+        e.fired = true;
+        if (code == kNoError) code = e.plan.code;
+      }
+    }
+    return code;
+  }
+
+  std::vector<Entry> entries;
+  std::map<HFile, std::string> files;
+  std::map<HDir, std::string> searches;
+
+ private:
+  static bool Names(std::initializer_list<std::string_view> names, std::string_view path) {
+    for (std::string_view n : names) {
+      if (n == path) return true;
+    }
+    return false;
+  }
+};
 
 SystemOptions SystemOptions::FromEnvironment() {
   SystemOptions o;
@@ -226,27 +267,63 @@ std::string System::StartDirectory() const {
 
 int System::DosFindFirst(std::string_view pattern, HDir& dir, uint16_t attribute, FileFindBuf& buf,
                          uint16_t& searchCount) {
-  return Set(search_->FindFirst(pattern, dir, attribute, buf, searchCount));
+  if (faults_) {
+    if (int code = Fault(FileCall::kFind, pattern); code != kNoError) {
+      searchCount = 0;
+      return Set(code);
+    }
+  }
+  int code = search_->FindFirst(pattern, dir, attribute, buf, searchCount);
+  if (faults_ && code == kNoError) faults_->searches[dir] = FullName(pattern);
+  return Set(code);
 }
 
 int System::DosFindNext(HDir dir, FileFindBuf& buf, uint16_t& searchCount) {
+  if (faults_) {
+    if (int code = FaultInSearch(dir); code != kNoError) {
+      searchCount = 0;
+      return Set(code);
+    }
+  }
   return Set(search_->FindNext(dir, buf, searchCount));
 }
 
 int System::DosFindClose(HDir dir) {
+  if (faults_) faults_->searches.erase(dir);
   return Set(search_->FindClose(dir));
 }
 
 int System::DosOpen(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
                     uint16_t attribute, uint16_t openFlag, uint16_t openMode) {
-  return Set(files_->Open(name, file, action, initialSize, attribute, openFlag, openMode));
+  if (faults_) {
+    if (int code = Fault(FileCall::kOpen, name); code != kNoError) {
+      file = 0;
+      action = 0;
+      return Set(code);
+    }
+  }
+  int code = files_->Open(name, file, action, initialSize, attribute, openFlag, openMode);
+  if (faults_ && code == kNoError) faults_->files[file] = FullName(name);
+  return Set(code);
 }
 
 int System::DosRead(HFile file, void* buffer, size_t length, size_t& bytesRead) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kRead, file); code != kNoError) {
+      bytesRead = 0;
+      return Set(code);
+    }
+  }
   return Set(files_->Read(file, buffer, length, bytesRead));
 }
 
 int System::DosWrite(HFile file, const void* buffer, size_t length, size_t& bytesWritten) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kWrite, file); code != kNoError) {
+      bytesWritten = 0;
+      return Set(code);
+    }
+  }
   return Set(files_->Write(file, buffer, length, bytesWritten));
 }
 
@@ -254,15 +331,30 @@ int System::DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_
   return Set(files_->Seek(file, distance, method, newPointer));
 }
 
+int System::DosNewSize(HFile file, uint64_t size) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetSize, file); code != kNoError) return Set(code);
+  }
+  return Set(files_->SetSize(file, size));
+}
+
 int System::DosClose(HFile file) {
+  if (faults_) faults_->files.erase(file);
   return Set(files_->Close(file));
 }
 
 int System::DosDelete(std::string_view name) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kDelete, name); code != kNoError) return Set(code);
+  }
   return Set(files_->Delete(name));
 }
 
 int System::DosMove(std::string_view oldName, std::string_view newName) {
+  if (faults_) {
+    int code = faults_->Hit(FileCall::kMove, {FullName(oldName), FullName(newName)});
+    if (code != kNoError) return Set(code);
+  }
   return Set(files_->Move(oldName, newName));
 }
 
@@ -271,6 +363,9 @@ int System::DosMkDir(std::string_view name) {
 }
 
 int System::DosRmDir(std::string_view name) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kRmDir, name); code != kNoError) return Set(code);
+  }
   return Set(files_->RmDir(name));
 }
 
@@ -279,6 +374,9 @@ int System::DosQFileInfo(HFile file, uint16_t level, FileStatus& status) {
 }
 
 int System::DosSetFileInfo(HFile file, uint16_t level, const FileStatus& status) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, file); code != kNoError) return Set(code);
+  }
   return Set(files_->SetInfo(file, level, status));
 }
 
@@ -333,6 +431,46 @@ int System::DosScanEnv(std::string_view name, std::string& value) {
   if (v == nullptr) return Set(kErrorEnvVarNotFound);
   value = HostTextToProgram(v);
   return Set(kNoError);
+}
+
+void System::SetFaultHook(std::vector<FaultPlan> plans) {
+  faults_ = std::make_unique<FaultHook>();
+  for (FaultPlan& p : plans) {
+    if (!p.path.empty()) p.path = FullName(p.path);
+    faults_->entries.push_back({std::move(p)});
+  }
+}
+
+void System::ClearFaultHook() {
+  faults_.reset();
+}
+
+int System::PendingFaults() const {
+  if (!faults_) return 0;
+  int pending = 0;
+  for (const FaultHook::Entry& e : faults_->entries) pending += e.fired ? 0 : 1;
+  return pending;
+}
+
+std::string System::FullName(std::string_view name) {
+  ResolvedPath r;
+  if (drives_->Resolve(name, r) != kNoError) return std::string(name);
+  return DosForm(r.drive, r.logical);
+}
+
+int System::Fault(FileCall call, std::string_view name) {
+  return faults_->Hit(call, {FullName(name)});
+}
+
+int System::Fault(FileCall call, HFile file) {
+  auto it = faults_->files.find(file);
+  return faults_->Hit(call, {it == faults_->files.end() ? std::string_view() : it->second});
+}
+
+int System::FaultInSearch(HDir dir) {
+  auto it = faults_->searches.find(dir);
+  return faults_->Hit(FileCall::kFind,
+                      {it == faults_->searches.end() ? std::string_view() : it->second});
 }
 
 const std::string& System::ProgramPath() const {

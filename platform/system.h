@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -172,8 +173,28 @@ struct SystemOptions {
   static SystemOptions FromEnvironment();
 };
 
+// The file services a fault plan can make fail. kFind counts DosFindFirst
+// and DosFindNext together, so a listing can fail part-way.
+enum class FileCall { kOpen, kRead, kWrite, kSetSize, kMove, kDelete, kRmDir, kSetInfo, kFind };
+
+// One planned failure for tests: the `nth` call (from 1, counted from when
+// the plan is installed) of `call` fails with `code` before it touches
+// anything. With a `path` (any form FullPath accepts) only calls on that
+// path count: its name, a move's old or new name, a search's pattern, or a
+// handle opened (or a search begun) under that name while the plan was in
+// place.
+struct FaultPlan {
+  FaultPlan(FileCall call, int nth, int code, std::string path = {})
+      : call(call), nth(nth), code(code), path(std::move(path)) {}
+  FileCall call;
+  int nth;
+  int code;
+  std::string path;
+};
+
 class DriveMap;
 class FileService;
+class FaultHook;
 class DirSearch;
 class Processes;
 
@@ -252,6 +273,9 @@ class System {
   // A short write for lack of room is 112.
   int DosWrite(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
   int DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
+  // Makes the file `size` bytes long, cutting it or extending it with
+  // zeros; 5 unless it was opened for writing.
+  int DosNewSize(HFile file, uint64_t size);
   int DosClose(HFile file);
   // Deletes a file (a link itself, never its target); 5 for a directory or a
   // read-only file, 32 while the program holds it open.
@@ -311,6 +335,16 @@ class System {
   // it does not exist yet. Returns 0, or the code of the failed step.
   int FirstRunSetUp();
 
+  // ---- Faults, for tests of error paths a sandbox cannot produce.
+
+  // Installs `plans` in place of any earlier ones; each fires once. Without
+  // a plan (the default) the services run unchecked.
+  void SetFaultHook(std::vector<FaultPlan> plans);
+  // Removes the plans; the services behave as if none had been installed.
+  void ClearFaultHook();
+  // How many installed plans have not fired yet (0 without a hook).
+  int PendingFaults() const;
+
   // ---- Host facts.
 
   // Version word: major × 10 in the high byte, minor in the low byte.
@@ -325,11 +359,19 @@ class System {
   int Set(int code) { return last_ = code; }
   // The held descriptor of a drive's current directory (0 = current drive).
   int CurrentDirFd(uint16_t drive, int& fd);
+  // The planned code when this call is one a plan fails, else 0. Callers
+  // test faults_ first, so an unset hook costs one comparison.
+  int Fault(FileCall call, std::string_view name);
+  // The full DOS form of `name`, or `name` itself when it cannot be formed.
+  std::string FullName(std::string_view name);
+  int Fault(FileCall call, HFile file);
+  int FaultInSearch(HDir dir);
 
   std::unique_ptr<DriveMap> drives_;
   std::unique_ptr<FileService> files_;
   std::unique_ptr<DirSearch> search_;
   std::unique_ptr<Processes> processes_;
+  std::unique_ptr<FaultHook> faults_;
   std::string programPath_;
   std::string homeHost_;
   std::string startDir_;
