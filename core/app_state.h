@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/screen_helpers.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -110,14 +111,6 @@ struct ArchiverCommands {
   std::string lzh;
   std::string unarj;
   std::string arc;
-};
-
-// A saved stretch of the screen: cells in reading order over rows `width`
-// cells long, so a restore puts them back where they were taken.
-struct ScreenStretch {
-  int width = 0;
-  std::vector<Cell> cells;
-  bool empty() const { return cells.empty(); }
 };
 
 // One window save slot.
@@ -258,11 +251,6 @@ struct AppState {
   // Asks the main loop to end the program with `code`, printing `message`.
   void RequestExit(int code, std::string message = {});
 };
-
-// The attribute of `fg` on `bg`.
-inline uint8_t MakeAttr(int fg, int bg) {
-  return static_cast<uint8_t>(bg * 16 + fg);
-}
 
 // The file name of entry `index` of panel `panel`: the stored name when the
 // entry has one, otherwise rebuilt from its display form.

@@ -5,11 +5,24 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
-#include "core/app_state.h"
 #include "platform/console.h"
 
 namespace pdk {
+
+// The attribute of `fg` on `bg`.
+inline uint8_t MakeAttr(int fg, int bg) {
+  return static_cast<uint8_t>(bg * 16 + fg);
+}
+
+// A saved stretch of the screen: cells in reading order over rows `width`
+// cells long, so a restore puts them back where they were taken.
+struct ScreenStretch {
+  int width = 0;
+  std::vector<Cell> cells;
+  bool empty() const { return cells.empty(); }
+};
 
 // The nine frame characters (CP437) of the single-line frame, in the order
 // top-left, top edge, top-right, left edge, fill, right edge, bottom-left,
