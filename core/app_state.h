@@ -23,13 +23,6 @@ inline constexpr int kNothingDone = -1;
 inline constexpr int kSkipped = -3;
 inline constexpr int kCancelAll = -4;
 
-// Attribute bits of a directory entry.
-inline constexpr uint16_t kAttrReadOnly = 0x01;
-inline constexpr uint16_t kAttrHidden = 0x02;
-inline constexpr uint16_t kAttrSystem = 0x04;
-inline constexpr uint16_t kAttrDirectory = 0x10;
-inline constexpr uint16_t kAttrArchive = 0x20;
-
 // PanelState::mode.
 inline constexpr int kPanelInfo = 1;
 inline constexpr int kPanelList = 2;

@@ -180,7 +180,7 @@ void EnterAction(Shell& sh) {
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
   const FileEntry& entry = panel.Entry(panel.cursor);
   const std::string name = EntryFileName(panel, panel.cursor);
-  if (entry.attributes & kAttrDirectory) {
+  if (entry.attributes & kFileDirectory) {
     if (panel.mode == kPanelArchive) {
       if (name == "..") ChangeDirectory(sh, "..");
       return;

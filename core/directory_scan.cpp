@@ -231,7 +231,7 @@ namespace {
 std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
                        std::string_view date, std::string_view time, int sortMode,
                        bool descending) {
-  const bool directory = (attributes & kAttrDirectory) != 0;
+  const bool directory = (attributes & kFileDirectory) != 0;
   std::string key(1, ' ');
   switch (sortMode) {
     case kSortExtension: {
@@ -267,7 +267,7 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
       break;
   }
   if (directory) key[0] = static_cast<char>(descending ? kKeyDirectoryDescending : kKeyDirectory);
-  if (attributes & kAttrHidden) key[0] = static_cast<char>(kKeyHidden);
+  if (attributes & kFileHidden) key[0] = static_cast<char>(kKeyHidden);
   if (IsParent(name)) key[0] = static_cast<char>(descending ? kKeyParentDescending : kKeyParent);
   return key;
 }
@@ -350,11 +350,11 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   HDir handle = kHdirCreate;
   FileFindBuf buf;
   uint16_t count = 1;
-  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, count);
+  int rc = sys.DosFindFirst(pattern, handle, kFindAll, buf, count);
   st.LastResult = rc;
   while (rc == kNoError && count > 0) {
     const std::string& exact = buf.achName;
-    const bool hidden = (buf.attrFile & kAttrHidden) != 0;
+    const bool hidden = (buf.attrFile & kFileHidden) != 0;
     const bool skip = exact == "." || exact.empty() || (root && IsParent(exact)) ||
                       (hidden && !st.ShowHidden && !IsParent(exact));
     if (!skip) {
@@ -375,7 +375,7 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   if (!root && (found.empty() || !IsParent(found.front().name))) {
     Found parent;
     parent.name = "..";
-    parent.attributes = kAttrDirectory;
+    parent.attributes = kFileDirectory;
     if (found.empty()) {
       parent.blankTime = true;
     } else {
@@ -414,7 +414,7 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
     FileEntry& e = panel.entries.emplace_back();
     std::string shown = f.name;
     if (lowerNames) {
-      const bool directory = (f.attributes & kAttrDirectory) != 0;
+      const bool directory = (f.attributes & kFileDirectory) != 0;
       for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
     }
     e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);

@@ -64,13 +64,13 @@ TEST(SortKeys, WholeNameAndWideSizesOrder) {
   EXPECT_LT(BuildSortKey(a, kSortSize, false), BuildSortKey(b, kSortSize, false));
   FileEntry dir;
   dir.fileName = "zeta";
-  dir.attributes = kAttrDirectory;
+  dir.attributes = kFileDirectory;
   FileEntry hidden;
   hidden.fileName = ".cache";
-  hidden.attributes = kAttrHidden | kAttrDirectory;
+  hidden.attributes = kFileHidden | kFileDirectory;
   FileEntry up;
   up.fileName = "..";
-  up.attributes = kAttrDirectory;
+  up.attributes = kFileDirectory;
   EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, false)[0]), kKeyDirectory);
   EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, true)[0]), kKeyDirectoryDescending);
   EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(hidden, kSortName, true)[0]), kKeyHidden);
@@ -303,7 +303,7 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
   int64_t last = -1;
   bool inFiles = false;
   for (const FileEntry& e : t.st.Active().entries) {
-    if (e.attributes & kAttrDirectory) {
+    if (e.attributes & kFileDirectory) {
       EXPECT_FALSE(inFiles) << e.fileName;
       continue;
     }

@@ -6,8 +6,6 @@ namespace pdk {
 
 namespace {
 
-constexpr uint16_t kSearchAll = 0x37;
-
 bool IsDriveRoot(std::string_view path) {
   return (path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'))) &&
          path[1] == ':';
@@ -22,7 +20,7 @@ bool FindOne(Shell& sh, std::string_view path) {
   buf.achName.clear();
   HDir dir = kHdirCreate;
   uint16_t count = 1;
-  const int rc = sh.sys.DosFindFirst(path, dir, kSearchAll, buf, count);
+  const int rc = sh.sys.DosFindFirst(path, dir, kFindAll, buf, count);
   sh.st.LastResult = rc;
   if (rc == kNoError) sh.sys.DosFindClose(dir);
   return rc == kNoError && count > 0;

@@ -66,7 +66,7 @@ bool HasEntries(const PanelState& p) {
 }
 
 bool CursorOnDirectory(const PanelState& p) {
-  return HasEntries(p) && (p.Entry(p.cursor).attributes & kAttrDirectory) != 0;
+  return HasEntries(p) && (p.Entry(p.cursor).attributes & kFileDirectory) != 0;
 }
 
 // What every cursor move ends with: the name under the bar on the status

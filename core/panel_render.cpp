@@ -48,7 +48,7 @@ std::string DirectoryMark(const FileEntry& entry) {
 }
 
 std::string SizeOrMark(const FileEntry& entry) {
-  if (entry.attributes & kAttrDirectory) return DirectoryMark(entry);
+  if (entry.attributes & kFileDirectory) return DirectoryMark(entry);
   return FormatSizeColumn(entry.size);
 }
 
@@ -78,7 +78,7 @@ std::string FormatSizeColumn(int64_t size) {
 
 std::string FileRowText(const FileEntry& entry) {
   std::string row = Fit(entry.name, 13);
-  row += (entry.attributes & kAttrHidden) ? kHiddenMark : kColumnLine;
+  row += (entry.attributes & kFileHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
   row += Fit(entry.date, 8);
@@ -100,7 +100,7 @@ int PromptLength(const AppState& st) {
 }
 
 uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& entry) {
-  if ((entry.attributes & kAttrDirectory) && !panel.shortNames) {
+  if ((entry.attributes & kFileDirectory) && !panel.shortNames) {
     return MakeAttr(st.HPFSDI, st.MAINBG);
   }
   if (entry.selected & 1) return MakeAttr(st.SELIFG, st.MAINBG);
@@ -109,7 +109,7 @@ uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& en
 
 uint8_t RowRepaintAttr(const AppState& st, const PanelState& panel, const FileEntry& entry) {
   if (entry.selected & 1) return MakeAttr(st.SELIFG, st.SELIBG);
-  if ((entry.attributes & kAttrDirectory) && !panel.shortNames) {
+  if ((entry.attributes & kFileDirectory) && !panel.shortNames) {
     return MakeAttr(st.HPFSDI, st.MAINBG);
   }
   return MainAttr(st);
@@ -211,7 +211,7 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
     const int row = i + kFirstFileRow - 1;
     const uint8_t attr = RowAttr(st, panel, e);
     Write(sh, Fit(e.name, 13), row, col, attr);
-    if (e.attributes & kAttrHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
+    if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
     Write(sh, SizeOrMark(e), row, col + 14, attr);
     Write(sh, Fit(e.date, 8), row, col + 24, attr);
     Write(sh, Fit(e.time, 5), row, col + 33, attr);

@@ -60,7 +60,7 @@ TEST(PanelTitle, PathsOf36CharactersAreShortened) {
 TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   FileEntry up;
   up.name = "..";
-  up.attributes = kAttrDirectory;
+  up.attributes = kFileDirectory;
   up.date = " 1.02.24";
   up.time = "12.00";
   EXPECT_EQ(FileRowText(up),
@@ -71,7 +71,7 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   EXPECT_EQ(FileRowText(dir).substr(13, 10), "\xB3\x10SUB-DIR\x11");
   FileEntry hidden;
   hidden.name = ".profile-with-a-long-name";
-  hidden.attributes = kAttrHidden;
+  hidden.attributes = kFileHidden;
   hidden.size = 42;
   hidden.date = "15.03.01";
   hidden.time = " 9.05";

@@ -155,7 +155,7 @@ TEST(FileService, AttributesRoundTripWithExtendedAttributes) {
     HDir dir = kHdirCreate;
     FileFindBuf buf;
     uint16_t count = 1;
-    ASSERT_EQ(sys->DosFindFirst("f", dir, 0x37, buf, count), 0);
+    ASSERT_EQ(sys->DosFindFirst("f", dir, kFindAll, buf, count), 0);
     EXPECT_EQ(buf.attrFile, c.expect);
     sys->DosFindClose(dir);
   }

@@ -44,13 +44,16 @@ inline constexpr int kErrorEnvVarNotFound = 203;
 inline constexpr int kErrorFilenameExcedRange = 206;
 inline constexpr int kErrorHostBase = 1000;
 
-// Attribute bits of the attribute word.
+// Attribute bits of the attribute word, the one set every module tests.
 inline constexpr uint16_t kFileNormal = 0x0000;
 inline constexpr uint16_t kFileReadOnly = 0x0001;
 inline constexpr uint16_t kFileHidden = 0x0002;
 inline constexpr uint16_t kFileSystem = 0x0004;
 inline constexpr uint16_t kFileDirectory = 0x0010;
 inline constexpr uint16_t kFileArchived = 0x0020;
+// Every bit a directory search can ask for, so that it finds every entry.
+inline constexpr uint16_t kFindAll =
+    kFileReadOnly | kFileHidden | kFileSystem | kFileDirectory | kFileArchived;
 
 // DosOpen open flag: low nibble what to do when the file exists, high nibble
 // when it does not.
