@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   uint16_t count = 1;
   long entries = 0;
   unsigned long long bytes = 0;
-  for (int rc = sys.DosFindFirst(argc == 3 ? argv[2] : "*.*", dir, kFindAll, buf, count); rc == 0;
-       rc = sys.DosFindNext(dir, buf, count)) {
+  for (int rc = sys.DosFindFirst(argc == 3 ? argv[2] : "*.*", dir, pdk::kFindAll, buf, count);
+       rc == 0; rc = sys.DosFindNext(dir, buf, count)) {
     ++entries;
     bytes += buf.cbFile;
   }
