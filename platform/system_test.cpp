@@ -97,8 +97,6 @@ TEST(FaultSeam, NthWriteAndNthReadFailWithThePlannedCodes) {
 
 TEST(FaultSeam, PlanForOnePathFailsOnlyCallsOnThatPath) {
   Sandbox box;
-  box.WriteFile("c/dir/a.txt", "aaaa");
-  box.WriteFile("c/dir/b.txt", "bbbb");
   box.MakeDir("c/dir/sub");
   auto sys = box.MakeSystem();
   ASSERT_EQ(sys->DosChDir("dir"), 0);
@@ -110,8 +108,6 @@ TEST(FaultSeam, PlanForOnePathFailsOnlyCallsOnThatPath) {
     FileCall call;
     const char* path;
     std::function<int(System&, const char*)> act;
-    // What is left of a after the failed call (checked in the sandbox).
-    std::function<bool(const Sandbox&)> untouched;
   };
   auto withHandle = [](std::function<int(System&, HFile)> f) {
     return [f](System& sys, const char* name) {
@@ -122,7 +118,6 @@ TEST(FaultSeam, PlanForOnePathFailsOnlyCallsOnThatPath) {
       return code;
     };
   };
-  auto aIsIntact = [](const Sandbox& b) { return b.ReadFile("c/dir/a.txt") == "aaaa"; };
   const Case cases[] = {
       {"open", FileCall::kOpen, "C:\\dir\\a.txt",
        [](System& sys, const char* name) {
@@ -130,27 +125,24 @@ TEST(FaultSeam, PlanForOnePathFailsOnlyCallsOnThatPath) {
          int code = Open(sys, name, h, kReadMode);
          if (code == 0) sys.DosClose(h);
          return code;
-       },
-       aIsIntact},
+       }},
       {"set size", FileCall::kSetSize, "\\dir\\a.txt",
-       withHandle([](System& sys, HFile h) { return sys.DosNewSize(h, 1); }), aIsIntact},
+       withHandle([](System& sys, HFile h) { return sys.DosNewSize(h, 1); })},
       {"set info", FileCall::kSetInfo, "C:\\dir\\..\\dir\\a.txt",
        withHandle([](System& sys, HFile h) {
          FileStatus st;
          if (int code = sys.DosQFileInfo(h, 1, st); code != 0) return code;
          return sys.DosSetFileInfo(h, 1, st);
-       }),
-       aIsIntact},
+       })},
       {"rename", FileCall::kMove, "C:\\dir\\a.txt",
        [](System& sys, const char* name) {
          std::string to = std::string(name) + ".new";
          int code = sys.DosMove(name, to);
          if (code == 0) sys.DosMove(to, name);
          return code;
-       },
-       aIsIntact},
+       }},
       {"delete", FileCall::kDelete, "C:\\dir\\a.txt",
-       [](System& sys, const char* name) { return sys.DosDelete(name); }, aIsIntact},
+       [](System& sys, const char* name) { return sys.DosDelete(name); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +152,7 @@ TEST(FaultSeam, PlanForOnePathFailsOnlyCallsOnThatPath) {
     EXPECT_EQ(c.act(*sys, "b.txt"), 0);
     EXPECT_EQ(sys->PendingFaults(), 1);
     EXPECT_EQ(c.act(*sys, "a.txt"), kErrorSharingViolation);
-    EXPECT_TRUE(c.untouched(box));
+    EXPECT_EQ(box.ReadFile("c/dir/a.txt"), "aaaa");  // the failed call did nothing
     EXPECT_EQ(sys->PendingFaults(), 0);
     EXPECT_EQ(c.act(*sys, "a.txt"), 0);
   }
