@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -83,7 +84,10 @@ class FaultHook {
     int code = kNoError;
     for (Entry& e : entries) {
       if (e.fired || e.plan.call != call) continue;
-      if (!e.plan.path.empty() && !Names(names, e.plan.path)) continue;
+      if (!e.plan.path.empty() &&
+          std::find(names.begin(), names.end(), e.plan.path) == names.end()) {
+        continue;
+      }
       if (++e.seen == e.plan.nth) {
         e.fired = true;
         if (code == kNoError) code = e.plan.code;
@@ -95,14 +99,6 @@ class FaultHook {
   std::vector<Entry> entries;
   std::map<HFile, std::string> files;
   std::map<HDir, std::string> searches;
-
- private:
-  static bool Names(std::initializer_list<std::string_view> names, std::string_view path) {
-    for (std::string_view n : names) {
-      if (n == path) return true;
-    }
-    return false;
-  }
 };
 
 SystemOptions SystemOptions::FromEnvironment() {
