@@ -276,4 +276,29 @@ int OtherPanel(const AppState& st);
 // `digits` with "." between the groups of three counted from the right.
 std::string FormatThousands(std::string_view digits);
 
+// The letter of drive `drive` (1 is A).
+char DriveLetter(int drive);
+// The program's full path of `dir` on `drive`: "C:\\" and the directory
+// below the root (no leading backslash; trailing blanks are dropped).
+std::string DrivePath(int drive, std::string_view dir);
+
+// Makes `panel` the active panel while the guard lives and gives the
+// previous one back on every way out, also from a nested dialog or an early
+// return. Routines that act on the other panel set it through this guard.
+class ActivePanelScope {
+ public:
+  ActivePanelScope(AppState& st, int panel) : st_(st), saved_(st.ActivePanel) {
+    st.ActivePanel = panel;
+  }
+  ~ActivePanelScope() { st_.ActivePanel = saved_; }
+  ActivePanelScope(const ActivePanelScope&) = delete;
+  ActivePanelScope& operator=(const ActivePanelScope&) = delete;
+  // The panel that was active when the guard was made.
+  int Saved() const { return saved_; }
+
+ private:
+  AppState& st_;
+  int saved_;
+};
+
 }  // namespace pdk
