@@ -63,7 +63,7 @@ struct WindowBox {
   int fg = 0;
   int bg = 7;
   int style = kFrameDouble;
-  std::string_view title;
+  std::string_view title = {};
 };
 
 // One line of text in a window at a 1-based (row, col); col 0 centres it
@@ -71,7 +71,7 @@ struct WindowBox {
 struct MessageLine {
   int row = 0;
   int col = 0;
-  std::string text;
+  std::string text = {};
 };
 
 // Opens `box`, writes `lines`, waits for a key or a left click, closes the
