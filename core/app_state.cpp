@@ -30,6 +30,14 @@ int OtherPanel(const AppState& st) {
   return st.ActivePanel == 1 ? 2 : 1;
 }
 
+char DriveLetter(int drive) {
+  return static_cast<char>('A' + drive - 1);
+}
+
+std::string DrivePath(int drive, std::string_view dir) {
+  return std::string(1, DriveLetter(drive)) + ":\\" + TrimEnd(dir);
+}
+
 std::string FormatThousands(std::string_view digits) {
   std::string out;
   out.reserve(digits.size() + digits.size() / 3);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "lib/screen_helpers.h"
 #include "platform/console.h"
+#include "platform/key_names.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -71,8 +73,17 @@ struct PanelState {
   // Number of valid entries.
   int entryCount() const { return static_cast<int>(entries.size()); }
   // Entry `index` counted from 1; the index must lie in 1..entryCount().
-  FileEntry& Entry(int index) { return entries[static_cast<size_t>(index - 1)]; }
-  const FileEntry& Entry(int index) const { return entries[static_cast<size_t>(index - 1)]; }
+  FileEntry& Entry(int index) {
+    assert(index >= 1 && index <= entryCount());
+    return entries[static_cast<size_t>(index - 1)];
+  }
+  const FileEntry& Entry(int index) const {
+    assert(index >= 1 && index <= entryCount());
+    return entries[static_cast<size_t>(index - 1)];
+  }
+  // The entry under the cursor; the panel must have entries.
+  FileEntry& CursorEntry() { return Entry(cursor); }
+  const FileEntry& CursorEntry() const { return Entry(cursor); }
 };
 
 // One rule of [EXTENSIONS]: files whose extension equals `extension`
@@ -156,8 +167,8 @@ struct AppState {
   int HPFSDI = 15;
 
   // Derived at start-up.
-  int ViewKeyInternal = 0x3D;
-  int EditKeyInternal = 0x3E;
+  int ViewKeyInternal = kScanF3;
+  int EditKeyInternal = kScanF4;
   int IdleSeconds = 20000;
   uint8_t HighlightAttr = 0x30;
 
@@ -256,5 +267,30 @@ int OtherPanel(const AppState& st);
 
 // `digits` with "." between the groups of three counted from the right.
 std::string FormatThousands(std::string_view digits);
+
+// The letter of drive `drive` (1 is A).
+char DriveLetter(int drive);
+// The program's full path of `dir` on `drive`: "C:\" and the directory
+// below the root (no leading backslash; trailing blanks are dropped).
+std::string DrivePath(int drive, std::string_view dir);
+
+// Makes `panel` the active panel while the guard lives and gives the
+// previous one back on every way out, also from a nested dialog or an early
+// return. Routines that act on the other panel set it through this guard.
+class ActivePanelScope {
+ public:
+  ActivePanelScope(AppState& st, int panel) : st_(st), saved_(st.ActivePanel) {
+    st.ActivePanel = panel;
+  }
+  ~ActivePanelScope() { st_.ActivePanel = saved_; }
+  ActivePanelScope(const ActivePanelScope&) = delete;
+  ActivePanelScope& operator=(const ActivePanelScope&) = delete;
+  // The panel that was active when the guard was made.
+  int Saved() const { return saved_; }
+
+ private:
+  AppState& st_;
+  int saved_;
+};
 
 }  // namespace pdk

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/bar_chooser.h"
 #include "core/command_line.h"
 #include "core/panel_render.h"
-#include "core/poll_mouse.h"
 #include "core/windows.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -35,55 +35,30 @@ DriveWindow PlaceWindow(const AppState& st) {
   return win;
 }
 
-void Highlight(Shell& sh, const DriveWindow& win, int index, uint8_t attr) {
-  if (index < 0 || index >= sh.st.DriveCount()) return;
-  sh.con.VioWrtNAttr(attr, 3, kWindowRow - 1, win.LetterColumn(index) - 2);
-}
-
 // The index in DriveList of drive `drive`, or -1.
 int IndexOf(const AppState& st, int drive) {
   const auto it = std::find(st.DriveList.begin(), st.DriveList.end(), drive);
   return it == st.DriveList.end() ? -1 : static_cast<int>(it - st.DriveList.begin());
 }
 
-// Runs the window's loop; the chosen drive, or 0 for Esc.
+// Lets the user pick a letter; the chosen drive, or 0 for Esc.
 int ChooseDrive(Shell& sh, const DriveWindow& win, int current) {
-  AppState& st = sh.st;
-  Console& con = sh.con;
-  const int count = st.DriveCount();
-  for (;;) {
-    KbdKeyInfo key;
-    const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
-    if (gotKey) {
-      const uint8_t ch = key.chChar;
-      if (ch == 27) return 0;
-      if (ch == '\r') {
-        if (current >= 0) return st.DriveList[static_cast<size_t>(current)];
-      } else if ((ch == 0 || ch == 0xE0) && (key.chScan == 0x4B || key.chScan == 0x4D)) {
-        Highlight(sh, win, current, kWindowAttr);
-        if (key.chScan == 0x4D) {
-          current = current < 0 ? 0 : (current + 1) % count;
-        } else {
-          current = current <= 0 ? count - 1 : current - 1;
-        }
-        Highlight(sh, win, current, st.HighlightAttr);
-      } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
-        const int drive = (ch & ~0x20) - 'A' + 1;
-        if (IndexOf(st, drive) >= 0) return drive;
-      }
-    }
-    int row = 0, col = 0;
-    bool left = false, right = false;
-    const bool gotMouse = PollMouse(con, row, col, left, right);
-    if (left && row == kWindowRow) {
-      for (int i = 0; i < count; ++i) {
-        if (col >= win.LetterColumn(i) - 1 && col <= win.LetterColumn(i) + 1) {
-          return st.DriveList[static_cast<size_t>(i)];
-        }
-      }
-    }
-    if (!gotKey && !gotMouse) con.WaitInput(kModalPollWaitMs);
-  }
+  const AppState& st = sh.st;
+  BarList list{.count = st.DriveCount(),
+               .horizontal = true,
+               .top = kWindowRow,
+               .left = win.LetterColumn(0) - 1,
+               .width = 3,
+               .step = 4,
+               .normalAttr = kWindowAttr,
+               .highlightAttr = st.HighlightAttr};
+  list.hotKey = [&st](const KbdKeyInfo& key) {
+    const uint8_t ch = key.chChar;
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
+    return IndexOf(st, (ch & ~0x20) - 'A' + 1) + 1;
+  };
+  const int item = ChooseFromList(sh, list, current + 1);
+  return item == kChooserCancel ? 0 : st.DriveList[static_cast<size_t>(item - 1)];
 }
 
 }  // namespace
@@ -109,12 +84,11 @@ void SelectDrive(Shell& sh) {
   const DriveWindow win = PlaceWindow(st);
   OpenBox(sh, 1, 10, win.left, 12, win.right, 0, 7, kFrameSingle, "Drive letter");
   for (int i = 0; i < st.DriveCount(); ++i) {
-    const char letter = static_cast<char>('A' + st.DriveList[static_cast<size_t>(i)] - 1);
-    sh.con.VioWrtCharStrAtt(std::string_view(&letter, 1), kWindowRow - 1, win.LetterColumn(i) - 1,
-                            kWindowAttr);
+    const char letter = DriveLetter(st.DriveList[static_cast<size_t>(i)]);
+    WriteTextAttr(sh.con, kWindowRow, win.LetterColumn(i), std::string_view(&letter, 1),
+                  kWindowAttr);
   }
   const int current = IndexOf(st, st.Active().drive);
-  Highlight(sh, win, current, st.HighlightAttr);
   const int chosen = ChooseDrive(sh, win, current);
   CloseBox(sh, 1);
   if (chosen > 0) {
@@ -152,12 +126,12 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
       sh.sys.DosQCurDisk(current, map);
       panel.drive = current;
       if (sh.sys.DosQCurDir(current, dir) == kNoError) {
-        panel.path = std::string(1, static_cast<char>('A' + current - 1)) + ":\\" + TrimEnd(dir);
+        panel.path = DrivePath(current, dir);
       }
     }
   } else {
     panel.drive = newDrive;
-    panel.path = std::string(1, static_cast<char>('A' + newDrive - 1)) + ":\\" + TrimEnd(dir);
+    panel.path = DrivePath(newDrive, dir);
   }
 
   panel.cursorRow = kFirstFileRow;
@@ -178,21 +152,16 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
     st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
     RedrawCommandLine(sh);
   } else {
-    const int active = st.ActivePanel;
-    st.ActivePanel = st.HomePanel;
+    const ActivePanelScope scope(st, st.HomePanel);
     EnterActiveDirectory(sh);
-    st.ActivePanel = active;
   }
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
 }
 
 void DriveSelectKey(Shell& sh) {
   AppState& st = sh.st;
-  const int panel = st.KeyScan == 0x68 ? 1 : 2;
-  const int active = st.ActivePanel;
-  st.ActivePanel = panel;
+  const ActivePanelScope scope(st, st.KeyScan == ScanAltF(1) ? 1 : 2);
   SelectDrive(sh);
-  st.ActivePanel = active;
 }
 
 }  // namespace pdk

@@ -9,6 +9,7 @@
 #include "core/command_run.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
+#include "core/modal_input.h"
 #include "core/panel_render.h"
 #include "core/poll_mouse.h"
 #include "core/screen_frame.h"
@@ -22,40 +23,7 @@ namespace pdk {
 
 namespace {
 
-constexpr int kDoubleClickMs = 300;
 constexpr int kLinuxConsolePollMs = 50;
-
-// Scan codes and characters of the keys the table tests.
-constexpr int kScanIns = 0x52;
-constexpr int kScanDown = 0x50;
-constexpr int kScanUp = 0x48;
-constexpr int kScanPgDn = 0x51;
-constexpr int kScanPgUp = 0x49;
-constexpr int kScanHome = 0x47;
-constexpr int kScanEnd = 0x4F;
-constexpr int kScanEnter = 0x1C;
-constexpr int kScanF1 = 0x3B;
-constexpr int kScanF9 = 0x43;
-constexpr int kScanF11 = 0x85;
-constexpr int kScanF12 = 0x86;
-constexpr int kScanAltF1 = 0x68;
-constexpr int kScanAltF5 = 0x6C;
-constexpr int kScanAltF9 = 0x70;
-constexpr int kScanCtrlF1 = 0x5E;
-constexpr int kScanBackslash = 0x2B;
-constexpr int kScanF10 = 0x44;
-constexpr int kScanCtrlPgUp = 0x84;
-constexpr int kScanCtrlF6 = 0x63;
-constexpr uint8_t kCharEnter = 0x0D;
-constexpr uint8_t kCharCtrlD = 4;
-constexpr uint8_t kCharCtrlG = 7;
-constexpr uint8_t kCharTab = 9;
-constexpr uint8_t kCharCtrlL = 12;
-constexpr uint8_t kCharCtrlO = 15;
-constexpr uint8_t kCharCtrlR = 18;
-constexpr uint8_t kCharCtrlS = 19;
-constexpr uint8_t kCharCtrlU = 21;
-constexpr uint8_t kCharEsc = 27;
 
 PanelState& Active(Shell& sh) {
   return sh.st.Active();
@@ -192,12 +160,12 @@ const CommandRow kCommandTable[] = {
     {.scans = {kScanHome}, .keypadDigit = '7', .condition = CursorNotFirst, .action = CursorFirst},
     {.scans = {kScanEnd}, .keypadDigit = '1', .condition = CursorNotLast, .action = CursorLast},
     {.scans = {kScanAltF1, kScanAltF1 + 1}, .action = DriveSelectKey},
-    {.scans = {kScanAltF5}, .action = RootAction},
+    {.scans = {ScanAltF(5)}, .action = RootAction},
     {.scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
-    {.scans = {kScanAltF9}, .action = CellWidthAction},
+    {.scans = {ScanAltF(9)}, .action = CellWidthAction},
     {.scans = {kScanCtrlPgUp}, .condition = PathNotRoot, .action = ParentAction},
     {.scans = {kScanEnter}, .character = 10, .action = CommandCtrlEnterKey},
-    {.scans = {kScanCtrlF6}, .action = VideoModeAction},
+    {.scans = {ScanCtrlF(6)}, .action = VideoModeAction},
     {.scans = {kScanCtrlF1, kScanCtrlF1 + 1, kScanCtrlF1 + 2}, .action = SortAction},
     {.scans = {kScanCtrlF1 + 3, kScanCtrlF1 + 4}, .action = SortAction},
     {.character = 5, .needsCtrl = true, .action = CommandHistoryKey},

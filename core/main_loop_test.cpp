@@ -12,8 +12,6 @@
 namespace pdk {
 namespace {
 
-constexpr uint8_t kScanDown = 0x50, kScanUp = 0x48, kScanPgDn = 0x51, kScanPgUp = 0x49,
-                  kScanHome = 0x47, kScanEnd = 0x4F, kScanIns = 0x52;
 
 // Panel 1 shows C:\long (61 entries with ".."), panel 2 shows C:\.
 struct LoopFixture : ::testing::Test {

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kLayoutCols = 80;
 
-char DriveLetter(int drive) {
-  return static_cast<char>('A' + drive - 1);
-}
-
-std::string DrivePath(int drive, std::string_view dir) {
-  return std::string(1, DriveLetter(drive)) + ":\\" + TrimEnd(dir);
-}
-
 // The display here reports colour unless the mode or the configuration says
 // the screen is monochrome.
 uint8_t HighlightFor(Console& con) {
@@ -38,11 +30,9 @@ uint8_t HighlightFor(Console& con) {
 // title. The lists themselves are drawn by the panel code.
 void DrawStartPanel(Shell& sh, int p) {
   AppState& st = sh.st;
-  const int saved = st.ActivePanel;
-  st.ActivePanel = p;
+  const ActivePanelScope scope(st, p);
   DrawPanelFrame(sh);
   if (st.Active().mode != kPanelInfo) DrawTitle(sh);
-  st.ActivePanel = saved;
 }
 
 void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
@@ -183,16 +173,11 @@ int StartUp(Shell& sh) {
 bool Quit(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  con.MouRemovePtr(st.MouseHandle);
-  OpenBox(sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "The Paneldeck");
-  con.VioWrtCharStr("Do you want to quit the Paneldeck?", 10, 20);
-  con.VioWrtCharStr("Yes   No", 11, 35);
-  con.MouDrawPtr(st.MouseHandle);
-  if (YesNoChoice(sh, 0x70, st.HighlightAttr, 12, 35) != kChoiceYes) {
-    CloseBox(sh, 1);
-    st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-    return false;
-  }
+  const int choice =
+      AskYesNo(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "The Paneldeck"},
+               {{.row = 11, .col = 21, .text = "Do you want to quit the Paneldeck?"}}, 12, 35, 0x70,
+               st.HighlightAttr);
+  if (choice != kChoiceYes) return false;
 
   con.MouClose(st.MouseHandle);
   const std::string dir = QuitDirectory(st.Active());
@@ -201,8 +186,7 @@ bool Quit(Shell& sh) {
   if (sh.sys.DosPathToHost(dir, host) == kNoError) WriteCwdFile(host);
 
   st.TextAttr = 0x07;
-  con.VioScrollUp(0, 0, con.Rows() - 1, con.Cols() - 1, con.Rows(), Cell{' ', 0x07});
-  con.VioSetCurPos(0, 0);
+  ClearScreen(con, 0x07);
   st.RequestExit(0, "\n" + std::string(kFarewellLine) + "\n\n");
   return true;
 }

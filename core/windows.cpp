@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/modal_input.h"
 #include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
 
@@ -17,10 +18,6 @@ void HidePointer(Shell& sh) {
 }
 void ShowPointer(Shell& sh) {
   sh.con.MouDrawPtr(sh.st.MouseHandle);
-}
-
-bool IsExtended(const KbdKeyInfo& key) {
-  return key.chChar == 0 || key.chChar == 0xE0;
 }
 
 }  // namespace
@@ -64,39 +61,29 @@ void CloseBox(Shell& sh, int slot) {
 }
 
 int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, int col) {
-  Console& con = sh.con;
   auto paint = [&](int choice, uint8_t attr) {
     HidePointer(sh);
     if (choice == kChoiceYes) {
-      con.VioWrtNAttr(attr, 5, row - 1, col - 1);
+      PaintAttr(sh.con, row, col, 5, attr);
     } else {
-      con.VioWrtNAttr(attr, 4, row - 1, col + 5);
+      PaintAttr(sh.con, row, col + 6, 4, attr);
     }
     ShowPointer(sh);
   };
   int choice = kChoiceYes;
   paint(choice, highlightAttr);
   for (;;) {
-    KbdKeyInfo key;
-    const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
-    int mouseRow = 0, mouseCol = 0;
-    bool left = false, right = false;
-    const bool gotMouse = PollMouse(con, mouseRow, mouseCol, left, right);
-    if (!gotKey && !gotMouse) {
-      con.WaitInput(kModalPollWaitMs);
-      continue;
-    }
-    if (left && mouseRow == row) {
-      if (mouseCol > col && mouseCol < col + 4) return kChoiceYes;
-      if (mouseCol > col + 6 && mouseCol < col + 9) return kChoiceNo;
-    }
-    if (right) return kChoiceYes;
-    if (!gotKey) continue;
-    const char ch = static_cast<char>(key.chChar);
-    if (ch == 27 || ch == 'N' || ch == 'n') return kChoiceCancel;
+    const ModalEvent e = ReadModalEvent(sh);
+    if (e.IsLeftClickIn(row, col + 1, col + 3)) return kChoiceYes;
+    if (e.IsLeftClickIn(row, col + 7, col + 8)) return kChoiceNo;
+    if (e.IsRightClick()) return kChoiceYes;
+    if (!e.IsKey() || e.pasted) continue;
+    const uint8_t ch = e.key.chChar;
+    if (ch == kCharEsc || ch == 'N' || ch == 'n') return kChoiceCancel;
     if (ch == 'Y' || ch == 'y') return kChoiceYes;
-    if (ch == '\r') return choice;
-    if (IsExtended(key) && (key.chScan == 0x4B || key.chScan == 0x4D)) {
+    if (ch == kCharEnter) return choice;
+    if (e.IsScan(kScanLeft) || e.IsScan(kScanRight)) {
+      if (!IsExtendedChar(ch)) continue;
       paint(choice, normalAttr);
       choice = choice == kChoiceYes ? kChoiceNo : kChoiceYes;
       paint(choice, highlightAttr);
@@ -110,35 +97,69 @@ void WaitKeyOrClick(Shell& sh, int n) {
     return;
   }
   for (;;) {
-    KbdKeyInfo key;
-    if (sh.con.KbdCharIn(key, kIoNoWait) == kNoError) return;
-    int row = 0, col = 0;
-    bool left = false, right = false;
-    const bool gotMouse = PollMouse(sh.con, row, col, left, right);
-    if (left) return;
-    if (!gotMouse) sh.con.WaitInput(kModalPollWaitMs);
+    const ModalEvent e = ReadModalEvent(sh);
+    if (e.IsKey() || e.IsLeftClick() ||
+        (e.kind == ModalKind::kMouse && e.action == MouseAction::kDrag && e.button == 1))
+      return;
   }
 }
 
-void ShowDriveNotReady(Shell& sh) {
+namespace {
+
+void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines) {
   HidePointer(sh);
-  OpenBox(sh, 1, 11, 20, 13, 60, 15, 4, kFrameSingle, "Error");
-  sh.con.VioWrtCharStr("Drive not ready", 11, 32);
+  OpenBox(sh, box.slot, box.top, box.left, box.bottom, box.right, box.fg, box.bg, box.style,
+          box.title);
+  for (const MessageLine& line : lines) {
+    int col = line.col;
+    if (col == 0) {
+      const int inside = box.right - box.left - 1;
+      col = box.left + 1 + std::max(0, (inside - static_cast<int>(line.text.size())) / 2);
+    }
+    WriteText(sh.con, line.row, col, line.text);
+  }
   ShowPointer(sh);
-  WaitKeyOrClick(sh, 0);
-  CloseBox(sh, 1);
+}
+
+void CloseAndRestoreColour(Shell& sh, const WindowBox& box) {
+  CloseBox(sh, box.slot);
   sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
 }
 
-void ShowNotAnArchive(Shell& sh) {
-  HidePointer(sh);
-  OpenBox(sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "Archiv-Viewer");
-  sh.con.VioWrtCharStr("Oops... this seems to be not an archive", 10, 20);
-  sh.con.VioWrtCharStr("at least I can't read it", 11, 28);
-  ShowPointer(sh);
+}  // namespace
+
+void ShowMessage(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines) {
+  OpenWithLines(sh, box, lines);
   WaitKeyOrClick(sh, 0);
-  CloseBox(sh, 1);
-  sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
+  CloseAndRestoreColour(sh, box);
+}
+
+int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines, int row,
+             int col, uint8_t normalAttr, uint8_t highlightAttr) {
+  OpenWithLines(sh, box, lines);
+  WriteText(sh.con, row, col + 1, "Yes   No");
+  const int choice = YesNoChoice(sh, normalAttr, highlightAttr, row, col);
+  CloseAndRestoreColour(sh, box);
+  return choice;
+}
+
+void ShowDriveNotReady(Shell& sh) {
+  ShowMessage(sh,
+              {.top = 11,
+               .left = 20,
+               .bottom = 13,
+               .right = 60,
+               .fg = 15,
+               .bg = 4,
+               .style = kFrameSingle,
+               .title = "Error"},
+              {{.row = 12, .col = 33, .text = "Drive not ready"}});
+}
+
+void ShowNotAnArchive(Shell& sh) {
+  ShowMessage(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "Archiv-Viewer"},
+              {{.row = 11, .col = 21, .text = "Oops... this seems to be not an archive"},
+               {.row = 12, .col = 29, .text = "at least I can't read it"}});
 }
 
 }  // namespace pdk

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shell.h"
 #include "lib/screen_helpers.h"
@@ -49,6 +51,39 @@ void CloseBox(Shell& sh, int slot);
 // on a word (a right click anywhere is Yes), kChoiceYes for "Y", and
 // kChoiceCancel for Esc or "N".
 int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, int col);
+
+// A window's place and look: save slot, 1-based corners, colours, frame
+// style and title, as OpenBox takes them.
+struct WindowBox {
+  int slot = 1;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  int fg = 0;
+  int bg = 7;
+  int style = kFrameDouble;
+  std::string_view title = {};
+};
+
+// One line of text in a window at a 1-based (row, col); col 0 centres it
+// between the window's frame edges.
+struct MessageLine {
+  int row = 0;
+  int col = 0;
+  std::string text = {};
+};
+
+// Opens `box`, writes `lines`, waits for a key or a left click, closes the
+// window and leaves the text colour at STROFG on STROBG.
+void ShowMessage(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines);
+
+// Opens `box` with `lines` and "Yes   No" one column right of (row, col),
+// asks by YesNoChoice's rules with the bar in `highlightAttr` over
+// `normalAttr`, closes the window and leaves the text colour at STROFG on
+// STROBG. Returns kChoiceYes, kChoiceNo or kChoiceCancel.
+int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines, int row,
+             int col, uint8_t normalAttr, uint8_t highlightAttr);
 
 // With 0, waits until a key is read (and consumed) or the left button is
 // pressed; with any other `n`, pauses n milliseconds.

@@ -199,3 +199,38 @@ TEST(MessageWindows, DriveNotReadyAndNotAnArchiveCloseOnAKey) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+TEST(AskYesNo, PastedTextAnswersNothingAndTheScreenComesBack) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  t.con.PushPasted("y\r");
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(11, 21, 6), "Sure? ");
+    EXPECT_EQ(c.Text(12, 36, 8), "Yes   No");
+    EXPECT_EQ(c.Attr(12, 35), 0x30);  // Yes still highlighted: nothing was answered
+    c.PushPcKey(PcKey::kRight);
+    c.PushPcKey(PcKey::kEnter);
+    c.SetIdleHook(nullptr);
+  });
+  const int choice = AskYesNo(t.sh, {.top = 10, .left = 18, .bottom = 13, .right = 62},
+                              {{.row = 11, .col = 21, .text = "Sure?"}}, 12, 35, 0x70, 0x30);
+  EXPECT_EQ(choice, kChoiceNo);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+TEST(ShowMessage, CentresLinesWithoutAColumn) {
+  TestShell t;
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(6, 11, 10), "   abcd   ");  // inside columns 11..20
+    c.PushClick(1, 1);
+  });
+  ShowMessage(t.sh, {.top = 5, .left = 10, .bottom = 7, .right = 21},
+              {{.row = 6, .col = 0, .text = "abcd"}});
+}
+
+}  // namespace
+}  // namespace pdk

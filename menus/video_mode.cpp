@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/poll_mouse.h"
+#include "core/bar_chooser.h"
 #include "core/windows.h"
 
 namespace pdk {
@@ -40,49 +40,24 @@ int SetMode(Shell& sh, int n) {
 
 // Lets the user pick an entry; 0 for Esc.
 int ChooseMode(Shell& sh) {
-  Console& con = sh.con;
   int bar = 1;
   for (size_t i = 0; i < kVideoModes.size(); ++i) {
     if (kVideoModes[i].rows == sh.st.ScreenRows) bar = static_cast<int>(i) + 1;
   }
-  con.MouRemovePtr(sh.st.MouseHandle);
+  sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameSingle, "");
   for (size_t i = 0; i < kVideoModes.size(); ++i) {
-    con.VioWrtCharStr("80 x " + std::to_string(kVideoModes[i].rows), kTop + static_cast<int>(i),
-                      kTextCol - 1);
+    WriteText(sh.con, kTop + 1 + static_cast<int>(i), kTextCol,
+              "80 x " + std::to_string(kVideoModes[i].rows));
   }
-  auto paint = [&](int entry, uint8_t attr) {
-    con.MouRemovePtr(sh.st.MouseHandle);
-    con.VioWrtNAttr(attr, kBarWidth, kTop + entry - 1, kTextCol - 1);
-    con.MouDrawPtr(sh.st.MouseHandle);
-  };
-  paint(bar, kBarAttr);
-  for (;;) {
-    KbdKeyInfo key;
-    const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
-    int row = 0, col = 0;
-    bool left = false, right = false, drag = false;
-    const bool gotMouse = PollMouse(con, row, col, left, right, &drag);
-    if (!gotKey && !gotMouse) {
-      con.WaitInput(kModalPollWaitMs);
-      continue;
-    }
-    if (left && !drag && col >= kTextCol && col < kTextCol + kBarWidth && row > kTop &&
-        row <= kTop + static_cast<int>(kVideoModes.size())) {
-      return row - kTop;
-    }
-    if (!gotKey) continue;
-    if (key.chChar == 27) return 0;
-    if (key.chChar == '\r') return bar;
-    int next = bar;
-    if (key.chScan == 0x48 && key.chChar != '8') next = bar == 1 ? 7 : bar - 1;
-    if (key.chScan == 0x50 && key.chChar != '2') next = bar == 7 ? 1 : bar + 1;
-    if (next != bar) {
-      paint(bar, kPlainAttr);
-      bar = next;
-      paint(bar, kBarAttr);
-    }
-  }
+  sh.con.MouDrawPtr(sh.st.MouseHandle);
+  const BarList list{.count = static_cast<int>(kVideoModes.size()),
+                     .top = kTop + 1,
+                     .left = kTextCol,
+                     .width = kBarWidth,
+                     .normalAttr = kPlainAttr,
+                     .highlightAttr = kBarAttr};
+  return ChooseFromList(sh, list, bar);
 }
 
 }  // namespace

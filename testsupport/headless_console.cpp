@@ -50,6 +50,18 @@ void HeadlessConsole::PushText(std::string_view text) {
   for (char c : text) PushKey(static_cast<uint8_t>(c), ScanForChar(static_cast<uint8_t>(c)));
 }
 
+void HeadlessConsole::PushPasted(std::string_view text) {
+  for (char c : text) {
+    KbdKeyInfo key;
+    key.chChar = static_cast<uint8_t>(c);
+    key.chScan = ScanForChar(static_cast<uint8_t>(c));
+    key.fbStatus = kKbdPasted;
+    key.time = static_cast<uint32_t>(fake_.MonotonicMs());
+    QueueKey(key);
+  }
+  idlePolls_ = 0;
+}
+
 void HeadlessConsole::PushShift(uint16_t shift) {
   QueueShift(shift);
   idlePolls_ = 0;

@@ -25,6 +25,8 @@ class HeadlessConsole final : public Console {
   void PushPcKey(PcKey key, uint16_t shift = 0);
   // Types CP437 text as plain character keys (scan codes of the US layout).
   void PushText(std::string_view text);
+  // The same text as a bracketed paste delivers it (marked kKbdPasted).
+  void PushPasted(std::string_view text);
   void PushShift(uint16_t shift);
   // A mouse event at a 1-based cell.
   void PushMouse(uint16_t fs, int row1, int col1);
