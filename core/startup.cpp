@@ -183,15 +183,19 @@ int StartUp(Shell& sh) {
 bool Quit(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  con.MouRemovePtr(st.MouseHandle);
-  OpenBox(sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "The Paneldeck");
-  con.VioWrtCharStr("Do you want to quit the Paneldeck?", 10, 20);
-  con.VioWrtCharStr("Yes   No", 11, 35);
-  con.MouDrawPtr(st.MouseHandle);
-  if (YesNoChoice(sh, 0x70, st.HighlightAttr, 12, 35) != kChoiceYes) {
-    CloseBox(sh, 1);
-    st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-    return false;
+  // A terminal too small to show the question takes the quit key as the
+  // answer: it only passes quit keys, so the question could not be answered.
+  if (!con.DeviceTooSmall()) {
+    con.MouRemovePtr(st.MouseHandle);
+    OpenBox(sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "The Paneldeck");
+    con.VioWrtCharStr("Do you want to quit the Paneldeck?", 10, 20);
+    con.VioWrtCharStr("Yes   No", 11, 35);
+    con.MouDrawPtr(st.MouseHandle);
+    if (YesNoChoice(sh, 0x70, st.HighlightAttr, 12, 35) != kChoiceYes) {
+      CloseBox(sh, 1);
+      st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+      return false;
+    }
   }
 
   con.MouClose(st.MouseHandle);
