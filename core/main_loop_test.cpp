@@ -272,13 +272,19 @@ TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
 }
 
 TEST_F(LoopFixture, TooSmallTerminalTakesOnlyTheQuitKeysAndQuitsWithoutAsking) {
+  t.con.PushText("x");
+  MainLoopTurn(t.sh);
+  ASSERT_EQ(t.st.CommandLine, "x");
   t.con.SetTooSmall(true);
   t.con.PushKey(0, kScanDown);
   t.con.PushText("ls");
   t.con.PushClick(8, 10);
   for (int i = 0; i < 4; ++i) MainLoopTurn(t.sh);
   EXPECT_EQ(P().cursor, 1);
+  EXPECT_EQ(t.st.CommandLine, "x");
+  Press(27, 0x01);  // Esc acts as always: it empties the command line
   EXPECT_TRUE(t.st.CommandLine.empty());
+  EXPECT_FALSE(t.st.ExitRequested);
   // The question could not be seen, so none is asked (the idle console
   // would fail the test if it waited for an answer).
   Press(0, 0x44);  // F10

@@ -12,7 +12,7 @@ constexpr uint8_t kCharEsc = 27;
 // The keys that end the program from the panels; the only ones taken while
 // the screen cannot be seen.
 bool IsQuitKey(const KbdKeyInfo& key) {
-  return key.chChar == kCharEsc || (key.chScan == kScanF10 && (key.chChar == 0 || key.chChar == 0xE0));
+  return key.chChar == kCharEsc || (key.chScan == kScanF10 && key.chChar == 0);
 }
 
 }  // namespace
