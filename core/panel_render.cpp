@@ -101,7 +101,8 @@ std::string SelectionSummaryText(int64_t bytes, int64_t count) {
   std::string tail = " bytes in " + std::to_string(count) + " selected file";
   if (count > 1) tail += 's';
   auto text = [&](const ScaledSize& s) { return FormatThousands(s.digits) + s.unit + tail; };
-  return text(ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= kStatusWidth; }));
+  return text(
+      ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= kStatusWidth; }));
 }
 
 std::string FileRowText(const FileEntry& entry) {

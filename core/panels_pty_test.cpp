@@ -2,7 +2,6 @@
 // read through a terminal emulator.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
