@@ -355,7 +355,7 @@ TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   ASSERT_EQ(click.size(), 2u);
   EXPECT_EQ(click[0].substr(0, 30), "mouse   row 4 col 9 fs 0004   ");
   t.h.Resize(20, 60);
-  EXPECT_TRUE(t.h.WaitForText("Paneldeck needs 80 x 25; this terminal is 60 x 20.", kWaitMs))
+  EXPECT_TRUE(t.h.WaitForText("Paneldeck needs 80 x 24; this is 60 x 20. F10 quits.", kWaitMs))
       << t.h.Screen().Dump();
   t.h.Resize(30, 90);
   EXPECT_TRUE(t.h.WaitForText("Keyboard source: legacy", kWaitMs)) << t.h.Screen().Dump();

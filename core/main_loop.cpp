@@ -301,7 +301,9 @@ void MainLoopTurn(Shell& sh) {
   st.MouseLeft = false;
   st.MouseRight = false;
   bool drag = false;
-  PollMouse(con, st.MouseRow, st.MouseCol, st.MouseLeft, st.MouseRight, &drag);
+  int wheel = 0;
+  PollMouse(con, st.MouseRow, st.MouseCol, st.MouseLeft, st.MouseRight, &drag, &wheel);
+  if (wheel != 0) HandleWheel(sh, wheel);
 
   if ((!gotKey || st.KeyChar == kCharCtrlD) && !st.MouseLeft && !st.MouseRight) return;
   if (st.MouseLeft) {
@@ -522,9 +524,9 @@ void SetSortMode(Shell& sh, int mode) {
 
 void ReLayout(Shell& sh) {
   AppState& st = sh.st;
-  // A terminal below 25 rows shows only a note until it grows; the layout
+  // A terminal below 24 rows shows only a note until it grows; the layout
   // keeps its smallest height meanwhile.
-  st.ScreenRows = std::max(25, sh.con.Rows());
+  st.ScreenRows = std::max(kMinScreenRows, sh.con.Rows());
   const int lastRow = LastFileRow(st.ScreenRows);
   const int n = FileRows(st.ScreenRows);
   for (PanelState& p : st.panels) {
@@ -662,6 +664,33 @@ void HandleRightClick(Shell& sh) {
   CursorToVisible(sh, index);
   if (!CursorOnDirectory(st.Active())) ToggleSelection(sh);
   ShowCursorBar(sh);
+}
+
+void HandleWheel(Shell& sh, int lines) {
+  AppState& st = sh.st;
+  if (st.MouseRow < 2 || st.MouseRow > st.ScreenRows - 2) return;
+  if (st.MouseCol < 1 || st.MouseCol > 80) return;
+  const int panel = (st.MouseCol - 1) / 40 + 1;
+  PanelState& p = st.Panel(panel);
+  if (p.mode == kPanelInfo) return;
+  int top = p.topIndex;
+  int cursor = p.cursor;
+  if (!ScrollListView(p.entryCount(), FileRows(st.ScreenRows), lines, top, cursor)) return;
+  if (panel != st.ActivePanel) {
+    p.topIndex = top;
+    p.cursor = cursor;
+    const ActivePanelScope scope(st, panel);
+    DrawPanel(sh, false, st.HomePanel);
+    return;
+  }
+  if (top == p.topIndex) {
+    CursorToVisible(sh, cursor);
+    return;
+  }
+  p.topIndex = top;
+  p.cursor = cursor;
+  RedrawFromMemory(sh);
+  AfterCursorMove(sh);
 }
 
 }  // namespace pdk

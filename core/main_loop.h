@@ -75,5 +75,8 @@ void ReReadPanel(Shell& sh);
 // motion with the button held.
 void HandleLeftClick(Shell& sh, bool drag);
 void HandleRightClick(Shell& sh);
+// Scrolls the file list under MouseRow/MouseCol by `lines` entries (the
+// wheel): the active panel with its bar, the other one where it stands.
+void HandleWheel(Shell& sh, int lines);
 
 }  // namespace pdk

@@ -229,6 +229,65 @@ TEST_F(LoopFixture, ClicksMoveTheBarSwitchPanelsAndSelect) {
   EXPECT_EQ(P().cursor, 3);
 }
 
+TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
+  auto wheel = [&](uint16_t notch, int row, int col) {
+    t.con.PushMouse(notch, row, col);
+    MainLoopTurn(t.sh);
+  };
+  Press(0, kScanDown);  // the bar on row 5
+  wheel(kMouWheelDown, 10, 10);
+  EXPECT_EQ(P().topIndex, 4);
+  EXPECT_EQ(P().cursor, 5);
+  EXPECT_EQ(P().cursorRow, 5);
+  EXPECT_EQ(TrimEnd(NameAt(4)), P().Entry(4).name);
+  EXPECT_EQ(t.con.Attr(5, 2), BarAttr());
+  EXPECT_EQ(TrimEnd(t.con.Text(22, 2, 38)), TrimEnd(P().Entry(5).name));
+  wheel(kMouWheelUp, 10, 10);
+  wheel(kMouWheelUp, 10, 10);  // the view is at the top: only the bar moves
+  EXPECT_EQ(P().topIndex, 1);
+  EXPECT_EQ(P().cursor, 1);
+  EXPECT_EQ(t.con.Attr(4, 2), BarAttr());
+
+  // Over the other panel (on its frame, too) it scrolls that list where it
+  // stands; the active panel and its bar stay.
+  Press(kCharTab, 0x0F);
+  ASSERT_EQ(t.st.ActivePanel, 2);
+  wheel(kMouWheelDown, 2, 1);
+  EXPECT_EQ(t.st.ActivePanel, 2);
+  EXPECT_EQ(t.st.Panel(1).topIndex, 4);
+  EXPECT_EQ(TrimEnd(t.con.Text(4, 2, 13)), t.st.Panel(1).Entry(4).name);
+  EXPECT_NE(t.con.Attr(4, 2), BarAttr());
+  EXPECT_EQ(t.con.Attr(4, 42), BarAttr());
+  // Over the menu bar, the prompt or an information panel it does nothing.
+  wheel(kMouWheelDown, 1, 10);
+  wheel(kMouWheelDown, 24, 10);
+  EXPECT_EQ(t.st.Panel(1).topIndex, 4);
+  Press(kCharCtrlL, 0x26, kShiftCtrl);
+  ASSERT_EQ(t.st.Panel(1).mode, kPanelInfo);
+  wheel(kMouWheelDown, 10, 10);
+  EXPECT_EQ(t.st.Panel(1).topIndex, 4);
+}
+
+TEST_F(LoopFixture, TooSmallTerminalTakesOnlyTheQuitKeysAndQuitsWithoutAsking) {
+  t.con.PushText("x");
+  MainLoopTurn(t.sh);
+  ASSERT_EQ(t.st.CommandLine, "x");
+  t.con.SetTooSmall(true);
+  t.con.PushKey(0, kScanDown);
+  t.con.PushText("ls");
+  t.con.PushClick(8, 10);
+  for (int i = 0; i < 4; ++i) MainLoopTurn(t.sh);
+  EXPECT_EQ(P().cursor, 1);
+  EXPECT_EQ(t.st.CommandLine, "x");
+  Press(27, 0x01);  // Esc acts as always: it empties the command line
+  EXPECT_TRUE(t.st.CommandLine.empty());
+  EXPECT_FALSE(t.st.ExitRequested);
+  // The question could not be seen, so none is asked (the idle console
+  // would fail the test if it waited for an answer).
+  Press(0, 0x44);  // F10
+  EXPECT_TRUE(t.st.ExitRequested);
+}
+
 TEST_F(LoopFixture, DoubleClickIsEnter) {
   t.clock.Advance(1000);
   t.con.PushMouse(kMouButton1, 5, 10);  // "sub"

@@ -62,18 +62,47 @@ uint8_t MainAttr(const AppState& st) {
 
 }  // namespace
 
-std::string FormatSizeColumn(int64_t size) {
-  if (size < 0) size = 0;
-  std::string digits = std::to_string(size);
-  if (digits.size() <= 9) return std::string(9 - digits.size(), ' ') + digits;
-  static constexpr std::array<char, 5> kUnits = {'K', 'M', 'G', 'T', 'P'};
-  uint64_t value = static_cast<uint64_t>(size);
-  for (char unit : kUnits) {
+namespace {
+
+constexpr size_t kSizeColumnWidth = 9;
+constexpr size_t kStatusWidth = 38;
+
+// A byte count as its digits and, when it is given in units, the unit letter.
+struct ScaledSize {
+  std::string digits;
+  std::string unit;
+};
+
+// `size` in bytes, else in K, M, G, T, P or E (units of 1024, rounded up):
+// the first of these that `fits` accepts, or the last (a 64-bit count is at
+// most 8E).
+template <typename Fits>
+ScaledSize ScaleToFit(int64_t size, Fits fits) {
+  uint64_t value = static_cast<uint64_t>(std::max<int64_t>(size, 0));
+  ScaledSize scaled{std::to_string(value), ""};
+  for (char unit : std::string_view("KMGTPE")) {
+    if (fits(scaled)) break;
     value = (value + 1023) / 1024;
-    digits = std::to_string(value);
-    if (digits.size() <= 8) return std::string(8 - digits.size(), ' ') + digits + unit;
+    scaled = ScaledSize{std::to_string(value), std::string(1, unit)};
   }
-  return digits.substr(0, 8) + 'P';
+  return scaled;
+}
+
+}  // namespace
+
+std::string FormatSizeColumn(int64_t size) {
+  const ScaledSize s = ScaleToFit(size, [](const ScaledSize& s) {
+    return s.digits.size() + s.unit.size() <= kSizeColumnWidth;
+  });
+  return std::string(kSizeColumnWidth - s.digits.size() - s.unit.size(), ' ') + s.digits + s.unit;
+}
+
+std::string SelectionSummaryText(int64_t bytes, int64_t count) {
+  std::string tail = " bytes in " + std::to_string(count) + " selected file";
+  if (count > 1) tail += 's';
+  auto text = [&](const ScaledSize& s) { return FormatThousands(s.digits) + s.unit + tail; };
+  return text(
+      ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= kStatusWidth; }));
 }
 
 std::string FileRowText(const FileEntry& entry) {
@@ -269,10 +298,9 @@ void ShowSelectionSummary(Shell& sh) {
   const int row = st.ScreenRows - 3;
   sh.con.VioWrtCharStr(std::string(38, ' '), Row0(row), Col0(InteriorColumn(st.ActivePanel)));
   if (panel.selectedCount <= 0) return;
-  std::string text = FormatThousands(std::to_string(panel.selectedBytes)) + " bytes in " +
-                     std::to_string(panel.selectedCount) + " selected file";
-  if (panel.selectedCount > 1) text += 's';
-  if (text.size() > 38) text = text.substr(0, 38);
+  std::string text = SelectionSummaryText(panel.selectedBytes, panel.selectedCount);
+  // Only a count of twelve digits or more leaves no room, even in E.
+  if (text.size() > kStatusWidth) text.resize(kStatusWidth);
   const int col = (st.ActivePanel - 1) * 40 + 21 - static_cast<int>(text.size()) / 2;
   Write(sh, text, row, col, MakeAttr(kYellow, st.MAINBG));
 }

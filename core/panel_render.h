@@ -32,6 +32,10 @@ inline int LastFileRow(int screenRows) {
 // whose digits do not fit is given in K, M, G or T (units of 1024, rounded
 // up) so that it still fits.
 std::string FormatSizeColumn(int64_t size);
+// The selection summary, "1.234 bytes in 1 selected file" ("files" for more
+// than one), at most 38 characters: bytes whose digits do not fit are given
+// in K, M, G, T, P or E as in the size column, so no word is ever cut.
+std::string SelectionSummaryText(int64_t bytes, int64_t count);
 // The 38 characters of a file row: name, hidden mark or column line, size or
 // directory mark, date and time with their column lines.
 std::string FileRowText(const FileEntry& entry);

@@ -29,6 +29,27 @@ TEST(FormatSizeColumn, DigitsThenUnitsThatFit) {
   }
 }
 
+TEST(SelectionSummaryText, BytesThatDoNotFitTakeAUnitAndNoWordIsCut) {
+  constexpr int64_t kG = int64_t{1024} * 1024 * 1024;
+  struct Case {
+    int64_t bytes;
+    int64_t count;
+    const char* shown;
+  } cases[] = {
+      {1234, 1, "1.234 bytes in 1 selected file"},
+      {1244, 2, "1.244 bytes in 2 selected files"},
+      {999'999'999, 12, "999.999.999 bytes in 12 selected files"},  // 38: whole
+      {1'000'000'000, 12, "976.563K bytes in 12 selected files"},
+      {5'000'000'000, 12345, "4.769M bytes in 12345 selected files"},
+      {300 * kG, 1'000'000, "300G bytes in 1000000 selected files"},
+      {INT64_MAX, 1'000'000'000, "8E bytes in 1000000000 selected files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(SelectionSummaryText(c.bytes, c.count), c.shown);
+  }
+}
+
 TEST(PromptPath, LongPathsKeepStartAndEnd) {
   EXPECT_EQ(PromptPath("C:\\home\\ann"), "C:\\home\\ann");
   const std::string forty = "C:\\" + std::string(37, 'x');

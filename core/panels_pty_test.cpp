@@ -2,6 +2,7 @@
 // read through a terminal emulator.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -48,11 +49,11 @@ struct PanelsPty : ::testing::Test {
     std::string error;
     ASSERT_TRUE(pty.Start(options, error)) << error;
     ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
-    ASSERT_TRUE(pty.WaitForText("f014.txt", kTimeoutMs)) << pty.Screen().Dump();
+    ASSERT_TRUE(pty.WaitForText("f013.txt", kTimeoutMs)) << pty.Screen().Dump();
   }
-  // The left panel's status line (0-based row 21), trimmed.
+  // A panel's status line (four rows above the bottom), trimmed.
   std::string Status(int panel = 1) const {
-    return TrimEnd(pty.Screen().Text(21, (panel - 1) * 40 + 1, 38));
+    return TrimEnd(pty.Screen().Text(options.rows - 4, (panel - 1) * 40 + 1, 38));
   }
   bool WaitStatus(std::string_view text, int panel = 1) {
     return pty.WaitUntil([&] { return Status(panel) == text; }, kTimeoutMs);
@@ -171,6 +172,64 @@ TEST_F(PanelsPty, CtrlOShowsTheUserScreen) {
   ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs));
   // The key that ended it typed nothing.
   EXPECT_EQ(pty.Screen().Text(23, 0, 10), "C:\\work>  ");
+}
+
+TEST_F(PanelsPty, EightyByTwentyFourHoldsTheScreenAndEveryWindow) {
+  options.rows = 24;
+  Start();
+  const VtermScreen& vt = pty.Screen();
+  // 16 file rows (0-based 3 to 18), then the separator, the status line, the
+  // frame's foot, the prompt and the key bar.
+  EXPECT_EQ(vt.Text(18, 1, 8), "f013.txt");
+  EXPECT_EQ(vt.Text(19, 0, 2), "\xC7\xC4");
+  EXPECT_EQ(Status(), "..");
+  EXPECT_EQ(vt.Text(21, 0, 2), "\xC8\xCD");
+  EXPECT_EQ(vt.Text(22, 0, 9), "C:\\work> ");
+  EXPECT_EQ(vt.Text(23, 0, 5), "1Help");
+  EXPECT_FALSE(vt.Contains("Paneldeck needs"));
+
+  pty.Write("");  // Ctrl+L: the information page fits the right panel
+  ASSERT_TRUE(WaitRow(1, 57, " Info ")) << vt.Dump();
+  EXPECT_EQ(vt.Text(21, 40, 2), "\xC8\xCD");
+  EXPECT_EQ(vt.Text(21, 78, 2), "\xCD\xBC");
+  pty.Write("");
+  ASSERT_TRUE(WaitRow(3, 41, "tmp")) << vt.Dump();
+
+  // Ctrl+F6: the list opens on the current height, 24, which is listed.
+  pty.Write("[17;5~");
+  ASSERT_TRUE(WaitRow(8, 36, "80 x 24")) << vt.Dump();
+  EXPECT_EQ(vt.CellAt(8, 36).bg, 3);
+  EXPECT_EQ(vt.Text(15, 36, 7), "80 x 60");
+  EXPECT_EQ(vt.Text(16, 33, 1), "\xC0");
+  pty.Write("");
+  ASSERT_TRUE(pty.WaitUntil([&] { return vt.Text(8, 36, 7) != "80 x 24"; }, kTimeoutMs))
+      << vt.Dump();
+
+  // The wheel scrolls the list by three entries; the bar keeps its row.
+  pty.Write("[<65;10;10M");
+  ASSERT_TRUE(WaitStatus("f001.txt")) << vt.Dump();
+  EXPECT_EQ(vt.Text(3, 1, 8), "f001.txt");
+  EXPECT_EQ(BarRow(), 3);
+
+  // Too small: one line, and keys and clicks do nothing until it grows.
+  pty.Resize(23, 80);
+  ASSERT_TRUE(pty.WaitForText("Paneldeck needs 80 x 24; this is 80 x 23. F10 quits.", kTimeoutMs))
+      << vt.Dump();
+  pty.Write(std::string(kDown) + "ls[<0;10;12M[<0;10;12m[<65;10;10M");
+  pty.Pump(100);
+  pty.Resize(24, 80);
+  ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << vt.Dump();
+  ASSERT_TRUE(WaitStatus("f001.txt")) << vt.Dump();
+  EXPECT_EQ(BarRow(), 3);
+  EXPECT_EQ(vt.Text(22, 0, 10), "C:\\work>  ");
+
+  // F10 while too small quits at once: the question could not be seen.
+  pty.Resize(20, 60);
+  ASSERT_TRUE(pty.WaitForText("F10 quits.", kTimeoutMs)) << vt.Dump();
+  pty.Write("[21~");
+  ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
+  EXPECT_TRUE(WIFEXITED(pty.WaitStatus()));
+  EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
 }
 
 TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {

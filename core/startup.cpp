@@ -173,11 +173,15 @@ int StartUp(Shell& sh) {
 bool Quit(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  const int choice =
-      AskYesNo(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "The Paneldeck"},
-               {{.row = 11, .col = 21, .text = "Do you want to quit the Paneldeck?"}}, 12, 35, 0x70,
-               st.HighlightAttr);
-  if (choice != kChoiceYes) return false;
+  // A terminal too small to show the question takes the quit key as the
+  // answer: it only passes quit keys, so the question could not be answered.
+  if (!con.DeviceTooSmall()) {
+    const int choice =
+        AskYesNo(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "The Paneldeck"},
+                 {{.row = 11, .col = 21, .text = "Do you want to quit the Paneldeck?"}}, 12, 35,
+                 0x70, st.HighlightAttr);
+    if (choice != kChoiceYes) return false;
+  }
 
   con.MouClose(st.MouseHandle);
   const std::string dir = QuitDirectory(st.Active());

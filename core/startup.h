@@ -20,7 +20,8 @@ int StartUp(Shell& sh);
 // Asks "Do you want to quit the Paneldeck?". Any answer but Yes puts the
 // screen back as it was and returns false. Yes writes the quit batch file and
 // the PANDEK_CWD_FILE directory, clears the screen, asks the main loop to end
-// with exit code 0 and the farewell line, and returns true.
+// with exit code 0 and the farewell line, and returns true. While the
+// terminal is too small to show the question, it quits without asking.
 bool Quit(Shell& sh);
 
 // The quit batch file's name: `programPath` without its last six characters,

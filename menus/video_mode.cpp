@@ -1,6 +1,7 @@
 #include "menus/video_mode.h"
 
 #include <string>
+#include <vector>
 
 #include "core/bar_chooser.h"
 #include "core/windows.h"
@@ -11,15 +12,13 @@ namespace {
 
 constexpr int kTop = 8;
 constexpr int kLeft = 34;
-constexpr int kBottom = 16;
 constexpr int kRight = 46;
 constexpr int kTextCol = 37;
 constexpr int kBarWidth = 7;
 constexpr uint8_t kBarAttr = 0x30;
 constexpr uint8_t kPlainAttr = 0x70;
 
-int SetMode(Shell& sh, int n) {
-  const VideoMode& m = kVideoModes[static_cast<size_t>(n - 1)];
+int SetMode(Shell& sh, const VideoMode& m) {
   VioModeInfo info;
   sh.con.VioGetMode(info);
   info.cb = 14;
@@ -38,20 +37,39 @@ int SetMode(Shell& sh, int n) {
   return kDone;
 }
 
-// Lets the user pick an entry; 0 for Esc.
-int ChooseMode(Shell& sh) {
+// The heights the list offers: the seven modes, and the current height in
+// its place among them when it is none of them (a terminal's own height),
+// so that the list always opens on the height the screen has.
+std::vector<VideoMode> ListedModes(Shell& sh) {
+  std::vector<VideoMode> modes(kVideoModes.begin(), kVideoModes.end());
+  const int rows = sh.st.ScreenRows;
+  for (const VideoMode& m : modes) {
+    if (m.rows == rows) return modes;
+  }
+  VioModeInfo info;
+  sh.con.VioGetMode(info);
+  const VideoMode current{rows, info.vres, info.hres};
+  auto at = modes.begin();
+  while (at != modes.end() && at->rows < rows) ++at;
+  modes.insert(at, current);
+  return modes;
+}
+
+// Lets the user pick an entry of `modes`; 0 for Esc, else its number.
+int ChooseMode(Shell& sh, const std::vector<VideoMode>& modes) {
+  const int count = static_cast<int>(modes.size());
   int bar = 1;
-  for (size_t i = 0; i < kVideoModes.size(); ++i) {
-    if (kVideoModes[i].rows == sh.st.ScreenRows) bar = static_cast<int>(i) + 1;
+  for (int i = 0; i < count; ++i) {
+    if (modes[static_cast<size_t>(i)].rows == sh.st.ScreenRows) bar = i + 1;
   }
   sh.con.MouRemovePtr(sh.st.MouseHandle);
-  OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameSingle, "");
-  for (size_t i = 0; i < kVideoModes.size(); ++i) {
-    WriteText(sh.con, kTop + 1 + static_cast<int>(i), kTextCol,
-              "80 x " + std::to_string(kVideoModes[i].rows));
+  OpenBox(sh, 1, kTop, kLeft, kTop + count + 1, kRight, 0, 7, kFrameSingle, "");
+  for (int i = 0; i < count; ++i) {
+    WriteText(sh.con, kTop + 1 + i, kTextCol,
+              "80 x " + std::to_string(modes[static_cast<size_t>(i)].rows));
   }
   sh.con.MouDrawPtr(sh.st.MouseHandle);
-  const BarList list{.count = static_cast<int>(kVideoModes.size()),
+  const BarList list{.count = count,
                      .top = kTop + 1,
                      .left = kTextCol,
                      .width = kBarWidth,
@@ -64,14 +82,15 @@ int ChooseMode(Shell& sh) {
 
 int SelectVideoMode(Shell& sh, int mode) {
   if (mode == 0) {
-    const int chosen = ChooseMode(sh);
+    const std::vector<VideoMode> modes = ListedModes(sh);
+    const int chosen = ChooseMode(sh, modes);
     CloseBox(sh, 1);
     sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
     if (chosen == 0) return kNothingDone;
-    mode = chosen;
+    return SetMode(sh, modes[static_cast<size_t>(chosen - 1)]);
   }
   if (mode < 1 || mode > static_cast<int>(kVideoModes.size())) return kNothingDone;
-  return SetMode(sh, mode);
+  return SetMode(sh, kVideoModes[static_cast<size_t>(mode - 1)]);
 }
 
 }  // namespace pdk

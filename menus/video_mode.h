@@ -26,8 +26,10 @@ inline constexpr std::array<VideoMode, 7> kVideoModes = {{
     {60, 480, 720},
 }};
 
-// With 0 shows the list and sets the chosen mode; with 1 to 7 sets that mode
-// at once. `ScreenRows` follows the screen when it changed. Returns kDone
+// With 0 shows the list (the seven heights, and the current one among them
+// when it is none of them) with the bar on the current height, and sets the
+// chosen one; with 1 to 7 sets that mode at once. `ScreenRows` follows the
+// screen when it changed. Returns kDone
 // when the screen now has the new height (the caller re-lays the screen),
 // kNothingDone when nothing was chosen, the number was not a mode, or the
 // terminal had no room for the height (the bell rings and the height stays).

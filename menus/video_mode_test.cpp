@@ -26,6 +26,35 @@ TEST(SelectVideoMode, ListOpensOnTheCurrentHeightAndEscChangesNothing) {
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
 }
 
+TEST(SelectVideoMode, AHeightOfNoModeIsListedInItsPlaceAndHighlighted) {
+  struct Case {
+    int rows;
+    int listRow;  // where the current height stands
+  } cases[] = {{24, 9}, {40, 13}, {72, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    TestShell t(c.rows);
+    const std::string before = t.con.DumpWithAttributes();
+    bool seen = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      seen = true;
+      EXPECT_EQ(con.Text(c.listRow, 37, 7), "80 x " + std::to_string(c.rows));
+      EXPECT_EQ(con.Attr(c.listRow, 37), 0x30);
+      EXPECT_EQ(con.Attr(c.listRow == 9 ? 10 : 9, 37), 0x70);
+      // Eight entries: the frame ends one row lower, inside 24 rows.
+      EXPECT_EQ(con.Text(16, 37, 7), c.rows == 72 ? "80 x 72" : "80 x 60");
+      EXPECT_EQ(con.Char(17, 34), 0xC0);
+      con.PushKey(0, 0x50);  // Down moves off it, Up comes back: a real entry
+      con.PushKey(0, 0x48);
+      con.PushKey('\r', 0x1C);
+    });
+    EXPECT_EQ(SelectVideoMode(t.sh, 0), kDone);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(t.st.ScreenRows, c.rows);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  }
+}
+
 TEST(SelectVideoMode, MovingTheBarWrapsAndEnterSetsTheHeight) {
   TestShell t;
   t.con.PushKey(0, 0x48);    // Up from 25 wraps to 60

@@ -2,7 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/key_names.h"
+
 namespace pdk {
+
+namespace {
+
+// The keys that end the program from the panels; the only ones taken while
+// the screen cannot be seen.
+bool IsQuitKey(const KbdKeyInfo& key) {
+  return key.chChar == kCharEsc || (key.chScan == kScanF10 && key.chChar == 0);
+}
+
+}  // namespace
 
 const char* KeySourceName(KeySource source) {
   switch (source) {
@@ -355,12 +367,16 @@ bool Console::TakeResize() {
 }
 
 void Console::QueueKey(const KbdKeyInfo& key, std::string_view raw) {
+  InputTrace t;
+  t.key = key;
+  if (tooSmall_ && !IsQuitKey(key)) {
+    Trace(std::move(t), raw);
+    return;
+  }
   InputEvent e;
   e.kind = InputEvent::Kind::kKey;
   e.key = key;
   events_.push_back(e);
-  InputTrace t;
-  t.key = key;
   Trace(std::move(t), raw);
 }
 
@@ -376,7 +392,7 @@ void Console::QueueShift(uint16_t shift, std::string_view raw) {
 }
 
 void Console::QueueMouse(const MouEventInfo& event, std::string_view raw) {
-  if (mouseOpen_) mouse_.push_back(event);
+  if (mouseOpen_ && !tooSmall_) mouse_.push_back(event);
   InputTrace t;
   t.kind = InputTrace::Kind::kMouse;
   t.mouse = event;

@@ -205,6 +205,10 @@ class Console {
   virtual void ShowUserScreen(bool /*shown*/) {}
   // True once after the device changed size; the grid has the new size.
   bool TakeResize();
+  // True while the device is too small to show the screen and shows a note
+  // instead. Meanwhile only the quit keys (F10, Esc) are queued; other keys
+  // and mouse events are dropped, as nothing they act on can be seen.
+  bool DeviceTooSmall() const { return tooSmall_; }
 
   // Diagnostics: `tap` sees every input event as it is queued (also mouse
   // events while the mouse is closed, and refused characters).
@@ -241,6 +245,7 @@ class Console {
   bool InputQueued() const { return !events_.empty() || !mouse_.empty(); }
   // The device changed size: resize the grid and report it through TakeResize.
   void DeviceResized(int rows, int cols);
+  void SetDeviceTooSmall(bool tooSmall) { tooSmall_ = tooSmall; }
   void SetSource(KeySource source, bool liveShift) {
     source_ = source;
     liveShift_ = liveShift;
@@ -264,6 +269,7 @@ class Console {
   KeySource source_ = KeySource::kHeadless;
   bool liveShift_ = false;
   bool resized_ = false;
+  bool tooSmall_ = false;
   bool mouseOpen_ = false;
   std::function<void(const InputTrace&)> tap_;
 };

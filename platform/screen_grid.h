@@ -8,6 +8,11 @@
 
 namespace pdk {
 
+// The screen the program lays out: 80 columns, and at least 24 rows (the
+// default size of most terminal windows). A smaller terminal shows a note.
+inline constexpr int kScreenCols = 80;
+inline constexpr int kMinScreenRows = 24;
+
 // One screen cell: a CP437 character and background * 16 + foreground.
 struct Cell {
   uint8_t ch = ' ';

@@ -510,13 +510,14 @@ void TerminalConsole::ReadTerminalSize(int& rows, int& cols) const {
 void TerminalConsole::TakeSize() {
   ReadTerminalSize(termRows_, termCols_);
   renderer_.SetTerminalSize(termRows_, termCols_);
-  // The layout is 80 columns wide and follows the height from 25 rows up.
-  DeviceResized(std::max(termRows_, 25), 80);
+  // The layout is 80 columns wide and follows the height from 24 rows up.
+  SetDeviceTooSmall(termRows_ < kMinScreenRows || termCols_ < kScreenCols);
+  DeviceResized(std::max(termRows_, kMinScreenRows), kScreenCols);
 }
 
 bool TerminalConsole::DeviceSetRows(int rows) {
-  if (rows > std::max(termRows_, 25)) return false;
-  DeviceResized(rows, 80);
+  if (rows > std::max(termRows_, kMinScreenRows)) return false;
+  DeviceResized(rows, kScreenCols);
   TakeResize();
   return true;
 }

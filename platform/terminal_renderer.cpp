@@ -70,8 +70,9 @@ std::string SgrForAttr(uint8_t attr, const RenderOptions& options) {
 }
 
 std::string TooSmallMessage(int termRows, int termCols) {
-  return "Paneldeck needs 80 x 25; this terminal is " + std::to_string(termCols) + " x " +
-         std::to_string(termRows) + ".";
+  return "Paneldeck needs " + std::to_string(kScreenCols) + " x " + std::to_string(kMinScreenRows) +
+         "; this is " + std::to_string(termCols) + " x " + std::to_string(termRows) +
+         ". F10 quits.";
 }
 
 TerminalRenderer::TerminalRenderer() : front_(0, 0) {}
@@ -99,7 +100,7 @@ void TerminalRenderer::Invalidate() {
 }
 
 void TerminalRenderer::Render(const ScreenGrid& grid, std::string& out) {
-  if (termRows_ < 25 || termCols_ < 80) {
+  if (termRows_ < kMinScreenRows || termCols_ < kScreenCols) {
     if (tooSmall_) return;
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     std::string text = TooSmallMessage(termRows_, termCols_);

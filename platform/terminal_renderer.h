@@ -28,7 +28,7 @@ CursorForm CursorFormOf(const VioCursorInfo& info, int rows);
 // foreground, VGA colour order) on a terminal with `options`.
 std::string SgrForAttr(uint8_t attr, const RenderOptions& options);
 
-// The text shown instead of the screen while the terminal is below 80 x 25.
+// The text shown instead of the screen while the terminal is below 80 x 24.
 std::string TooSmallMessage(int termRows, int termCols);
 
 class TerminalRenderer {

@@ -193,16 +193,21 @@ TEST(TerminalRenderer, NoControlCodeFromCellsReachesTheTerminal) {
 }
 
 TEST(TerminalRenderer, SmallTerminalShowsOneLineUntilItGrows) {
-  RoundTrip t(false);
+  RoundTrip t(false, 24);
   t.con.VioWrtCharStrAtt("panel", 0, 0, 0x1F);
   t.renderer.SetTerminalSize(20, 60);
   t.vt.Resize(20, 60);
   t.Step();
-  EXPECT_TRUE(t.vt.Contains("Paneldeck needs 80 x 25; this terminal is 60 x 20."));
+  EXPECT_TRUE(t.vt.Contains("Paneldeck needs 80 x 24; this is 60 x 20. F10 quits."));
   EXPECT_FALSE(t.vt.CursorVisible());
   EXPECT_EQ(t.Step(), "");
-  t.renderer.SetTerminalSize(25, 80);
-  t.vt.Resize(25, 80);
+  // One row short is still too small; 80 x 24 shows the screen.
+  t.renderer.SetTerminalSize(23, 80);
+  t.vt.Resize(23, 80);
+  t.Step();
+  EXPECT_TRUE(t.vt.Contains("Paneldeck needs 80 x 24; this is 80 x 23. F10 quits."));
+  t.renderer.SetTerminalSize(24, 80);
+  t.vt.Resize(24, 80);
   t.Step();
   ExpectEmulatorShows(t.vt, t.con.Grid());
 }

@@ -63,6 +63,8 @@ class HeadlessConsole final : public Console {
   void SetLiveShift(bool live) { SetSource(KeySource::kHeadless, live); }
   // Resizes as a terminal would, reported through TakeResize.
   void Resize(int rows, int cols) { DeviceResized(rows, cols); }
+  // The terminal is too small to show the screen (input is held back).
+  void SetTooSmall(bool tooSmall) { SetDeviceTooSmall(tooSmall); }
 
  protected:
   void Present(const ScreenGrid& grid) override;
