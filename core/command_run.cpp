@@ -237,8 +237,9 @@ bool CommandEditKeyApplies(Shell& sh) {
 
 void CommandEditKey(Shell& sh) {
   AppState& st = sh.st;
-  // The grey cursor keys come with 0xE0 where the keypad's come with NUL.
-  if (st.KeyChar == 0xE0) st.KeyChar = 0;
+  // The grey cursor keys come with 0xE0 where the keypad's come with NUL;
+  // 0xE0 without a scan code is the character alpha.
+  if (st.KeyChar == kCharGreyKey && st.KeyScan != 0) st.KeyChar = 0;
   EditCommandLine(sh);
 }
 
