@@ -5,6 +5,7 @@
 #include "core/panel_render.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
+#include "platform/shell_words.h"
 
 namespace pdk {
 
@@ -66,42 +67,6 @@ std::string Unquote(std::string_view text) {
     }
   }
   return out;
-}
-
-// What the shell would read in a "cd" line outside quotes: `operators`
-// when it holds a control operator, a redirection, a subshell or a command
-// substitution (the line is a command then), `expands` when it holds a
-// parameter expansion.
-struct ShellReading {
-  bool operators = false;
-  bool expands = false;
-};
-
-ShellReading ReadAsShell(std::string_view text) {
-  ShellReading r;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote == '\'') {
-      if (c == '\'') quote = 0;
-      continue;
-    }
-    if (c == '`' || (c == '$' && i + 1 < text.size() && text[i + 1] == '(')) {
-      r.operators = true;
-    } else if (c == '$') {
-      r.expands = true;
-    } else if (quote == '"') {
-      if (c == '"') quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '"')) {
-      ++i;
-    } else if (c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' ||
-               c == ')' || c == '\n') {
-      r.operators = true;
-    }
-  }
-  return r;
 }
 
 // The highest cursor position: behind the text, or the window's last cell
@@ -281,7 +246,7 @@ CommandRequest ParseCommandLine(std::string_view text) {
   } else {
     return req;  // CDPLAYER and its kin are programs
   }
-  const ShellReading shell = ReadAsShell(target);
+  const ShellReading shell = ReadShellText(target);
   if (shell.operators) return req;  // "cd x && make" is the shell's
   const std::string t = TrimBoth(target);
   req.kind = CommandRequest::Kind::kChangeDirectory;

@@ -71,7 +71,6 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
       {"\\a", "cd ~/src", "C:\\home\\ann\\src", ""},
       {"\\a", "cd \\home\\ann\\src", "C:\\home\\ann\\src", ""},
       {"\\a", "cd b", "C:\\a\\b", ""},
-      {"\\a", "cd nowhere", "C:\\a", ""},
       {"\\", "CD..", "C:\\", ""},
       {"\\a\\b", "D:", "D:\\", ""},
   };
@@ -185,19 +184,21 @@ TEST(EnterOnEntries, ProgramsRunByTheirPathAndOtherFilesAreIgnored) {
   EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "tool\ndash\nrule run.py\n");
 }
 
-TEST(EnterOnEntries, ProgramExtensionWithoutExecuteBitGoesToTheShell) {
+TEST(EnterOnEntries, ProgramExtensionFileGoesToTheShellByItsPath) {
   DriveShell t("C=c", {"c/w", "c/bin"}, "c/w");
-  // The shell finds SETUP.BAT by its name in PATH, as it would any command.
-  t.box.WriteFile("c/bin/SETUP.BAT", "#!/bin/sh\necho bat >>\"$PWD/log.txt\"\n");
-  chmod(t.box.Path("c/bin/SETUP.BAT").c_str(), 0755);
-  t.box.WriteFile("c/w/SETUP.BAT", "not a program");
+  // A file of the same name in PATH must not be the one that runs.
+  t.box.WriteFile("c/bin/run.BAT", "#!/bin/sh\necho path >>\"$PWD/log.txt\"\n");
+  chmod(t.box.Path("c/bin/run.BAT").c_str(), 0755);
+  // No "#!": not a program of its own, so the shell reads it as a script.
+  t.box.WriteFile("c/w/run.BAT", "echo local >> log.txt\n");
+  chmod(t.box.Path("c/w/run.BAT").c_str(), 0755);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (t.box.Path("c/bin") + ":" + oldPath).c_str(), 1);
   t.OpenPanels();
-  CursorTo(t, "SETUP.BAT");
+  CursorTo(t, "run.BAT");
   EnterAction(t.sh);
   setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "bat\n");
+  EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "local\n");
 }
 
 TEST(EnterOnEntries, TypedCommandRunsInThePanelsDirectoryAndIsRemembered) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
@@ -120,14 +121,55 @@ void WaitKeyOrClick(Shell& sh, int n) {
   }
 }
 
-void ShowDriveNotReady(Shell& sh) {
+void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
+  constexpr size_t kMaxText = 74;
+  constexpr int kMinWidth = 41;
+  std::vector<std::string_view> rows;
+  for (size_t at = 0; at < text.size() || rows.empty(); at += kMaxText) {
+    rows.push_back(text.substr(std::min(at, text.size()), kMaxText));
+  }
+  size_t longest = 0;
+  for (std::string_view r : rows) longest = std::max(longest, r.size());
+  const int width = std::max(kMinWidth, static_cast<int>(longest) + 4);
+  const int left = (80 - width) / 2 + 1;
+  const int right = left + width - 1;
+  const int count = static_cast<int>(rows.size());
+  const int top = count <= 1 ? 11 : std::max(2, 12 - count / 2);
   HidePointer(sh);
-  OpenBox(sh, 1, 11, 20, 13, 60, 15, 4, kFrameSingle, "Error");
-  sh.con.VioWrtCharStr("Drive not ready", 11, 32);
+  OpenBox(sh, 1, top, left, top + count + 1, right, 15, 4, kFrameSingle, title);
+  for (int i = 0; i < count; ++i) {
+    const std::string_view row = rows[static_cast<size_t>(i)];
+    const int col = left + 1 + (width - 2 - static_cast<int>(row.size())) / 2;
+    sh.con.VioWrtCharStr(row, top + i, col - 1);
+  }
   ShowPointer(sh);
   WaitKeyOrClick(sh, 0);
   CloseBox(sh, 1);
   sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
+}
+
+std::string DirectoryErrorText(int code) {
+  switch (code) {
+    case 2:
+    case 3:
+      return "no such directory";
+    case 5:
+      return "permission denied";
+    case 15:
+      return "no such drive";
+    case 21:
+      return "drive not ready";
+    case 123:
+      return "not a valid name";
+    case 206:
+      return "name too long";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+void ShowDriveNotReady(Shell& sh) {
+  ShowMessage(sh, "Drive not ready", "Error");
 }
 
 void ShowNotAnArchive(Shell& sh) {

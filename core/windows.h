@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/shell.h"
@@ -53,6 +54,15 @@ int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, i
 // With 0, waits until a key is read (and consumed) or the left button is
 // pressed; with any other `n`, pauses n milliseconds.
 void WaitKeyOrClick(Shell& sh, int n);
+
+// A message window (white on red, titled "Attention") with `text` centred
+// on its rows, cut into rows of at most 74 characters; a key or a click
+// closes it and the screen is as before.
+void ShowMessage(Shell& sh, std::string_view text, std::string_view title = "Attention");
+
+// Why a directory could not be entered or used, in words for a message
+// ("no such directory", "permission denied" ...).
+std::string DirectoryErrorText(int code);
 
 // The "Drive not ready" message; a key or a click closes it.
 void ShowDriveNotReady(Shell& sh);
