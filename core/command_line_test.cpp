@@ -308,45 +308,66 @@ TEST_F(LineFixture, RestoreKeyboardModeSetsBinaryInput) {
 
 TEST(ParseCommandLine, ReadsDirectoryAndDriveForms) {
   using K = CommandRequest::Kind;
+  constexpr int kHome = 1, kExpand = 2, kPrevious = 4;
   struct Case {
     const char* text;
     K kind;
     const char* target;
-    bool fromHome;
+    int flags;
     int drive;
   } cases[] = {
-      {"CD..", K::kChangeDirectory, "..", false, 0},
-      {"cd ..", K::kChangeDirectory, "..", false, 0},
-      {"CD\\", K::kChangeDirectory, "\\", false, 0},
-      {"cd\\usr\\lib", K::kChangeDirectory, "\\usr\\lib", false, 0},
-      {"cd /usr", K::kChangeDirectory, "/usr", false, 0},
-      {"CD src", K::kChangeDirectory, "src", false, 0},
-      {"cd My Docs", K::kChangeDirectory, "My Docs", false, 0},
-      {"cd \"My Docs\"", K::kChangeDirectory, "My Docs", false, 0},
-      {"cd 'it''s'", K::kChangeDirectory, "its", false, 0},
-      {"cd \"a'b\"", K::kChangeDirectory, "a'b", false, 0},
-      {"cd ~", K::kChangeDirectory, "", true, 0},
-      {"cd ~/x", K::kChangeDirectory, "/x", true, 0},
-      {"cd ~/\"My Docs\"", K::kChangeDirectory, "/My Docs", true, 0},
-      {"cd \"~\"", K::kChangeDirectory, "~", false, 0},
-      {"cd ~ann", K::kChangeDirectory, "~ann", false, 0},
-      {"cd", K::kChangeDirectory, "", true, 0},
-      {"cd..\\x", K::kChangeDirectory, "..\\x", false, 0},
-      {"CDPLAYER", K::kRun, "", false, 0},
-      {"cd.", K::kRun, "", false, 0},
-      {"cdrecord -v", K::kRun, "", false, 0},
-      {"ls cd", K::kRun, "", false, 0},
-      {"D:", K::kChangeDrive, "", false, 4},
-      {"h:", K::kChangeDrive, "", false, 8},
-      {"1:", K::kChangeDrive, "", false, 0},
-      {"D:x", K::kRun, "", false, 0},
+      {"CD..", K::kChangeDirectory, "..", 0, 0},
+      {"cd ..", K::kChangeDirectory, "..", 0, 0},
+      {"CD\\", K::kChangeDirectory, "\\", 0, 0},
+      {"cd\\usr\\lib", K::kChangeDirectory, "\\usr\\lib", 0, 0},
+      {"cd /usr", K::kChangeDirectory, "/usr", 0, 0},
+      {"CD src", K::kChangeDirectory, "src", 0, 0},
+      {"cd My Docs", K::kChangeDirectory, "My Docs", 0, 0},
+      {"cd \"My Docs\"", K::kChangeDirectory, "My Docs", 0, 0},
+      {"cd 'it''s'", K::kChangeDirectory, "its", 0, 0},
+      {"cd 'it'\\''s'", K::kChangeDirectory, "it's", 0, 0},
+      {"cd it\\'s", K::kChangeDirectory, "it's", 0, 0},
+      {"cd 'a\\b'", K::kChangeDirectory, "a\x7F" "5Cb", 0, 0},
+      {"cd \"a\\b\"", K::kChangeDirectory, "a\\b", 0, 0},
+      {"cd \"a'b\"", K::kChangeDirectory, "a'b", 0, 0},
+      {"cd 'a;b'", K::kChangeDirectory, "a;b", 0, 0},
+      {"cd '$x'", K::kChangeDirectory, "$x", 0, 0},
+      {"cd ~", K::kChangeDirectory, "", kHome, 0},
+      {"cd ~/x", K::kChangeDirectory, "/x", kHome, 0},
+      {"cd ~/\"My Docs\"", K::kChangeDirectory, "/My Docs", kHome, 0},
+      {"cd \"~\"", K::kChangeDirectory, "~", 0, 0},
+      {"cd ~ann", K::kChangeDirectory, "~ann", kExpand, 0},
+      {"cd $HOME/src", K::kChangeDirectory, "$HOME/src", kExpand, 0},
+      {"cd \"${X}\"", K::kChangeDirectory, "\"${X}\"", kExpand, 0},
+      {"cd ~/$X", K::kChangeDirectory, "~/$X", kExpand, 0},
+      {"cd -", K::kChangeDirectory, "", kPrevious, 0},
+      {"cd", K::kChangeDirectory, "", kHome, 0},
+      {"cd..\\x", K::kChangeDirectory, "..\\x", 0, 0},
+      {"cd build && make", K::kRun, "", 0, 0},
+      {"cd x; ls", K::kRun, "", 0, 0},
+      {"cd x | cat", K::kRun, "", 0, 0},
+      {"cd x >log", K::kRun, "", 0, 0},
+      {"cd x &", K::kRun, "", 0, 0},
+      {"cd $(pwd)", K::kRun, "", 0, 0},
+      {"cd `pwd`", K::kRun, "", 0, 0},
+      {"cd..;ls", K::kRun, "", 0, 0},
+      {"CDPLAYER", K::kRun, "", 0, 0},
+      {"cd.", K::kRun, "", 0, 0},
+      {"cdrecord -v", K::kRun, "", 0, 0},
+      {"ls cd", K::kRun, "", 0, 0},
+      {"D:", K::kChangeDrive, "", 0, 4},
+      {"h:", K::kChangeDrive, "", 0, 8},
+      {"1:", K::kChangeDrive, "", 0, 0},
+      {"D:x", K::kRun, "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CommandRequest r = ParseCommandLine(c.text);
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.target, c.target);
-    EXPECT_EQ(r.fromHome, c.fromHome);
+    EXPECT_EQ(r.fromHome, (c.flags & kHome) != 0);
+    EXPECT_EQ(r.expand, (c.flags & kExpand) != 0);
+    EXPECT_EQ(r.previous, (c.flags & kPrevious) != 0);
     EXPECT_EQ(r.drive, c.drive);
   }
 }

@@ -108,7 +108,9 @@ void CdAction(Shell& sh, const CommandRequest& req) {
   if (req.expand) {
     std::vector<std::string> paths;
     const int rc = sh.sys.ExpandShellWords(req.target, paths);
-    if (rc != kNoError || paths.size() != 1 || paths[0].empty()) {
+    // An empty word names no directory (the shell's cd stays where it is).
+    std::erase(paths, std::string());
+    if (rc != kNoError || paths.size() != 1) {
       ShowMessage(sh, "Can't change to " + req.target + ": " + ExpansionFailure(rc, paths.size()));
       return;
     }
