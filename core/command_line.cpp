@@ -18,8 +18,9 @@ constexpr int kLayoutCols = 80;
 constexpr size_t kCommandLineMaxChars = 3 * kCommandLineHostBytes;
 
 // The name-form escape of a backslash that belongs to a name.
-constexpr std::string_view kEscapedBackslash = "\x7F"
-                                               "5C";
+constexpr std::string_view kEscapedBackslash =
+    "\x7F"
+    "5C";
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -297,8 +297,8 @@ TEST(CommandLinePty, DirectoriesThatCannotBeSearchedAreRefused) {
   const auto message = [&](const std::string& text) {
     const bool shown = r.pty.WaitForText(text, kTimeoutMs);
     if (!shown) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
-    r.Esc();
-    return shown;
+    r.pty.Write(" ");  // any key closes the window and is used up
+    return shown && r.pty.WaitUntil([&] { return !r.pty.Screen().Contains(text); }, kTimeoutMs);
   };
   for (const char* name : {"private", "none", "plain"}) {
     SCOPED_TRACE(name);

@@ -133,7 +133,9 @@ TEST_F(LineFixture, TextThatDoesNotFitIsRefusedWithABeep) {
   st.KeyStatus = kKbdPasted;
   Key(0x7F);
   EXPECT_EQ(con.beeps, 2);
-  EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 4), "y\x7F" "41");
+  EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 4),
+            "y\x7F"
+            "41");
 }
 
 TEST_F(LineFixture, PasteGoesInWholeOrNotAtAll) {
@@ -327,7 +329,10 @@ TEST(ParseCommandLine, ReadsDirectoryAndDriveForms) {
       {"cd 'it''s'", K::kChangeDirectory, "its", 0, 0},
       {"cd 'it'\\''s'", K::kChangeDirectory, "it's", 0, 0},
       {"cd it\\'s", K::kChangeDirectory, "it's", 0, 0},
-      {"cd 'a\\b'", K::kChangeDirectory, "a\x7F" "5Cb", 0, 0},
+      {"cd 'a\\b'", K::kChangeDirectory,
+       "a\x7F"
+       "5Cb",
+       0, 0},
       {"cd \"a\\b\"", K::kChangeDirectory, "a\\b", 0, 0},
       {"cd \"a'b\"", K::kChangeDirectory, "a'b", 0, 0},
       {"cd 'a;b'", K::kChangeDirectory, "a;b", 0, 0},

@@ -294,7 +294,8 @@ TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
       {"cd file.txt", "Can't change to file.txt: no such directory"},
       {"cd q:\\x", "Can't change to q:\\x: no such drive"},
       {"cd -", "No previous directory"},
-      {"cd $PDK_TEST_UNSET_VARIABLE", "Can't change to $PDK_TEST_UNSET_VARIABLE: it expands to nothing"},
+      {"cd $PDK_TEST_UNSET_VARIABLE",
+       "Can't change to $PDK_TEST_UNSET_VARIABLE: it expands to nothing"},
       {"cd 'unfinished", "Can't change to unfinished: no such directory"},
       {"cd \"$HOME", "Can't change to \"$HOME: the shell cannot expand it"},
   };
@@ -311,9 +312,9 @@ TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
 TEST(CdCommand, LinesWithShellOperatorsGoToTheShell) {
   DriveShell t("C=c", {"c/w/sub"}, "c/w");
   t.OpenPanels();
-  for (const char* line : {"cd sub && echo and >>log", "cd sub; echo semi >>log",
-                           "cd sub | echo pipe >>sub/log", "cd sub >>log",
-                           "cd \"$(echo sub)\" && echo subst >>log"}) {
+  for (const char* line :
+       {"cd sub && echo and >>log", "cd sub; echo semi >>log", "cd sub | echo pipe >>sub/log",
+        "cd sub >>log", "cd \"$(echo sub)\" && echo subst >>log"}) {
     SCOPED_TRACE(line);
     const int before = t.con.leaveScreens;
     Execute(t, line);
@@ -398,7 +399,9 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
 TEST(CdCommand, QuotedNamesFromCtrlEnterAreEnteredExactly) {
   DriveShell t("C=c", {"c/w/it's", "c/w/it\\s", "c/w/a\\b", "c/w/a/b"}, "c/w");
   t.OpenPanels();
-  for (const char* name : {"it's", "a\x7F" "5Cb"}) {
+  for (const char* name : {"it's",
+                           "a\x7F"
+                           "5Cb"}) {
     SCOPED_TRACE(name);
     ChangeDirectory(t.sh, "\\w");
     CursorTo(t, name);
@@ -417,7 +420,14 @@ TEST(CdCommand, NameFormTextReachesTheHostAsItsBytes) {
   // decoder delivers it: the mark 0x7F and two hex digits per byte.
   DriveShell t("C=c", {"c/w/\xE6\x97\xA5\xE6\x9C\xAC"}, "c/w");
   t.OpenPanels();
-  const std::string form = "\x7F" "E6\x7F" "97\x7F" "A5\x7F" "E6\x7F" "9C\x7F" "AC";
+  const std::string form =
+      "\x7F"
+      "E6\x7F"
+      "97\x7F"
+      "A5\x7F"
+      "E6\x7F"
+      "9C\x7F"
+      "AC";
   auto type = [&](std::string_view text) {
     for (char c : text) {
       t.st.KeyChar = static_cast<uint8_t>(c);

@@ -283,7 +283,8 @@ void DrawPrompt(Shell& sh) {
   const std::string_view line = st.CommandLine;
   Write(sh,
         Fit(PromptPath(st.Active().path) + ">" +
-                std::string(line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
+                std::string(
+                    line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
             80),
         st.ScreenRows - 1, 1, kCommandLineAttr);
 }

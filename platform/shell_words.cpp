@@ -43,8 +43,8 @@ ShellReading ReadShellText(std::string_view text) {
       quote = c;
     } else if (c == '\\' && i + 1 < text.size() && IsQuote(text[i + 1])) {
       ++i;
-    } else if (c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' ||
-               c == ')' || c == '\n' || c == '\r') {
+    } else if (c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
+               c == '\n' || c == '\r') {
       r.operators = true;
     }
   }
@@ -75,8 +75,8 @@ int ExpandShellWords(int cwdFd, std::string_view hostText, std::vector<std::stri
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
   // A session of its own: the shell has no terminal to read or stop on.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSID);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, argv[0], &actions, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
