@@ -306,6 +306,14 @@ TEST(CommandLinePty, DirectoriesThatCannotBeSearchedAreRefused) {
     ASSERT_TRUE(message(std::string("Can't change to ") + name + ": permission denied"));
     ASSERT_TRUE(r.Prompt("C:\\work"));
   }
+  // Enter on the entry: "..", "LATER", then "NONE".
+  r.pty.Write(kDown);
+  r.pty.Write(kDown);
+  r.pty.Write("\r");
+  ASSERT_TRUE(message("Can't change to none: permission denied"));
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  EXPECT_TRUE(r.pty.Screen().Contains("NONE")) << r.pty.Screen().Dump();
+
   // Entered, but its names cannot be read.
   r.Run("cd wx");
   ASSERT_TRUE(message("Can't read C:\\work\\wx: permission denied"));
