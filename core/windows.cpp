@@ -124,12 +124,16 @@ void WaitKeyOrClick(Shell& sh, int n) {
 void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
   constexpr size_t kMaxText = 74;
   constexpr int kMinWidth = 41;
-  std::vector<std::string_view> rows;
-  for (size_t at = 0; at < text.size() || rows.empty(); at += kMaxText) {
-    rows.push_back(text.substr(std::min(at, text.size()), kMaxText));
+  // However long the text, the window stays on the screen: a text of more
+  // rows than fit ends in "...".
+  const size_t maxRows = static_cast<size_t>(std::clamp(sh.con.Rows() - 8, 1, 8));
+  std::vector<std::string> rows;
+  for (size_t at = 0; (at < text.size() || rows.empty()) && rows.size() < maxRows; at += kMaxText) {
+    rows.emplace_back(text.substr(std::min(at, text.size()), kMaxText));
   }
+  if (rows.size() * kMaxText < text.size()) rows.back().replace(kMaxText - 3, 3, "...");
   size_t longest = 0;
-  for (std::string_view r : rows) longest = std::max(longest, r.size());
+  for (const std::string& r : rows) longest = std::max(longest, r.size());
   const int width = std::max(kMinWidth, static_cast<int>(longest) + 4);
   const int left = (80 - width) / 2 + 1;
   const int right = left + width - 1;
@@ -138,8 +142,10 @@ void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
   HidePointer(sh);
   OpenBox(sh, 1, top, left, top + count + 1, right, 15, 4, kFrameSingle, title);
   for (int i = 0; i < count; ++i) {
-    const std::string_view row = rows[static_cast<size_t>(i)];
-    const int col = left + 1 + (width - 2 - static_cast<int>(row.size())) / 2;
+    const std::string& row = rows[static_cast<size_t>(i)];
+    // One row is centred; the rows of a longer text read from the left.
+    const int col =
+        count == 1 ? left + 1 + (width - 2 - static_cast<int>(row.size())) / 2 : left + 2;
     sh.con.VioWrtCharStr(row, top + i, col - 1);
   }
   ShowPointer(sh);

@@ -55,9 +55,10 @@ int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, i
 // pressed; with any other `n`, pauses n milliseconds.
 void WaitKeyOrClick(Shell& sh, int n);
 
-// A message window (white on red, titled "Attention") with `text` centred
-// on its rows, cut into rows of at most 74 characters; a key or a click
-// closes it and the screen is as before.
+// A message window (white on red, titled "Attention") with `text`: centred
+// on one row, or cut into rows of 74 characters (at most 8, the last ending
+// in "..." when more is left); a key or a click closes it and the screen is
+// as before.
 void ShowMessage(Shell& sh, std::string_view text, std::string_view title = "Attention");
 
 // Why a directory could not be entered or used, in words for a message
