@@ -200,6 +200,18 @@ TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
   ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Pump(100);
   ASSERT_TRUE(r.Prompt("C:\\work"));
+
+  // A click ends the wait as well.
+  r.Run("echo third");
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return !r.pty.Screen().AltScreen() && r.pty.Screen().Contains("third"); },
+      kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Pump(50);
+  r.pty.Write("\x1b[<0;5;5M\x1b[<0;5;5m");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().AltScreen(); }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.Prompt("C:\\work"));
 }
 
 TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
