@@ -362,6 +362,7 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
   setenv("PDK_TEST_X", t.box.Path("c/x").c_str(), 1);
   setenv("PDK_TEST_REL", "sub dir", 1);
   setenv("PDK_TEST_EVIL", "; touch pwned", 1);
+  setenv("PDK_TEST_UP", "../x/y", 1);
   struct Case {
     const char* start;
     const char* line;
@@ -371,6 +372,7 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
       {"\\w", "cd $PDK_TEST_X", "C:\\x", ""},
       {"\\w", "cd ${PDK_TEST_X}/y", "C:\\x\\y", ""},
       {"\\w", "cd \"$PDK_TEST_REL\"", "C:\\w\\sub dir", ""},
+      {"\\w", "cd $PDK_TEST_UP", "C:\\x\\y", ""},
       {"\\w", "cd $PDK_TEST_REL", "C:\\w",
        "Can't change to $PDK_TEST_REL: it expands to more than one name"},
       // An expanded value is never read as shell text again.
@@ -394,6 +396,7 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
   unsetenv("PDK_TEST_X");
   unsetenv("PDK_TEST_REL");
   unsetenv("PDK_TEST_EVIL");
+  unsetenv("PDK_TEST_UP");
 }
 
 TEST(CdCommand, QuotedNamesFromCtrlEnterAreEnteredExactly) {
