@@ -69,6 +69,9 @@ struct PanelState {
   int drive = 0;  // 1 = A ... 26 = Z; 0 not yet set
   std::string path;
   std::string archiveName;
+  // The directory the panel showed before its last change of directory
+  // ("cd -" goes back there); empty until it changed.
+  std::string previousPath;
 
   // Number of valid entries.
   int entryCount() const { return static_cast<int>(entries.size()); }
@@ -189,6 +192,8 @@ struct AppState {
   std::string CommandLine;
   int CommandPos = 1;
   int CommandColumn = 1;
+  // Characters of CommandLine scrolled out at the left of the prompt row.
+  int CommandScroll = 0;
   std::array<std::string, kHistorySize> History;
   int HistoryCount = 0;
   int HistoryCursor = 0;
@@ -197,6 +202,7 @@ struct AppState {
   // Input state.
   uint8_t KeyChar = 0;
   int KeyScan = 0;
+  uint8_t KeyStatus = 0;  // fbStatus of the key read (kKbdPasted)
   bool CtrlHeld = false;
   bool AltHeld = false;
   uint16_t MouseHandle = 0;

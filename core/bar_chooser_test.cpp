@@ -104,7 +104,7 @@ TEST(BarChooser, PastedKeysChooseNothing) {
   TestShell t;
   BarList list = TenItems(t.sh);
   list.hotKey = [](const KbdKeyInfo& key) { return key.chChar == '3' ? 3 : 0; };
-  t.con.PushPasted("3\r\x1B");
+  t.con.PushPaste("3\r\x1B");
   t.con.PushPcKey(PcKey::kDown);
   t.con.PushPcKey(PcKey::kEnter);
   EXPECT_EQ(ChooseFromList(t.sh, list, 1), 2);

@@ -4,12 +4,23 @@
 
 #include "core/panel_render.h"
 #include "lib/trim.h"
+#include "platform/host_path.h"
+#include "platform/shell_words.h"
 
 namespace pdk {
 
 namespace {
 
 constexpr int kLayoutCols = 80;
+
+// Each host byte comes from at most three characters of program text (an
+// escape), so a longer text never fits.
+constexpr size_t kCommandLineMaxChars = 3 * kCommandLineHostBytes;
+
+// The name-form escape of a backslash that belongs to a name.
+constexpr std::string_view kEscapedBackslash =
+    "\x7F"
+    "5C";
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -19,21 +30,39 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Removes shell quotes from a directory target: 'x' and "x" stand for x,
-// whatever x holds, and the quotes may cover any part of the target. A
-// backslash stays what it is in a path, a separator.
+// A key record that stands for a character of the line: every CP437 code
+// from the blank up, the escape mark 0x7F too (Ctrl+Backspace is 0x7F with
+// Backspace's scan code), and 0xE0 only as a character (the grey keys bring
+// a scan code with it).
+bool IsLineCharacter(uint8_t ch, int scan) {
+  if (ch == kEscapeMark) return scan != kScanBackspace;
+  if (ch == kCharExtended) return scan == 0;
+  return ch >= 32;
+}
+
+// Removes shell quotes from a directory target, understanding every form
+// the quoting of inserted names writes: 'x' stands for x whatever x holds,
+// "x" for x, and outside quotes \' and \" for the quote itself; the quotes
+// may cover any part of the target. Elsewhere a backslash is what it is in
+// a path, a separator; inside single quotes it is part of a name, as the
+// quoting of a name holding one means it.
 std::string Unquote(std::string_view text) {
   std::string out;
   char quote = 0;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (quote != 0) {
       if (c == quote) {
         quote = 0;
+      } else if (quote == '\'' && c == '\\') {
+        out += kEscapedBackslash;
       } else {
         out += c;
       }
     } else if (c == '"' || c == '\'') {
       quote = c;
+    } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '"')) {
+      out += text[++i];
     } else {
       out += c;
     }
@@ -41,13 +70,25 @@ std::string Unquote(std::string_view text) {
   return out;
 }
 
-// The line padded with blanks to the editable width; editing works on this
-// form and the result is trimmed again.
-std::string Padded(const AppState& st) {
-  std::string text = st.CommandLine;
-  const size_t w = static_cast<size_t>(CommandWidth(st));
-  if (text.size() < w) text.append(w - text.size(), ' ');
-  return text;
+// The highest cursor position: behind the text, or the window's last cell
+// while the text is shorter (the cursor may stand on blanks there).
+int MaxCommandPos(const AppState& st) {
+  return std::max(CommandWidth(st), static_cast<int>(st.CommandLine.size()) + 1);
+}
+
+// Inserts `text` at the cursor (blanks filling up to a cursor behind the
+// line's end) and moves the cursor behind it; false, with nothing changed,
+// when the result would not fit.
+bool InsertAtCursor(AppState& st, std::string_view text) {
+  std::string line = st.CommandLine;
+  const size_t at = static_cast<size_t>(std::max(st.CommandPos, 1) - 1);
+  if (line.size() < at) line.append(at - line.size(), ' ');
+  line.insert(at, text);
+  line = TrimEnd(line);
+  if (!FitsCommandLine(line)) return false;
+  st.CommandLine = std::move(line);
+  st.CommandPos = static_cast<int>(at + text.size()) + 1;
+  return true;
 }
 
 }  // namespace
@@ -56,69 +97,75 @@ int CommandWidth(const AppState& st) {
   return kLayoutCols - PromptLength(st);
 }
 
+bool FitsCommandLine(std::string_view text) {
+  return text.size() <= kCommandLineMaxChars &&
+         ProgramTextToHost(text).size() <= kCommandLineHostBytes;
+}
+
 void UpdateCommandColumn(AppState& st) {
-  st.CommandPos = std::clamp(st.CommandPos, 1, std::max(1, CommandWidth(st)));
-  st.CommandColumn = std::min(PromptLength(st) + st.CommandPos, kLayoutCols);
+  const int w = std::max(1, CommandWidth(st));
+  const int len = static_cast<int>(st.CommandLine.size());
+  st.CommandPos = std::clamp(st.CommandPos, 1, std::max(w, len + 1));
+  int& scroll = st.CommandScroll;
+  // No more of the window than the cursor's cell stays empty at the right.
+  scroll = std::clamp(scroll, 0, std::max(0, len + 1 - w));
+  scroll = std::clamp(scroll, st.CommandPos - w, st.CommandPos - 1);
+  st.CommandColumn = std::min(PromptLength(st) + st.CommandPos - scroll, kLayoutCols);
 }
 
 void RedrawCommandLine(Shell& sh) {
-  DrawPrompt(sh);
   UpdateCommandColumn(sh.st);
+  DrawPrompt(sh);
 }
 
 void ClearCommandLine(Shell& sh) {
   sh.st.CommandLine.clear();
   sh.st.CommandPos = 1;
+  sh.st.CommandScroll = 0;
   RedrawCommandLine(sh);
 }
 
 bool IsCommandLineEditKey(uint8_t keyChar, int keyScan) {
-  if ((keyChar >= 32 && keyChar <= 165) || keyChar == 225 || keyChar == 8) return true;
-  if (keyChar != 0 && keyChar != 0xE0) return false;  // 0xE0: the grey keys
-  return keyScan == 0x53 || keyScan == 0x4B || keyScan == 0x4D || keyScan == 0x75 ||
-         keyScan == 0x77;
+  if (IsLineCharacter(keyChar, keyScan) || keyChar == kCharBackspace) return true;
+  if (keyChar != 0 && keyChar != kCharExtended) return false;
+  return keyScan == kScanDel || keyScan == kScanLeft || keyScan == kScanRight ||
+         keyScan == kScanCtrlEnd || keyScan == kScanCtrlHome;
 }
 
 void EditCommandLine(Shell& sh) {
   AppState& st = sh.st;
-  const int w = CommandWidth(st);
-  if (w < 1) return;
-  std::string text = Padded(st);
+  if (CommandWidth(st) < 1) return;
+  UpdateCommandColumn(st);
+  std::string& line = st.CommandLine;
   int& pos = st.CommandPos;
-  pos = std::clamp(pos, 1, w);
   const uint8_t ch = st.KeyChar;
   const size_t at = static_cast<size_t>(pos - 1);
 
-  if ((ch >= 32 && ch <= 165) || ch == 225) {
-    if (text[static_cast<size_t>(w - 1)] != ' ') {
-      sh.con.DosBeep(800, 250);
-      return;
-    }
-    text.insert(at, 1, static_cast<char>(ch));
-    text.erase(static_cast<size_t>(w), 1);  // the blank that made room
-    if (pos < w) ++pos;
-  } else if (ch == 8) {
+  if (IsLineCharacter(ch, st.KeyScan)) {
+    std::string text(1, static_cast<char>(ch));
+    // A paste is one piece of text: it goes in whole or not at all.
+    const bool whole =
+        !(st.KeyStatus & kKbdPasted) || sh.con.TakePastedText(text, kCommandLineMaxChars);
+    if (!whole || !InsertAtCursor(st, text)) sh.con.DosBeep(800, 250);
+  } else if (ch == kCharBackspace) {
     if (pos > 1) {
-      text.erase(at - 1, 1);
+      if (at - 1 < line.size()) line.erase(at - 1, 1);
       --pos;
     }
-  } else if (ch == 0 && st.KeyScan == 0x53) {
-    // The last position can be deleted as well: a user at the end of a
-    // full line expects Del to remove what stands under the cursor.
-    text.erase(at, 1);
-  } else if (ch == 0 && st.KeyScan == 0x4B) {
+  } else if (ch == 0 && st.KeyScan == kScanDel) {
+    if (at < line.size()) line.erase(at, 1);
+  } else if (ch == 0 && st.KeyScan == kScanLeft) {
     if (pos > 1) --pos;
-  } else if (ch == 0 && st.KeyScan == 0x4D) {
-    if (pos < w) ++pos;
-  } else if (ch == 0 && st.KeyScan == 0x77) {
+  } else if (ch == 0 && st.KeyScan == kScanRight) {
+    if (pos < MaxCommandPos(st)) ++pos;
+  } else if (ch == 0 && st.KeyScan == kScanCtrlHome) {
     pos = 1;
-  } else if (ch == 0 && st.KeyScan == 0x75) {
-    const size_t end = TrimEnd(text).size();
-    pos = std::min(static_cast<int>(end) + 1, w);
+  } else if (ch == 0 && st.KeyScan == kScanCtrlEnd) {
+    pos = static_cast<int>(line.size()) + 1;
   } else {
     return;
   }
-  st.CommandLine = TrimEnd(text);
+  line = TrimEnd(line);
   RedrawCommandLine(sh);
 }
 
@@ -138,9 +185,10 @@ void RecallHistory(Shell& sh, bool prefixSearch) {
     st.CommandLine = st.History[static_cast<size_t>(st.HistoryCursor - 1)];
     st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
   } else {
-    const std::string line = Padded(st);
+    std::string line = st.CommandLine;
     const size_t len = static_cast<size_t>(std::max(st.CommandPos - 1, 0));
-    const std::string_view prefix = std::string_view(line).substr(0, std::min(len, line.size()));
+    if (line.size() < len) line.append(len - line.size(), ' ');
+    const std::string_view prefix = std::string_view(line).substr(0, len);
     int found = 0;
     // From the cursor's entry to the last, then from the first round to it.
     for (int k = 0; k < n && found == 0; ++k) {
@@ -164,14 +212,13 @@ void AppendToCommandLine(Shell& sh, std::string_view quotedName) {
   text += ' ';
   const std::string line = TrimBoth(st.CommandLine);
   if (!line.empty()) text = line + " " + text;
-  const int w = CommandWidth(st);
-  if (static_cast<int>(text.size()) >= w) {
-    text.resize(static_cast<size_t>(std::max(w, 0)));
-    st.CommandPos = w;
-  } else {
-    st.CommandPos = static_cast<int>(text.size()) + 1;
+  if (!FitsCommandLine(text)) {
+    // A cut name would name another file.
+    sh.con.DosBeep(800, 250);
+    return;
   }
   st.CommandLine = text;
+  st.CommandPos = static_cast<int>(text.size()) + 1;
   RedrawCommandLine(sh);
 }
 
@@ -200,12 +247,22 @@ CommandRequest ParseCommandLine(std::string_view text) {
   } else {
     return req;  // CDPLAYER and its kin are programs
   }
+  const ShellReading shell = ReadShellText(target);
+  if (shell.operators) return req;  // "cd x && make" is the shell's
   const std::string t = TrimBoth(target);
   req.kind = CommandRequest::Kind::kChangeDirectory;
-  // A bare cd goes home, as in the shell; so does an unquoted "~" only.
-  if (t.empty()) {
+  const bool tilde = !t.empty() && t[0] == '~';
+  const bool homeForm = tilde && (t.size() == 1 || IsSeparator(t[1]));
+  if (shell.expands || (tilde && !homeForm)) {
+    // Variables and "~user" are the shell's to expand.
+    req.expand = true;
+    req.target = t;
+  } else if (t == "-") {
+    req.previous = true;
+  } else if (t.empty()) {
+    // A bare cd goes home, as in the shell; so does an unquoted "~" only.
     req.fromHome = true;
-  } else if (t[0] == '~' && (t.size() == 1 || IsSeparator(t[1]))) {
+  } else if (homeForm) {
     req.fromHome = true;
     req.target = Unquote(std::string_view(t).substr(1));
   } else {

@@ -11,24 +11,37 @@
 
 namespace pdk {
 
-// The editable width of the command line: the prompt ("path>") and the text
-// fill exactly 80 columns.
+// The most a command line holds, in host bytes: the longest single
+// argument the host passes to a program (its MAX_ARG_STRLEN less the NUL),
+// which is what the command processor gets the line as.
+inline constexpr size_t kCommandLineHostBytes = 131071;
+
+// The visible width of the command line: the prompt ("path>") and the text
+// window fill exactly 80 columns. The line itself may be longer; it scrolls
+// sideways within the window.
 int CommandWidth(const AppState& st);
 
-// Recomputes CommandColumn from CommandPos and the active panel's prompt.
+// True when `text` fits on the command line (kCommandLineHostBytes in host
+// form).
+bool FitsCommandLine(std::string_view text);
+
+// Keeps CommandPos within the line, scrolls the window (CommandScroll) so
+// that the cursor is visible, and recomputes CommandColumn.
 void UpdateCommandColumn(AppState& st);
 
-// Writes the prompt row (prompt, CommandLine, blanks to 80 columns) and
-// recomputes CommandColumn.
+// Writes the prompt row (prompt, the visible part of CommandLine, blanks to
+// 80 columns) and recomputes CommandColumn.
 void RedrawCommandLine(Shell& sh);
 
 // Empties the command line (CommandPos 1) and rewrites the prompt row.
 void ClearCommandLine(Shell& sh);
 
-// Applies the editing key in KeyChar/KeyScan to CommandLine: a printable
-// character (codes 32 to 165 and 225) is inserted, a full line beeps; 8
-// Backspace; NUL with 0x53 Del, 0x4B Left, 0x4D Right, 0x77 Ctrl+Home, 0x75
-// Ctrl+End. Other keys change nothing. Rewrites the prompt row.
+// Applies the editing key in KeyChar/KeyScan to CommandLine: a character
+// (every CP437 code from 32, the escape mark 0x7F included) is inserted at
+// the cursor; a pasted one brings the whole rest of its paste with it. Text
+// that does not fit is refused whole with a beep. Backspace (character 8);
+// NUL with Del, Left, Right, Ctrl+Home and Ctrl+End. Other keys change
+// nothing. Rewrites the prompt row.
 void EditCommandLine(Shell& sh);
 
 // True when KeyChar/KeyScan is a key EditCommandLine acts on (the extended
@@ -46,8 +59,9 @@ void AddToHistory(AppState& st, std::string_view text);
 void RecallHistory(Shell& sh, bool prefixSearch);
 
 // Ctrl+Enter: appends `quotedName` and a blank to the command line (the
-// line's leading blanks dropped), cut to fit the row; the cursor goes behind
-// it. Rewrites the prompt row.
+// line's leading blanks dropped); the cursor goes behind it. A name that
+// does not fit is refused with a beep and the line stays as it was.
+// Rewrites the prompt row.
 void AppendToCommandLine(Shell& sh, std::string_view quotedName);
 
 // Keyboard input mode back to what the program reads with (echo on, binary).
@@ -59,17 +73,23 @@ struct CommandRequest {
   Kind kind = Kind::kRun;
   // kChangeDirectory: the target with its quotes removed; `fromHome` says
   // it is relative to the home directory (a leading "~" was removed, and
-  // `target` is empty or starts with a separator).
+  // `target` is empty or starts with a separator). With `expand` the
+  // target is the argument exactly as typed, for the shell to expand
+  // (variables, "~user"); with `previous` ("cd -") it is empty.
   std::string target;
   bool fromHome = false;
+  bool expand = false;
+  bool previous = false;
   // kChangeDrive: the drive number (1 = A); 0 for a character that names
   // no drive.
   int drive = 0;
 };
 
 // Reads a command line: "CD target", "CD\..." and "CD.." change directory
-// ("cd", "cd ~", "cd ~/x" and quoted targets as in the shell); a letter and
-// ":" changes drive; everything else, "CDPLAYER" included, is a command.
+// ("cd", "cd ~", "cd ~/x", "cd -" and quoted targets as in the shell); a
+// letter and ":" changes drive; everything else, "CDPLAYER" included, is a
+// command, and so is a "cd" line that holds shell operators ("cd x && make",
+// "cd x; ls", a pipe, a redirection, a subshell or command substitution).
 CommandRequest ParseCommandLine(std::string_view text);
 
 }  // namespace pdk

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "testsupport/host_files.h"
@@ -199,6 +200,18 @@ TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
   ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Pump(100);
   ASSERT_TRUE(r.Prompt("C:\\work"));
+
+  // A click ends the wait as well.
+  r.Run("echo third");
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return !r.pty.Screen().AltScreen() && r.pty.Screen().Contains("third"); },
+      kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Pump(50);
+  r.pty.Write("\x1b[<0;5;5M\x1b[<0;5;5m");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().AltScreen(); }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.Prompt("C:\\work"));
 }
 
 TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
@@ -236,6 +249,95 @@ TEST(CommandLinePty, DoubleClickEntersADirectory) {
   r.pty.Write(press + release + press + release);
   ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
   EXPECT_TRUE(r.pty.WaitForText("DEEP", kTimeoutMs)) << r.pty.Screen().Dump();
+}
+
+TEST(CommandLinePty, LongPasteInADeepDirectoryRunsExactlyWhatWasPasted) {
+  Running r;
+  const std::string deep = std::string(30, 'a') + "/" + std::string(30, 'b');
+  std::filesystem::create_directories(r.C() + "/work/" + deep);
+  ASSERT_TRUE(r.Start());
+  r.Run("cd " + deep);
+  // The long path is shortened to 40 characters: the window holds 39.
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] {
+        const std::string row = r.PromptRow();
+        return row.compare(0, 9, "C:\\work\\a") == 0 && row.compare(37, 4, "bbb>") == 0;
+      },
+      kTimeoutMs))
+      << r.pty.Screen().Dump();
+  const std::string payload = "/long/path/" + std::string(100, 'p') + "/build_cache";
+  const std::string line = "printf '%s\\n' " + payload + " >pasted.txt";
+  r.pty.Write("\x1b[200~" + line + "\x1b[201~");
+  // The window shows the line's end and the cursor behind it.
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return r.PromptRow().substr(41) == line.substr(line.size() - 38) + " "; }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Write("\r");
+  const std::string out = r.C() + "/work/" + deep + "/pasted.txt";
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(out) == payload + "\n"; }, kTimeoutMs))
+      << ReadHostFile(out);
+
+  // A paste longer than any command line: refused whole, with one bell.
+  const size_t bells = std::count(r.pty.Output().begin(), r.pty.Output().end(), '\a');
+  r.pty.Write("\x1b[200~echo " + std::string(140000, 'z') + "\x1b[201~");
+  r.pty.Write("ls");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.PromptRow().substr(41, 3) == "ls "; }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  EXPECT_EQ(std::count(r.pty.Output().begin(), r.pty.Output().end(), '\a'), bells + 1);
+}
+
+// As an unprivileged user, where the system enforces permission bits.
+TEST(CommandLinePty, DirectoriesThatCannotBeSearchedAreRefused) {
+  Running r;
+  const std::string work = r.C() + "/work/";
+  const std::pair<const char*, std::filesystem::perms> dirs[] = {
+      {"private", std::filesystem::perms::owner_all},
+      {"none", std::filesystem::perms::none},
+      {"plain", static_cast<std::filesystem::perms>(0644)},
+      {"wx", static_cast<std::filesystem::perms>(0733)},
+      {"later", static_cast<std::filesystem::perms>(0755)},
+  };
+  for (const auto& [name, perms] : dirs) {
+    std::filesystem::create_directories(work + name);
+    std::filesystem::permissions(work + name, perms);
+  }
+  std::filesystem::permissions(r.box.Root(), static_cast<std::filesystem::perms>(0755));
+  r.options.program = "/usr/bin/setpriv";
+  r.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                    std::string(PDK_BINARY_DIR) + "/pandek"};
+  ASSERT_TRUE(r.Start());
+  const auto message = [&](const std::string& text) {
+    const bool shown = r.pty.WaitForText(text, kTimeoutMs);
+    if (!shown) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
+    r.pty.Write(" ");  // any key closes the window and is used up
+    return shown && r.pty.WaitUntil([&] { return !r.pty.Screen().Contains(text); }, kTimeoutMs);
+  };
+  for (const char* name : {"private", "none", "plain"}) {
+    SCOPED_TRACE(name);
+    r.Run(std::string("cd ") + name);
+    ASSERT_TRUE(message(std::string("Can't change to ") + name + ": permission denied"));
+    ASSERT_TRUE(r.Prompt("C:\\work"));
+  }
+  // Enter on the entry: "..", "LATER", then "NONE".
+  r.pty.Write(kDown);
+  r.pty.Write(kDown);
+  r.pty.Write("\r");
+  ASSERT_TRUE(message("Can't change to none: permission denied"));
+  ASSERT_TRUE(r.Prompt("C:\\work"));
+  EXPECT_TRUE(r.pty.Screen().Contains("NONE")) << r.pty.Screen().Dump();
+
+  // Entered, but its names cannot be read.
+  r.Run("cd wx");
+  ASSERT_TRUE(message("Can't read C:\\work\\wx: permission denied"));
+  ASSERT_TRUE(r.Prompt("C:\\work\\wx"));
+
+  // The panel's directory stops being searchable under it.
+  r.Run("cd ..\\later");
+  ASSERT_TRUE(r.Prompt("C:\\work\\later"));
+  std::filesystem::permissions(work + "later", std::filesystem::perms::none);
+  r.Run("touch made");
+  ASSERT_TRUE(message("Can't run the command in C:\\work\\later: permission denied"));
+  EXPECT_FALSE(std::filesystem::exists(work + "later/made"));
 }
 
 }  // namespace

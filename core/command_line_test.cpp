@@ -74,24 +74,140 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
   EXPECT_EQ(con.beeps, 0);
 }
 
-TEST_F(LineFixture, FullLineBeepsAndKeepsText) {
+TEST_F(LineFixture, LongLineScrollsSoTheCursorStaysVisible) {
   const int w = CommandWidth(st);
   ASSERT_EQ(w, 72);
-  Type(std::string(static_cast<size_t>(w - 1), 'x'));
-  Type("y");  // fills the last position; the cursor stays on it
-  EXPECT_EQ(st.CommandPos, w);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  Type(text);
+  EXPECT_EQ(st.CommandLine, text);
+  EXPECT_EQ(st.CommandPos, 201);
+  // The window shows the end of the line and the cursor's blank cell.
   EXPECT_EQ(st.CommandColumn, 80);
-  const std::string full = st.CommandLine;
-  ASSERT_EQ(full.size(), static_cast<size_t>(w));
+  EXPECT_EQ(con.Text(24, 1, 80), "C:\\work>" + text.substr(200 - 71) + " ");
   Key(0, kCtrlHome);
+  EXPECT_EQ(st.CommandColumn, 9);
+  EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
+  // Right to the window's last cell keeps it; one more scrolls by one.
+  for (int i = 0; i < 71; ++i) Key(0, kRight);
+  EXPECT_EQ(st.CommandColumn, 80);
+  EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
+  Key(0, kRight);
+  EXPECT_EQ(st.CommandColumn, 80);
+  EXPECT_EQ(con.Text(24, 9, 72), text.substr(1, 72));
+  // Going back left scrolls back when the cursor reaches the window's start.
+  for (int i = 0; i < 72; ++i) Key(0, kLeft);
+  EXPECT_EQ(st.CommandColumn, 9);
+  EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
+  // Deleting from a scrolled end pulls the text back into the window.
+  Key(0, kCtrlEnd);
+  for (int i = 0; i < 150; ++i) Key(8, 0x0E);
+  EXPECT_EQ(st.CommandLine, text.substr(0, 50));
+  EXPECT_EQ(con.Text(24, 9, 50), text.substr(0, 50));
+  EXPECT_EQ(st.CommandColumn, 9 + 50);
+  EXPECT_EQ(con.beeps, 0);
+}
+
+TEST_F(LineFixture, TextThatDoesNotFitIsRefusedWithABeep) {
+  st.CommandLine = std::string(kCommandLineHostBytes - 2, 'x');
+  st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
+  Type("y");
+  EXPECT_EQ(con.beeps, 0);
+  // An é is two bytes on the host: one byte of room is not enough.
+  Key(0x82);
+  EXPECT_EQ(con.beeps, 1);
   Type("z");
   EXPECT_EQ(con.beeps, 1);
+  ASSERT_EQ(st.CommandLine.size(), kCommandLineHostBytes);
+  EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 2), "yz");
+  const std::string full = st.CommandLine;
+  Key(0, kCtrlHome);
+  Type("q");
+  EXPECT_EQ(con.beeps, 2);
   EXPECT_EQ(st.CommandLine, full);
   EXPECT_EQ(st.CommandPos, 1);
-  // Del at the last position removes the character there.
+  // An escape is one host byte for three characters: pasted, it fits.
   Key(0, kCtrlEnd);
-  Key(0, kDel);
-  EXPECT_EQ(st.CommandLine, full.substr(0, full.size() - 1));
+  Key(8, 0x0E);
+  con.PushPaste("41");
+  st.KeyStatus = kKbdPasted;
+  Key(0x7F);
+  EXPECT_EQ(con.beeps, 2);
+  EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 4),
+            "y\x7F"
+            "41");
+}
+
+TEST_F(LineFixture, PasteGoesInWholeOrNotAtAll) {
+  st.KeyStatus = kKbdPasted;
+  // The paste's first character comes as the key; the rest is queued,
+  // followed by a typed key that is no part of it.
+  const std::string paste = "rm -rf " + std::string(150, 'p') + "/build_cache";
+  Type("echo ");
+  Key(0, kCtrlHome);
+  con.PushPaste(paste.substr(1));
+  con.PushKey('!', 0x02);
+  Key(static_cast<uint8_t>(paste[0]));
+  EXPECT_EQ(st.CommandLine, paste + "echo");
+  EXPECT_EQ(st.CommandPos, static_cast<int>(paste.size()) + 1);
+  KbdKeyInfo next;
+  ASSERT_EQ(con.KbdCharIn(next, kIoNoWait), kNoError);
+  EXPECT_EQ(next.chChar, '!');
+
+  // Into a line that has room for part of it only: nothing goes in, one
+  // beep, and no part of the paste is left to arrive as keys.
+  struct Case {
+    const char* name;
+    size_t room;
+    size_t pasteSize;
+  } cases[] = {
+      {"one byte short", 99, 100},
+      {"longer than any line", 0, 3 * kCommandLineHostBytes + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con.beeps = 0;
+    st.CommandLine = std::string(kCommandLineHostBytes - c.room, 'x');
+    st.CommandPos = 1;
+    const std::string before = st.CommandLine;
+    con.PushPaste(std::string(c.pasteSize - 1, 'p'));
+    con.PushKey('!', 0x02);
+    Key('p');
+    EXPECT_EQ(con.beeps, 1);
+    EXPECT_EQ(st.CommandLine, before);
+    ASSERT_EQ(con.KbdCharIn(next, kIoNoWait), kNoError);
+    EXPECT_EQ(next.chChar, '!');
+    EXPECT_EQ(next.fbStatus & kKbdPasted, 0);
+  }
+}
+
+TEST_F(LineFixture, EveryCharacterRecordIsInsertedAndKeysStayKeys) {
+  struct Case {
+    const char* name;
+    uint8_t ch;
+    int scan;
+    const char* line;  // after "ab" was typed and the key applied
+  } cases[] = {
+      {"the escape mark", 0x7F, 0, "ab\x7F"},
+      {"ctrl+backspace is no character", 0x7F, 0x0E, "ab"},
+      {"alpha is a character", 0xE0, 0, "ab\xE0"},
+      {"grey left is a key", 0xE0, kLeft, "ab"},
+      {"a box-drawing character", 0xC4, 0, "ab\xC4"},
+      {"non-breaking blank", 0xFF, 0, "ab\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearCommandLine(sh);
+    Type("ab");
+    st.KeyChar = c.ch;
+    st.KeyScan = c.scan;
+    // Ctrl+Backspace is for the main loop's other rows to take or leave.
+    EXPECT_EQ(IsCommandLineEditKey(c.ch, c.scan), c.scan != 0x0E);
+    if (st.KeyChar == 0xE0 && st.KeyScan != 0) st.KeyChar = 0;
+    EditCommandLine(sh);
+    EXPECT_EQ(st.CommandLine, c.line);
+  }
+  EXPECT_EQ(con.beeps, 0);
 }
 
 TEST_F(LineFixture, InsertInFullWidthLineDropsTrailingBlank) {
@@ -161,7 +277,7 @@ TEST_F(LineFixture, CtrlUpFindsEntriesStartingWithTypedPrefix) {
   EXPECT_EQ(st.HistoryCursor, before);
 }
 
-TEST_F(LineFixture, AppendNameAddsBlankAndCutsAtRowEnd) {
+TEST_F(LineFixture, AppendNameAddsTheWholeNameOrBeeps) {
   AppendToCommandLine(sh, "'a b.txt'");
   EXPECT_EQ(st.CommandLine, "'a b.txt' ");
   EXPECT_EQ(st.CommandPos, 11);
@@ -169,10 +285,19 @@ TEST_F(LineFixture, AppendNameAddsBlankAndCutsAtRowEnd) {
   AppendToCommandLine(sh, "x");
   EXPECT_EQ(st.CommandLine, "vi x ");
   EXPECT_EQ(st.CommandColumn, 8 + 6);
-  AppendToCommandLine(sh, std::string(100, 'n'));
-  EXPECT_EQ(st.CommandLine.size(), 72u);
+  // Longer than the window: all of it, the window scrolled to its end.
+  const std::string longName = std::string(100, 'n') + "_end";
+  AppendToCommandLine(sh, longName);
+  EXPECT_EQ(st.CommandLine, "vi x " + longName + " ");
   EXPECT_EQ(st.CommandColumn, 80);
-  EXPECT_EQ(con.Text(24, 80, 1), "n");
+  EXPECT_EQ(con.Text(24, 75, 6), "_end  ");
+  EXPECT_EQ(con.beeps, 0);
+  // A name that does not fit is not cut: the line stays and it beeps.
+  st.CommandLine = std::string(kCommandLineHostBytes - 10, 'x');
+  const std::string before = st.CommandLine;
+  AppendToCommandLine(sh, "build_cache");
+  EXPECT_EQ(con.beeps, 1);
+  EXPECT_EQ(st.CommandLine, before);
 }
 
 TEST_F(LineFixture, RestoreKeyboardModeSetsBinaryInput) {
@@ -185,45 +310,69 @@ TEST_F(LineFixture, RestoreKeyboardModeSetsBinaryInput) {
 
 TEST(ParseCommandLine, ReadsDirectoryAndDriveForms) {
   using K = CommandRequest::Kind;
+  constexpr int kHome = 1, kExpand = 2, kPrevious = 4;
   struct Case {
     const char* text;
     K kind;
     const char* target;
-    bool fromHome;
+    int flags;
     int drive;
   } cases[] = {
-      {"CD..", K::kChangeDirectory, "..", false, 0},
-      {"cd ..", K::kChangeDirectory, "..", false, 0},
-      {"CD\\", K::kChangeDirectory, "\\", false, 0},
-      {"cd\\usr\\lib", K::kChangeDirectory, "\\usr\\lib", false, 0},
-      {"cd /usr", K::kChangeDirectory, "/usr", false, 0},
-      {"CD src", K::kChangeDirectory, "src", false, 0},
-      {"cd My Docs", K::kChangeDirectory, "My Docs", false, 0},
-      {"cd \"My Docs\"", K::kChangeDirectory, "My Docs", false, 0},
-      {"cd 'it''s'", K::kChangeDirectory, "its", false, 0},
-      {"cd \"a'b\"", K::kChangeDirectory, "a'b", false, 0},
-      {"cd ~", K::kChangeDirectory, "", true, 0},
-      {"cd ~/x", K::kChangeDirectory, "/x", true, 0},
-      {"cd ~/\"My Docs\"", K::kChangeDirectory, "/My Docs", true, 0},
-      {"cd \"~\"", K::kChangeDirectory, "~", false, 0},
-      {"cd ~ann", K::kChangeDirectory, "~ann", false, 0},
-      {"cd", K::kChangeDirectory, "", true, 0},
-      {"cd..\\x", K::kChangeDirectory, "..\\x", false, 0},
-      {"CDPLAYER", K::kRun, "", false, 0},
-      {"cd.", K::kRun, "", false, 0},
-      {"cdrecord -v", K::kRun, "", false, 0},
-      {"ls cd", K::kRun, "", false, 0},
-      {"D:", K::kChangeDrive, "", false, 4},
-      {"h:", K::kChangeDrive, "", false, 8},
-      {"1:", K::kChangeDrive, "", false, 0},
-      {"D:x", K::kRun, "", false, 0},
+      {"CD..", K::kChangeDirectory, "..", 0, 0},
+      {"cd ..", K::kChangeDirectory, "..", 0, 0},
+      {"CD\\", K::kChangeDirectory, "\\", 0, 0},
+      {"cd\\usr\\lib", K::kChangeDirectory, "\\usr\\lib", 0, 0},
+      {"cd /usr", K::kChangeDirectory, "/usr", 0, 0},
+      {"CD src", K::kChangeDirectory, "src", 0, 0},
+      {"cd My Docs", K::kChangeDirectory, "My Docs", 0, 0},
+      {"cd \"My Docs\"", K::kChangeDirectory, "My Docs", 0, 0},
+      {"cd 'it''s'", K::kChangeDirectory, "its", 0, 0},
+      {"cd 'it'\\''s'", K::kChangeDirectory, "it's", 0, 0},
+      {"cd it\\'s", K::kChangeDirectory, "it's", 0, 0},
+      {"cd 'a\\b'", K::kChangeDirectory,
+       "a\x7F"
+       "5Cb",
+       0, 0},
+      {"cd \"a\\b\"", K::kChangeDirectory, "a\\b", 0, 0},
+      {"cd \"a'b\"", K::kChangeDirectory, "a'b", 0, 0},
+      {"cd 'a;b'", K::kChangeDirectory, "a;b", 0, 0},
+      {"cd '$x'", K::kChangeDirectory, "$x", 0, 0},
+      {"cd ~", K::kChangeDirectory, "", kHome, 0},
+      {"cd ~/x", K::kChangeDirectory, "/x", kHome, 0},
+      {"cd ~/\"My Docs\"", K::kChangeDirectory, "/My Docs", kHome, 0},
+      {"cd \"~\"", K::kChangeDirectory, "~", 0, 0},
+      {"cd ~ann", K::kChangeDirectory, "~ann", kExpand, 0},
+      {"cd $HOME/src", K::kChangeDirectory, "$HOME/src", kExpand, 0},
+      {"cd \"${X}\"", K::kChangeDirectory, "\"${X}\"", kExpand, 0},
+      {"cd ~/$X", K::kChangeDirectory, "~/$X", kExpand, 0},
+      {"cd -", K::kChangeDirectory, "", kPrevious, 0},
+      {"cd", K::kChangeDirectory, "", kHome, 0},
+      {"cd..\\x", K::kChangeDirectory, "..\\x", 0, 0},
+      {"cd build && make", K::kRun, "", 0, 0},
+      {"cd x; ls", K::kRun, "", 0, 0},
+      {"cd x | cat", K::kRun, "", 0, 0},
+      {"cd x >log", K::kRun, "", 0, 0},
+      {"cd x &", K::kRun, "", 0, 0},
+      {"cd $(pwd)", K::kRun, "", 0, 0},
+      {"cd `pwd`", K::kRun, "", 0, 0},
+      {"cd..;ls", K::kRun, "", 0, 0},
+      {"CDPLAYER", K::kRun, "", 0, 0},
+      {"cd.", K::kRun, "", 0, 0},
+      {"cdrecord -v", K::kRun, "", 0, 0},
+      {"ls cd", K::kRun, "", 0, 0},
+      {"D:", K::kChangeDrive, "", 0, 4},
+      {"h:", K::kChangeDrive, "", 0, 8},
+      {"1:", K::kChangeDrive, "", 0, 0},
+      {"D:x", K::kRun, "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CommandRequest r = ParseCommandLine(c.text);
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.target, c.target);
-    EXPECT_EQ(r.fromHome, c.fromHome);
+    EXPECT_EQ(r.fromHome, (c.flags & kHome) != 0);
+    EXPECT_EQ(r.expand, (c.flags & kExpand) != 0);
+    EXPECT_EQ(r.previous, (c.flags & kPrevious) != 0);
     EXPECT_EQ(r.drive, c.drive);
   }
 }

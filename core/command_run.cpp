@@ -7,8 +7,10 @@
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
 #include "core/panel_render.h"
+#include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -61,9 +63,69 @@ void WaitAfterCommand(Shell& sh) {
   int exitCode = 0;
   sh.sys.RunCommandProcessor(sh.con, "printf '\\npress any key'", exitCode);
   sh.con.ShowUserScreen(true);
-  KbdKeyInfo key;
-  sh.con.KbdCharIn(key, kIoWait);
+  WaitKeyOrClick(sh, 0);
   sh.con.ShowUserScreen(false);
+}
+
+// A file of the panel as a command: by its path, since a bare name would be
+// looked up in PATH. A leading "-" already comes back as "./-name".
+std::string PathCommand(Shell& sh, std::string_view name) {
+  const std::string quoted = sh.sys.QuoteForShell(name);
+  return name.front() == '-' ? quoted : "./" + quoted;
+}
+
+// Changes to `to`, a DOS path that may name a drive, making that drive
+// current first (the panel follows it there); a change that fails leaves
+// the panel's own drive current.
+void ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
+  const int home = sh.st.Active().drive;
+  if (to.size() >= 2 && to[1] == ':') {
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(AsciiUpper(to.substr(0, 1))[0] - 'A' + 1));
+  }
+  if (ChangeDirectory(sh, to) != kNoError && home >= 1 && home <= 26) {
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(home));
+  }
+}
+
+// Why the shell's expansion of a "cd" argument names no one directory.
+std::string ExpansionFailure(int rc, size_t words) {
+  if (rc == kErrorPathNotFound) return "it lies on no drive";
+  if (rc != kNoError) return "the shell cannot expand it";
+  return words == 0 ? "it expands to nothing" : "it expands to more than one name";
+}
+
+// "cd" from the command line.
+void CdAction(Shell& sh, const CommandRequest& req) {
+  PanelState& panel = sh.st.Active();
+  if (req.previous) {
+    if (panel.previousPath.empty()) {
+      ShowMessage(sh, "No previous directory");
+    } else {
+      ChangeDriveAndDirectory(sh, panel.previousPath);
+    }
+    return;
+  }
+  if (req.expand) {
+    std::vector<std::string> paths;
+    const int rc = sh.sys.ExpandShellWords(req.target, paths);
+    // An empty word names no directory (the shell's cd stays where it is).
+    std::erase(paths, std::string());
+    if (rc != kNoError || paths.size() != 1) {
+      ShowMessage(sh, "Can't change to " + req.target + ": " + ExpansionFailure(rc, paths.size()));
+      return;
+    }
+    ChangeDriveAndDirectory(sh, paths[0]);
+    return;
+  }
+  // An empty target (a home on no drive) re-reads where the panel is.
+  const std::string to = CdTargetPath(sh, req.target, req.fromHome);
+  if (req.fromHome) {
+    // The home shows no drive letter, so going there means going to its
+    // drive as well.
+    ChangeDriveAndDirectory(sh, to);
+  } else {
+    ChangeDirectory(sh, to);
+  }
 }
 
 }  // namespace
@@ -73,31 +135,41 @@ std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome) {
   std::string home;
   std::string dos;
   if (sh.sys.DosScanEnv("HOME", home) != kNoError || home.empty()) return {};
-  if (sh.sys.HostPathToDos(home, dos) != kNoError) return {};
+  if (sh.sys.HostPathToDos(ProgramTextToHost(home), dos) != kNoError) return {};
   if (target.empty()) return dos;
   if (!dos.empty() && dos.back() == '\\') dos.pop_back();
   return dos + "\\" + std::string(target.substr(1));
 }
 
-void ChangeDirectory(Shell& sh, std::string_view target) {
+int ChangeDirectory(Shell& sh, std::string_view target) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   std::string to(target);
   std::string lookFor;
+  bool leavesArchive = false;
   if (to == "..") {
     const size_t cut = panel.path.rfind('\\');
     if (cut != std::string::npos) lookFor = panel.path.substr(cut + 1);
-    if (panel.mode == kPanelArchive) {
-      // The process never left the directory that holds the archive.
-      to.clear();
-      panel.mode = kPanelList;
+    // The process never left the directory that holds the archive.
+    leavesArchive = panel.mode == kPanelArchive;
+    if (leavesArchive) to.clear();
+  }
+  if (!to.empty()) {
+    const int rc = sh.sys.DosChDir(to);
+    st.LastResult = rc;
+    if (rc != kNoError) {
+      // The panel stays as it was, cursor and all.
+      ShowMessage(sh, "Can't change to " + to + ": " + DirectoryErrorText(rc));
+      return rc;
     }
   }
-  if (!to.empty()) st.LastResult = sh.sys.DosChDir(to);
+  if (leavesArchive) panel.mode = kPanelList;
+  const std::string before = panel.path;
 
   panel.selectedCount = 0;
   panel.selectedBytes = 0;
   ScanDirectory(sh, "*.*");
+  const int readResult = st.LastResult;
   panel.cursorRow = kFirstFileRow;
   panel.cursor = 1;
   panel.topIndex = 1;
@@ -109,6 +181,12 @@ void ChangeDirectory(Shell& sh, std::string_view target) {
   RedrawCommandLine(sh);
   ShowCursorBar(sh);
   DrawTitle(sh);
+  if (!before.empty() && panel.path != before) panel.previousPath = before;
+  if (readResult == kErrorAccessDenied) {
+    // Entered (it can be searched) but its names cannot be listed.
+    ShowMessage(sh, "Can't read " + panel.path + ": " + DirectoryErrorText(readResult));
+  }
+  return kNoError;
 }
 
 int RunCommand(Shell& sh, std::string_view command, bool viewer) {
@@ -138,6 +216,9 @@ int RunCommand(Shell& sh, std::string_view command, bool viewer) {
     ShowCursorBar(sh);
   }
   con.MouDrawPtr(st.MouseHandle);
+  if (rc != kNoError) {
+    ShowMessage(sh, "Can't run the command in " + st.Active().path + ": " + DirectoryErrorText(rc));
+  }
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   return rc;
 }
@@ -152,18 +233,10 @@ void EnterAction(Shell& sh) {
     AddToHistory(st, line);
     const CommandRequest req = ParseCommandLine(line);
     switch (req.kind) {
-      case CommandRequest::Kind::kChangeDirectory: {
-        // An empty target (a home on no drive) re-reads where the panel is.
-        const std::string to = CdTargetPath(sh, req.target, req.fromHome);
+      case CommandRequest::Kind::kChangeDirectory:
         ClearCommandLine(sh);
-        if (req.fromHome && to.size() >= 2 && to[1] == ':') {
-          // The home shows no drive letter, so going there means going to
-          // its drive as well.
-          sh.sys.DosSelectDisk(static_cast<uint16_t>(AsciiUpper(to.substr(0, 1))[0] - 'A' + 1));
-        }
-        ChangeDirectory(sh, to);
+        CdAction(sh, req);
         break;
-      }
       case CommandRequest::Kind::kChangeDrive:
         ClearCommandLine(sh);
         SwitchDrive(sh, req.drive, panel.drive);
@@ -194,13 +267,9 @@ void EnterAction(Shell& sh) {
       NameExtension(name, [&](std::string_view e) { return FindRule(st, e) != nullptr; });
   if (const ExtensionRule* rule = FindRule(st, ruleExt); rule != nullptr && !ruleExt.empty()) {
     RunCommand(sh, rule->command + " " + sh.sys.QuoteForShell(name), false);
-  } else if (sh.sys.IsProgram(name)) {
-    // A bare name would be looked up in PATH: a program here runs by its
-    // path. A leading "-" already comes back as "./-name".
-    const std::string quoted = sh.sys.QuoteForShell(name);
-    RunCommand(sh, name.front() == '-' ? quoted : "./" + quoted, false);
-  } else if (IsProgramExtension(NameExtension(name, IsProgramExtension))) {
-    RunCommand(sh, sh.sys.QuoteForShell(name), false);
+  } else if (sh.sys.IsProgram(name) ||
+             IsProgramExtension(NameExtension(name, IsProgramExtension))) {
+    RunCommand(sh, PathCommand(sh, name), false);
   }
   // Archives open as panels once the archive panel exists; until then Enter
   // on one does nothing.
@@ -237,8 +306,9 @@ bool CommandEditKeyApplies(Shell& sh) {
 
 void CommandEditKey(Shell& sh) {
   AppState& st = sh.st;
-  // The grey cursor keys come with 0xE0 where the keypad's come with NUL.
-  if (st.KeyChar == 0xE0) st.KeyChar = 0;
+  // The grey cursor keys come with 0xE0 where the keypad's come with NUL;
+  // 0xE0 without a scan code is the character alpha.
+  if (st.KeyChar == kCharExtended && st.KeyScan != 0) st.KeyChar = 0;
   EditCommandLine(sh);
 }
 

@@ -19,12 +19,16 @@ void EnterAction(Shell& sh);
 
 // Changes the active panel's directory to `target` (a path, "..", or empty
 // for a re-read), re-reads and redraws the panel; going up puts the cursor
-// on the directory that was left. A target that cannot be entered leaves
-// the panel where it was, re-read.
-void ChangeDirectory(Shell& sh, std::string_view target);
+// on the directory that was left, and the directory left becomes the
+// panel's previousPath. A target that cannot be entered (missing, not
+// searchable) is refused with a message saying why and the panel stays as
+// it was; a directory entered whose names cannot be read says so. Returns
+// 0 or the refused change's code.
+int ChangeDirectory(Shell& sh, std::string_view target);
 
 // Runs `command` (program text) through the command processor and waits,
-// then re-reads the active panel unless a view key led here. With Alt held
+// then re-reads the active panel unless a view key led here; a command that
+// cannot be started gets a message saying why. With Alt held
 // (and neither `viewer` nor FromHistory set) the command is started in a
 // session of its own instead and the call returns at once. Returns the
 // processor's start result (0 when it ran).

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/command_line.h"
+#include "lib/trim.h"
 #include "testsupport/drive_shell.h"
 
 namespace pdk {
@@ -49,6 +52,25 @@ void CursorTo(DriveShell& t, std::string_view name) {
   FAIL() << "no entry " << name;
 }
 
+// Runs `act`; a message window it opens is read (its text row, trimmed)
+// and closed with Esc. Empty when no window asked for a key.
+std::string MessageOf(DriveShell& t, const std::function<void()>& act) {
+  std::string text;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    // Between the frame's corners on the window's top row.
+    const std::string top = c.Text(11, 1, 80);
+    const size_t left = top.find('\xDA');
+    const size_t right = top.find('\xBF');
+    if (text.empty() && left != std::string::npos && right != std::string::npos) {
+      text = TrimBoth(c.Text(12, static_cast<int>(left) + 2, static_cast<int>(right - left) - 1));
+    }
+    c.PushKey(27, 0x01);
+  });
+  act();
+  t.con.SetIdleHook(nullptr);
+  return text;
+}
+
 TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
   DriveShell t("C=c,D=d", {"c/a/b", "c/My Docs", "c/home/ann/src", "d/x"}, "c/a/b");
   ScopedHome home(t.box.Path("c/home/ann"));
@@ -71,7 +93,6 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
       {"\\a", "cd ~/src", "C:\\home\\ann\\src", ""},
       {"\\a", "cd \\home\\ann\\src", "C:\\home\\ann\\src", ""},
       {"\\a", "cd b", "C:\\a\\b", ""},
-      {"\\a", "cd nowhere", "C:\\a", ""},
       {"\\", "CD..", "C:\\", ""},
       {"\\a\\b", "D:", "D:\\", ""},
   };
@@ -185,19 +206,21 @@ TEST(EnterOnEntries, ProgramsRunByTheirPathAndOtherFilesAreIgnored) {
   EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "tool\ndash\nrule run.py\n");
 }
 
-TEST(EnterOnEntries, ProgramExtensionWithoutExecuteBitGoesToTheShell) {
+TEST(EnterOnEntries, ProgramExtensionFileGoesToTheShellByItsPath) {
   DriveShell t("C=c", {"c/w", "c/bin"}, "c/w");
-  // The shell finds SETUP.BAT by its name in PATH, as it would any command.
-  t.box.WriteFile("c/bin/SETUP.BAT", "#!/bin/sh\necho bat >>\"$PWD/log.txt\"\n");
-  chmod(t.box.Path("c/bin/SETUP.BAT").c_str(), 0755);
-  t.box.WriteFile("c/w/SETUP.BAT", "not a program");
+  // A file of the same name in PATH must not be the one that runs.
+  t.box.WriteFile("c/bin/run.BAT", "#!/bin/sh\necho path >>\"$PWD/log.txt\"\n");
+  chmod(t.box.Path("c/bin/run.BAT").c_str(), 0755);
+  // No "#!": not a program of its own, so the shell reads it as a script.
+  t.box.WriteFile("c/w/run.BAT", "echo local >> log.txt\n");
+  chmod(t.box.Path("c/w/run.BAT").c_str(), 0755);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (t.box.Path("c/bin") + ":" + oldPath).c_str(), 1);
   t.OpenPanels();
-  CursorTo(t, "SETUP.BAT");
+  CursorTo(t, "run.BAT");
   EnterAction(t.sh);
   setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "bat\n");
+  EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "local\n");
 }
 
 TEST(EnterOnEntries, TypedCommandRunsInThePanelsDirectoryAndIsRemembered) {
@@ -255,6 +278,199 @@ TEST(EnterOnEntries, CtrlEnterPutsTheQuotedNameOnTheLine) {
   CommandCtrlEnterKey(t.sh);
   EXPECT_EQ(t.st.CommandLine, "less 'it'\\''s here.txt' ");
   EXPECT_EQ(t.st.CommandPos, static_cast<int>(t.st.CommandLine.size()) + 1);
+}
+
+TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
+  DriveShell t("C=c", {"c/w/sub"}, "c/w");
+  t.box.WriteFile("c/w/file.txt", "x");
+  t.OpenPanels();
+  CursorTo(t, "file.txt");
+  const int cursor = t.st.Active().cursor;
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"cd /nonexistent", "Can't change to /nonexistent: no such directory"},
+      {"cd file.txt", "Can't change to file.txt: no such directory"},
+      {"cd q:\\x", "Can't change to q:\\x: no such drive"},
+      {"cd -", "No previous directory"},
+      {"cd $PDK_TEST_UNSET_VARIABLE",
+       "Can't change to $PDK_TEST_UNSET_VARIABLE: it expands to nothing"},
+      {"cd 'unfinished", "Can't change to unfinished: no such directory"},
+      {"cd \"$HOME", "Can't change to \"$HOME: the shell cannot expand it"},
+  };
+  unsetenv("PDK_TEST_UNSET_VARIABLE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(MessageOf(t, [&] { Execute(t, c.line); }), c.message);
+    EXPECT_EQ(t.st.Active().path, "C:\\w");
+    EXPECT_EQ(t.st.Active().cursor, cursor);
+    EXPECT_EQ(t.st.CommandLine, "");
+  }
+}
+
+TEST(CdCommand, LinesWithShellOperatorsGoToTheShell) {
+  DriveShell t("C=c", {"c/w/sub"}, "c/w");
+  t.OpenPanels();
+  for (const char* line :
+       {"cd sub && echo and >>log", "cd sub; echo semi >>log", "cd sub | echo pipe >>sub/log",
+        "cd sub >>log", "cd \"$(echo sub)\" && echo subst >>log"}) {
+    SCOPED_TRACE(line);
+    const int before = t.con.leaveScreens;
+    Execute(t, line);
+    EXPECT_EQ(t.con.leaveScreens, before + 1);  // it ran as a command
+    EXPECT_EQ(t.st.Active().path, "C:\\w");
+  }
+  EXPECT_EQ(t.box.ReadFile("c/w/sub/log"), "and\nsemi\npipe\nsubst\n");
+  // Quoted, the same characters are part of a name.
+  t.box.MakeDir("c/w/a;b|c");
+  Execute(t, "cd 'a;b|c'");
+  EXPECT_EQ(t.st.Active().path, "C:\\w\\a;b|c");
+}
+
+TEST(CdCommand, MinusGoesBackToThePreviousDirectory) {
+  DriveShell t("C=c,D=d", {"c/a/b", "c/x/y", "d/data"}, "c/a");
+  t.OpenPanels();
+  Execute(t, "cd \\x\\y");
+  Execute(t, "cd -");
+  EXPECT_EQ(t.st.Active().path, "C:\\a");
+  Execute(t, "cd -");
+  EXPECT_EQ(t.st.Active().path, "C:\\x\\y");
+  // Enter on a directory counts as a change too.
+  ChangeDirectory(t.sh, "\\a");
+  CursorTo(t, "b");
+  EnterAction(t.sh);
+  Execute(t, "cd -");
+  EXPECT_EQ(t.st.Active().path, "C:\\a");
+  // Back across drives: the drive becomes current again.
+  t.sys->DosSelectDisk(4);
+  ChangeDirectory(t.sh, "D:\\data");
+  ASSERT_EQ(t.st.Active().path, "D:\\data");
+  t.sys->DosSelectDisk(3);
+  ChangeDirectory(t.sh, "C:\\x");
+  Execute(t, "cd -");
+  EXPECT_EQ(t.st.Active().path, "D:\\data");
+  uint16_t drive = 0;
+  uint32_t map = 0;
+  t.sys->DosQCurDisk(drive, map);
+  EXPECT_EQ(drive, 4);
+}
+
+TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
+  DriveShell t("C=c", {"c/w/sub dir", "c/x/y"}, "c/w");
+  t.OpenPanels();
+  setenv("PDK_TEST_X", t.box.Path("c/x").c_str(), 1);
+  setenv("PDK_TEST_REL", "sub dir", 1);
+  setenv("PDK_TEST_EVIL", "; touch pwned", 1);
+  setenv("PDK_TEST_UP", "../x/y", 1);
+  struct Case {
+    const char* start;
+    const char* line;
+    const char* path;     // where the panel is afterwards
+    const char* message;  // "" for none
+  } cases[] = {
+      {"\\w", "cd $PDK_TEST_X", "C:\\x", ""},
+      {"\\w", "cd ${PDK_TEST_X}/y", "C:\\x\\y", ""},
+      {"\\w", "cd \"$PDK_TEST_REL\"", "C:\\w\\sub dir", ""},
+      {"\\w", "cd $PDK_TEST_UP", "C:\\x\\y", ""},
+      {"\\w", "cd $PDK_TEST_REL", "C:\\w",
+       "Can't change to $PDK_TEST_REL: it expands to more than one name"},
+      // An expanded value is never read as shell text again.
+      {"\\w", "cd $PDK_TEST_EVIL", "C:\\w",
+       "Can't change to $PDK_TEST_EVIL: it expands to more than one name"},
+      // The shell knows root's home; it lies outside the sandbox's drive.
+      {"\\w", "cd ~root", "C:\\w", "Can't change to ~root: it lies on no drive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ChangeDirectory(t.sh, c.start);
+    EXPECT_EQ(MessageOf(t, [&] { Execute(t, c.line); }), c.message);
+    EXPECT_EQ(t.st.Active().path, c.path);
+  }
+  EXPECT_FALSE(t.box.Exists("c/w/pwned"));
+  // Operators never reach the expansion, whoever asks for it.
+  std::vector<std::string> words;
+  EXPECT_EQ(t.sys->ExpandShellWords("x; touch pwned", words), kErrorInvalidParameter);
+  EXPECT_EQ(t.sys->ExpandShellWords("`touch pwned`", words), kErrorInvalidParameter);
+  EXPECT_FALSE(t.box.Exists("c/w/pwned"));
+  unsetenv("PDK_TEST_X");
+  unsetenv("PDK_TEST_REL");
+  unsetenv("PDK_TEST_EVIL");
+  unsetenv("PDK_TEST_UP");
+}
+
+TEST(CdCommand, QuotedNamesFromCtrlEnterAreEnteredExactly) {
+  DriveShell t("C=c", {"c/w/it's", "c/w/it\\s", "c/w/a\\b", "c/w/a/b"}, "c/w");
+  t.OpenPanels();
+  for (const char* name : {"it's",
+                           "a\x7F"
+                           "5Cb"}) {
+    SCOPED_TRACE(name);
+    ChangeDirectory(t.sh, "\\w");
+    CursorTo(t, name);
+    t.st.CommandLine = "cd";
+    CommandCtrlEnterKey(t.sh);
+    EnterAction(t.sh);
+    EXPECT_EQ(t.st.Active().path, std::string("C:\\w\\") + name);
+  }
+  ChangeDirectory(t.sh, "\\w");
+  Execute(t, "cd it\\'s");
+  EXPECT_EQ(t.st.Active().path, "C:\\w\\it's");
+}
+
+TEST(CdCommand, NameFormTextReachesTheHostAsItsBytes) {
+  // 日本 on the host; the line holds its name form, typed key by key as the
+  // decoder delivers it: the mark 0x7F and two hex digits per byte.
+  DriveShell t("C=c", {"c/w/\xE6\x97\xA5\xE6\x9C\xAC"}, "c/w");
+  t.OpenPanels();
+  const std::string form =
+      "\x7F"
+      "E6\x7F"
+      "97\x7F"
+      "A5\x7F"
+      "E6\x7F"
+      "9C\x7F"
+      "AC";
+  auto type = [&](std::string_view text) {
+    for (char c : text) {
+      t.st.KeyChar = static_cast<uint8_t>(c);
+      t.st.KeyScan = 0;
+      CommandEditKey(t.sh);
+    }
+  };
+  type("printf %s " + form + " >out.txt");
+  EnterAction(t.sh);
+  EXPECT_EQ(t.box.ReadFile("c/w/out.txt"), "\xE6\x97\xA5\xE6\x9C\xAC");
+  type("cd " + form);
+  EnterAction(t.sh);
+  EXPECT_EQ(t.st.Active().path, "C:\\w\\" + form);
+}
+
+TEST(RunCommandFailures, ACommandThatCannotStartSaysWhy) {
+  DriveShell t("C=c,E=e", {"c/w", "e/x"}, "c/w");
+  t.OpenPanels();
+  t.sys->DosSelectDisk(5);
+  ChangeDirectory(t.sh, "E:\\x");
+  ASSERT_EQ(t.st.Active().path, "E:\\x");
+  // The medium goes away under the panel.
+  std::filesystem::rename(t.box.Path("e"), t.box.Path("e-gone"));
+  EXPECT_EQ(MessageOf(t, [&] { Execute(t, "echo hi >out.txt"); }),
+            "Can't run the command in E:\\x: drive not ready");
+}
+
+TEST(RunCommandFailures, TheCommandWaitEndsWithAClick) {
+  DriveShell t("C=c", {"c/w"}, "c/w");
+  t.OpenPanels();
+  t.st.WaitAfterCommand = true;
+  bool waited = false;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    waited = waited || c.userScreenShown;
+    c.PushClick(5, 5);
+  });
+  Execute(t, "true");
+  t.con.SetIdleHook(nullptr);
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(t.con.userScreenShown);
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
 
   if (st.ActivePanel == st.HomePanel) {
     if (panel.entryCount() > 0) ShowCursorBar(sh);
-    // Keep as much of the typed line as still fits behind the new prompt.
-    const int w = CommandWidth(st);
-    if (static_cast<int>(st.CommandLine.size()) >= w) st.CommandLine.resize(static_cast<size_t>(w));
+    // The typed line stays whole behind the new prompt; its window scrolls.
     st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
     RedrawCommandLine(sh);
   } else {

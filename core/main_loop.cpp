@@ -293,6 +293,7 @@ void MainLoopTurn(Shell& sh) {
   const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
   st.KeyChar = gotKey ? key.chChar : 0;
   st.KeyScan = gotKey ? key.chScan : kNoKeyScan;
+  st.KeyStatus = gotKey ? key.fbStatus : 0;
 
   KbdInfo status;
   con.KbdGetStatus(status);
@@ -446,9 +447,7 @@ void SwitchPanels(Shell& sh) {
   st.ActivePanel = next;
   EnterActiveDirectory(sh);
   st.CommandLine = TrimBoth(st.CommandLine);
-  // The new prompt may be longer: the text is cut to the room left.
-  const size_t room = static_cast<size_t>(std::max(0, CommandWidth(st)));
-  if (st.CommandLine.size() > room) st.CommandLine.resize(room);
+  // The typed line stays whole behind the new prompt; its window scrolls.
   st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
   UpdateCommandColumn(st);
   DrawTitle(sh);

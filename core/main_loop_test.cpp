@@ -155,6 +155,19 @@ TEST_F(LoopFixture, TabSwitchesAndCtrlUSwapsPictureAndState) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(r), before[r - 1]) << "row " << r;
 }
 
+TEST_F(LoopFixture, APasteArrivesWholeAndSwitchingPanelsKeepsTheLine) {
+  const std::string text = "rm -rf /long/path/" + std::string(90, 'p') + "/build_cache";
+  t.con.PushPaste(text);
+  MainLoopTurn(t.sh);  // one key read: the whole paste comes with it
+  EXPECT_EQ(t.st.CommandLine, text);
+  Press(9, 0x0F);  // Tab: the other panel's prompt "C:\>"
+  ASSERT_EQ(t.st.ActivePanel, 2);
+  EXPECT_EQ(t.st.CommandLine, text);
+  EXPECT_EQ(t.st.CommandColumn, 80);
+  EXPECT_EQ(Row(24), "C:\\>" + text.substr(text.size() - 75) + " ");
+  EXPECT_EQ(t.con.beeps, 0);
+}
+
 TEST_F(LoopFixture, CtrlLTurnsTheOtherPanelIntoTheInfoPanelAndBack) {
   Press(12, 0x26, kShiftCtrl);
   EXPECT_EQ(t.st.Panel(2).mode, kPanelInfo);

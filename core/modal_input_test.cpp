@@ -58,7 +58,7 @@ TEST(ModalInput, SecondPressOnTheSameCellSoonIsADoubleClickAndAThirdStartsAfresh
 
 TEST(ModalInput, PastedKeysAreMarkedAndNeverMatchAKey) {
   TestShell t;
-  t.con.PushPasted("y\r");
+  t.con.PushPaste("y\r");
   t.con.PushText("y");
   ModalEvent e = ReadModalEvent(t.sh);
   EXPECT_TRUE(e.pasted);

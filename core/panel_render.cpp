@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "core/startup.h"
 #include "lib/screen_helpers.h"
@@ -195,7 +196,6 @@ void DrawStartPanels(Shell& sh) {
     RedrawOtherPanel(sh);
   }
   ShowCursorBar(sh);
-  st.CommandColumn = PromptLength(st) + st.CommandPos;
   DrawPrompt(sh);
 }
 
@@ -307,8 +307,14 @@ void ShowSelectionSummary(Shell& sh) {
 
 void DrawPrompt(Shell& sh) {
   AppState& st = sh.st;
-  Write(sh, Fit(PromptPath(st.Active().path) + ">" + st.CommandLine, 80), st.ScreenRows - 1, 1,
-        kCommandLineAttr);
+  UpdateCommandColumn(st);
+  const std::string_view line = st.CommandLine;
+  Write(sh,
+        Fit(PromptPath(st.Active().path) + ">" +
+                std::string(
+                    line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
+            80),
+        st.ScreenRows - 1, 1, kCommandLineAttr);
 }
 
 void EnterActiveDirectory(Shell& sh) {
@@ -356,7 +362,6 @@ void ReReadActivePanel(Shell& sh) {
   RefreshInfoPanel(sh, false);
   st.CommandLine.clear();
   st.CommandPos = 1;
-  st.CommandColumn = PromptLength(st) + 1;
   DrawPrompt(sh);
 }
 

@@ -43,7 +43,7 @@ std::string FileRowText(const FileEntry& entry);
 // otherwise its start, "..." and its end, 40 characters in all.
 std::string PromptPath(std::string_view path);
 // The length of the prompt (shortened path and ">") of the active panel;
-// CommandColumn is this plus CommandPos.
+// CommandColumn is this plus CommandPos less the characters scrolled out.
 int PromptLength(const AppState& st);
 
 // The attributes of a file row: in a full redraw, when the cursor bar left it,
@@ -82,8 +82,9 @@ void ShowStatusName(Shell& sh);
 // The status line shows the selection summary ("1.234 bytes in 1 selected
 // file"), or blanks when nothing is selected.
 void ShowSelectionSummary(Shell& sh);
-// Writes the prompt (shortened path and ">") and CommandLine, blank-padded to
-// 80 cells, on the command-line row in attribute 7.
+// Writes the prompt (shortened path and ">") and the part of CommandLine
+// its window shows, blank-padded to 80 cells, on the command-line row in
+// attribute 7; CommandColumn and the window's scroll follow the cursor.
 void DrawPrompt(Shell& sh);
 
 // Reads and draws the other panel, then makes the active panel's directory

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/modal_input.h"
 #include "core/poll_mouse.h"
@@ -143,17 +144,64 @@ int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& li
   return choice;
 }
 
-void ShowDriveNotReady(Shell& sh) {
+void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
+  constexpr size_t kMaxText = 74;
+  constexpr int kMinWidth = 41;
+  // However long the text, the window stays on the screen: a text of more
+  // rows than fit ends in "...".
+  const size_t maxRows = static_cast<size_t>(std::clamp(sh.con.Rows() - 8, 1, 8));
+  std::vector<std::string> rows;
+  for (size_t at = 0; (at < text.size() || rows.empty()) && rows.size() < maxRows; at += kMaxText) {
+    rows.emplace_back(text.substr(std::min(at, text.size()), kMaxText));
+  }
+  if (rows.size() * kMaxText < text.size()) rows.back().replace(kMaxText - 3, 3, "...");
+  size_t longest = 0;
+  for (const std::string& r : rows) longest = std::max(longest, r.size());
+  const int width = std::max(kMinWidth, static_cast<int>(longest) + 4);
+  const int left = (80 - width) / 2 + 1;
+  const int count = static_cast<int>(rows.size());
+  const int top = count <= 1 ? 12 : std::max(3, 13 - count / 2);
+  std::vector<MessageLine> lines;
+  for (int i = 0; i < count; ++i) {
+    // One row is centred; the rows of a longer text read from the left.
+    lines.push_back({.row = top + i,
+                     .col = count == 1 ? 0 : left + 2,
+                     .text = std::move(rows[static_cast<size_t>(i)])});
+  }
   ShowMessage(sh,
-              {.top = 11,
-               .left = 20,
-               .bottom = 13,
-               .right = 60,
+              {.top = top - 1,
+               .left = left,
+               .bottom = top + count,
+               .right = left + width - 1,
                .fg = 15,
                .bg = 4,
                .style = kFrameSingle,
-               .title = "Error"},
-              {{.row = 12, .col = 33, .text = "Drive not ready"}});
+               .title = title},
+              lines);
+}
+
+std::string DirectoryErrorText(int code) {
+  switch (code) {
+    case 2:
+    case 3:
+      return "no such directory";
+    case 5:
+      return "permission denied";
+    case 15:
+      return "no such drive";
+    case 21:
+      return "drive not ready";
+    case 123:
+      return "not a valid name";
+    case 206:
+      return "name too long";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+void ShowDriveNotReady(Shell& sh) {
+  ShowMessage(sh, "Drive not ready", "Error");
 }
 
 void ShowNotAnArchive(Shell& sh) {

@@ -89,6 +89,16 @@ int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& li
 // pressed; with any other `n`, pauses n milliseconds.
 void WaitKeyOrClick(Shell& sh, int n);
 
+// A message window (white on red, titled "Attention") with `text`: centred
+// on one row, or cut into rows of 74 characters (at most 8, the last ending
+// in "..." when more is left); a key or a click closes it and the screen is
+// as before.
+void ShowMessage(Shell& sh, std::string_view text, std::string_view title = "Attention");
+
+// Why a directory could not be entered or used, in words for a message
+// ("no such directory", "permission denied" ...).
+std::string DirectoryErrorText(int code);
+
 // The "Drive not ready" message; a key or a click closes it.
 void ShowDriveNotReady(Shell& sh);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/trim.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -197,6 +198,43 @@ TEST(MessageWindows, DriveNotReadyAndNotAnArchiveCloseOnAKey) {
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
 }
 
+TEST(MessageWindows, AMessageIsCentredWrappedAndKeptOnTheScreen) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  struct Case {
+    const char* name;
+    std::string text;
+    int rows;  // text rows shown
+  } cases[] = {
+      {"short", "No previous directory", 1},
+      {"two rows", std::string(74, 'a') + "tail", 2},
+      {"longer than the screen", std::string(100000, 'b'), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool shown = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      shown = true;
+      if (c.rows == 1) {
+        EXPECT_EQ(con.Text(11, 35, 11), " Attention ");
+        EXPECT_EQ(con.Text(12, 30, 21), c.text);
+        EXPECT_EQ(con.Attr(12, 30), 0x4F);
+      } else {
+        const int top = 12 - c.rows / 2;
+        EXPECT_EQ(con.Text(top + 1, 4, 74), c.text.substr(0, 74));
+        const std::string last = con.Text(top + c.rows, 4, 74);
+        EXPECT_EQ(TrimEnd(last), c.rows == 2 ? "tail" : std::string(71, 'b') + "...");
+        EXPECT_EQ(con.Text(top + c.rows + 1, 2, 1), "\xC0");  // the frame's bottom
+      }
+      con.PushKey(' ', 0x39);
+    });
+    ShowMessage(t.sh, c.text);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  }
+}
+
 }  // namespace
 }  // namespace pdk
 
@@ -207,7 +245,7 @@ TEST(AskYesNo, PastedTextAnswersNothingAndTheScreenComesBack) {
   TestShell t;
   Scribble(t.con);
   const std::string before = t.con.DumpWithAttributes();
-  t.con.PushPasted("y\r");
+  t.con.PushPaste("y\r");
   t.con.SetIdleHook([](HeadlessConsole& c) {
     EXPECT_EQ(c.Text(11, 21, 6), "Sure? ");
     EXPECT_EQ(c.Text(12, 36, 8), "Yes   No");

@@ -14,6 +14,9 @@ bool IsQuitKey(const KbdKeyInfo& key) {
   return key.chChar == kCharEsc || (key.chScan == kScanF10 && key.chChar == 0);
 }
 
+// How long one wait for more of an open paste lasts.
+constexpr int kPasteWaitMs = 100;
+
 }  // namespace
 
 const char* KeySourceName(KeySource source) {
@@ -270,6 +273,26 @@ int Console::KbdFlushBuffer() {
   }
   events_.clear();
   return kNoError;
+}
+
+bool Console::TakePastedText(std::string& text, size_t limit) {
+  bool whole = true;
+  for (;;) {
+    while (!events_.empty()) {
+      const InputEvent& e = events_.front();
+      if (e.kind != InputEvent::Kind::kKey || !(e.key.fbStatus & kKbdPasted)) return whole;
+      if (text.size() < limit) {
+        text.push_back(static_cast<char>(e.key.chChar));
+      } else {
+        whole = false;
+      }
+      events_.pop_front();
+    }
+    if (!DevicePasteOpen()) return whole;
+    // The device ends a paste whose end marker never comes after a silence,
+    // so this wait ends.
+    PumpInput(kPasteWaitMs);
+  }
 }
 
 // Queued shift events are left for KbdCharIn, which applies them in order

@@ -169,6 +169,12 @@ class Console {
   int KbdCharIn(KbdKeyInfo& key, int wait);
   int KbdPeek(KbdKeyInfo& key);
   int KbdFlushBuffer();
+  // The rest of a bracketed paste whose first key was just read: takes the
+  // pasted key records queued behind it, and those the device still
+  // delivers while the paste lasts, appending their characters to `text`
+  // while it is shorter than `limit`. False when the paste held more: its
+  // whole rest is taken all the same, so no part of it arrives as keys.
+  bool TakePastedText(std::string& text, size_t limit);
   int KbdGetStatus(KbdInfo& info);
   int KbdSetStatus(const KbdInfo& info);
   int KbdOpen();
@@ -234,6 +240,9 @@ class Console {
   // Modifiers that only polling can tell (the Linux console); or-ed into the
   // shift state by KbdGetStatus.
   virtual uint16_t PolledShiftState() { return 0; }
+  // True while the device is inside a bracketed paste whose end has not
+  // arrived yet.
+  virtual bool DevicePasteOpen() const { return false; }
   virtual void Bell() {}
 
   // `raw` is what the device sent for the event, shown by the diagnostics.

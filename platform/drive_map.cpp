@@ -258,6 +258,13 @@ int DriveMap::ChangeDir(std::string_view path) {
   int fd =
       RetryEintr([&] { return openat(r.base, r.rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DirOpenError(errno);
+  // An O_PATH descriptor opens without search permission; a directory that
+  // cannot be searched cannot be entered, as in the shell.
+  if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    close(fd);
+    return MapHostError(err);
+  }
   Drive& d = drives_[r.drive - 1];
   if (d.cwdFd >= 0) close(d.cwdFd);
   d.cwdFd = fd;

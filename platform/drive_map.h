@@ -56,7 +56,8 @@ class DriveMap {
   int Select(int drive);
   // The logical current directory joined with "\"; 15 unmapped, 21 not ready.
   int CurrentDir(int drive, std::string& path);
-  // Changes the current directory of the path's drive.
+  // Changes the current directory of the path's drive; 5 for a directory
+  // that cannot be searched.
   int ChangeDir(std::string_view path);
   // Resolves a DOS-form path; 15 unmapped drive, 21 not ready, 123 a name
   // that cannot be a host name.

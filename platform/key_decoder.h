@@ -58,6 +58,8 @@ class KeyDecoder {
   void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
   // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
   int MsUntilDue(int64_t nowMs) const;
+  // True between a bracketed paste's start and its end (or its silence).
+  bool Pasting() const { return pasting_; }
 
  private:
   struct Csi;

@@ -23,6 +23,7 @@
 #include "platform/host_path.h"
 #include "platform/process.h"
 #include "platform/program_home.h"
+#include "platform/shell_words.h"
 
 namespace pdk {
 
@@ -415,6 +416,35 @@ std::string System::QuoteForShell(std::string_view path) {
 
 std::string System::HostArgument(std::string_view path) {
   return processes_->HostArgument(path);
+}
+
+int System::ExpandShellWords(std::string_view text, std::vector<std::string>& paths) {
+  paths.clear();
+  int fd = -1;
+  if (int code = CurrentDirFd(0, fd); code != kNoError) return Set(code);
+  std::vector<std::string> words;
+  if (int code = pdk::ExpandShellWords(fd, ProgramTextToHost(text), words); code != kNoError) {
+    return Set(code);
+  }
+  for (const std::string& word : words) {
+    std::string dos;
+    if (!word.empty() && word[0] == '/') {
+      if (int code = drives_->HostToDos(word, dos); code != kNoError) return Set(code);
+    } else {
+      size_t start = 0;
+      while (start <= word.size()) {
+        size_t slash = word.find('/', start);
+        if (slash == std::string::npos) slash = word.size();
+        if (slash > start) {
+          if (!dos.empty()) dos += '\\';
+          dos += HostNameToProgram(word.substr(start, slash - start));
+        }
+        start = slash + 1;
+      }
+    }
+    paths.push_back(std::move(dos));
+  }
+  return Set(kNoError);
 }
 
 bool System::IsProgram(std::string_view name) {

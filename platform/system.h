@@ -323,6 +323,13 @@ class System {
   std::string QuoteForShell(std::string_view path);
   // The host form of a name or path for an argument vector (program text).
   std::string HostArgument(std::string_view path);
+  // Lets the shell expand a directory argument as the user typed it
+  // (program text: variables, "~user", quotes) in the current drive's
+  // current directory, running nothing but printf; `paths` gets each
+  // resulting word in DOS form (a relative word stays relative). 87 when the
+  // text holds shell operators or the shell refuses it, 3 for an absolute
+  // word under no drive.
+  int ExpandShellWords(std::string_view text, std::vector<std::string>& paths);
   // True for a regular executable file that is ELF or begins with "#!".
   bool IsProgram(std::string_view name);
   // An environment variable's value (program text); 203 when unset.

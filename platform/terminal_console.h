@@ -85,6 +85,7 @@ class TerminalConsole final : public Console {
   void PumpInput(int waitMs) override;
   bool DeviceSetRows(int rows) override;
   uint16_t PolledShiftState() override;
+  bool DevicePasteOpen() const override { return decoder_.Pasting(); }
   void Bell() override;
 
  private:

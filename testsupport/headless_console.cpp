@@ -31,11 +31,12 @@ uint8_t ScanForChar(uint8_t ch) {
 HeadlessConsole::HeadlessConsole(FakeClock& clock, int rows, int cols)
     : Console(clock, rows, cols), fake_(clock) {}
 
-void HeadlessConsole::PushKey(uint8_t ch, uint8_t scan, uint16_t shift) {
+void HeadlessConsole::PushKey(uint8_t ch, uint8_t scan, uint16_t shift, uint8_t status) {
   KbdKeyInfo key;
   key.chChar = ch;
   key.chScan = scan;
   key.fsState = shift;
+  key.fbStatus = status;
   key.time = static_cast<uint32_t>(fake_.MonotonicMs());
   QueueKey(key);
   idlePolls_ = 0;
@@ -50,16 +51,8 @@ void HeadlessConsole::PushText(std::string_view text) {
   for (char c : text) PushKey(static_cast<uint8_t>(c), ScanForChar(static_cast<uint8_t>(c)));
 }
 
-void HeadlessConsole::PushPasted(std::string_view text) {
-  for (char c : text) {
-    KbdKeyInfo key;
-    key.chChar = static_cast<uint8_t>(c);
-    key.chScan = ScanForChar(static_cast<uint8_t>(c));
-    key.fbStatus = kKbdPasted;
-    key.time = static_cast<uint32_t>(fake_.MonotonicMs());
-    QueueKey(key);
-  }
-  idlePolls_ = 0;
+void HeadlessConsole::PushPaste(std::string_view text) {
+  for (char c : text) PushKey(static_cast<uint8_t>(c), 0, 0, kKbdPasted);
 }
 
 void HeadlessConsole::PushShift(uint16_t shift) {

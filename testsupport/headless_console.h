@@ -19,14 +19,14 @@ class HeadlessConsole final : public Console {
   explicit HeadlessConsole(FakeClock& clock, int rows = 25, int cols = 80);
 
   // Script. Keys are PC key records: character and scan code.
-  void PushKey(uint8_t ch, uint8_t scan, uint16_t shift = 0);
+  void PushKey(uint8_t ch, uint8_t scan, uint16_t shift = 0, uint8_t status = 0);
   // The record the PC keyboard gives for `key` with the modifiers `shift`
   // (nothing is pushed for a combination it gives no key for).
   void PushPcKey(PcKey key, uint16_t shift = 0);
   // Types CP437 text as plain character keys (scan codes of the US layout).
   void PushText(std::string_view text);
-  // The same text as a bracketed paste delivers it (marked kKbdPasted).
-  void PushPasted(std::string_view text);
+  // CP437 text as one bracketed paste (character records marked pasted).
+  void PushPaste(std::string_view text);
   void PushShift(uint16_t shift);
   // A mouse event at a 1-based cell.
   void PushMouse(uint16_t fs, int row1, int col1);
