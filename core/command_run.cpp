@@ -297,7 +297,7 @@ void CommandCtrlEnterKey(Shell& sh) {
 void CommandHistoryKey(Shell& sh) {
   AppState& st = sh.st;
   if (st.HistoryCount <= 0) return;
-  RecallHistory(sh, st.KeyScan == 0x8D);
+  RecallHistory(sh, st.KeyScan == kScanCtrlUp);
 }
 
 bool CommandEditKeyApplies(Shell& sh) {

@@ -177,10 +177,8 @@ bool CopyListToOtherPanel(Shell& sh) {
   to.selectedBytes = 0;
   for (FileEntry& e : to.entries) e.selected = 0;
   if (to.sortMode != from.sortMode) ResortEntries(to, st.SortDescending);
-  const int home = st.ActivePanel;
-  st.ActivePanel = OtherPanel(st);
+  const ActivePanelScope scope(st, OtherPanel(st));
   DrawPanel(sh, false, st.HomePanel);
-  st.ActivePanel = home;
   return true;
 }
 
@@ -328,16 +326,15 @@ void EnterActiveDirectory(Shell& sh) {
 
 void RedrawOtherPanel(Shell& sh) {
   AppState& st = sh.st;
-  const int home = st.ActivePanel;
-  st.ActivePanel = OtherPanel(st);
-  if (st.Active().mode == kPanelInfo) {
-    st.ActivePanel = home;
+  if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
     RefreshInfoPanel(sh, true);
     return;
   }
-  EnterActiveDirectory(sh);
-  DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  st.ActivePanel = home;
+  {
+    const ActivePanelScope scope(st, OtherPanel(st));
+    EnterActiveDirectory(sh);
+    DrawPanel(sh, st.ReReadPending, st.HomePanel);
+  }
   EnterActiveDirectory(sh);
 }
 
@@ -349,7 +346,7 @@ void ReadActivePath(Shell& sh) {
   if (sh.sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return;
   if (sh.sys.DosQCurDir(0, dir) != kNoError) return;
   panel.drive = drive;
-  panel.path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + TrimEnd(dir);
+  panel.path = DrivePath(drive, dir);
 }
 
 void ReReadActivePanel(Shell& sh) {

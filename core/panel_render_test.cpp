@@ -5,6 +5,8 @@
 
 #include "core/directory_scan.h"
 #include "core/main_loop.h"
+#include "core/command_table.h"
+#include "core/cursor_moves.h"
 #include "core/startup.h"
 #include "testsupport/panel_shell.h"
 

@@ -166,7 +166,7 @@ int StartUp(Shell& sh) {
 
   st.IdleDeadlineMs = sh.clock.MonotonicMs() + static_cast<int64_t>(st.IdleSeconds) * 1000;
   con.VioSetCurType(st.SavedCursor);
-  con.VioSetCurPos(st.ScreenRows - 2, st.CommandColumn - 1);
+  PlaceCursor(con, st.ScreenRows - 1, st.CommandColumn);
   return kDone;
 }
 

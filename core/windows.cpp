@@ -40,14 +40,14 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
   sh.st.TextAttr = MakeAttr(fg, bg);
 
   for (int row = top + 1; row <= bottom; ++row) {
-    sh.con.VioWrtNAttr(kShadowAttr, 2, row - 1, right);
+    PaintAttr(sh.con, row, right + 1, 2, kShadowAttr);
   }
-  sh.con.VioWrtNAttr(kShadowAttr, right - left + 1, bottom, left + 1);
+  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kShadowAttr);
 
   const int len = static_cast<int>(title.size());
   if (len > 0 && len + 2 < right - left) {
     const std::string text = " " + std::string(title) + " ";
-    sh.con.VioWrtCharStr(text, top - 1, left + (right - left - len) / 2 - 1);
+    WriteText(sh.con, top, left + (right - left - len) / 2, text);
   }
 }
 

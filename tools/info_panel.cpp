@@ -28,7 +28,7 @@ int Put(Console& con, int row, int col, std::string_view text, uint8_t attr, int
   if (col > lastCol) return col;
   const size_t room = static_cast<size_t>(lastCol - col + 1);
   text = text.substr(0, std::min(room, text.size()));
-  con.VioWrtCharStrAtt(text, row - 1, col - 1, attr);
+  WriteTextAttr(con, row, col, text, attr);
   return col + static_cast<int>(text.size());
 }
 
@@ -91,8 +91,7 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   const int last = c0 + 39;
   const uint8_t text = MakeAttr(st.MAINFG, st.MAINBG);
   const uint8_t value = MakeAttr(kYellow, st.MAINBG);
-  std::string drive = "C:";
-  drive[0] = static_cast<char>('A' + std::clamp(active.drive, 1, 26) - 1);
+  const std::string drive = std::string(1, DriveLetter(std::clamp(active.drive, 1, 26))) + ":";
 
   con.MouRemovePtr(st.MouseHandle);
   if (full != 0) {
@@ -101,8 +100,8 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     Put(con, 3, c0 + 4, "Paneldeck  Version " + std::string(kProgramVersion), text, last);
     Put(con, 4, c0 + 7, "two panels for the console", text, last);
     const std::string rule = "\xC7" + std::string(38, '\xC4') + "\xB6";
-    con.VioWrtCharStrAtt(rule, 4, c0, text);
-    con.VioWrtCharStrAtt(rule, 14, c0, text);
+    WriteTextAttr(con, 5, c0 + 1, rule, text);
+    WriteTextAttr(con, 15, c0 + 1, rule, text);
 
     // The host's name and release where the system's own version stood; a
     // long release moves left rather than running into the frame.
@@ -142,8 +141,8 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
 
   // The two summary rows are blanked over the interior only, so the frame
   // columns stay.
-  con.VioWrtCharStrAtt(std::string(38, ' '), 9, c0 + 1, value);
-  con.VioWrtCharStrAtt(std::string(38, ' '), 10, c0 + 1, value);
+  WriteTextAttr(con, 10, c0 + 2, std::string(38, ' '), value);
+  WriteTextAttr(con, 11, c0 + 2, std::string(38, ' '), value);
 
   const std::string count = std::to_string(active.entryCount());
   const std::string bytes =

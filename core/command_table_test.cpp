@@ -1,0 +1,212 @@
+#include "core/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/cursor_moves.h"
+#include "core/main_loop.h"
+#include "core/panel_render.h"
+#include "core/screen_frame.h"
+#include "lib/trim.h"
+#include "testsupport/panel_shell.h"
+
+namespace pdk {
+namespace {
+
+// Panel 1 shows C:\long (".." , "sub" and twenty files), panel 2 shows C:\.
+struct TableFixture {
+  PanelShell t;
+  TableFixture() {
+    char name[16];
+    for (int i = 0; i < 20; ++i) {
+      std::snprintf(name, sizeof name, "f%02d.txt", i);
+      t.MakeFile(std::string("c/long/") + name, static_cast<size_t>(i));
+    }
+    t.MakeDir("c/long/sub");
+    t.st.KeepNameCase = true;
+    t.st.Panel(1).path = "C:\\long";
+    t.st.Panel(2).path = "C:\\";
+    t.st.ReReadPending = true;
+    t.con.MouOpen(t.st.MouseHandle);
+    DrawMenuBar(t.sh);
+    for (int p : {2, 1}) {
+      t.st.ActivePanel = p;
+      DrawPanelFrame(t.sh);
+    }
+    DrawKeyBars(t.sh);
+    EnterActiveDirectory(t.sh);
+    DrawStartPanels(t.sh);
+  }
+  PanelState& P() { return t.st.Active(); }
+  bool ScreenShows(std::string_view text) const {
+    return t.con.Dump().find(text) != std::string::npos;
+  }
+};
+
+// Each built row of the table with the key that reaches it and what it does.
+// Keys go through a whole turn of the main loop, so the row is found by the
+// table itself; a window the row opens is checked and closed by the idle
+// hook.
+TEST(CommandTable, EveryBuiltRowDoesItsJob) {
+  struct Case {
+    const char* row;
+    uint8_t ch;
+    uint8_t scan;
+    uint16_t shift;
+    std::function<void(TableFixture&)> prepare;
+    std::function<void(TableFixture&, bool& sawWindow)> onIdle;  // sees the window, closes it
+    std::function<void(TableFixture&, bool sawWindow)> check;
+  };
+  auto onEntry = [](const char* name) {
+    return [name](TableFixture& f) {
+      for (int i = 1; i <= f.P().entryCount(); ++i) {
+        if (f.P().Entry(i).fileName == name) CursorToVisible(f.t.sh, i);
+      }
+    };
+  };
+  auto windowShowing = [](const char* text) {
+    // The main loop polls the mouse before the row runs: the window is
+    // closed only once it is on the screen.
+    return [text](TableFixture& f, bool& saw) {
+      if (!f.ScreenShows(text)) return;
+      saw = true;
+      f.t.con.PushPcKey(PcKey::kEsc);
+    };
+  };
+  auto sawIt = [](TableFixture&, bool saw) { EXPECT_TRUE(saw); };
+  const Case cases[] = {
+      {"Ins selects", kCharNone, kScanIns, 0, onEntry("f03.txt"), nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.P().selectedCount, 1);
+         EXPECT_EQ(f.P().CursorEntry().fileName, "f04.txt");
+       }},
+      {"Enter", kCharEnter, kScanEnter, 0, onEntry("sub"), nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\long\\sub"); }},
+      {"PgDn", kCharNone, kScanPgDn, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.P().cursor, 6);  // the last page: 22 entries, 17 rows
+         EXPECT_EQ(f.P().topIndex, 6);
+       }},
+      {"PgUp", kCharNone, kScanPgUp, 0, [](TableFixture& f) { CursorLast(f.t.sh); }, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 1); }},
+      {"Down", kCharNone, kScanDown, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 2); }},
+      {"Up", kCharNone, kScanUp, 0, onEntry("f00.txt"), nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 2); }},
+      {"Home", kCharNone, kScanHome, 0, [](TableFixture& f) { CursorLast(f.t.sh); }, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 1); }},
+      {"End", kCharNone, kScanEnd, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 22); }},
+      {"Alt+F1 and Alt+F2 drives", kCharNone, ScanAltF(2), 0, nullptr,
+       windowShowing("\xB3  C  \xB3"), sawIt},  // a one-letter window leaves its title out
+      {"Alt+F5 root", kCharNone, ScanAltF(5), 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
+      {"Ctrl+\\ root", 0x1C, kScanBackslash, kShiftCtrl, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
+      // A terminal draws its own glyphs: the cell width is asked for and the
+      // screen stays as it is.
+      {"Alt+F9 cell width", kCharNone, ScanAltF(9), 0, nullptr, nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.t.con.beeps, 0);
+         EXPECT_EQ(f.t.con.Text(4, 2, 2), "..");
+       }},
+      {"Ctrl+PgUp parent", kCharNone, kScanCtrlPgUp, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
+      {"Ctrl+Enter name to the command line", kCharCtrlEnter, kScanEnter, kShiftCtrl,
+       onEntry("f05.txt"), nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(TrimEnd(f.t.st.CommandLine), "f05.txt"); }},
+      {"Ctrl+F6 video modes", kCharNone, ScanCtrlF(6), 0, nullptr, windowShowing("80 x 43"), sawIt},
+      {"Ctrl+F1 to Ctrl+F3 sort", kCharNone, ScanCtrlF(3), 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().sortMode, kSortDate); }},
+      {"Ctrl+F4 and Ctrl+F5 sort", kCharNone, ScanCtrlF(4), 0, nullptr, nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.P().sortMode, kSortSize);
+         EXPECT_EQ(f.P().Entry(22).fileName, "f19.txt");
+       }},
+      {"Ctrl+E history recall", kCharCtrlE, 0x12, kShiftCtrl,
+       [](TableFixture& f) {
+         f.t.st.History[0] = "echo one";
+         f.t.st.HistoryCount = 1;
+       },
+       nullptr, [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "echo one"); }},
+      {"Ctrl+Up history recall", kCharNone, kScanCtrlUp, kShiftCtrl,
+       [](TableFixture& f) {
+         f.t.st.History[0] = "echo two";
+         f.t.st.HistoryCount = 1;
+       },
+       nullptr, [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "echo two"); }},
+      {"Ctrl+G descending", kCharCtrlG, 0x22, kShiftCtrl, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_TRUE(f.t.st.SortDescending); }},
+      {"Ctrl+L information panel", kCharCtrlL, 0x26, kShiftCtrl, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.Panel(2).mode, kPanelInfo); }},
+      {"Ctrl+R re-read", kCharCtrlR, 0x13, kShiftCtrl,
+       [](TableFixture& f) { f.t.MakeFile("c/long/new.txt", 1); }, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().entryCount(), 23); }},
+      {"Ctrl+U swap", kCharCtrlU, 0x16, kShiftCtrl, nullptr, nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.t.st.ActivePanel, 2);
+         EXPECT_EQ(f.t.st.Panel(1).path, "C:\\");
+         EXPECT_EQ(f.P().path, "C:\\long");
+       }},
+      {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
+      {"F10 quit", kCharNone, kScanF10, 0, nullptr,
+       windowShowing("Do you want to quit the Paneldeck?"),
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_FALSE(f.t.st.ExitRequested);
+       }},
+      {"Esc clears the line or quits", kCharEsc, kScanEsc, 0,
+       [](TableFixture& f) { f.t.st.CommandLine = "ls"; }, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, ""); }},
+      {"command-line editing", 'x', 0x2D, 0, nullptr, nullptr,
+       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "x"); }},
+      {"Ctrl+O user screen", kCharCtrlO, 0x18, kShiftCtrl, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (!f.t.con.userScreenShown) return;
+         saw = true;
+         f.t.con.PushText(" ");
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_FALSE(f.t.con.userScreenShown);
+       }},
+  };
+  int built = 0;
+  for (const CommandRow& row : CommandTable()) built += row.action != nullptr;
+  EXPECT_EQ(built, static_cast<int>(std::size(cases)));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TableFixture f;
+    if (c.prepare) c.prepare(f);
+    bool saw = false;
+    f.t.con.SetIdleHook([&](HeadlessConsole&) {
+      if (c.onIdle) c.onIdle(f, saw);
+    });
+    f.t.con.PushKey(c.ch, c.scan, c.shift);
+    MainLoopTurn(f.t.sh);
+    c.check(f, saw);
+    // The case names a row that the key reached.
+    bool named = false;
+    for (const CommandRow& row : CommandTable()) named = named || std::string(row.name) == c.row;
+    EXPECT_TRUE(named);
+  }
+}
+
+TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
+  TableFixture f;
+  const std::string before = f.t.con.DumpWithAttributes();
+  for (uint8_t scan : {kScanF3, kScanF5, kScanF8, kScanF11, ScanAltF(7)}) {
+    f.t.con.PushKey(kCharNone, scan);
+    MainLoopTurn(f.t.sh);
+  }
+  EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
+  EXPECT_EQ(f.P().cursor, 1);
+}
+
+}  // namespace
+}  // namespace pdk

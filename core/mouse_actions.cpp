@@ -1,0 +1,155 @@
+#include "core/mouse_actions.h"
+
+#include <utility>
+
+#include "core/cursor_moves.h"
+#include "core/modal_input.h"
+#include "core/panel_commands.h"
+#include "core/panel_render.h"
+#include "core/poll_mouse.h"
+
+namespace pdk {
+
+namespace {
+
+// The panel whose interior holds column `col`, or 0.
+int PanelAtColumn(int col) {
+  if (col >= 2 && col <= 39) return 1;
+  if (col >= 42 && col <= 79) return 2;
+  return 0;
+}
+
+// Makes `panel` the active one by a click; false when it cannot be (an
+// information panel).
+bool ActivateByClick(Shell& sh, int panel) {
+  if (panel == sh.st.ActivePanel) return true;
+  if (sh.st.Panel(panel).mode == kPanelInfo) return false;
+  SwitchPanels(sh);
+  return true;
+}
+
+// The function key a click on the bottom row stands for, by the bar shown.
+int KeyBarScan(const AppState& st, int col) {
+  static constexpr std::pair<int, int> kLabels[] = {{1, 5},   {9, 13},  {17, 21}, {25, 29},
+                                                    {33, 37}, {41, 47}, {49, 54}, {57, 63},
+                                                    {65, 71}, {73, 78}};
+  for (int n = 1; n <= 10; ++n) {
+    const auto [from, to] = kLabels[n - 1];
+    if (col < from || col > to) continue;
+    if (st.CtrlBarShown) return ScanCtrlF(n);
+    if (st.AltBarShown) return ScanAltF(n);
+    return ScanF(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void HandleLeftClick(Shell& sh, bool drag) {
+  AppState& st = sh.st;
+  const int row = st.MouseRow;
+  const int col = st.MouseCol;
+  const int rows = st.ScreenRows;
+  if (row == rows) {
+    if (drag) return;
+    const int scan = KeyBarScan(st, col);
+    if (scan != 0) {
+      st.KeyChar = 0;
+      st.KeyScan = scan;
+    }
+    return;
+  }
+  if (row == 1) {
+    if (drag) return;
+    if (col >= 5 && col <= 8) {
+      st.MenuPanel = 1;
+      st.KeyChar = 0;
+      st.KeyScan = kScanF9;
+    } else if (col >= 13 && col <= 17) {
+      st.KeyChar = 0;
+      st.KeyScan = kScanF11;
+    } else if (col >= 22 && col <= 29) {
+      st.KeyChar = 0;
+      st.KeyScan = kScanF12;
+    } else if (col >= 34 && col <= 40) {
+      st.KeyChar = kCharCtrlS;
+      st.KeyScan = kScanS;
+      st.CtrlHeld = true;
+    } else if (col >= 45 && col <= 49) {
+      st.MenuPanel = 2;
+      st.KeyChar = 0;
+      st.KeyScan = kScanF9;
+    }
+    return;
+  }
+  const int panel = PanelAtColumn(col);
+  if (panel == 0) return;
+  if (row == 2 || row == 3 || (row >= rows - 4 && row <= rows - 2)) {
+    if (panel != st.ActivePanel) return;
+    if (row >= rows - 4) {
+      if (CursorNotLast(sh)) CursorLineDown(sh);
+    } else if (CursorNotFirst(sh)) {
+      CursorLineUp(sh);
+    }
+    return;
+  }
+  if (row < kFirstFileRow || row > LastFileRow(rows)) return;
+  const int index = st.Panel(panel).topIndex + row - kFirstFileRow;
+  if (index > st.Panel(panel).entryCount()) return;
+  if (!ActivateByClick(sh, panel)) return;
+  CursorToVisible(sh, index);
+  if (drag) return;
+  const int64_t now = sh.clock.MonotonicMs();
+  if (row == st.LastClickRow && col == st.LastClickCol &&
+      now - st.LastClickTimeMs < kDoubleClickMs) {
+    st.KeyChar = kCharEnter;
+    st.KeyScan = kScanEnter;
+    st.LastClickTimeMs = -1000000;  // a third press starts a new pair
+    return;
+  }
+  st.LastClickTimeMs = now;
+  st.LastClickRow = row;
+  st.LastClickCol = col;
+}
+
+void HandleRightClick(Shell& sh) {
+  AppState& st = sh.st;
+  const int row = st.MouseRow;
+  const int panel = PanelAtColumn(st.MouseCol);
+  if (panel == 0 || row < kFirstFileRow || row > LastFileRow(st.ScreenRows)) return;
+  const int index = st.Panel(panel).topIndex + row - kFirstFileRow;
+  if (index > st.Panel(panel).entryCount()) return;
+  if (!ActivateByClick(sh, panel)) return;
+  CursorToVisible(sh, index);
+  if (!CursorOnDirectory(st.Active())) ToggleSelection(sh);
+  ShowCursorBar(sh);
+}
+
+void HandleWheel(Shell& sh, int lines) {
+  AppState& st = sh.st;
+  if (st.MouseRow < 2 || st.MouseRow > st.ScreenRows - 2) return;
+  if (st.MouseCol < 1 || st.MouseCol > 80) return;
+  const int panel = (st.MouseCol - 1) / 40 + 1;
+  PanelState& p = st.Panel(panel);
+  if (p.mode == kPanelInfo) return;
+  int top = p.topIndex;
+  int cursor = p.cursor;
+  if (!ScrollListView(p.entryCount(), FileRows(st.ScreenRows), lines, top, cursor)) return;
+  if (panel != st.ActivePanel) {
+    p.topIndex = top;
+    p.cursor = cursor;
+    const ActivePanelScope scope(st, panel);
+    DrawPanel(sh, false, st.HomePanel);
+    return;
+  }
+  if (top == p.topIndex) {
+    CursorToVisible(sh, cursor);
+    return;
+  }
+  p.topIndex = top;
+  p.cursor = cursor;
+  RedrawFromMemory(sh);
+  AfterCursorMove(sh);
+}
+
+}  // namespace pdk

@@ -1,0 +1,161 @@
+#include "core/panel_commands.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/cursor_moves.h"
+#include "core/directory_scan.h"
+#include "core/drive_select.h"
+#include "core/panel_render.h"
+#include "core/screen_frame.h"
+#include "core/startup.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+
+namespace pdk {
+
+void SwitchPanels(Shell& sh) {
+  AppState& st = sh.st;
+  const int next = OtherPanel(st);
+  RemoveCursorBar(sh);
+  st.HomePanel = next;
+  DrawTitle(sh);
+  st.ActivePanel = next;
+  EnterActiveDirectory(sh);
+  st.CommandLine = TrimBoth(st.CommandLine);
+  // The typed line stays whole behind the new prompt; its window scrolls.
+  st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
+  UpdateCommandColumn(st);
+  DrawTitle(sh);
+  ShowCursorBar(sh);
+  DrawPrompt(sh);
+}
+
+void SwapPanels(Shell& sh) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  // Exchange the two halves of every panel row; the menu bar, command line
+  // and key bar stay.
+  std::vector<Cell> row(80);
+  for (int r = 2; r <= st.ScreenRows - 2; ++r) {
+    int count = 80;
+    con.VioReadCellStr(row.data(), count, r - 1, 0);
+    if (count < 80) continue;
+    std::rotate(row.begin(), row.begin() + 40, row.end());
+    con.VioWrtCellStr(row.data(), 80, r - 1, 0);
+  }
+  std::swap(st.Panel(1), st.Panel(2));
+  st.ActivePanel = OtherPanel(st);
+  st.HomePanel = st.ActivePanel;
+}
+
+void ToggleInfoPanel(Shell& sh) {
+  AppState& st = sh.st;
+  const int other = OtherPanel(st);
+  PanelState& p = st.Panel(other);
+  if (p.mode == kPanelList || p.mode == kPanelArchive) {
+    if (p.mode == kPanelArchive) p.path = QuitDirectory(p);
+    p.mode = kPanelInfo;
+    RefreshInfoPanel(sh, true);
+    return;
+  }
+  {
+    const ActivePanelScope scope(st, other);
+    p.mode = kPanelList;
+    DrawPanelFrame(sh);
+    DrawTitle(sh);
+  }
+  st.ReReadPending = true;
+  RedrawOtherPanel(sh);
+}
+
+void SetSortMode(Shell& sh, int mode) {
+  AppState& st = sh.st;
+  PanelState& p = st.Active();
+  if (mode < kSortName || mode > kSortUnsorted) return;
+  p.sortMode = mode;
+  if (mode != kSortUnsorted || p.mode != kPanelList) {
+    ResortEntries(p, st.SortDescending);
+  } else {
+    // The directory's own order is gone once sorted: read it again, keeping
+    // the selection.
+    std::set<std::string> selected;
+    for (const FileEntry& e : p.entries) {
+      if (e.selected & 1) selected.insert(e.fileName);
+    }
+    ScanDirectory(sh, "*.*");
+    p.selectedCount = 0;
+    p.selectedBytes = 0;
+    for (FileEntry& e : p.entries) {
+      if (!selected.count(e.fileName)) continue;
+      e.selected = 1;
+      ++p.selectedCount;
+      p.selectedBytes += e.size;
+    }
+  }
+  RedrawFromMemory(sh);
+  if (p.selectedCount > 0) ShowSelectionSummary(sh);
+}
+
+void ReLayout(Shell& sh) {
+  AppState& st = sh.st;
+  // A terminal below 24 rows shows only a note until it grows; the layout
+  // keeps its smallest height meanwhile.
+  st.ScreenRows = std::max(kMinScreenRows, sh.con.Rows());
+  const int lastRow = LastFileRow(st.ScreenRows);
+  const int n = FileRows(st.ScreenRows);
+  for (PanelState& p : st.panels) {
+    if (p.cursorRow > lastRow || (p.topIndex > 1 && p.cursorRow < lastRow)) {
+      p.cursorRow = lastRow;
+      p.topIndex = p.cursor - n + 1;
+      if (p.topIndex < 1) {
+        p.cursorRow -= 1 - p.topIndex;
+        p.topIndex = 1;
+      }
+    }
+  }
+  ClearScreen(sh.con, MakeAttr(st.STROFG, st.STROBG));
+  DrawMenuBar(sh);
+  DrawClock(sh);
+  for (int panel : {OtherPanel(st), st.ActivePanel}) {
+    if (st.Panel(panel).mode == kPanelInfo) {
+      RefreshInfoPanel(sh, true);
+      continue;
+    }
+    const ActivePanelScope scope(st, panel);
+    DrawPanelFrame(sh);
+    DrawPanel(sh, false, st.HomePanel);
+    DrawTitle(sh);
+    if (st.Active().selectedCount > 0) ShowSelectionSummary(sh);
+  }
+  ShowCursorBar(sh);
+  DrawPrompt(sh);
+  DrawKeyBars(sh);
+}
+
+void ShowUserScreen(Shell& sh) {
+  Console& con = sh.con;
+  con.ShowUserScreen(true);
+  // Any key or a left press brings the panels back; motion and releases
+  // do not.
+  for (;;) {
+    con.WaitInput(60000);
+    KbdKeyInfo key;
+    if (con.KbdCharIn(key, kIoNoWait) == kNoError) break;
+    MouEventInfo ev;
+    con.MouReadEventQue(ev, kIoNoWait);
+    if (ev.fs & kMouButton1) break;
+  }
+  con.ShowUserScreen(false);
+}
+
+void ReReadPanel(Shell& sh) {
+  const int drive = sh.st.Active().drive;
+  SwitchDrive(sh, drive, drive);
+  ShowStatusName(sh);
+}
+
+}  // namespace pdk
