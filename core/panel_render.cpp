@@ -380,6 +380,16 @@ void ToggleSelection(Shell& sh) {
   ShowSelectionSummary(sh);
 }
 
+std::string GifSizeText(std::span<const uint8_t> head) {
+  if (head.size() < 11) return std::string(18, ' ');
+  const int width = head[6] | (head[7] << 8);
+  const int height = head[8] | (head[9] << 8);
+  const int colours = 1 << (1 + (head[10] & 7));
+  std::string text = " " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                     std::to_string(colours) + "   ";
+  return text;
+}
+
 void ShowGifSize(Shell& sh, int panel) {
   AppState& st = sh.st;
   const PanelState& active = st.Active();
@@ -396,13 +406,7 @@ void ShowGifSize(Shell& sh, int panel) {
         size_t got = 0;
         sh.sys.DosRead(file, head.data(), head.size(), got);
         sh.sys.DosClose(file);
-        if (got == head.size()) {
-          const int width = head[6] | (head[7] << 8);
-          const int height = head[8] | (head[9] << 8);
-          const int colours = 1 << (1 + (head[10] & 7));
-          text = " " + std::to_string(width) + " x " + std::to_string(height) + " x " +
-                 std::to_string(colours) + "   ";
-        }
+        text = GifSizeText(std::span<const uint8_t>(head.data(), got));
       }
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,10 @@ void ToggleSelection(Shell& sh);
 // Writes the picture size line of the GIF file under the cursor into the
 // information panel `panel` (18 blanks for any other file).
 void ShowGifSize(Shell& sh, int panel);
+// The size line of a picture from the first bytes of its file (its logical
+// screen descriptor): " W x H x COLOURS   ", or 18 blanks when fewer than
+// the 11 bytes it needs are given.
+std::string GifSizeText(std::span<const uint8_t> head);
 // Redraws the information panel opposite the active one, when it is one:
 // the whole page with `full`, else its directory summary.
 void RefreshInfoPanel(Shell& sh, bool full);

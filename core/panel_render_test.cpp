@@ -230,3 +230,16 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+TEST(GifSizeText, ReadsTheScreenDescriptorAndBlanksAShortHead) {
+  // "GIF89a", 320 x 200, global table of 2^(7+1) colours.
+  const uint8_t head[] = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xC8, 0x00, 0xF7};
+  EXPECT_EQ(GifSizeText(head), " 320 x 200 x 256   ");
+  EXPECT_EQ(GifSizeText(std::span<const uint8_t>(head, 10)), std::string(18, ' '));
+}
+
+}  // namespace
+}  // namespace pdk
