@@ -166,7 +166,7 @@ TEST(IniFile, HostPathsBelongToTheDriveOfTheirLongestRoot) {
   EXPECT_EQ(p.st.Panel(1).path, "H:\\src");
   EXPECT_EQ(p.st.Panel(2).drive, 0);
   EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /home/ann/tmp\n", mapper).st.TempPath, "H:\\tmp\\");
-  EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /srv/tmp\n", mapper).st.TempPath, "/srv/tmp\\");
+  EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /srv/tmp\n", mapper).st.TempPath, "/srv/tmp");
 }
 
 TEST(IniFile, ExtensionRulesSplitAtTheFirstColon) {

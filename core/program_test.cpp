@@ -117,7 +117,7 @@ TEST(ProgramEndToEnd, StartUpFailuresPrintTheirLineAndExitWith1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Sandboxed s(c.ini == nullptr ? "" : c.ini);
-    if (c.ini == nullptr) std::filesystem::create_directories(s.Home());
+    if (c.ini == nullptr) WriteHostFile(s.Home() + "/notes.txt", "mine");
     PtyHarness pty;
     std::string error;
     ASSERT_TRUE(pty.Start(s.options, error)) << error;

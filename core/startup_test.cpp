@@ -132,18 +132,22 @@ TEST(StartUp, VimodePicksTheHeightAndOneThatDoesNotFitIsRefused) {
 
 TEST(StartUp, IniFailuresEndTheProgramWithTheirMessageAndCode1) {
   {
+    // A home that holds the user's files is never filled with defaults.
     TestShell t;
-    t.box.MakeDir("home");
+    t.box.WriteFile("home/notes.txt", "mine");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_TRUE(t.st.ExitRequested);
     EXPECT_EQ(t.st.ExitCode, 1);
-    EXPECT_EQ(t.st.ExitMessage, t.Home() + "/PANDEK.INI not found!");
+    EXPECT_EQ(t.st.ExitMessage,
+              t.Home() + "/PANDEK.INI not found!\n" + std::string(kIniDefaultsHint));
+    EXPECT_FALSE(t.box.Exists("home/PANDEK.HLP"));
   }
   {
     TestShell t;
     t.box.MakeDir("home/PANDEK.INI");  // a directory in the file's place
     EXPECT_EQ(StartUp(t.sh), 1);
-    EXPECT_EQ(t.st.ExitMessage, t.Home() + "/PANDEK.INI not found!");
+    EXPECT_EQ(t.st.ExitMessage.substr(0, t.st.ExitMessage.find('\n')),
+              t.Home() + "/PANDEK.INI not found!");
   }
   {
     TestShell t;

@@ -29,8 +29,9 @@ TEST(ProgramHome, FoundInTheDocumentedOrder) {
 TEST(ProgramHome, FirstRunCreatesTheDefaultFilesOnce) {
   Sandbox box;
   auto sys = box.MakeSystem("C=c", "c", "c/new/home");
+  std::string failure;
   EXPECT_EQ(sys->ProgramPath(), "C:\\new\\home\\PANDEK.EXE");
-  ASSERT_EQ(sys->FirstRunSetUp(), 0);
+  ASSERT_EQ(sys->FirstRunSetUp(failure), 0);
   std::string ini = box.ReadFile("c/new/home/PANDEK.INI");
   EXPECT_NE(ini.find("[COLORS]"), std::string::npos);
   EXPECT_NE(box.ReadFile("c/new/home/PANDEK.HLP").find("[Main]"), std::string::npos);
@@ -39,18 +40,19 @@ TEST(ProgramHome, FirstRunCreatesTheDefaultFilesOnce) {
   EXPECT_EQ(sys->DosQFileMode("C:\\new\\home\\PANDEK.INI", attr), 0);
   // An existing home is never filled again, even without its PANDEK.INI.
   box.WriteFile("c/new/home/PANDEK.INI", "mine");
-  ASSERT_EQ(sys->FirstRunSetUp(), 0);
+  ASSERT_EQ(sys->FirstRunSetUp(failure), 0);
   EXPECT_EQ(box.ReadFile("c/new/home/PANDEK.INI"), "mine");
   unlink(box.Path("c/new/home/PANDEK.INI").c_str());
-  ASSERT_EQ(sys->FirstRunSetUp(), 0);
+  ASSERT_EQ(sys->FirstRunSetUp(failure), 0);
   EXPECT_FALSE(box.Exists("c/new/home/PANDEK.INI"));
 }
 
 TEST(ProgramHome, HomeUnderNoRootGetsADriveOfItsOwn) {
   Sandbox box;
   auto sys = box.MakeSystem("C=c", "c", "elsewhere/home");
+  std::string failure;
   EXPECT_EQ(sys->ProgramPath(), "Z:\\PANDEK.EXE");
-  ASSERT_EQ(sys->FirstRunSetUp(), 0);
+  ASSERT_EQ(sys->FirstRunSetUp(failure), 0);
   uint16_t attr = 0;
   EXPECT_EQ(sys->DosQFileMode("Z:\\PANDEK.HLP", attr), 0);
 }
