@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/default_files.h"
+
 namespace pdk {
 namespace {
 
@@ -182,6 +184,109 @@ TEST(IniFile, ExtensionRulesSplitAtTheFirstColon) {
   EXPECT_EQ(p.st.ExtensionRules[1].extension, "TAR.GZ");
   EXPECT_EQ(p.st.ExtensionRules[1].command, "tar tzf");
   EXPECT_EQ(p.st.ExtensionRules[2].command, "xdg-open http://x");
+}
+
+// A rule without a command would run the file's name as a command; a dot
+// before the extension is how many people write one.
+TEST(IniFile, ExtensionRulesNeedACommandAndMayStartWithADot) {
+  Parsed p = Parse(
+      "[EXTENSIONS]\n"
+      "log:\n"
+      "sh :   \t\n"
+      "pdf : ; the viewer is still to come\n"
+      ".md : less\n"
+      ".tar.gz: tar tzf\n");
+  ASSERT_EQ(p.st.ExtensionRules.size(), 2u);
+  EXPECT_EQ(p.st.ExtensionRules[0].extension, "MD");
+  EXPECT_EQ(p.st.ExtensionRules[0].command, "less");
+  EXPECT_EQ(p.st.ExtensionRules[1].extension, "TAR.GZ");
+}
+
+// Every number has its range; one outside it leaves the value it had,
+// however large, small or malformed it is.
+TEST(IniFile, NumbersOutsideTheirRangeAreIgnored) {
+  struct Case {
+    const char* line;
+    int AppState::*field;
+    int expected;
+  } cases[] = {
+      {"[COLORS]\nMAINBG 1000000000", &AppState::MAINBG, 1},
+      {"[COLORS]\nMAINBG 99999999999999999999", &AppState::MAINBG, 1},
+      {"[COLORS]\nMAINBG 1e400", &AppState::MAINBG, 1},
+      {"[COLORS]\nSCBAFG -1", &AppState::SCBAFG, 0},
+      {"[COLORS]\nSCBABG 16", &AppState::SCBABG, 3},
+      {"[COLORS]\nSCBABG 15.4", &AppState::SCBABG, 15},
+      {"[COLORS]\nSCBABG 15.5", &AppState::SCBABG, 3},
+      {"[COLORS]\nSCBABG -0.4", &AppState::SCBABG, 0},
+      {"[COLORS]\nHEADFG x", &AppState::HEADFG, 0},  // no number reads as 0
+      {"[STARTUP]\nSCRSAV 50000000", &AppState::SaverMinutes, 7},
+      {"[STARTUP]\nSCRSAV -5", &AppState::SaverMinutes, 7},
+      {"[STARTUP]\nSCRSAV 9999", &AppState::SaverMinutes, 9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    AppState st;
+    SetStartColours(st);
+    st.SaverMinutes = 7;
+    IniChoices choices;
+    IniActions actions;
+    ParseIniText(st, std::string(c.line) + "\n", choices, actions, {});
+    EXPECT_EQ(st.*c.field, c.expected);
+  }
+  EXPECT_TRUE(
+      Parse("[STARTUP]\nVIMODE 4294967299\nVIMODE -4294967293\n").actions.videoModes.empty());
+}
+
+// A file that leaves colours out gets the default file's, never black on
+// black; the colours it names are its own.
+TEST(IniFile, ColoursLeftOutAreTheDefaultFilesOnes) {
+  AppState st;
+  SetStartColours(st);
+  IniChoices choices;
+  IniActions actions;
+  ParseIniText(st, "[COLORS]\nMAINFG 15\n", choices, actions, {});
+  EXPECT_EQ(st.MAINFG, 15);
+  for (const DefaultColour& c : kDefaultColours) {
+    if (c.key == "MAINFG") continue;
+    SCOPED_TRACE(c.key);
+    const int AppState::*field = nullptr;
+    for (auto [name, f] : {std::pair{"MAINBG", &AppState::MAINBG},
+                           {"HEADFG", &AppState::HEADFG},
+                           {"SELIFG", &AppState::SELIFG},
+                           {"SELIBG", &AppState::SELIBG},
+                           {"SCBAFG", &AppState::SCBAFG},
+                           {"SCBABG", &AppState::SCBABG},
+                           {"STROFG", &AppState::STROFG},
+                           {"STROBG", &AppState::STROBG},
+                           {"VIEWFG", &AppState::VIEWFG},
+                           {"VIEWBG", &AppState::VIEWBG},
+                           {"HPFSDI", &AppState::HPFSDI}}) {
+      if (c.key == name) field = f;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(st.*field, c.value);
+  }
+  EXPECT_NE(st.STROFG, st.STROBG);
+  EXPECT_NE(st.MAINFG, st.MAINBG);
+}
+
+// A starting directory the panel cannot stand in is ignored, so the later
+// sort lines still count, as they do while a panel has no directory.
+TEST(IniFile, StartingDirectoriesThatCannotBeEnteredAreIgnored) {
+  AppState st;
+  IniChoices choices;
+  IniActions actions;
+  IniDirectoryTest canEnter = [](int drive, const std::string& dos) {
+    return drive == 3 && dos != "C:\\missing";
+  };
+  ParseIniText(st,
+               "[STARTUP]\nLWPATH C:\\missing\nRWPATH Q:\\data\nRWPATH C:\\work\n"
+               "LWSORT size\n",
+               choices, actions, {}, canEnter);
+  EXPECT_EQ(st.Panel(1).drive, 0);
+  EXPECT_EQ(st.Panel(1).sortMode, kSortSize);
+  EXPECT_EQ(st.Panel(2).drive, 3);
+  EXPECT_EQ(st.Panel(2).path, "C:\\work");
 }
 
 TEST(IniFile, ArcerKeysTakeTheTextAfterTheFirstColon) {
