@@ -240,34 +240,26 @@ TEST(IniFile, NumbersOutsideTheirRangeAreIgnored) {
 // A file that leaves colours out gets the default file's, never black on
 // black; the colours it names are its own.
 TEST(IniFile, ColoursLeftOutAreTheDefaultFilesOnes) {
-  AppState st;
-  SetStartColours(st);
+  auto colours = [](const AppState& st) {
+    return std::vector<int>{st.MAINFG, st.MAINBG, st.HEADFG, st.SELIFG, st.SELIBG, st.SCBAFG,
+                            st.SCBABG, st.STROFG, st.STROBG, st.VIEWFG, st.VIEWBG, st.HPFSDI};
+  };
   IniChoices choices;
   IniActions actions;
+  AppState whole;
+  ParseIniText(whole, DefaultIniText("vi", "less", "/tmp"), choices, actions, {});
+  std::vector<int> expected = colours(whole);
+  expected[0] = 15;
+
+  AppState st;
+  SetStartColours(st);
   ParseIniText(st, "[COLORS]\nMAINFG 15\n", choices, actions, {});
-  EXPECT_EQ(st.MAINFG, 15);
-  for (const DefaultColour& c : kDefaultColours) {
-    if (c.key == "MAINFG") continue;
-    SCOPED_TRACE(c.key);
-    const int AppState::*field = nullptr;
-    for (auto [name, f] : {std::pair{"MAINBG", &AppState::MAINBG},
-                           {"HEADFG", &AppState::HEADFG},
-                           {"SELIFG", &AppState::SELIFG},
-                           {"SELIBG", &AppState::SELIBG},
-                           {"SCBAFG", &AppState::SCBAFG},
-                           {"SCBABG", &AppState::SCBABG},
-                           {"STROFG", &AppState::STROFG},
-                           {"STROBG", &AppState::STROBG},
-                           {"VIEWFG", &AppState::VIEWFG},
-                           {"VIEWBG", &AppState::VIEWBG},
-                           {"HPFSDI", &AppState::HPFSDI}}) {
-      if (c.key == name) field = f;
-    }
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(st.*field, c.value);
-  }
-  EXPECT_NE(st.STROFG, st.STROBG);
-  EXPECT_NE(st.MAINFG, st.MAINBG);
+  EXPECT_EQ(colours(st), expected);
+  AppState none;
+  SetStartColours(none);
+  ParseIniText(none, "[EXTERNAL]\nTEMPPATH C:\\\n", choices, actions, {});
+  EXPECT_EQ(colours(none), colours(whole));
+  EXPECT_NE(none.STROFG, none.STROBG);
 }
 
 // A starting directory the panel cannot stand in is ignored, so the later

@@ -176,8 +176,12 @@ TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
     const char* batchName;
   } cases[] = {
       {"", "work"},
-      {"nl\n", "nl\xE2\x8C\x82" "0A"},
-      {"\xE2\x99\xAA\r", "\xE2\x99\xAA\xE2\x8C\x82" "0D"},
+      {"nl\n",
+       "nl\xE2\x8C\x82"
+       "0A"},
+      {"\xE2\x99\xAA\r",
+       "\xE2\x99\xAA\xE2\x8C\x82"
+       "0D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.batchName);
@@ -233,8 +237,8 @@ struct Ran {
 };
 Ran RunPandek(const Sandbox& box, const std::string& args) {
   const std::string out = box.Root() + "/out", err = box.Root() + "/err";
-  const std::string cmd = std::string(PDK_BINARY_DIR) + "/pandek " + args + " >'" + out +
-                          "' 2>'" + err + "' </dev/null";
+  const std::string cmd = std::string(PDK_BINARY_DIR) + "/pandek " + args + " >'" + out + "' 2>'" +
+                          err + "' </dev/null";
   Ran r;
   const int status = std::system(cmd.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -262,10 +266,16 @@ TEST(ProgramArguments, HelpVersionAndUsageErrors) {
     SCOPED_TRACE(c.args);
     const Ran r = RunPandek(box, c.args);
     EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out.substr(0, std::string_view(c.out).size()), c.out);
-    if (*c.out == '\0') EXPECT_EQ(r.out, "");
-    if (*c.err != '\0') EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    if (*c.err == '\0') EXPECT_EQ(r.err, "");
+    if (*c.out == '\0') {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out.substr(0, std::string_view(c.out).size()), c.out);
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
   }
   EXPECT_NE(RunPandek(box, "--help").out.find("--shell-init SHELL"), std::string::npos);
 }
@@ -278,8 +288,7 @@ TEST(ProgramEndToEnd, DirectoryArgumentAndMalformedDriveEntries) {
     Sandboxed s(Ini());
     std::filesystem::create_directories(s.C() + "/work/sub");
     s.options.program = "/bin/sh";
-    s.options.args = {"-c", "cd '" + s.C() + "/work' && exec '" + PDK_BINARY_DIR +
-                                "/pandek' sub"};
+    s.options.args = {"-c", "cd '" + s.C() + "/work' && exec '" + PDK_BINARY_DIR + "/pandek' sub"};
     s.options.env[1].second += ",CC=" + s.C();
     PtyHarness pty;
     std::string error;
