@@ -11,6 +11,7 @@
 #include "core/shell_init.h"
 #include "core/startup.h"
 #include "platform/clock.h"
+#include "platform/drive_map.h"
 #include "platform/system.h"
 #include "platform/terminal_console.h"
 
@@ -74,9 +75,12 @@ int UsageError(const char* format, const char* arg) {
   return 2;
 }
 
-int RunFileManager(const std::string& startDirectory) {
+int RunFileManager(std::string_view directoryArgument) {
   SystemClock clock;
-  System sys(SystemOptions::FromEnvironment());
+  const SystemOptions options = SystemOptions::FromEnvironment();
+  System sys(options);
+  // Relative to where the shell stood, as every program's arguments are.
+  const std::string startDirectory = AbsoluteHostPath(directoryArgument, options.startDir);
   // Before the screen takes the terminal, so they stay on its normal screen.
   for (const std::string& error : sys.DriveMapErrors()) {
     std::fprintf(stderr, "pandek: PANDEK_DRIVES: %s; the entry is left out\n", error.c_str());
@@ -119,7 +123,8 @@ int RunProgram(int argc, char** argv) {
     } else if (options && std::strcmp(arg, "--keys") == 0) {
       keys = true;
     } else if (options && std::strcmp(arg, "--shell-init") == 0) {
-      if (i + 1 >= argc) return UsageError("pandek: --shell-init needs a shell: %s\n", "bash, zsh or fish");
+      if (i + 1 >= argc)
+        return UsageError("pandek: --shell-init needs a shell: %s\n", "bash, zsh or fish");
       return RunShellInit(argv[i + 1]);
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       return UsageError("pandek: unknown option: %s\n", arg);

@@ -151,9 +151,14 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
     // The directory named on the command line is the active panel's,
     // whatever the file says.
     std::string dos;
-    if (sys.HostDirectoryToDos(startDirectory, dos) != kNoError ||
-        !CanEnterDirectory(sh, dos[0] - 'A' + 1, dos)) {
-      st.RequestExit(1, "pandek: " + std::string(startDirectory) + ": no such directory");
+    const char* problem = nullptr;
+    if (sys.HostDirectoryToDos(startDirectory, dos) != kNoError) {
+      problem = ": no such directory";
+    } else if (!CanEnterDirectory(sh, dos[0] - 'A' + 1, dos)) {
+      problem = ": the directory cannot be entered";
+    }
+    if (problem != nullptr) {
+      st.RequestExit(1, "pandek: " + std::string(startDirectory) + problem);
       return 1;
     }
     st.Active().drive = dos[0] - 'A' + 1;

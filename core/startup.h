@@ -13,11 +13,10 @@ namespace pdk {
 inline constexpr std::string_view kFarewellLine = " The Paneldeck V 0.80wb";
 
 // Builds the shared state, reads the initialisation file and draws the
-// screen, ready for the main loop. A non-empty `startDirectory` (a host
-// path, relative to where the program was started) is the active panel's
-// directory. Returns kDone, or 1 when the program must end (the program
-// home, the initialisation file or the start directory failed;
-// `ExitRequested` is set with the message).
+// screen, ready for the main loop. A non-empty `startDirectory` (an
+// absolute host path) is the active panel's directory. Returns kDone, or 1 when the program must
+// end (the program home, the initialisation file or the start directory failed; `ExitRequested` is
+// set with the message).
 int StartUp(Shell& sh, std::string_view startDirectory = {});
 
 // True when a panel can stand in `dosPath` on `drive` (1 = A): the drive is

@@ -354,13 +354,10 @@ const std::vector<std::string>& System::DriveMapErrors() const {
 
 int System::HostDirectoryToDos(std::string_view hostPath, std::string& dosPath) {
   dosPath.clear();
-  std::string base;
-  if (!hostPath.empty() && hostPath[0] != '/' && DosPathToHost(startDir_, base) != kNoError) {
-    return Set(kErrorPathNotFound);
-  }
-  const std::string host = AbsoluteHostPath(hostPath, base);
+  const std::string host = NormaliseHostPath(hostPath);
   struct stat st;
-  if (hostPath.empty() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (hostPath.empty() || hostPath[0] != '/' || stat(host.c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
     return Set(kErrorPathNotFound);
   }
   if (drives_->HostToDos(host, dosPath) == kNoError) return Set(kNoError);

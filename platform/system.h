@@ -223,10 +223,9 @@ class System {
   int HostPathToDos(std::string_view hostPath, std::string& dosPath);
   // The host path (UTF-8 bytes) of a DOS path.
   int DosPathToHost(std::string_view dosPath, std::string& hostPath);
-  // The DOS form of an existing host directory, a relative one taken from
-  // the directory the program was started in. A directory under no root
-  // gets the last free letter as a drive of its own. 3 when it is not a
-  // directory, 15 when no letter is free.
+  // The DOS form of an existing host directory (an absolute path). A
+  // directory under no root gets the last free letter as a drive of its
+  // own. 3 when it is not a directory, 15 when no letter is free.
   int HostDirectoryToDos(std::string_view hostPath, std::string& dosPath);
   // The DOS form of the directory the program was started in, or the root
   // of the first mapped drive when it lies under no root.
