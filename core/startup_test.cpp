@@ -121,6 +121,10 @@ TEST(StartUp, TemporaryPathOutsideEveryDriveGetsADrive) {
   std::string host;
   ASSERT_EQ(t.sys.DosPathToHost(t.st.TempPath, host), kNoError);
   EXPECT_EQ(host, t.box.Path("outside/tmp"));
+  // The file has no [COLORS]: the default file's colours, not black on black.
+  EXPECT_EQ(t.st.MAINBG, 1);
+  EXPECT_EQ(t.con.Attr(4, 2), MakeAttr(t.st.MAINFG, t.st.MAINBG));
+  EXPECT_NE(t.st.STROFG, t.st.STROBG);
 
   TestShell missing;
   missing.box.WriteFile("home/PANDEK.INI",
