@@ -1,6 +1,7 @@
 #include "config/ini_file.h"
 
 #include "core/file_helpers.h"
+#include "core/startup.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 
@@ -60,7 +61,9 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
     // host path.
     std::string host;
     if (sh.sys.DosPathToHost(name, host) != kNoError) host = name;
-    return Fail(st, host + std::string(kIniNotFoundSuffix));
+    // The home is filled only when it is new or empty, so one that lacks
+    // the file holds something of the user's.
+    return Fail(st, host + std::string(kIniNotFoundSuffix) + "\n" + std::string(kIniDefaultsHint));
   }
 
   IniActions actions;
@@ -70,7 +73,19 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
     drive = dosPath[0] - 'A' + 1;
     return true;
   };
-  ApplyIniText(st, bytes, choices, actions, mapHostPath);
+  IniDirectoryTest canEnter = [&sh](int drive, const std::string& dosPath) {
+    return CanEnterDirectory(sh, drive, dosPath);
+  };
+  ApplyIniText(st, bytes, choices, actions, mapHostPath, canEnter);
+  // A temporary directory outside every drive gets a drive of its own, as
+  // the program home does.
+  if (!st.TempPath.empty() && st.TempPath.front() == '/') {
+    std::string dos;
+    if (sh.sys.HostDirectoryToDos(st.TempPath, dos) == kNoError) {
+      if (dos.back() != '\\') dos += '\\';
+      st.TempPath = dos;
+    }
+  }
 
   for (int mode : actions.videoModes) SelectVideoMode(sh, mode);
   if (actions.numLock) SwitchNumLockOn(sh.con);

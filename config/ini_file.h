@@ -15,6 +15,10 @@ inline constexpr std::string_view kIniNotFoundSuffix = " not found!";
 inline constexpr std::string_view kIniNoTempPath =
     "Please define a temporary path in the PANDEK.INI.";
 inline constexpr std::string_view kIniTempPathMissing = "Temporary path does not exist.";
+// The line after "... not found!": how to get the default files.
+inline constexpr std::string_view kIniDefaultsHint =
+    "The default files are written into a program home that is new or empty: set PANDEK_HOME "
+    "to one, or move this directory's files away.";
 
 // Reads the initialisation file named after `ProgramPath`, carries out its
 // immediate actions (video mode, NumLock) and checks the temporary path.

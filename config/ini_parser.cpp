@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "lib/text_encoding.h"
+#include "platform/default_files.h"
 
 namespace pdk {
 
@@ -74,7 +75,9 @@ std::string_view TrimValue(std::string_view s) {
 
 // A decimal number as the file writes it: optional sign, digits, a decimal
 // point; reading stops at the first other character, and no number reads 0.
-int ReadNumber(std::string_view s) {
+// False when the rounded number lies outside lo..hi: the caller keeps what
+// it had.
+bool ReadNumber(std::string_view s, int lo, int hi, int& out) {
   s = TrimValue(s);
   size_t end = 0;
   if (end < s.size() && (s[end] == '+' || s[end] == '-')) ++end;
@@ -84,9 +87,44 @@ int ReadNumber(std::string_view s) {
     ++end;
   }
   const std::string number(s.substr(0, end));
-  const double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return 0;
-  return static_cast<int>(std::lround(value));
+  const double value = std::round(std::strtod(number.c_str(), nullptr));
+  if (!(value >= lo && value <= hi)) return false;  // also NaN
+  out = static_cast<int>(value);
+  return true;
+}
+
+struct ColourField {
+  std::string_view name;
+  int AppState::*field;
+};
+
+constexpr std::array<ColourField, 12> kColourFields = {{
+    {"MAINFG", &AppState::MAINFG},
+    {"MAINBG", &AppState::MAINBG},
+    {"HEADFG", &AppState::HEADFG},
+    {"SELIFG", &AppState::SELIFG},
+    {"SELIBG", &AppState::SELIBG},
+    {"SCBAFG", &AppState::SCBAFG},
+    {"SCBABG", &AppState::SCBABG},
+    {"STROFG", &AppState::STROFG},
+    {"STROBG", &AppState::STROBG},
+    {"VIEWFG", &AppState::VIEWFG},
+    {"VIEWBG", &AppState::VIEWBG},
+    {"HPFSDI", &AppState::HPFSDI},
+}};
+
+constexpr bool SameColourOrder() {
+  for (size_t i = 0; i < kColourFields.size(); ++i) {
+    if (kColourFields[i].name != kDefaultColours[i].key) return false;
+  }
+  return true;
+}
+static_assert(SameColourOrder(), "the default file lists the colours in the fields' order");
+
+void SetDefaultColour(AppState& st, std::string_view name) {
+  for (size_t i = 0; i < kColourFields.size(); ++i) {
+    if (kColourFields[i].name == name) st.*kColourFields[i].field = kDefaultColours[i].value;
+  }
 }
 
 // The switch value's first character, in capitals.
@@ -133,8 +171,12 @@ bool ResolvePathValue(std::string_view value, const IniHostPathMapper& mapHostPa
 class IniParser {
  public:
   IniParser(AppState& st, IniChoices& choices, IniActions& actions,
-            const IniHostPathMapper& mapHostPath)
-      : st_(st), choices_(choices), actions_(actions), mapHostPath_(mapHostPath) {}
+            const IniHostPathMapper& mapHostPath, const IniDirectoryTest& canEnter)
+      : st_(st),
+        choices_(choices),
+        actions_(actions),
+        mapHostPath_(mapHostPath),
+        canEnter_(canEnter) {}
 
   void Line(std::string_view raw) {
     std::string_view line = raw;
@@ -179,8 +221,13 @@ class IniParser {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;  // not a rule
     ExtensionRule rule;
-    rule.extension = UpperAscii(TrimTrailing(line.substr(0, colon)));
+    std::string_view extension = TrimTrailing(line.substr(0, colon));
+    // ".txt : less" is the same rule as "txt : less".
+    if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+    rule.extension = UpperAscii(extension);
     rule.command.assign(TrimLeading(line.substr(colon + 1)));
+    // A rule without a command would run the file's name as one.
+    if (rule.command.empty()) return;
     st_.ExtensionRules.push_back(std::move(rule));
   }
 
@@ -200,8 +247,13 @@ class IniParser {
       int drive = 0;
       std::string dos;
       // A host path is kept in the program's DOS form; a host path under no
-      // drive stays as written and fails the existence check.
-      if (!v.empty() && v.front() == '/' && ResolvePathValue(v, mapHostPath_, drive, dos)) {
+      // drive stays as written, for the caller to give it a drive or to
+      // refuse it.
+      if (!v.empty() && v.front() == '/') {
+        if (!ResolvePathValue(v, mapHostPath_, drive, dos)) {
+          st_.TempPath = path;
+          return;
+        }
         path = dos;
       }
       if (!path.empty() && path.back() != '\\') path += '\\';
@@ -211,27 +263,9 @@ class IniParser {
 
   void Color(std::string_view line) {
     if (line.size() < 6) return;
-    struct Key {
-      std::string_view name;
-      int AppState::*field;
-    };
-    static const std::array<Key, 12> kKeys = {{
-        {"MAINFG", &AppState::MAINFG},
-        {"MAINBG", &AppState::MAINBG},
-        {"HEADFG", &AppState::HEADFG},
-        {"SELIFG", &AppState::SELIFG},
-        {"SELIBG", &AppState::SELIBG},
-        {"SCBAFG", &AppState::SCBAFG},
-        {"SCBABG", &AppState::SCBABG},
-        {"STROFG", &AppState::STROFG},
-        {"STROBG", &AppState::STROBG},
-        {"VIEWFG", &AppState::VIEWFG},
-        {"VIEWBG", &AppState::VIEWBG},
-        {"HPFSDI", &AppState::HPFSDI},
-    }};
     const std::string_view name = line.substr(0, 6);
-    for (const Key& k : kKeys) {
-      if (EqualNoCase(name, k.name)) st_.*k.field = ReadNumber(line.substr(6));
+    for (const ColourField& k : kColourFields) {
+      if (EqualNoCase(name, k.name)) ReadNumber(line.substr(6), 0, kMaxColour, st_.*k.field);
     }
   }
 
@@ -309,12 +343,11 @@ class IniParser {
     std::string_view v;
     if (is("QSMOVE", v) && SwitchChar(v) == 'N') st_.QuickSearchMoves = false;
     if (is("ORIGHPFS", v) && SwitchChar(v) == 'Y') st_.KeepNameCase = true;
-    if (is("VIMODE", v)) {
-      const int mode = ReadNumber(v);
-      if (mode >= 1 && mode <= 7) actions_.videoModes.push_back(mode);
+    if (int mode = 0; is("VIMODE", v) && ReadNumber(v, 1, 7, mode)) {
+      actions_.videoModes.push_back(mode);
     }
     if (is("INTDEV", v) && SwitchChar(v) == 'N') choices_.intDev = false;
-    if (is("SCRSAV", v)) st_.SaverMinutes = ReadNumber(v);
+    if (is("SCRSAV", v)) ReadNumber(v, 0, kMaxSaverMinutes, st_.SaverMinutes);
     if (is("NUMLOCK", v) && SwitchChar(v) == 'Y') actions_.numLock = true;
     if (is("GIF", v) && SwitchChar(v) == 'Y') st_.ShowGifInfo = true;
     if (is("SHOWHIDDEN", v) && SwitchChar(v) == 'Y') st_.ShowHidden = true;
@@ -333,6 +366,9 @@ class IniParser {
     int drive = 0;
     std::string path;
     if (!ResolvePathValue(value, mapHostPath_, drive, path)) return;
+    // A directory the panel cannot stand in is no starting directory: the
+    // panel would show one path and list another.
+    if (canEnter_ && !canEnter_(drive, path)) return;
     panel.drive = drive;
     panel.path = std::move(path);
   }
@@ -341,6 +377,7 @@ class IniParser {
   IniChoices& choices_;
   IniActions& actions_;
   const IniHostPathMapper& mapHostPath_;
+  const IniDirectoryTest& canEnter_;
   Section section_ = Section::kNone;
   bool menuEntryOpen_ = false;
 };
@@ -352,19 +389,20 @@ void ResetIniSettings(AppState& st) {
   st.ShowHidden = false;
   st.KeepNameCase = false;
   st.QuickSearchMoves = true;
-  st.HEADFG = 14;
-  st.VIEWFG = 7;
-  st.VIEWBG = 0;
-  st.HPFSDI = 15;
+  for (std::string_view name : {"HEADFG", "VIEWFG", "VIEWBG", "HPFSDI"}) SetDefaultColour(st, name);
   st.TempPath.clear();
   st.ExtensionRules.clear();
   st.MenuEntries.clear();
 }
 
+void SetStartColours(AppState& st) {
+  for (const ColourField& f : kColourFields) SetDefaultColour(st, f.name);
+}
+
 void ApplyIniText(AppState& st, std::string_view text, IniChoices& choices, IniActions& actions,
-                  const IniHostPathMapper& mapHostPath) {
+                  const IniHostPathMapper& mapHostPath, const IniDirectoryTest& canEnter) {
   const std::string cp437 = TextFileToCp437(text);
-  IniParser parser(st, choices, actions, mapHostPath);
+  IniParser parser(st, choices, actions, mapHostPath, canEnter);
   std::string_view rest = cp437;
   while (!rest.empty()) {
     const size_t nl = rest.find('\n');
@@ -376,9 +414,9 @@ void ApplyIniText(AppState& st, std::string_view text, IniChoices& choices, IniA
 }
 
 void ParseIniText(AppState& st, std::string_view text, IniChoices& choices, IniActions& actions,
-                  const IniHostPathMapper& mapHostPath) {
+                  const IniHostPathMapper& mapHostPath, const IniDirectoryTest& canEnter) {
   ResetIniSettings(st);
-  ApplyIniText(st, text, choices, actions, mapHostPath);
+  ApplyIniText(st, text, choices, actions, mapHostPath, canEnter);
 }
 
 std::string IniFileName(std::string_view programPath) {

@@ -34,22 +34,35 @@ struct IniActions {
 using IniHostPathMapper =
     std::function<bool(std::string_view hostPath, int& drive, std::string& dosPath)>;
 
+// True when a panel can start in the directory `dosPath` of `drive` (1 = A);
+// a LWPATH or RWPATH naming any other directory is ignored.
+using IniDirectoryTest = std::function<bool(int drive, const std::string& dosPath)>;
+
+// The ranges of the file's numbers; a number outside its range is ignored.
+inline constexpr int kMaxColour = 15;
+inline constexpr int kMaxSaverMinutes = 9999;
+
+// Gives all twelve colours the default file's values, so that a file which
+// leaves colours out never draws black on black. Start-up calls it once
+// before the first reading.
+void SetStartColours(AppState& st);
+
 // Resets the settings that every reading starts from: GIF, SHOWHIDDEN and
-// ORIGHPFS off, QSMOVE on, HEADFG 14, VIEWFG 7, VIEWBG 0, HPFSDI 15, no
-// TEMPPATH, both tables empty.
+// ORIGHPFS off, QSMOVE on, HEADFG, VIEWFG, VIEWBG and HPFSDI to the default
+// file's colours, no TEMPPATH, both tables empty.
 void ResetIniSettings(AppState& st);
 
 // Applies the lines of `text` (UTF-8 or CP437, LF or CR LF) to `st`,
 // `choices` and `actions` without resetting anything first. Values keep the
 // case they are written in; keys, headers, switch values and sort names are
 // compared without regard to case. `mapHostPath` may be empty when no value
-// is a host path.
+// is a host path, `canEnter` when every starting directory is to be taken.
 void ApplyIniText(AppState& st, std::string_view text, IniChoices& choices, IniActions& actions,
-                  const IniHostPathMapper& mapHostPath);
+                  const IniHostPathMapper& mapHostPath, const IniDirectoryTest& canEnter = {});
 
 // ResetIniSettings followed by ApplyIniText.
 void ParseIniText(AppState& st, std::string_view text, IniChoices& choices, IniActions& actions,
-                  const IniHostPathMapper& mapHostPath);
+                  const IniHostPathMapper& mapHostPath, const IniDirectoryTest& canEnter = {});
 
 // The initialisation file's name: `programPath` with "INI" for its last
 // three characters.

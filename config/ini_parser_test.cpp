@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/default_files.h"
+
 namespace pdk {
 namespace {
 
@@ -166,7 +168,7 @@ TEST(IniFile, HostPathsBelongToTheDriveOfTheirLongestRoot) {
   EXPECT_EQ(p.st.Panel(1).path, "H:\\src");
   EXPECT_EQ(p.st.Panel(2).drive, 0);
   EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /home/ann/tmp\n", mapper).st.TempPath, "H:\\tmp\\");
-  EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /srv/tmp\n", mapper).st.TempPath, "/srv/tmp\\");
+  EXPECT_EQ(Parse("[EXTERNAL]\nTEMPPATH /srv/tmp\n", mapper).st.TempPath, "/srv/tmp");
 }
 
 TEST(IniFile, ExtensionRulesSplitAtTheFirstColon) {
@@ -182,6 +184,101 @@ TEST(IniFile, ExtensionRulesSplitAtTheFirstColon) {
   EXPECT_EQ(p.st.ExtensionRules[1].extension, "TAR.GZ");
   EXPECT_EQ(p.st.ExtensionRules[1].command, "tar tzf");
   EXPECT_EQ(p.st.ExtensionRules[2].command, "xdg-open http://x");
+}
+
+// A rule without a command would run the file's name as a command; a dot
+// before the extension is how many people write one.
+TEST(IniFile, ExtensionRulesNeedACommandAndMayStartWithADot) {
+  Parsed p = Parse(
+      "[EXTENSIONS]\n"
+      "log:\n"
+      "sh :   \t\n"
+      "pdf : ; the viewer is still to come\n"
+      ".md : less\n"
+      ".tar.gz: tar tzf\n");
+  ASSERT_EQ(p.st.ExtensionRules.size(), 2u);
+  EXPECT_EQ(p.st.ExtensionRules[0].extension, "MD");
+  EXPECT_EQ(p.st.ExtensionRules[0].command, "less");
+  EXPECT_EQ(p.st.ExtensionRules[1].extension, "TAR.GZ");
+}
+
+// Every number has its range; one outside it leaves the value it had,
+// however large, small or malformed it is.
+TEST(IniFile, NumbersOutsideTheirRangeAreIgnored) {
+  struct Case {
+    const char* line;
+    int AppState::*field;
+    int expected;
+  } cases[] = {
+      {"[COLORS]\nMAINBG 1000000000", &AppState::MAINBG, 1},
+      {"[COLORS]\nMAINBG 99999999999999999999", &AppState::MAINBG, 1},
+      {"[COLORS]\nMAINBG 1e400", &AppState::MAINBG, 1},
+      {"[COLORS]\nSCBAFG -1", &AppState::SCBAFG, 0},
+      {"[COLORS]\nSCBABG 16", &AppState::SCBABG, 3},
+      {"[COLORS]\nSCBABG 15.4", &AppState::SCBABG, 15},
+      {"[COLORS]\nSCBABG 15.5", &AppState::SCBABG, 3},
+      {"[COLORS]\nSCBABG -0.4", &AppState::SCBABG, 0},
+      {"[COLORS]\nHEADFG x", &AppState::HEADFG, 0},  // no number reads as 0
+      {"[STARTUP]\nSCRSAV 50000000", &AppState::SaverMinutes, 7},
+      {"[STARTUP]\nSCRSAV -5", &AppState::SaverMinutes, 7},
+      {"[STARTUP]\nSCRSAV 9999", &AppState::SaverMinutes, 9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    AppState st;
+    SetStartColours(st);
+    st.SaverMinutes = 7;
+    IniChoices choices;
+    IniActions actions;
+    ParseIniText(st, std::string(c.line) + "\n", choices, actions, {});
+    EXPECT_EQ(st.*c.field, c.expected);
+  }
+  EXPECT_TRUE(
+      Parse("[STARTUP]\nVIMODE 4294967299\nVIMODE -4294967293\n").actions.videoModes.empty());
+}
+
+// A file that leaves colours out gets the default file's, never black on
+// black; the colours it names are its own.
+TEST(IniFile, ColoursLeftOutAreTheDefaultFilesOnes) {
+  auto colours = [](const AppState& st) {
+    return std::vector<int>{st.MAINFG, st.MAINBG, st.HEADFG, st.SELIFG, st.SELIBG, st.SCBAFG,
+                            st.SCBABG, st.STROFG, st.STROBG, st.VIEWFG, st.VIEWBG, st.HPFSDI};
+  };
+  IniChoices choices;
+  IniActions actions;
+  AppState whole;
+  ParseIniText(whole, DefaultIniText("vi", "less", "/tmp"), choices, actions, {});
+  std::vector<int> expected = colours(whole);
+  expected[0] = 15;
+
+  AppState st;
+  SetStartColours(st);
+  ParseIniText(st, "[COLORS]\nMAINFG 15\n", choices, actions, {});
+  EXPECT_EQ(colours(st), expected);
+  AppState none;
+  SetStartColours(none);
+  ParseIniText(none, "[EXTERNAL]\nTEMPPATH C:\\\n", choices, actions, {});
+  EXPECT_EQ(colours(none), colours(whole));
+  EXPECT_NE(none.STROFG, none.STROBG);
+}
+
+// A starting directory the panel cannot stand in is ignored, so the later
+// sort lines still count, as they do while a panel has no directory.
+TEST(IniFile, StartingDirectoriesThatCannotBeEnteredAreIgnored) {
+  AppState st;
+  IniChoices choices;
+  IniActions actions;
+  IniDirectoryTest canEnter = [](int drive, const std::string& dos) {
+    return drive == 3 && dos != "C:\\missing";
+  };
+  ParseIniText(st,
+               "[STARTUP]\nLWPATH C:\\missing\nRWPATH Q:\\data\nRWPATH C:\\work\n"
+               "LWSORT size\n",
+               choices, actions, {}, canEnter);
+  EXPECT_EQ(st.Panel(1).drive, 0);
+  EXPECT_EQ(st.Panel(1).sortMode, kSortSize);
+  EXPECT_EQ(st.Panel(2).drive, 3);
+  EXPECT_EQ(st.Panel(2).path, "C:\\work");
 }
 
 TEST(IniFile, ArcerKeysTakeTheTextAfterTheFirstColon) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/shell_init.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 
@@ -117,7 +118,7 @@ TEST(ProgramEndToEnd, StartUpFailuresPrintTheirLineAndExitWith1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Sandboxed s(c.ini == nullptr ? "" : c.ini);
-    if (c.ini == nullptr) std::filesystem::create_directories(s.Home());
+    if (c.ini == nullptr) WriteHostFile(s.Home() + "/notes.txt", "mine");
     PtyHarness pty;
     std::string error;
     ASSERT_TRUE(pty.Start(s.options, error)) << error;
@@ -166,32 +167,154 @@ TEST(ProgramEndToEnd, VimodeChoosesTheHeightThatFitsAndRefusesOneThatDoesNot) {
 }
 
 // Runs `script` in a real bash on a pseudo-terminal, typing F10 and Enter
-// into pandek once its quit question can be asked.
+// into pandek once its quit question can be asked. The directory's name
+// comes back exactly, trailing newline included, and stays on one line of
+// the quit batch file (a CP437 glyph at code 13 is a name's character).
 TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
-  Sandboxed s(Ini());
-  const std::string result = s.box.Root() + "/pwd.txt";
-  const std::string script =
-      "eval \"$(pandek --shell-init bash)\"\n"
-      "cd / && pandek && pwd > '" +
-      result + "'\n";
-  s.options.program = "/bin/bash";
-  s.options.args = {"--noprofile", "--norc", "-c", script};
-  s.options.env.push_back({"TMPDIR", s.box.Root()});
-  s.options.env.push_back({"PATH", std::string(PDK_BINARY_DIR) + ":/usr/bin:/bin"});
-  PtyHarness pty;
-  std::string error;
-  ASSERT_TRUE(pty.Start(s.options, error)) << error;
-  EXPECT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
-  pty.Write(kF10);
-  EXPECT_TRUE(pty.WaitForText("Do you want to quit", kTimeoutMs)) << pty.Screen().Dump();
-  pty.Write("\r");
-  ASSERT_TRUE(pty.WaitExit(kTimeoutMs)) << pty.Screen().Dump();
-  EXPECT_TRUE(WIFEXITED(pty.WaitStatus()) && WEXITSTATUS(pty.WaitStatus()) == 0)
-      << pty.Screen().Dump();
-  EXPECT_EQ(ReadHostFile(result), std::filesystem::canonical(s.C()).string() + "/work\n");
-  // The function removes the file it made for pandek.
-  for (const auto& e : std::filesystem::directory_iterator(s.box.Root())) {
-    EXPECT_EQ(e.path().filename().string().find("pandek-cwd"), std::string::npos);
+  struct Case {
+    const char* dir;  // below C:; empty: C:\work from the file's LWPATH
+    const char* batchName;
+  } cases[] = {
+      {"", "work"},
+      {"nl\n",
+       "nl\xE2\x8C\x82"
+       "0A"},
+      {"\xE2\x99\xAA\r",
+       "\xE2\x99\xAA\xE2\x8C\x82"
+       "0D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batchName);
+    Sandboxed s(Ini());
+    const std::string result = s.box.Root() + "/pwd.txt";
+    std::string script = "eval \"$(pandek --shell-init bash)\"\ncd / && pandek";
+    if (*c.dir != '\0') {
+      std::filesystem::create_directories(s.C() + "/" + c.dir);
+      // printf and the x keep the name's trailing newline out of reach of $(...).
+      script = "d=\"$(printf '%s/%sx' '" + s.C() + "' '" + c.dir + "')\"; d=\"${d%x}\"\n" + script +
+               " \"$d\"";
+    }
+    script += " && pwd > '" + result + "'\n";
+    s.options.program = "/bin/bash";
+    s.options.args = {"--noprofile", "--norc", "-c", script};
+    s.options.env.push_back({"TMPDIR", s.box.Root()});
+    s.options.env.push_back({"PATH", std::string(PDK_BINARY_DIR) + ":/usr/bin:/bin"});
+    PtyHarness pty;
+    std::string error;
+    ASSERT_TRUE(pty.Start(s.options, error)) << error;
+    EXPECT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
+    pty.Write(kF10);
+    EXPECT_TRUE(pty.WaitForText("Do you want to quit", kTimeoutMs)) << pty.Screen().Dump();
+    pty.Write("\r");
+    ASSERT_TRUE(pty.WaitExit(kTimeoutMs)) << pty.Screen().Dump();
+    EXPECT_TRUE(WIFEXITED(pty.WaitStatus()) && WEXITSTATUS(pty.WaitStatus()) == 0)
+        << pty.Screen().Dump();
+    const std::string dir = *c.dir != '\0' ? c.dir : "work";
+    EXPECT_EQ(ReadHostFile(result), std::filesystem::canonical(s.C()).string() + "/" + dir + "\n");
+    EXPECT_EQ(ReadHostFile(s.Home() + "/PAND.CMD"),
+              "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\" + std::string(c.batchName) + "\r\n");
+    // The function removes the file it made for pandek.
+    for (const auto& e : std::filesystem::directory_iterator(s.box.Root())) {
+      EXPECT_EQ(e.path().filename().string().find("pandek-cwd"), std::string::npos);
+    }
+  }
+}
+
+// The shells that are not installed here get their function checked as
+// text: the directory is read without losing trailing newlines.
+TEST(ProgramEndToEnd, ShellInitKeepsTrailingNewlinesInEveryShell) {
+  EXPECT_NE(ShellInitScript("zsh").find("pandek_dir=\"$(cat -- \"$pandek_cwd_file\"; printf x)\""),
+            std::string::npos);
+  EXPECT_NE(ShellInitScript("zsh").find("pandek_dir=\"${pandek_dir%x}\""), std::string::npos);
+  EXPECT_NE(ShellInitScript("fish").find("| string collect --no-trim-newlines)"),
+            std::string::npos);
+}
+
+// Runs pandek without a terminal; its exit code, standard output and error.
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+Ran RunPandek(const Sandbox& box, const std::string& args) {
+  const std::string out = box.Root() + "/out", err = box.Root() + "/err";
+  const std::string cmd = std::string(PDK_BINARY_DIR) + "/pandek " + args + " >'" + out + "' 2>'" +
+                          err + "' </dev/null";
+  Ran r;
+  const int status = std::system(cmd.c_str());
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadHostFile(out);
+  r.err = ReadHostFile(err);
+  return r;
+}
+
+TEST(ProgramArguments, HelpVersionAndUsageErrors) {
+  Sandbox box;
+  struct Case {
+    const char* args;
+    int code;
+    const char* out;  // the start of standard output
+    const char* err;  // found in standard error
+  } cases[] = {
+      {"--help", 0, "Usage: pandek [DIR]\n", ""},
+      {"--version", 0, "pandek (Paneldeck) 0.80wb\n", ""},
+      {"--bogus", 2, "", "pandek: unknown option: --bogus\nUsage: pandek [DIR]\n"},
+      {"-x", 2, "", "Usage: pandek [DIR]"},
+      {"one two", 2, "", "only one directory can be given, not also two\nUsage:"},
+      {"--shell-init", 2, "", "needs a shell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Ran r = RunPandek(box, c.args);
+    EXPECT_EQ(r.code, c.code);
+    if (*c.out == '\0') {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out.substr(0, std::string_view(c.out).size()), c.out);
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_NE(RunPandek(box, "--help").out.find("--shell-init SHELL"), std::string::npos);
+}
+
+// A directory argument is the active panel's start, relative to where
+// pandek was started; one that does not exist ends the program with a line
+// saying so; malformed drive-map entries are reported before the screen.
+TEST(ProgramEndToEnd, DirectoryArgumentAndMalformedDriveEntries) {
+  {
+    Sandboxed s(Ini());
+    std::filesystem::create_directories(s.C() + "/work/sub");
+    s.options.program = "/bin/sh";
+    s.options.args = {"-c", "cd '" + s.C() + "/work' && exec '" + PDK_BINARY_DIR + "/pandek' sub"};
+    s.options.env[1].second += ",CC=" + s.C();
+    PtyHarness pty;
+    std::string error;
+    ASSERT_TRUE(pty.Start(s.options, error)) << error;
+    ASSERT_TRUE(pty.WaitForText(" C:\\work\\sub ", kTimeoutMs)) << pty.Screen().Dump();
+    const std::string& out = pty.Output();
+    const size_t report = out.find("pandek: PANDEK_DRIVES: \"CC=");
+    ASSERT_NE(report, std::string::npos) << out;
+    EXPECT_LT(report, out.find("\x1b[?1049h"));
+    pty.Write(kF10);
+    ASSERT_TRUE(pty.WaitForText("Do you want", kTimeoutMs));
+    pty.Write("\r");
+    ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
+    EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
+    EXPECT_EQ(ReadHostFile(s.Home() + "/PAND.CMD"),
+              "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\work\\sub\r\n");
+  }
+  {
+    Sandboxed s(Ini());
+    s.options.args = {s.C() + "/missing"};
+    PtyHarness pty;
+    std::string error;
+    ASSERT_TRUE(pty.Start(s.options, error)) << error;
+    ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
+    EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 1);
+    EXPECT_TRUE(pty.Screen().Contains("/missing: no such directory")) << pty.Screen().Dump();
   }
 }
 

@@ -10,7 +10,9 @@ pandek() {
   pandek_cwd_file="$(mktemp "${TMPDIR:-/tmp}/pandek-cwd.XXXXXX")" || return
   PANDEK_CWD_FILE="$pandek_cwd_file" command pandek "$@"
   pandek_status=$?
-  pandek_dir="$(cat -- "$pandek_cwd_file")"
+  # The x keeps the name's own trailing newlines from the substitution.
+  pandek_dir="$(cat -- "$pandek_cwd_file"; printf x)"
+  pandek_dir="${pandek_dir%x}"
   rm -f -- "$pandek_cwd_file"
   if [ -n "$pandek_dir" ] && [ "$pandek_dir" != "$PWD" ]; then
     cd -- "$pandek_dir" || return
@@ -27,7 +29,7 @@ function pandek --description 'Paneldeck file manager'
     set -l pandek_cwd_file (mktemp "$tmp/pandek-cwd.XXXXXX"); or return
     env PANDEK_CWD_FILE="$pandek_cwd_file" pandek $argv
     set -l pandek_status $status
-    set -l pandek_dir (cat -- "$pandek_cwd_file" | string collect)
+    set -l pandek_dir (cat -- "$pandek_cwd_file" | string collect --no-trim-newlines)
     rm -f -- "$pandek_cwd_file"
     if test -n "$pandek_dir"; and test "$pandek_dir" != "$PWD"
         builtin cd -- "$pandek_dir"; or return

@@ -7,6 +7,7 @@
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/cp437.h"
 #include "platform/cwd_file.h"
 #include "platform/system.h"
 
@@ -75,12 +76,28 @@ std::string QuitBatchText(std::string_view dir) {
   std::string text = "@echo off\r\npandek.exe\r\n";
   text += dir.substr(0, 2);
   text += "\r\nCD ";
-  text += dir;
+  // As UTF-8 text, the CP437 glyphs at codes 10 and 13 (a name's own
+  // characters) never end the line; host line ends in a name are escapes
+  // already.
+  for (char c : dir) AppendCp437AsUtf8(text, static_cast<uint8_t>(c));
   text += "\r\n";
   return text;
 }
 
-int StartUp(Shell& sh) {
+bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath) {
+  System& sys = sh.sys;
+  uint16_t current = 0;
+  uint32_t driveMap = 0;
+  sys.DosQCurDisk(current, driveMap);
+  if (drive < 1 || drive > 26 || (driveMap & (1u << (drive - 1))) == 0) return false;
+  std::string before;
+  if (sys.DosQCurDir(static_cast<uint16_t>(drive), before) != kNoError) return false;
+  if (sys.DosChDir(dosPath) != kNoError) return false;
+  sys.DosChDir(DrivePath(drive, before));
+  return true;
+}
+
+int StartUp(Shell& sh, std::string_view startDirectory) {
   AppState& st = sh.st;
   Console& con = sh.con;
   System& sys = sh.sys;
@@ -100,7 +117,11 @@ int StartUp(Shell& sh) {
   SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
   ProbeDrives(sh);
 
-  sys.FirstRunSetUp();
+  SetStartColours(st);
+  if (std::string failure; sys.FirstRunSetUp(failure) != kNoError) {
+    st.RequestExit(1, failure);
+    return 1;
+  }
   IniChoices choices;  // archivers empty, RWLIST off, LWLIST on, INTDEV on
   if (ReadIniFile(sh, choices) != kDone) return 1;
   st.Archivers = choices.archivers;
@@ -115,6 +136,24 @@ int StartUp(Shell& sh) {
   st.Panel(1).mode = st.LWLIST ? kPanelList : kPanelInfo;
   st.Panel(2).mode = st.RWLIST ? kPanelList : kPanelInfo;
   st.ActivePanel = st.HomePanel = st.LWLIST ? 1 : 2;
+
+  if (!startDirectory.empty()) {
+    // The directory named on the command line is the active panel's,
+    // whatever the file says.
+    std::string dos;
+    const char* problem = nullptr;
+    if (sys.HostDirectoryToDos(startDirectory, dos) != kNoError) {
+      problem = ": no such directory";
+    } else if (!CanEnterDirectory(sh, dos[0] - 'A' + 1, dos)) {
+      problem = ": the directory cannot be entered";
+    }
+    if (problem != nullptr) {
+      st.RequestExit(1, "pandek: " + std::string(startDirectory) + problem);
+      return 1;
+    }
+    st.Active().drive = dos[0] - 'A' + 1;
+    st.Active().path = dos;
+  }
 
   st.ViewKeyInternal = st.InternalOnPlainKeys ? 0x3D : 0x6A;
   st.EditKeyInternal = st.InternalOnPlainKeys ? 0x3E : 0x6B;
@@ -184,7 +223,18 @@ bool Quit(Shell& sh) {
   }
 
   con.MouClose(st.MouseHandle);
-  const std::string dir = QuitDirectory(st.Active());
+  // A file list shows the process's current directory, which is what the
+  // shell is to continue in.
+  std::string dir = QuitDirectory(st.Active());
+  if (st.Active().mode == kPanelList) {
+    uint16_t drive = 0;
+    uint32_t driveMap = 0;
+    std::string cur;
+    if (sh.sys.DosQCurDisk(drive, driveMap) == kNoError && drive >= 1 && drive <= 26 &&
+        sh.sys.DosQCurDir(drive, cur) == kNoError) {
+      dir = DrivePath(drive, cur);
+    }
+  }
   WriteQuitBatchFile(sh, dir);
   std::string host;
   if (sh.sys.DosPathToHost(dir, host) == kNoError) WriteCwdFile(host);

@@ -13,9 +13,16 @@ namespace pdk {
 inline constexpr std::string_view kFarewellLine = " The Paneldeck V 0.80wb";
 
 // Builds the shared state, reads the initialisation file and draws the
-// screen, ready for the main loop. Returns kDone, or 1 when the program must
-// end (the initialisation file failed; `ExitRequested` is set).
-int StartUp(Shell& sh);
+// screen, ready for the main loop. A non-empty `startDirectory` (an
+// absolute host path) is the active panel's directory. Returns kDone, or 1 when the program must
+// end (the program home, the initialisation file or the start directory failed; `ExitRequested` is
+// set with the message).
+int StartUp(Shell& sh, std::string_view startDirectory = {});
+
+// True when a panel can stand in `dosPath` on `drive` (1 = A): the drive is
+// mapped and ready and the directory can be entered. Leaves every drive's
+// current directory as it was.
+bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath);
 
 // Asks "Do you want to quit the Paneldeck?". Any answer but Yes puts the
 // screen back as it was and returns false. Yes writes the quit batch file and

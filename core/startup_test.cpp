@@ -83,6 +83,64 @@ TEST(StartUp, HostPathsInTheFileBelongToTheirDrive) {
   EXPECT_NE(t.st.KbdState.fsState & kShiftNumLock, 0);
 }
 
+// A starting directory that is missing or on no drive is ignored: the panel
+// starts where the program was started, its title says so, and the quit
+// sends the shell there too.
+TEST(StartUp, StartingDirectoriesThatCannotBeEnteredAreIgnored) {
+  for (const char* ini :
+       {"LWPATH C:\\missing\nRWPATH C:\\work\n", "LWPATH Q:\\data\n", "LWPATH /nowhere\n"}) {
+    SCOPED_TRACE(ini);
+    Started s(std::string(ini) + "RWLIST Y\n");
+    ASSERT_EQ(s.rc, kDone) << s.t.st.ExitMessage;
+    EXPECT_EQ(s.t.st.Panel(1).drive, 3);
+    EXPECT_EQ(s.t.st.Panel(1).path, "C:\\");
+    EXPECT_EQ(s.t.con.Text(2, 18, 5), " C:\\ ");
+    EXPECT_EQ(s.t.con.Text(4, 2, 4), "TMP ");  // and lists it
+    s.t.con.PushKey('\r', 0x1C);
+    ASSERT_TRUE(Quit(s.t.sh));
+    EXPECT_EQ(s.t.box.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\\r\n");
+  }
+  // The directory that can be entered is taken, and the drive's current
+  // directory is where the program started, not where the test went.
+  Started s("LWPATH C:\\missing\nRWPATH C:\\work\nRWLIST Y\n");
+  EXPECT_EQ(s.t.st.Panel(2).path, "C:\\work");
+  std::string cur;
+  s.t.sys.DosQCurDir(3, cur);
+  EXPECT_EQ(cur, "");
+}
+
+// TEMPPATH outside every drive gets a drive of its own, as the program home
+// does, and a valid temporary directory is never reported as missing.
+TEST(StartUp, TemporaryPathOutsideEveryDriveGetsADrive) {
+  TestShell t;
+  t.box.MakeDir("outside/tmp");
+  t.box.WriteFile("home/PANDEK.INI", "[EXTERNAL]\nTEMPPATH " + t.box.Path("outside/tmp") + "/\n");
+  ASSERT_EQ(StartUp(t.sh), kDone) << t.st.ExitMessage;
+  ASSERT_EQ(t.st.TempPath.size(), 3u);
+  EXPECT_EQ(t.st.TempPath.substr(1), ":\\");
+  std::string host;
+  ASSERT_EQ(t.sys.DosPathToHost(t.st.TempPath, host), kNoError);
+  EXPECT_EQ(host, t.box.Path("outside/tmp"));
+  // The file has no [COLORS]: the default file's colours, not black on black.
+  EXPECT_EQ(t.st.MAINBG, 1);
+  EXPECT_EQ(t.con.Attr(4, 2), MakeAttr(t.st.MAINFG, t.st.MAINBG));
+  EXPECT_NE(t.st.STROFG, t.st.STROBG);
+
+  TestShell missing;
+  missing.box.WriteFile("home/PANDEK.INI",
+                        "[EXTERNAL]\nTEMPPATH " + missing.box.Path("outside/none") + "\n");
+  EXPECT_EQ(StartUp(missing.sh), 1);
+  EXPECT_EQ(missing.st.ExitMessage, "Temporary path does not exist.");
+}
+
+TEST(StartUp, ProgramHomeThatCannotBeUsedEndsWithItsPathAndReason) {
+  TestShell t;
+  t.box.WriteFile("home", "a file where the home should be");
+  EXPECT_EQ(StartUp(t.sh), 1);
+  EXPECT_EQ(t.st.ExitCode, 1);
+  EXPECT_EQ(t.st.ExitMessage, "Cannot use the program home " + t.Home() + ": Not a directory");
+}
+
 TEST(StartUp, DrawsMenuBarFramesPromptAndKeyBars) {
   Started s("");
   HeadlessConsole& con = s.t.con;
@@ -132,18 +190,22 @@ TEST(StartUp, VimodePicksTheHeightAndOneThatDoesNotFitIsRefused) {
 
 TEST(StartUp, IniFailuresEndTheProgramWithTheirMessageAndCode1) {
   {
+    // A home that holds the user's files is never filled with defaults.
     TestShell t;
-    t.box.MakeDir("home");
+    t.box.WriteFile("home/notes.txt", "mine");
     EXPECT_EQ(StartUp(t.sh), 1);
     EXPECT_TRUE(t.st.ExitRequested);
     EXPECT_EQ(t.st.ExitCode, 1);
-    EXPECT_EQ(t.st.ExitMessage, t.Home() + "/PANDEK.INI not found!");
+    EXPECT_EQ(t.st.ExitMessage,
+              t.Home() + "/PANDEK.INI not found!\n" + std::string(kIniDefaultsHint));
+    EXPECT_FALSE(t.box.Exists("home/PANDEK.HLP"));
   }
   {
     TestShell t;
     t.box.MakeDir("home/PANDEK.INI");  // a directory in the file's place
     EXPECT_EQ(StartUp(t.sh), 1);
-    EXPECT_EQ(t.st.ExitMessage, t.Home() + "/PANDEK.INI not found!");
+    EXPECT_EQ(t.st.ExitMessage.substr(0, t.st.ExitMessage.find('\n')),
+              t.Home() + "/PANDEK.INI not found!");
   }
   {
     TestShell t;

@@ -8,9 +8,10 @@
 
 namespace pdk {
 
-// Writes `hostDirectory` (host bytes, no line end) into the file named by
-// PANDEK_CWD_FILE, replacing its content. Does nothing when the variable is
-// unset or empty; returns false when the file could not be written.
+// Writes `hostDirectory` (host bytes, no line end) into the regular file
+// named by PANDEK_CWD_FILE, replacing its content; never waits (a FIFO or a
+// device there is left alone). Does nothing when the variable is unset or
+// empty; returns false when the file could not be written.
 bool WriteCwdFile(std::string_view hostDirectory);
 
 }  // namespace pdk

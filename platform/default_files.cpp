@@ -2,6 +2,20 @@
 
 namespace pdk {
 
+namespace {
+
+std::string ColourLines() {
+  std::string lines;
+  for (const DefaultColour& c : kDefaultColours) {
+    std::string line = std::string(c.key) + " " + std::to_string(c.value);
+    line.resize(12, ' ');
+    lines += line + "; " + std::string(c.comment) + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::string DefaultIniText(const std::string& editor, const std::string& viewer,
                            const std::string& tempDir) {
   std::string text = R"(; PANDEK.INI - the settings of Paneldeck.
@@ -32,19 +46,7 @@ TEMPPATH )" + tempDir +
 ; Colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 ; 6 brown, 7 light grey, 8 dark grey, 9 light blue, 10 light green,
 ; 11 light cyan, 12 light red, 13 light magenta, 14 yellow, 15 white.
-MAINFG 11   ; names in the panels
-MAINBG 1    ; background of the panels
-HEADFG 14   ; column headings of the panels
-SELIFG 14   ; names of selected entries
-SELIBG 1    ; background of selected entries
-SCBAFG 0    ; text of the cursor bar
-SCBABG 3    ; background of the cursor bar
-STROFG 7    ; command line and other text outside the panels
-STROBG 0    ; its background
-VIEWFG 11   ; text of the built-in viewer and editor
-VIEWBG 1    ; their background
-HPFSDI 15   ; names of directories
-
+)" + ColourLines() + R"(
 [STARTUP]
 ; ORIGHPFS Y: show names in the case the file system stores them.
 ORIGHPFS Y

@@ -73,6 +73,12 @@ std::string NormaliseHostPath(std::string_view path) {
   return JoinHost("/", out, 0);
 }
 
+std::string AbsoluteHostPath(std::string_view path, std::string_view base) {
+  if (path.empty()) return {};
+  if (path[0] == '/') return NormaliseHostPath(path);
+  return NormaliseHostPath(std::string(base) + "/" + std::string(path));
+}
+
 std::string CanonicalHostPath(std::string_view path) {
   std::string norm = NormaliseHostPath(path);
   std::vector<std::string> parts = SplitHost(norm);
@@ -112,11 +118,10 @@ DriveMap::DriveMap(std::string_view mapText) {
     start = i + 1;
     while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
     while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
-    if (entry.size() < 3 || entry[1] != '=') continue;
+    if (entry.empty()) continue;  // "C=/," or ",,"
     char letter = entry[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-    if (letter < 'A' || letter > 'Z') continue;
-    std::string path(entry.substr(2));
+    std::string path(entry.size() >= 2 ? entry.substr(2) : std::string_view());
     bool fat = false;
     if (path.size() > 4) {
       std::string tail = path.substr(path.size() - 4);
@@ -126,7 +131,11 @@ DriveMap::DriveMap(std::string_view mapText) {
         path.resize(path.size() - 4);
       }
     }
-    if (path.empty() || path[0] != '/') continue;
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z' || path[0] != '/') {
+      errors_.push_back("\"" + std::string(entry) +
+                        "\" is not a drive letter, \"=\" and an absolute path (C=/home/ann)");
+      continue;
+    }
     MapDrive(letter - 'A' + 1, path, fat);
   }
   if (FirstMapped() == 0) MapDrive(3, "/", false);

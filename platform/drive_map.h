@@ -75,6 +75,8 @@ class DriveMap {
   int CwdFd(int drive, int& code);
   // The host path of a mapped drive's logical current directory.
   std::string CurrentHostDir(int drive) const;
+  // The map entries that were left out, each with the reason.
+  const std::vector<std::string>& Errors() const { return errors_; }
   // True when (dev, ino) is some drive's current directory.
   bool IsCurrentDirectory(uint64_t dev, uint64_t ino) const;
 
@@ -84,6 +86,7 @@ class DriveMap {
 
   Drive drives_[26];
   int current_ = 3;
+  std::vector<std::string> errors_;
 };
 
 // The DOS form of a drive and its components below the root ("C:\a\b";
@@ -92,6 +95,9 @@ std::string DosForm(int drive, const std::vector<std::string>& parts);
 
 // A host path with "." and ".." and repeated "/" taken out lexically.
 std::string NormaliseHostPath(std::string_view path);
+// `path` made absolute from `base` (an absolute directory) when it is
+// relative, then normalised; empty stays empty.
+std::string AbsoluteHostPath(std::string_view path, std::string_view base);
 // The canonical form of a path whose tail may not exist yet: the longest
 // existing head through realpath, the rest lexically.
 std::string CanonicalHostPath(std::string_view path);

@@ -84,6 +84,18 @@ TEST(DriveMap, PathsRoundTripBetweenDosAndHostForms) {
   EXPECT_EQ(sys->StartDirectory(), "H:\\ann");
 }
 
+TEST(DriveMap, EntriesThatDoNotParseAreReportedAndLeftOut) {
+  Sandbox box;
+  DriveMap map("D=" + box.Root() + ", C= /tmp,CC=/,C=,,q=" + box.Root() + ":fat,E=:fat,");
+  EXPECT_EQ(map.Bitmap(), (1u << 3) | (1u << 16));
+  ASSERT_EQ(map.Errors().size(), 4u);
+  EXPECT_EQ(map.Errors()[0].substr(0, 9), "\"C= /tmp\"");
+  EXPECT_EQ(map.Errors()[1].substr(0, 6), "\"CC=/\"");
+  EXPECT_EQ(map.Errors()[2].substr(0, 4), "\"C=\"");
+  EXPECT_EQ(map.Errors()[3].substr(0, 8), "\"E=:fat\"");
+  EXPECT_TRUE(DriveMap("C=/").Errors().empty());
+}
+
 TEST(DriveMap, StartDirectoryUnderNoRootStartsInTheFirstDrive) {
   Sandbox box;
   box.MakeDir("d");

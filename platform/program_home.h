@@ -12,9 +12,11 @@ namespace pdk {
 std::string FindProgramHome(const std::string& pandekHome, const std::string& executable,
                             const std::string& xdgConfigHome, const std::string& userHome);
 
-// When `home` does not exist, creates it (with its parents) and writes the
-// default PANDEK.INI and PANDEK.HLP. A home that exists is left as it is.
-// Returns 0 or the code of the failed step.
-int SetUpProgramHome(const std::string& home);
+// When `home` does not exist or is an empty directory, creates it (with its
+// parents) and writes the default PANDEK.INI and PANDEK.HLP; EDITOR, VISUAL,
+// PAGER and TMPDIR are taken only when they fit on one line of the file. A
+// home that holds anything is left as it is. Returns 0, or the code of the
+// failed step with `failure` naming the path and the reason.
+int SetUpProgramHome(const std::string& home, std::string& failure);
 
 }  // namespace pdk

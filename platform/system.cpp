@@ -122,7 +122,8 @@ SystemOptions SystemOptions::FromEnvironment() {
   if (home.empty()) {
     if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
   }
-  o.home = FindProgramHome(Env("PANDEK_HOME"), o.executable, Env("XDG_CONFIG_HOME"), home);
+  o.home = FindProgramHome(AbsoluteHostPath(Env("PANDEK_HOME"), o.startDir), o.executable,
+                           Env("XDG_CONFIG_HOME"), home);
   return o;
 }
 
@@ -507,8 +508,26 @@ const std::string& System::ProgramHomeHost() const {
   return homeHost_;
 }
 
-int System::FirstRunSetUp() {
-  return Set(SetUpProgramHome(homeHost_));
+int System::FirstRunSetUp(std::string& failure) {
+  return Set(SetUpProgramHome(homeHost_, failure));
+}
+
+const std::vector<std::string>& System::DriveMapErrors() const {
+  return drives_->Errors();
+}
+
+int System::HostDirectoryToDos(std::string_view hostPath, std::string& dosPath) {
+  dosPath.clear();
+  const std::string host = NormaliseHostPath(hostPath);
+  struct stat st;
+  if (hostPath.empty() || hostPath[0] != '/' || stat(host.c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return Set(kErrorPathNotFound);
+  }
+  if (drives_->HostToDos(host, dosPath) == kNoError) return Set(kNoError);
+  const std::string root = CanonicalHostPath(host);
+  if (drives_->MapExtra(root) == 0) return Set(kErrorInvalidDrive);
+  return Set(drives_->HostToDos(root, dosPath));
 }
 
 int System::DosGetVersion(uint16_t& version) {

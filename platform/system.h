@@ -247,6 +247,10 @@ class System {
   int HostPathToDos(std::string_view hostPath, std::string& dosPath);
   // The host path (UTF-8 bytes) of a DOS path.
   int DosPathToHost(std::string_view dosPath, std::string& hostPath);
+  // The DOS form of an existing host directory (an absolute path). A
+  // directory under no root gets the last free letter as a drive of its
+  // own. 3 when it is not a directory, 15 when no letter is free.
+  int HostDirectoryToDos(std::string_view hostPath, std::string& dosPath);
   // The DOS form of the directory the program was started in, or the root
   // of the first mapped drive when it lies under no root.
   std::string StartDirectory() const;
@@ -342,8 +346,12 @@ class System {
   // The program home's host path.
   const std::string& ProgramHomeHost() const;
   // Creates the program home with the default PANDEK.INI and PANDEK.HLP when
-  // it does not exist yet. Returns 0, or the code of the failed step.
-  int FirstRunSetUp();
+  // it does not exist yet or is empty. Returns 0, or the code of the failed
+  // step with `failure` naming the path and the reason.
+  int FirstRunSetUp(std::string& failure);
+  // The PANDEK_DRIVES entries that could not be read and were left out,
+  // each with the reason.
+  const std::vector<std::string>& DriveMapErrors() const;
 
   // ---- Faults, for tests of error paths a sandbox cannot produce.
 
