@@ -66,8 +66,6 @@ constexpr const char* kDetails =
     "(drive letters, e.g. C=/,H=/home/ann), PANDEK_CWD_FILE (receives the\n"
     "directory at a confirmed quit).\n";
 
-constexpr const char* kVersionLine = "pandek (Paneldeck) 0.80wb\n";
-
 int UsageError(const char* format, const char* arg) {
   std::fprintf(stderr, format, arg);
   std::fputs(kSynopsis, stderr);
@@ -118,7 +116,8 @@ int RunProgram(int argc, char** argv) {
       std::fputs(kDetails, stdout);
       return 0;
     } else if (options && std::strcmp(arg, "--version") == 0) {
-      std::fputs(kVersionLine, stdout);
+      std::printf("pandek (Paneldeck) %.*s\n", static_cast<int>(kProgramVersion.size()),
+                  kProgramVersion.data());
       return 0;
     } else if (options && std::strcmp(arg, "--keys") == 0) {
       keys = true;

@@ -10,7 +10,11 @@
 
 namespace pdk {
 
+// The program's version, as the information panel, the farewell line and
+// `--version` show it.
+inline constexpr std::string_view kProgramVersion = "0.80wb";
 inline constexpr std::string_view kFarewellLine = " The Paneldeck V 0.80wb";
+static_assert(kFarewellLine.ends_with(kProgramVersion));
 
 // Builds the shared state, reads the initialisation file and draws the
 // screen, ready for the main loop. A non-empty `startDirectory` (an

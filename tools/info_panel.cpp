@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/startup.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -12,7 +13,6 @@ namespace pdk {
 
 namespace {
 
-constexpr std::string_view kProgramVersion = "0.80wb";
 constexpr uint8_t kYellow = 14;
 
 uint16_t DriveNumber(std::string_view drive) {
