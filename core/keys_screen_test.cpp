@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "testsupport/fake_clock.h"
@@ -285,6 +286,53 @@ TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
     EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), c.sig);
     ExpectTerminalRestored(t.h, c.kitty);
   }
+}
+
+TEST(KeysScreenPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+  const int sigs[] = {SIGUSR1,  SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                      SIGXFSZ,  SIGTRAP, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO,    SIGRTMIN,
+                      SIGRTMAX};
+  for (int sig : sigs) {
+    SCOPED_TRACE(testing::Message() << "signal " << sig << " " << strsignal(sig));
+    KeysPty t(false);
+    ASSERT_TRUE(t.Ready());
+    t.h.Signal(sig);
+    ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+    ASSERT_TRUE(WIFSIGNALED(t.h.WaitStatus()));
+    EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), sig);
+    ExpectTerminalRestored(t.h, false);
+  }
+}
+
+// A container's entry point is process 1, whose signals without a handler
+// do nothing: SIGTERM must still end the program, after giving the terminal back.
+TEST(KeysScreenPty, AsProcessOneSigtermStillEndsTheProgram) {
+  if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no PID namespace here";
+  }
+  Sandbox box;
+  PtyOptions o = SandboxedOptions(box);
+  o.program = "/usr/bin/unshare";
+  o.args = {"--pid", "--fork", "--kill-child", std::string(PDK_BINARY_DIR) + "/pandek", "--keys"};
+  PtyHarness h;
+  std::string error;
+  ASSERT_TRUE(h.Start(o, error)) << error;
+  ASSERT_TRUE(h.WaitForText("Keyboard source:", kWaitMs)) << h.Screen().Dump();
+  // The program is unshare's only child.
+  const std::string children =
+      "/proc/" + std::to_string(h.Pid()) + "/task/" + std::to_string(h.Pid()) + "/children";
+  FILE* f = fopen(children.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  int child = 0;
+  ASSERT_EQ(fscanf(f, "%d", &child), 1);
+  fclose(f);
+  kill(child, SIGTERM);
+  ASSERT_TRUE(h.WaitExit(kWaitMs)) << "still running after SIGTERM";
+  const int status = h.WaitStatus();
+  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+              (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+      << status;
+  ExpectTerminalRestored(h, false);
 }
 
 TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
