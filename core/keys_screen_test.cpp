@@ -443,29 +443,24 @@ TEST(KeysScreenPty, ColoursAndCursorReachTheTerminal) {
   }
 }
 
-TEST(KeysScreenPty, LinuxConsoleTermGetsNoModesItCannotTakeBack) {
+TEST(KeysScreenPty, LinuxTermInATerminalWindowIsNoConsole) {
+  // TERM=linux in a terminal window or a remote login from a console: no
+  // console ioctl answers, so the terminal's own modes are used.
   KeysPty t(false, 25, nullptr, "linux");
   ASSERT_TRUE(t.Ready());
-  // A remote login from a console: its keyboard is not ours to poll.
-  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: Linux console (modifiers with keys only)"));
-  for (const char* seq : {"\x1b[?u", "\x1b[?1049h", "\x1b[>4;2m", "\x1b[?1003h", "\x1b[?2004h"}) {
-    EXPECT_EQ(t.h.Output().find(seq), std::string::npos) << (seq + 1);
+  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: legacy"));
+  EXPECT_TRUE(t.h.Screen().AltScreen()) << "command output would be lost";
+  for (const char* seq : {"\x1b[?u", "\x1b[?1049h", "\x1b[?1003h", "\x1b[?2004h"}) {
+    EXPECT_NE(t.h.Output().find(seq), std::string::npos) << (seq + 1);
   }
-  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"},
-                 {"F5", "\x1b[[E", "3F:00", "---"},
-                 {"Pad8 application keypad", "\x1bOx", "48:38", "--- ---- ----- NumLock"}});
+  // The console's own keys still decode; the mouse reports where it can.
+  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"}, {"F5", "\x1b[[E", "3F:00", "---"}});
+  const std::vector<std::string> click = t.Send("\x1b[<0;10;5M");
+  ASSERT_FALSE(click.empty());
+  EXPECT_EQ(click.back().substr(0, 5), "mouse") << click.back();
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
-  // No alternate screen to leave: the screen is cleared instead.
-  const std::string& out = t.h.Output();
-  const size_t clear = out.rfind("\x1b[H\x1b[2J");
-  ASSERT_NE(clear, std::string::npos);
-  const std::string tail = out.substr(out.rfind("\x1b[0m\x1b>"));
-  for (const char* seq : {"\x1b>", "\x1b[?7h", "\x1b[?25h", "\x1b[H\x1b[2J"}) {
-    EXPECT_NE(tail.find(seq), std::string::npos) << (seq + 1);
-  }
-  EXPECT_TRUE(t.h.Screen().CursorVisible());
-  EXPECT_EQ(t.h.Screen().Text(0, 0, 80), std::string(80, ' '));
+  ExpectTerminalRestored(t.h, false);
 }
 
 // A real terminal: tmux, with its own server inside the sandbox.

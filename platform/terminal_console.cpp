@@ -283,15 +283,18 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (tcgetattr(fd_, &saved) != 0) {
     return fail(std::string("cannot read the terminal settings: ") + strerror(errno));
   }
-  // A virtual console answers KDGKBTYPE; TERM=linux alone may be a remote
-  // login from one, whose keyboard and screen are not ours to poll.
+  // Only a virtual console answers KDGKBTYPE. TERM=linux alone may be a
+  // terminal window or a remote login from a console, whose keyboard and
+  // screen are not ours to poll: it gets the terminal's modes (the
+  // alternate screen keeps command output, the mouse reports where it can),
+  // and only the console's colours.
   char kbType = 0;
   virtualConsole_ = ioctl(fd_, KDGKBTYPE, &kbType) == 0;
-  linuxConsole_ = setup.forceLinuxConsole || setup.term == "linux" || virtualConsole_;
+  linuxConsole_ = setup.forceLinuxConsole || virtualConsole_;
   RenderOptions options;
+  options.linuxConsole = linuxConsole_ || setup.term == "linux";
   options.truecolor =
-      !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
-  options.linuxConsole = linuxConsole_;
+      !options.linuxConsole && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   renderer_.SetOptions(options);
   shiftSource_ = std::move(setup.shiftSource);
   if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
