@@ -522,7 +522,7 @@ size_t KeyDecoder::DecodeString(size_t pos, bool flush, std::vector<DecodedEvent
   size_t j = pos + 2;
   // A string still unfinished after the last read is scanned on from where
   // that read stopped, never again from its start.
-  if (pos == 0 && stringScanned_ > j) j = stringScanned_;
+  if (pos == 0 && stringScanned_ > 2) j = stringScanned_;
   stringScanned_ = 0;
   for (; j < n; ++j) {
     if (j - pos >= kMaxPending) {
@@ -539,7 +539,7 @@ size_t KeyDecoder::DecodeString(size_t pos, bool flush, std::vector<DecodedEvent
     if (!IsStringByte(b)) return AltPrefix(pos, out);
   }
   if (flush) return AltPrefix(pos, out);
-  stringScanned_ = j;
+  stringScanned_ = j - pos;  // the string moves to the front of buf_
   return 0;
 }
 

@@ -134,7 +134,7 @@ class KeyDecoder {
   bool pasteBeeped_ = false;   // a refused paste rings once
   enum class Skip { kNone, kCsi, kString };
   Skip skip_ = Skip::kNone;  // dropping the rest of an over-long sequence
-  size_t stringScanned_ = 0;  // bytes of the control string at buf_[0] already scanned
+  size_t stringScanned_ = 0;  // bytes of the control string left at buf_[0] already scanned
   uint16_t heldMods_ = 0;     // kitty modifier keys held, one bit per key code
   uint16_t lockState_ = 0;    // NumLock as the last kitty event reported it
   uint16_t live_ = 0;         // the mask last reported with kShift

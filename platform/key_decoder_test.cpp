@@ -346,11 +346,12 @@ TEST(KeyDecoder, LongSequencesDecodeTheSameHoweverTheyAreRead) {
       {"an over-long CSI is dropped whole", longCsi + "a", "key 1E61"},
       {"an over-long string is dropped whole", longString + "a", "key 1E61"},
       {"a control code ends an over-long string", brokenString + "a", "key 1C0D; key 1E61"},
+      {"a string read in pieces after keys", "xy\x1b]11;rgb:0/0/0\az", "key 2D78; key 1579; key 2C7A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.bytes), c.expected);
-    for (size_t cut = 1; cut < c.bytes.size(); cut += 7) {
+    for (size_t cut = 1; cut < c.bytes.size(); cut += c.bytes.size() > 100 ? 7 : 1) {
       ASSERT_EQ(DecodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.expected)
           << "cut at " << cut;
     }
