@@ -63,8 +63,10 @@ class KeyDecoder {
   void Feed(std::string_view bytes, int64_t nowMs, std::vector<DecodedEvent>& out);
   // Called when nothing more arrived: a lone ESC pending for 50 ms becomes Esc
   // (key 011B); a stale partial sequence is flushed as keys: ESC and one more
-  // byte is Alt with that key, a longer unfinished sequence gives nothing (it
-  // was never typed), a paste silent for kPasteIdleMs ends.
+  // byte is Alt with that key, an unfinished control string (or SS3) is that
+  // Alt key and the keys typed after it, an unfinished control sequence gives
+  // nothing (it was never typed); a paste silent for kPasteIdleMs stalls and
+  // after kPasteStallMs ends.
   void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
   // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
   int MsUntilDue(int64_t nowMs) const;
