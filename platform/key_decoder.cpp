@@ -392,7 +392,9 @@ size_t KeyDecoder::DecodeCsi(size_t pos, bool flush, bool alt, std::vector<Decod
   if (j - pos > kMaxSequence) {
     // Too long to be a key: dropped whole, also when its end comes later.
     if (haveFinal) return j + 1 - pos;
-    if (j >= n && !flush) skip_ = Skip::kCsi;
+    if (j >= n && !flush) {
+      skip_ = csi.inter ? Skip::kCsiInter : csi.priv ? Skip::kCsiPrivParams : Skip::kCsiParams;
+    }
     return j - pos;
   }
   if (!haveFinal) {
@@ -548,10 +550,16 @@ size_t KeyDecoder::SkipGarbage(size_t pos, bool flush) {
   size_t j = pos;
   for (; j < n; ++j) {
     const uint8_t b = static_cast<uint8_t>(buf_[j]);
-    if (skip_ == Skip::kCsi) {
-      if (b >= 0x20 && b <= 0x3F) continue;
+    if (skip_ != Skip::kString) {
+      // The bytes the sequence's parser would take, up to its final byte.
+      if (skip_ != Skip::kCsiInter && b >= 0x30 && b <= 0x3F) continue;
+      const bool final = (b >= 0x40 && b <= 0x7E) || (b == '$' && skip_ == Skip::kCsiParams);
+      if (!final && b >= 0x20 && b <= 0x2F) {
+        skip_ = Skip::kCsiInter;
+        continue;
+      }
       skip_ = Skip::kNone;
-      return (b >= 0x40 && b <= 0x7E) ? j + 1 - pos : j - pos;
+      return final ? j + 1 - pos : j - pos;
     }
     if (IsStringByte(b)) continue;
     if (b == '\a') {

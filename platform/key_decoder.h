@@ -134,7 +134,10 @@ class KeyDecoder {
   bool pasting_ = false;
   bool pasteStalled_ = false;  // the paste went silent before its end marker
   bool pasteBeeped_ = false;   // a refused paste rings once
-  enum class Skip { kNone, kCsi, kString };
+  // What is being dropped: a control sequence in its parameters (with or
+  // without a private marker, which decides what `$` is) or intermediates,
+  // or a control string.
+  enum class Skip { kNone, kCsiParams, kCsiPrivParams, kCsiInter, kString };
   Skip skip_ = Skip::kNone;  // dropping the rest of an over-long sequence
   size_t stringScanned_ = 0;  // bytes of the control string left at buf_[0] already scanned
   uint16_t heldMods_ = 0;     // kitty modifier keys held, one bit per key code

@@ -346,6 +346,11 @@ TEST(KeyDecoder, LongSequencesDecodeTheSameHoweverTheyAreRead) {
       {"an over-long CSI is dropped whole", longCsi + "a", "key 1E61"},
       {"an over-long string is dropped whole", longString + "a", "key 1E61"},
       {"a control code ends an over-long string", brokenString + "a", "key 1C0D; key 1E61"},
+      {"an over-long CSI broken after its intermediates",
+       "\x1b[" + std::string(280, '1') + "&11~a", "key 0231; key 0231; key 297E; key 1E61"},
+      {"an over-long private CSI takes $ as an intermediate",
+       "\x1b[?" + std::string(280, '1') + "$1~a", "key 0231; key 297E; key 1E61"},
+      {"an over-long rxvt key ends at its $", "\x1b[" + std::string(280, '1') + "$a", "key 1E61"},
       {"a string read in pieces after keys", "xy\x1b]11;rgb:0/0/0\az", "key 2D78; key 1579; key 2C7A"},
   };
   for (const auto& c : cases) {
