@@ -287,7 +287,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   // terminal window or a remote login from a console, whose keyboard and
   // screen are not ours to poll: it gets the terminal's modes (the
   // alternate screen keeps command output, the mouse reports where it can),
-  // and only the console's colours.
+  // and is only drawn as the console is (colours, no cursor shapes).
   char kbType = 0;
   virtualConsole_ = ioctl(fd_, KDGKBTYPE, &kbType) == 0;
   linuxConsole_ = setup.forceLinuxConsole || virtualConsole_;
