@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "testsupport/fake_clock.h"
@@ -287,6 +288,53 @@ TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
   }
 }
 
+TEST(KeysScreenPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+  const int sigs[] = {SIGUSR1,  SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                      SIGXFSZ,  SIGTRAP, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO,    SIGRTMIN,
+                      SIGRTMAX};
+  for (int sig : sigs) {
+    SCOPED_TRACE(testing::Message() << "signal " << sig << " " << strsignal(sig));
+    KeysPty t(false);
+    ASSERT_TRUE(t.Ready());
+    t.h.Signal(sig);
+    ASSERT_TRUE(t.h.WaitExit(kWaitMs));
+    ASSERT_TRUE(WIFSIGNALED(t.h.WaitStatus()));
+    EXPECT_EQ(WTERMSIG(t.h.WaitStatus()), sig);
+    ExpectTerminalRestored(t.h, false);
+  }
+}
+
+// A container's entry point is process 1, whose signals without a handler
+// do nothing: SIGTERM must still end the program, after giving the terminal back.
+TEST(KeysScreenPty, AsProcessOneSigtermStillEndsTheProgram) {
+  if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no PID namespace here";
+  }
+  Sandbox box;
+  PtyOptions o = SandboxedOptions(box);
+  o.program = "/usr/bin/unshare";
+  o.args = {"--pid", "--fork", "--kill-child", std::string(PDK_BINARY_DIR) + "/pandek", "--keys"};
+  PtyHarness h;
+  std::string error;
+  ASSERT_TRUE(h.Start(o, error)) << error;
+  ASSERT_TRUE(h.WaitForText("Keyboard source:", kWaitMs)) << h.Screen().Dump();
+  // The program is unshare's only child.
+  const std::string children =
+      "/proc/" + std::to_string(h.Pid()) + "/task/" + std::to_string(h.Pid()) + "/children";
+  FILE* f = fopen(children.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  int child = 0;
+  ASSERT_EQ(fscanf(f, "%d", &child), 1);
+  fclose(f);
+  kill(child, SIGTERM);
+  ASSERT_TRUE(h.WaitExit(kWaitMs)) << "still running after SIGTERM";
+  const int status = h.WaitStatus();
+  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+              (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+      << status;
+  ExpectTerminalRestored(h, false);
+}
+
 TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
   KeysPty t(true);
   ASSERT_TRUE(t.Ready());
@@ -395,29 +443,24 @@ TEST(KeysScreenPty, ColoursAndCursorReachTheTerminal) {
   }
 }
 
-TEST(KeysScreenPty, LinuxConsoleTermGetsNoModesItCannotTakeBack) {
+TEST(KeysScreenPty, LinuxTermInATerminalWindowIsNoConsole) {
+  // TERM=linux in a terminal window or a remote login from a console: no
+  // console ioctl answers, so the terminal's own modes are used.
   KeysPty t(false, 25, nullptr, "linux");
   ASSERT_TRUE(t.Ready());
-  // A remote login from a console: its keyboard is not ours to poll.
-  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: Linux console (modifiers with keys only)"));
-  for (const char* seq : {"\x1b[?u", "\x1b[?1049h", "\x1b[>4;2m", "\x1b[?1003h", "\x1b[?2004h"}) {
-    EXPECT_EQ(t.h.Output().find(seq), std::string::npos) << (seq + 1);
+  EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: legacy"));
+  EXPECT_TRUE(t.h.Screen().AltScreen()) << "command output would be lost";
+  for (const char* seq : {"\x1b[?u", "\x1b[?1049h", "\x1b[?1003h", "\x1b[?2004h"}) {
+    EXPECT_NE(t.h.Output().find(seq), std::string::npos) << (seq + 1);
   }
-  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"},
-                 {"F5", "\x1b[[E", "3F:00", "---"},
-                 {"Pad8 application keypad", "\x1bOx", "48:38", "--- ---- ----- NumLock"}});
+  // The console's own keys still decode; the mouse reports where it can.
+  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"}, {"F5", "\x1b[[E", "3F:00", "---"}});
+  const std::vector<std::string> click = t.Send("\x1b[<0;10;5M");
+  ASSERT_FALSE(click.empty());
+  EXPECT_EQ(click.back().substr(0, 5), "mouse") << click.back();
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
-  // No alternate screen to leave: the screen is cleared instead.
-  const std::string& out = t.h.Output();
-  const size_t clear = out.rfind("\x1b[H\x1b[2J");
-  ASSERT_NE(clear, std::string::npos);
-  const std::string tail = out.substr(out.rfind("\x1b[0m\x1b>"));
-  for (const char* seq : {"\x1b>", "\x1b[?7h", "\x1b[?25h", "\x1b[H\x1b[2J"}) {
-    EXPECT_NE(tail.find(seq), std::string::npos) << (seq + 1);
-  }
-  EXPECT_TRUE(t.h.Screen().CursorVisible());
-  EXPECT_EQ(t.h.Screen().Text(0, 0, 80), std::string(80, ' '));
+  ExpectTerminalRestored(t.h, false);
 }
 
 // A real terminal: tmux, with its own server inside the sandbox.

@@ -1,12 +1,11 @@
 #include "lib/text_encoding.h"
 
 #include "platform/cp437.h"
+#include "platform/host_path.h"
 
 namespace pdk {
 
 namespace {
-
-constexpr char kEscapeMark = '\x7F';
 
 bool IsUtf8WithHighCharacters(std::string_view bytes) {
   bool high = false;
@@ -18,16 +17,6 @@ bool IsUtf8WithHighCharacters(std::string_view bytes) {
     pos += static_cast<size_t>(len);
   }
   return high;
-}
-
-void AppendEscaped(std::string& out, std::string_view bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    out += kEscapeMark;
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0F];
-  }
 }
 
 }  // namespace
@@ -46,7 +35,7 @@ std::string TextFileToCp437(std::string_view bytes) {
     } else if (code && *code != static_cast<uint8_t>(kEscapeMark)) {
       out += static_cast<char>(*code);
     } else {
-      AppendEscaped(out, bytes.substr(pos, len));
+      AppendEscapedBytes(out, bytes.substr(pos, len));
     }
     pos += len;
   }

@@ -415,7 +415,11 @@ void Console::QueueShift(uint16_t shift, std::string_view raw) {
 }
 
 void Console::QueueMouse(const MouEventInfo& event, std::string_view raw) {
-  if (mouseOpen_ && !tooSmall_) mouse_.push_back(event);
+  if (mouseOpen_ && !tooSmall_) {
+    // Reports nobody takes (a window reading only keys) age out.
+    if (mouse_.size() >= kMaxQueuedInput) mouse_.pop_front();
+    mouse_.push_back(event);
+  }
   InputTrace t;
   t.kind = InputTrace::Kind::kMouse;
   t.mouse = event;

@@ -121,6 +121,11 @@ struct InputTrace {
 
 class Console {
  public:
+  // At most about this many key and shift events wait to be taken; the device
+  // reads more input only as the program takes them, so a flood (a huge
+  // paste) waits in the terminal instead of growing the queue.
+  static constexpr size_t kMaxQueuedInput = 4096;
+
   Console(Clock& clock, int rows, int cols);
   virtual ~Console();
   Console(const Console&) = delete;
@@ -252,6 +257,10 @@ class Console {
   // A typed character the program cannot hold: rings the bell.
   void RefuseInput(std::string_view raw);
   bool InputQueued() const { return !events_.empty() || !mouse_.empty(); }
+  // How many more key and shift events the queue takes before it is full.
+  size_t InputRoom() const {
+    return events_.size() >= kMaxQueuedInput ? 0 : kMaxQueuedInput - events_.size();
+  }
   // The device changed size: resize the grid and report it through TakeResize.
   void DeviceResized(int rows, int cols);
   void SetDeviceTooSmall(bool tooSmall) { tooSmall_ = tooSmall; }

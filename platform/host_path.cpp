@@ -10,12 +10,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void AppendEscape(std::string& out, uint8_t byte) {
-  out.push_back(kEscapeMark);
-  out.push_back(kHex[byte >> 4]);
-  out.push_back(kHex[byte & 0x0F]);
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -49,7 +43,7 @@ std::string ToProgram(std::string_view host, bool isName) {
                   (byte == ' ' && (i < first || i >= last));
       }
       if (special || RoundTripCode(byte) < 0) {
-        AppendEscape(out, byte);
+        AppendEscapedBytes(out, host.substr(i, 1));
       } else {
         out.push_back(static_cast<char>(byte));
       }
@@ -61,7 +55,7 @@ std::string ToProgram(std::string_view host, bool isName) {
     int code = len > 0 ? RoundTripCode(cp) : -1;
     if (code < 0) {
       int n = len > 0 ? len : 1;
-      for (int k = 0; k < n; ++k) AppendEscape(out, static_cast<uint8_t>(host[i + k]));
+      AppendEscapedBytes(out, host.substr(i, static_cast<size_t>(n)));
       i += n;
     } else {
       out.push_back(static_cast<char>(code));
@@ -81,6 +75,15 @@ char FoldCase(char c) {
 }
 
 }  // namespace
+
+void AppendEscapedBytes(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    out.push_back(kEscapeMark);
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0x0F]);
+  }
+}
 
 std::string HostNameToProgram(std::string_view host) {
   return ToProgram(host, true);

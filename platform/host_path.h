@@ -13,6 +13,9 @@ namespace pdk {
 // The escape mark, CP437 0x7F (drawn as "⌂").
 inline constexpr char kEscapeMark = '\x7F';
 
+// Appends each byte as the escape: the mark and two capital hex digits.
+void AppendEscapedBytes(std::string& out, std::string_view bytes);
+
 // A host name (bytes) in the program's form. Bytes CP437 cannot show, the
 // mark itself, "\", ":", "*", "?" and leading or trailing blanks are escaped.
 std::string HostNameToProgram(std::string_view host);

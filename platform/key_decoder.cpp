@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/host_path.h"
 
 namespace pdk {
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr char kEscByte = 0x1B;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-// Longest escape sequence kept waiting; anything longer is garbage.
+// Longest control sequence taken as one; anything longer is garbage.
 constexpr size_t kMaxSequence = 256;
 
 constexpr uint16_t kShiftEither = kShiftLeft | kShiftRight;
@@ -187,6 +188,12 @@ bool IsStringIntroducer(char c) {
   return c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X';
 }
 
+// What a control string may hold: text, UTF-8 included. A control code
+// there means the bytes were typed keys after all.
+bool IsStringByte(uint8_t b) {
+  return b >= 0x20 && b != 0x7F;
+}
+
 }  // namespace
 
 // A parsed control sequence: `ESC [ priv params inter final`.
@@ -237,14 +244,13 @@ std::string FormatDecodedEvent(const DecodedEvent& event) {
 }
 
 bool KeyDecoder::Stale(int64_t nowMs) const {
-  if (pasting_) return nowMs - lastByteMs_ >= kPasteIdleMs;
-  return !buf_.empty() && nowMs - lastByteMs_ >= kEscapeMs;
+  return MsUntilDue(nowMs) == 0;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<DecodedEvent>& out) {
   // Bytes that waited too long were finished before these came; a late
   // `[A` after a lone ESC is not an arrow key.
-  if (Stale(nowMs)) Tick(nowMs, out);
+  Tick(nowMs, out);
   nowMs_ = nowMs;
   if (bytes.empty()) return;
   buf_.append(bytes);
@@ -253,20 +259,33 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<Decoded
 }
 
 void KeyDecoder::Tick(int64_t nowMs, std::vector<DecodedEvent>& out) {
-  if (!Stale(nowMs)) return;
-  nowMs_ = nowMs;
-  bool pasteTimedOut = pasting_;
-  Decode(true, out);
-  if (pasteTimedOut) pasting_ = false;
-  buf_.clear();
+  // Each round ends one thing that waited (a long silence can end several).
+  while (Stale(nowMs)) {
+    nowMs_ = nowMs;
+    if (pasting_ && !pasteStalled_) {
+      // Keys sent as sequences act again; the rest of the paste stays text.
+      Decode(true, out);
+      buf_.clear();
+      pasteStalled_ = true;
+    } else if (!buf_.empty() || skip_ != Skip::kNone) {
+      Decode(true, out);
+      buf_.clear();
+      skip_ = Skip::kNone;
+      stringScanned_ = 0;
+    } else {
+      pasting_ = pasteStalled_ = false;
+    }
+  }
 }
 
 int KeyDecoder::MsUntilDue(int64_t nowMs) const {
   int64_t due;
-  if (pasting_) {
+  if (pasting_ && !pasteStalled_) {
     due = lastByteMs_ + kPasteIdleMs;
-  } else if (!buf_.empty()) {
+  } else if (!buf_.empty() || skip_ != Skip::kNone) {
     due = lastByteMs_ + kEscapeMs;
+  } else if (pasting_) {
+    due = lastByteMs_ + kPasteStallMs;
   } else {
     return -1;
   }
@@ -276,6 +295,12 @@ int KeyDecoder::MsUntilDue(int64_t nowMs) const {
 void KeyDecoder::Decode(bool flush, std::vector<DecodedEvent>& out) {
   size_t pos = 0;
   while (pos < buf_.size()) {
+    if (skip_ != Skip::kNone) {
+      const size_t used = SkipGarbage(pos, flush);
+      if (used == 0 && skip_ != Skip::kNone) break;
+      pos += used;
+      continue;
+    }
     size_t first = out.size();
     size_t used = pasting_ ? DecodePaste(pos, flush, out) : DecodeOne(pos, flush, out);
     if (used == 0) break;
@@ -364,8 +389,15 @@ size_t KeyDecoder::DecodeCsi(size_t pos, bool flush, bool alt, std::vector<Decod
     }
     break;
   }
+  if (j - pos > kMaxSequence) {
+    // Too long to be a key: dropped whole, also when its end comes later.
+    if (haveFinal) return j + 1 - pos;
+    if (j >= n && !flush) {
+      skip_ = csi.inter ? Skip::kCsiInter : csi.priv ? Skip::kCsiPrivParams : Skip::kCsiParams;
+    }
+    return j - pos;
+  }
   if (!haveFinal) {
-    if (j - pos > kMaxSequence) return j - pos;
     if (j >= n) return flush ? giveUp(j) : 0;
     return giveUp(j);  // a byte that cannot be part of a sequence ends it
   }
@@ -418,6 +450,8 @@ void KeyDecoder::DispatchCsi(const Csi& csi, bool alt, std::vector<DecodedEvent>
     int number = csi.Param(0, 0);
     if (number == 200) {
       pasting_ = true;
+      pasteStalled_ = false;
+      pasteBeeped_ = false;
       return;
     }
     if (number == 27 && csi.params.size() >= 3) {
@@ -463,11 +497,9 @@ size_t KeyDecoder::DecodeSs3(size_t pos, bool flush, bool alt, std::vector<Decod
     mods = mods * 10 + (buf_[j] - '0');
     ++j;
   }
-  if (j >= n) {
-    if (!flush) return 0;
-    if (j == pos + 2) return DecodeText(pos + 1, true, true, out) + 1;
-    return j - pos;
-  }
+  // Not a sequence after all (nothing more came, or no key ends it): Alt+O,
+  // then what came next as the keys it is.
+  if (j >= n) return flush ? AltPrefix(pos, out) : 0;
   char c = buf_[j];
   for (const FinalKey& f : kSs3Finals) {
     if (f.final == c) {
@@ -475,23 +507,78 @@ size_t KeyDecoder::DecodeSs3(size_t pos, bool flush, bool alt, std::vector<Decod
       return j + 1 - pos;
     }
   }
-  if (j == pos + 2 && (static_cast<unsigned char>(c) < 0x40 || c == 0x7F)) {
-    // Not a sequence at all: Alt+O, then whatever came next.
-    return DecodeText(pos + 1, true, true, out) + 1;
-  }
-  return j + 1 - pos;
+  return AltPrefix(pos, out);
 }
 
+size_t KeyDecoder::AltPrefix(size_t pos, std::vector<DecodedEvent>& out) {
+  DecodeText(pos + 1, true, true, out);
+  return 2;
+}
+
+// A control string (an answer to some query) comes whole and ends with BEL
+// or ESC \. Until then the bytes after the introducer may as well be keys
+// typed after Alt+P, Alt+] ...: a control code among them, or silence before
+// the end, makes them so.
 size_t KeyDecoder::DecodeString(size_t pos, bool flush, std::vector<DecodedEvent>& out) {
   const size_t n = buf_.size();
-  for (size_t j = pos + 2; j < n; ++j) {
-    if (buf_[j] == '\a') return j + 1 - pos;
-    if (buf_[j] == kEscByte && j + 1 < n && buf_[j + 1] == '\\') return j + 2 - pos;
+  size_t j = pos + 2;
+  // A string still unfinished after the last read is scanned on from where
+  // that read stopped, never again from its start.
+  if (pos == 0 && stringScanned_ > 2) j = stringScanned_;
+  stringScanned_ = 0;
+  for (; j < n; ++j) {
+    if (j - pos >= kMaxPending) {
+      skip_ = Skip::kString;  // far too long for an answer: garbage
+      return j - pos;
+    }
+    const uint8_t b = static_cast<uint8_t>(buf_[j]);
+    if (b == '\a') return j + 1 - pos;
+    if (b == kEscByte) {
+      if (j + 1 >= n) break;
+      if (buf_[j + 1] == '\\') return j + 2 - pos;
+      return AltPrefix(pos, out);
+    }
+    if (!IsStringByte(b)) return AltPrefix(pos, out);
   }
-  if (!flush) return 0;
-  // Nothing came after the introducer: it was Alt with that key.
-  if (n == pos + 2) return DecodeText(pos + 1, true, true, out) + 1;
-  return n - pos;
+  if (flush) return AltPrefix(pos, out);
+  stringScanned_ = j - pos;  // the string moves to the front of buf_
+  return 0;
+}
+
+size_t KeyDecoder::SkipGarbage(size_t pos, bool flush) {
+  const size_t n = buf_.size();
+  size_t j = pos;
+  for (; j < n; ++j) {
+    const uint8_t b = static_cast<uint8_t>(buf_[j]);
+    if (skip_ != Skip::kString) {
+      // The bytes the sequence's parser would take, up to its final byte.
+      if (skip_ != Skip::kCsiInter && b >= 0x30 && b <= 0x3F) continue;
+      const bool final = (b >= 0x40 && b <= 0x7E) || (b == '$' && skip_ == Skip::kCsiParams);
+      if (!final && b >= 0x20 && b <= 0x2F) {
+        skip_ = Skip::kCsiInter;
+        continue;
+      }
+      skip_ = Skip::kNone;
+      return final ? j + 1 - pos : j - pos;
+    }
+    if (IsStringByte(b)) continue;
+    if (b == '\a') {
+      skip_ = Skip::kNone;
+      return j + 1 - pos;
+    }
+    if (b == kEscByte) {
+      if (j + 1 >= n) {
+        if (!flush) return j - pos;  // ESC \ may be on its way
+        skip_ = Skip::kNone;
+        return j + 1 - pos;
+      }
+      skip_ = Skip::kNone;
+      return buf_[j + 1] == '\\' ? j + 2 - pos : j - pos;
+    }
+    skip_ = Skip::kNone;
+    return j - pos;
+  }
+  return j - pos;
 }
 
 size_t KeyDecoder::DecodeText(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out) {
@@ -528,14 +615,12 @@ size_t KeyDecoder::DecodeUtf8Char(size_t pos, bool flush, uint16_t state, uint8_
                                   std::vector<DecodedEvent>& out) {
   char32_t cp = 0;
   const int len = DecodeUtf8(buf_, pos, cp);
-  if (len == 0) {
-    if (!flush) return 0;
-    EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
-    return buf_.size() - pos;
-  }
-  if (len < 0) {
-    EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
-    return 1;
+  if (len == 0 && !flush) return 0;
+  if (len <= 0) {
+    // Bytes that are no character: a paste rings once for all of them.
+    if (!(status & kKbdPasted) || !pasteBeeped_) EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
+    if (status & kKbdPasted) pasteBeeped_ = true;
+    return len == 0 ? buf_.size() - pos : 1;
   }
   // C1 controls inside a paste are dropped like the C0 ones; typed, they beep.
   if ((status & kKbdPasted) && cp >= 0x80 && cp < 0xA0) return static_cast<size_t>(len);
@@ -554,11 +639,19 @@ size_t KeyDecoder::DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>
   if (b == kEscByte) {
     std::string_view rest = std::string_view(buf_).substr(pos);
     if (rest.starts_with(kPasteEnd)) {
-      pasting_ = false;
+      pasting_ = pasteStalled_ = false;
       return kPasteEnd.size();
     }
-    if (kPasteEnd.starts_with(rest)) return flush ? rest.size() : 0;
-    return 1;  // an ESC inside pasted text is a control like any other
+    if (kPasteEnd.starts_with(rest) && !flush) return 0;
+    // An ESC inside pasted text is a control like any other.
+    if (!pasteStalled_) return kPasteEnd.starts_with(rest) ? rest.size() : 1;
+    // The paste went silent: a key sent as a sequence is typed, and ends it.
+    const size_t first = out.size();
+    const size_t used = DecodeOne(pos, flush, out);
+    for (size_t i = first; i < out.size(); ++i) {
+      if (out[i].kind == DecodedEvent::Kind::kKey) pasting_ = pasteStalled_ = false;
+    }
+    return used;
   }
   if (b == '\r') {
     // CR LF, CR and LF are each one line end, and every line end one blank.
@@ -725,20 +818,37 @@ void KeyDecoder::EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent
 
 void KeyDecoder::EmitChar(char32_t cp, uint8_t scan, uint16_t state, uint8_t status, bool fromMods,
                           std::vector<DecodedEvent>& out) {
-  auto code = UnicodeToCp437(cp);
-  // The glyphs CP437 draws for its control codes would read as Ctrl keys
-  // (U+263C as Ctrl+O); they are refused like characters it lacks.
-  if (!code || *code < 0x20 || *code == 0x7F) {
+  auto record = [&](uint8_t ch, uint8_t chScan) {
+    KbdKeyInfo info;
+    info.chChar = ch;
+    info.chScan = chScan;
+    info.fsState = state;
+    info.fbStatus = status;
+    EmitKey(info, fromMods, out);
+  };
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+    // Control codes are keys, never characters.
     if (kitty_ && fromMods) ResyncLive(state, out);
     EmitSimple(DecodedEvent::Kind::kBeep, 0, out);
     return;
   }
-  KbdKeyInfo info;
-  info.chChar = *code;
-  info.chScan = scan;
-  info.fsState = state;
-  info.fbStatus = status;
-  EmitKey(info, fromMods, out);
+  constexpr auto kMark = static_cast<uint8_t>(kEscapeMark);
+  const auto code = UnicodeToCp437(cp);
+  if (code && *code >= 0x20) {
+    // The mark is no key of its own (Backspace is 0E08, Ctrl+Backspace 0E7F).
+    record(*code, *code == kMark ? 0 : scan);
+    return;
+  }
+  // The glyphs CP437 draws for its control codes would read as Ctrl keys
+  // (U+263C as Ctrl+O); they go in the name form like characters it lacks.
+  std::string utf8;
+  AppendUtf8(utf8, cp);
+  std::string escaped;
+  AppendEscapedBytes(escaped, utf8);
+  for (char c : escaped) {
+    const auto ch = static_cast<uint8_t>(c);
+    record(ch, ch == kMark ? 0 : CharRecord(ch).chScan);
+  }
 }
 
 void KeyDecoder::EmitSimple(DecodedEvent::Kind kind, int value, std::vector<DecodedEvent>& out) {

@@ -22,7 +22,7 @@ struct DecodedEvent {
     kMouse,             // mouse: MouEventInfo, 0-based row/col, fs bits of platform/console.h
     kKittyFlags,        // value: flags from a `CSI ? flags u` answer to the probe
     kDeviceAttributes,  // a primary DA answer (`CSI ? ... c`): ends the probe
-    kBeep,              // typed/pasted character outside CP437: refused with a beep
+    kBeep,              // bytes that are no character (not UTF-8, C1 controls): refused
   };
   Kind kind = Kind::kKey;
   KbdKeyInfo key;      // from platform/console.h
@@ -42,9 +42,19 @@ class KeyDecoder {
  public:
   // How long a lone ESC (or an unfinished sequence) waits for more bytes.
   static constexpr int kEscapeMs = 50;
-  // A bracketed paste whose end marker never comes is ended after this much
-  // silence, so the keyboard cannot stay captured by a broken paste.
+  // A bracketed paste silent this long without its end marker gives the
+  // keyboard back to keys sent as escape sequences (Esc, arrows, F keys, every
+  // kitty key), so a broken paste cannot capture it; the paste's late rest
+  // still arrives as pasted text, never as Enter.
   static constexpr int kPasteIdleMs = 1000;
+  // After this much more silence the paste is over whatever comes.
+  static constexpr int kPasteStallMs = 10000;
+  // At most this many bytes are held for an unfinished sequence or control
+  // string; a longer one is garbage and dropped whole, however it is read.
+  static constexpr size_t kMaxPending = 1024;
+  // The most events one input byte can give (a character outside CP437 is
+  // three key records per byte), for sizing reads to the room left.
+  static constexpr size_t kMaxEventsPerByte = 3;
 
   // Which protocol the terminal speaks; affects only ambiguous bytes.
   void SetKitty(bool on) { kitty_ = on; }
@@ -53,13 +63,19 @@ class KeyDecoder {
   void Feed(std::string_view bytes, int64_t nowMs, std::vector<DecodedEvent>& out);
   // Called when nothing more arrived: a lone ESC pending for 50 ms becomes Esc
   // (key 011B); a stale partial sequence is flushed as keys: ESC and one more
-  // byte is Alt with that key, a longer unfinished sequence gives nothing (it
-  // was never typed), a paste silent for kPasteIdleMs ends.
+  // byte is Alt with that key, an unfinished control string (or SS3) is that
+  // Alt key and the keys typed after it, an unfinished control sequence gives
+  // nothing (it was never typed); a paste silent for kPasteIdleMs stalls and
+  // after kPasteStallMs ends.
   void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
   // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
   int MsUntilDue(int64_t nowMs) const;
-  // True between a bracketed paste's start and its end (or its silence).
-  bool Pasting() const { return pasting_; }
+  // True between a bracketed paste's start and its end, until it stalls: a
+  // reader that waits for the whole paste takes what came before a stall,
+  // and the late rest arrives as a paste of its own.
+  bool Pasting() const { return pasting_ && !pasteStalled_; }
+  // Bytes held for an unfinished sequence (never more than kMaxPending).
+  size_t PendingBytes() const { return buf_.size(); }
 
  private:
   struct Csi;
@@ -74,6 +90,13 @@ class KeyDecoder {
   size_t DecodeCsi(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
   size_t DecodeSs3(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
   size_t DecodeString(size_t pos, bool flush, std::vector<DecodedEvent>& out);
+  // ESC and the byte after it were Alt with that key, not the start of a
+  // sequence: emits the key and uses the two bytes, so what follows them
+  // decodes as the keys it is.
+  size_t AltPrefix(size_t pos, std::vector<DecodedEvent>& out);
+  // Drops the rest of an over-long sequence or string; returns the bytes
+  // used, ending the skip at the byte that closes it or cannot belong to it.
+  size_t SkipGarbage(size_t pos, bool flush);
   size_t DecodeText(size_t pos, bool flush, bool alt, std::vector<DecodedEvent>& out);
   size_t DecodePaste(size_t pos, bool flush, std::vector<DecodedEvent>& out);
   // A UTF-8 character at `pos`, typed with `state` or pasted (`status`
@@ -92,7 +115,10 @@ class KeyDecoder {
   // mask).
   void EmitPcKey(PcKey key, uint16_t state, bool fromMods, std::vector<DecodedEvent>& out);
   void EmitKey(KbdKeyInfo key, bool fromMods, std::vector<DecodedEvent>& out);
-  // A typed or pasted character: its CP437 record, or a beep.
+  // A typed or pasted character: its CP437 record; a character CP437 lacks
+  // (or holds only as a control code's glyph) becomes the records of its
+  // name form, the mark and two hex digits per UTF-8 byte, so it reaches the
+  // host exactly; U+2302 itself is the mark's record.
   void EmitChar(char32_t cp, uint8_t scan, uint16_t state, uint8_t status, bool fromMods,
                 std::vector<DecodedEvent>& out);
   void EmitSimple(DecodedEvent::Kind kind, int value, std::vector<DecodedEvent>& out);
@@ -110,6 +136,14 @@ class KeyDecoder {
   int64_t lastByteMs_ = 0;  // when bytes last arrived
   int64_t nowMs_ = 0;       // the time of the bytes being decoded
   bool pasting_ = false;
+  bool pasteStalled_ = false;  // the paste went silent before its end marker
+  bool pasteBeeped_ = false;   // a refused paste rings once
+  // What is being dropped: a control sequence in its parameters (with or
+  // without a private marker, which decides what `$` is) or intermediates,
+  // or a control string.
+  enum class Skip { kNone, kCsiParams, kCsiPrivParams, kCsiInter, kString };
+  Skip skip_ = Skip::kNone;  // dropping the rest of an over-long sequence
+  size_t stringScanned_ = 0;  // bytes of the control string left at buf_[0] already scanned
   uint16_t heldMods_ = 0;     // kitty modifier keys held, one bit per key code
   uint16_t lockState_ = 0;    // NumLock as the last kitty event reported it
   uint16_t live_ = 0;         // the mask last reported with kShift

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/bios_keys.h"
+#include "platform/host_path.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
 #include "testsupport/key_fixtures.h"
@@ -179,21 +180,58 @@ TEST(KeyDecoder, BracketedPasteGivesTextNeverEnter) {
             "pasted 1E61; pasted 3920; pasted 3062; pasted 3920; pasted 2E63; pasted 3920; "
             "pasted 2064; pasted 3920; pasted 1265; pasted 2166; key 1C0D");
   EXPECT_EQ(pasted.find("1C0D"), pasted.rfind("1C0D")) << "only the typed Enter";
-  // UTF-8 in CP437 passes, outside it beeps; the marker may come in pieces.
-  EXPECT_EQ(DecodePieces({"\x1b[200~\xc3", "\xa4\xe2\x82\xac\x1b[2", "01~"}), "pasted 0084; beep");
+  // UTF-8 in CP437 passes, outside it comes in the name form, bytes that are
+  // no UTF-8 ring once for the whole paste; the marker may come in pieces.
+  EXPECT_EQ(DecodePieces({"\x1b[200~\xc3", "\xa4\xff\xe2\x82\xac\xfe\x1b[2", "01~"}),
+            "pasted 0084; beep; pasted 007F; pasted 1245; pasted 0332; pasted 007F; pasted 0938; "
+            "pasted 0332; pasted 007F; pasted 1E41; pasted 2E43");
   // A CR LF split between reads is still one line end.
   EXPECT_EQ(DecodePieces({"\x1b[200~x\r", "\ny\x1b[201~"}),
             "pasted 2D78; pasted 3920; pasted 1579");
 }
 
-TEST(KeyDecoder, PasteWithoutEndMarkerReleasesTheKeyboard) {
+TEST(KeyDecoder, LateRestOfAPasteIsNeverEnter) {
+  constexpr int64_t kIdle = KeyDecoder::kPasteIdleMs;
+  struct Case {
+    const char* name;
+    std::string late;  // what comes after the paste fell silent
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the rest is text until the end marker", "c\rd\x1b[201~\r",
+       "pasted 2E63; pasted 3920; pasted 2064; key 1C0D"},
+      {"a key sent as a sequence acts and ends the paste", "\x1b[Ax\r",
+       "key 48E0; key 2D78; key 1C0D"},
+      {"so does Esc", "\x1b", "key 011B"},
+      {"kitty's keys are sequences too", "\x1b[13u", "key 1C0D"},
+      {"escapes that are no key stay dropped", "\x1b[31m\r", "pasted 3920"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder dec;
+    std::vector<DecodedEvent> out;
+    dec.Feed("\x1b[200~ab", 0, out);
+    EXPECT_EQ(dec.MsUntilDue(10), kIdle - 10);
+    dec.Tick(kIdle, out);
+    out.clear();
+    dec.Feed(c.late, kIdle + 500, out);
+    dec.Tick(kIdle + 600, out);
+    EXPECT_EQ(Describe(out), c.expected);
+  }
+  // Long silence ends a paste whose end marker never came.
   KeyDecoder dec;
   std::vector<DecodedEvent> out;
   dec.Feed("\x1b[200~ab", 0, out);
-  EXPECT_EQ(dec.MsUntilDue(10), KeyDecoder::kPasteIdleMs - 10);
-  dec.Tick(KeyDecoder::kPasteIdleMs, out);
+  EXPECT_EQ(dec.MsUntilDue(kIdle), 0);
+  dec.Tick(kIdle, out);
+  EXPECT_EQ(dec.MsUntilDue(kIdle), KeyDecoder::kPasteStallMs - kIdle);
   out.clear();
-  dec.Feed("\r", KeyDecoder::kPasteIdleMs + 1, out);
+  dec.Feed("\r", KeyDecoder::kPasteStallMs - 1, out);
+  dec.Tick(KeyDecoder::kPasteStallMs + 100, out);
+  EXPECT_EQ(Describe(out), "pasted 3920");
+  out.clear();
+  dec.Feed("\r", 2 * KeyDecoder::kPasteStallMs, out);
+  dec.Tick(2 * KeyDecoder::kPasteStallMs + 100, out);
   EXPECT_EQ(Describe(out), "key 1C0D");
 }
 
@@ -245,7 +283,6 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
   };
   const Case cases[] = {
       {"unfinished CSI times out to nothing", "\x1b[1;5", ""},
-      {"unfinished SS3 times out to nothing", "\x1bO5", ""},
       {"unknown tilde key", "\x1b[99~", ""},
       {"a cursor report we never asked for", "\x1b[12;40R", ""},
       {"but row 1 is Ctrl+F3", "\x1b[1;5R", "key 6000 fs 0004"},
@@ -254,10 +291,10 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
       {"not a console F key: the byte after is kept", "\x1b[[x", "key 2D78"},
       {"lone ESC O is Alt+Shift+O", "\x1bO", "key 1800 fs 000A"},
       {"lone ESC P is Alt+P", "\x1bP", "key 1900 fs 000A"},
-      {"unfinished string is dropped", "\x1bP1$r", ""},
+      {"strings are answers, not keys", "\x1bP1$r0m\x1b\\\x1b]11;rgb:0/0/0\a", ""},
       {"invalid UTF-8 beeps once per byte", "\xff\xfe", "beep; beep"},
       {"truncated UTF-8 beeps once", "\xe2\x82", "beep"},
-      {"CP437 control glyphs are refused", "\xe2\x98\xbc", "beep"},
+      {"typed C1 controls are refused", "\xc2\x85", "beep"},
       {"two ESCs are two Esc keys", "\x1b\x1b", "key 011B; key 011B"},
       {"ESC ESC [ A is Alt+Up", "\x1b\x1b[A", "key 9800 fs 0008"},
       {"endless parameters end", std::string("\x1b[") + std::string(400, '1') + "~", ""},
@@ -266,6 +303,120 @@ TEST(KeyDecoder, GarbageNeverTypesKeys) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.bytes), c.expected);
   }
+}
+
+TEST(KeyDecoder, AltKeysThatStartSequencesKeepTheKeysAfterThem) {
+  // Alt+Shift+P, Alt+], Alt+Shift+X, Alt+^, Alt+_ and Alt+Shift+O send ESC and
+  // the key: what is typed within 50 ms after must not vanish into a
+  // sequence that never ends.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Alt+Shift+P then a", "\x1bPa", "key 1900 fs 000A; key 1E61"},
+      {"Alt+] then Enter", "\x1b]\r", "key 1B00 fs 0008; key 1C0D"},
+      {"Alt+Shift+X then Up", "\x1bX\x1b[A", "key 2D00 fs 000A; key 48E0"},
+      {"Alt+^ then 1 2", "\x1b^12", "key 7D00 fs 000A; key 0231; key 0332"},
+      {"Alt+_ then Alt+_", "\x1b_\x1b_", "key 8200 fs 000A; key 8200 fs 000A"},
+      {"Alt+Shift+O then l", "\x1bOl", "key 1800 fs 000A; key 266C"},
+      {"Alt+Shift+O then 5", "\x1bO5", "key 1800 fs 000A; key 0635"},
+      {"Alt+Shift+O then Backspace", "\x1bO\x7f", "key 1800 fs 000A; key 0E08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes), c.expected);
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      EXPECT_EQ(DecodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.expected)
+          << "cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, LongSequencesDecodeTheSameHoweverTheyAreRead) {
+  const std::string longCsi = "\x1b[" + std::string(300, '1') + "~";
+  const std::string longString = "\x1b]" + std::string(3000, 'x') + "\a";
+  const std::string brokenString = "\x1b]" + std::string(3000, 'x') + "\r";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"an over-long CSI is dropped whole", longCsi + "a", "key 1E61"},
+      {"an over-long string is dropped whole", longString + "a", "key 1E61"},
+      {"a control code ends an over-long string", brokenString + "a", "key 1C0D; key 1E61"},
+      {"an over-long CSI broken after its intermediates",
+       "\x1b[" + std::string(280, '1') + "&11~a", "key 0231; key 0231; key 297E; key 1E61"},
+      {"an over-long private CSI takes $ as an intermediate",
+       "\x1b[?" + std::string(280, '1') + "$1~a", "key 0231; key 297E; key 1E61"},
+      {"an over-long rxvt key ends at its $", "\x1b[" + std::string(280, '1') + "$a", "key 1E61"},
+      {"a string read in pieces after keys", "xy\x1b]11;rgb:0/0/0\az", "key 2D78; key 1579; key 2C7A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes), c.expected);
+    for (size_t cut = 1; cut < c.bytes.size(); cut += c.bytes.size() > 100 ? 7 : 1) {
+      ASSERT_EQ(DecodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.expected)
+          << "cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, EndlessControlStringIsNeverHeld) {
+  KeyDecoder dec;
+  std::vector<DecodedEvent> out;
+  dec.Feed("\x1bP", 0, out);
+  const std::string chunk(4096, 'q');
+  for (int i = 0; i < 2000; ++i) {  // 8 MB
+    dec.Feed(chunk, i / 100, out);
+    ASSERT_LE(dec.PendingBytes(), KeyDecoder::kMaxPending);
+  }
+  EXPECT_TRUE(out.empty());
+  dec.Feed("\x1b\\x", 30, out);
+  EXPECT_EQ(Describe(out), "key 2D78");
+}
+
+TEST(KeyDecoder, CharactersOutsideCp437ArriveInTheNameForm) {
+  struct Case {
+    const char* name;
+    std::string typed;  // UTF-8 as the terminal sends it
+    bool kitty;
+  };
+  const Case cases[] = {
+      {"CJK", "\xe6\x97\xa5\xe6\x9c\xac", false},
+      {"emoji", "\xf0\x9f\x98\x80", false},
+      {"decomposed e acute", "e\xcc\x81", false},
+      {"a CP437 control glyph", "\xe2\x98\xbc", false},
+      {"the mark itself", "\xe2\x8c\x82", false},
+      {"pasted", "\x1b[200~\xe6\x97\xa5 \xe2\x8c\x82\x1b[201~", false},
+      {"kitty's text field", "\x1b[26085;1;26085u", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder dec;
+    dec.SetKitty(c.kitty);
+    std::vector<DecodedEvent> out;
+    dec.Feed(c.typed, 0, out);
+    dec.Tick(KeyDecoder::kPasteIdleMs, out);
+    std::string text;
+    for (const DecodedEvent& e : out) {
+      ASSERT_EQ(e.kind, DecodedEvent::Kind::kKey) << Describe(out);
+      text.push_back(static_cast<char>(e.key.chChar));
+    }
+    // What the command line holds converts back to exactly what was typed.
+    std::string host = c.typed;
+    if (c.kitty) host = "\xe6\x97\xa5";
+    if (host.starts_with("\x1b[200~")) host = "\xe6\x97\xa5 \xe2\x8c\x82";
+    EXPECT_EQ(ProgramTextToHost(text), host) << Describe(out);
+  }
+  // The mark is one record of its own, not Backspace (0E08) or Ctrl+Backspace (0E7F);
+  // typed before two hex digits it is an escape, as in names.
+  EXPECT_EQ(Decode("\xe2\x8c\x82"), "key 007F");
+  EXPECT_EQ(ProgramTextToHost("\x7f" "41"), "A");
+  EXPECT_EQ(Decode("\xe6\x97\xa5"),
+            "key 007F; key 1245; key 0736; key 007F; key 0A39; key 0837; key 007F; key 1E41; "
+            "key 0635");
 }
 
 TEST(KeyDecoder, RandomBytesNeverHangOrGrow) {
@@ -284,12 +435,15 @@ TEST(KeyDecoder, RandomBytesNeverHangOrGrow) {
       for (int k = 0; k < len; ++k) chunk.push_back(alphabet[rng() % alphabet.size()]);
       now += rng() % 70;
       dec.Feed(chunk, now, out);
+      ASSERT_LE(dec.PendingBytes(), KeyDecoder::kMaxPending);
     }
     dec.Tick(now + KeyDecoder::kPasteIdleMs, out);
     EXPECT_EQ(dec.MsUntilDue(now + KeyDecoder::kPasteIdleMs), -1);
     for (const DecodedEvent& e : out) {
       if (e.kind == DecodedEvent::Kind::kKey && !(e.key.fbStatus & kKbdPasted)) {
-        EXPECT_TRUE(e.key.chScan != 0 || e.key.chChar >= 0x80) << Describe({e});
+        EXPECT_TRUE(e.key.chScan != 0 || e.key.chChar >= 0x80 ||
+                    e.key.chChar == static_cast<uint8_t>(kEscapeMark))
+            << Describe({e});
       }
     }
   }

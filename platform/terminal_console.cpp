@@ -42,9 +42,14 @@ struct SignalShared {
 
 SignalShared g_term;
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction g_oldActions[sizeof(kFatalSignals) / sizeof(int)];
+// Every signal whose default action ends the process (the real-time ones
+// too, added at run time): each gives the terminal back first.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGILL,    SIGUSR1, SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP,
+                                 SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
+struct sigaction g_oldActions[NSIG];
+bool g_handled[NSIG];
 struct sigaction g_oldWinch, g_oldTstp, g_oldCont;
 bool g_atexitInstalled = false;
 
@@ -93,6 +98,15 @@ void OnFatalSignal(int sig) {
   // SA_RESETHAND put the default action back; dying by the same signal
   // tells the parent what happened.
   raise(sig);
+  // Still here: as process 1 of a namespace the default action is to
+  // ignore; the program ends all the same, with the shell's status for it.
+  _exit(128 + sig);
+}
+
+template <typename F>
+void ForEachFatalSignal(F f) {
+  for (int sig : kFatalSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
 void OnWinch(int) {
@@ -140,9 +154,12 @@ void InstallHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(int); ++i) {
-    sigaction(kFatalSignals[i], &sa, &g_oldActions[i]);
-  }
+  ForEachFatalSignal([&](int sig) {
+    // A signal the program was started with ignored (nohup) stays ignored.
+    g_handled[sig] = sigaction(sig, nullptr, &g_oldActions[sig]) == 0 &&
+                     g_oldActions[sig].sa_handler != SIG_IGN &&
+                     sigaction(sig, &sa, nullptr) == 0;
+  });
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &g_oldWinch);
@@ -157,9 +174,10 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(int); ++i) {
-    sigaction(kFatalSignals[i], &g_oldActions[i], nullptr);
-  }
+  ForEachFatalSignal([](int sig) {
+    if (g_handled[sig]) sigaction(sig, &g_oldActions[sig], nullptr);
+    g_handled[sig] = false;
+  });
   sigaction(SIGWINCH, &g_oldWinch, nullptr);
   sigaction(SIGTSTP, &g_oldTstp, nullptr);
   sigaction(SIGCONT, &g_oldCont, nullptr);
@@ -182,6 +200,9 @@ struct termios RawMode(struct termios t) {
   t.c_cc[VTIME] = 0;
   return t;
 }
+
+constexpr size_t kReadChunk = 4096;
+constexpr size_t kMinRead = 256;
 
 bool IsModifyOtherKeysForm(const std::string& raw) {
   if (raw.rfind("\x1b[27;", 0) == 0) return true;
@@ -262,15 +283,18 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   if (tcgetattr(fd_, &saved) != 0) {
     return fail(std::string("cannot read the terminal settings: ") + strerror(errno));
   }
-  // A virtual console answers KDGKBTYPE; TERM=linux alone may be a remote
-  // login from one, whose keyboard and screen are not ours to poll.
+  // Only a virtual console answers KDGKBTYPE. TERM=linux alone may be a
+  // terminal window or a remote login from a console, whose keyboard and
+  // screen are not ours to poll: it gets the terminal's modes (the
+  // alternate screen keeps command output, the mouse reports where it can),
+  // and is only drawn as the console is (colours, no cursor shapes).
   char kbType = 0;
   virtualConsole_ = ioctl(fd_, KDGKBTYPE, &kbType) == 0;
-  linuxConsole_ = setup.forceLinuxConsole || setup.term == "linux" || virtualConsole_;
+  linuxConsole_ = setup.forceLinuxConsole || virtualConsole_;
   RenderOptions options;
+  options.linuxConsole = linuxConsole_ || setup.term == "linux";
   options.truecolor =
-      !linuxConsole_ && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
-  options.linuxConsole = linuxConsole_;
+      !options.linuxConsole && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   renderer_.SetOptions(options);
   shiftSource_ = std::move(setup.shiftSource);
   if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
@@ -613,6 +637,11 @@ void TerminalConsole::PumpInput(int waitMs) {
   std::vector<DecodedEvent> events;
   for (;;) {
     if ((g_term.resized || g_term.continued) && TakeSignals()) return;
+    // Read only what the queue has room for; the rest waits in the terminal.
+    // While keys wait, no read for a handful of bytes: one call per key
+    // would cost more than the keys.
+    const size_t readMax = std::min(kReadChunk, InputRoom() / KeyDecoder::kMaxEventsPerByte);
+    if (readMax == 0 || (readMax < kMinRead && InputQueued())) return;
     int64_t now = clock.MonotonicMs();
     int timeout = -1;
     if (waitMs >= 0) timeout = static_cast<int>(std::max<int64_t>(0, start + waitMs - now));
@@ -626,8 +655,8 @@ void TerminalConsole::PumpInput(int waitMs) {
     now = clock.MonotonicMs();
     events.clear();
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buf[4096];
-      const ssize_t r = read(fd_, buf, sizeof buf);
+      char buf[kReadChunk];
+      const ssize_t r = read(fd_, buf, readMax);
       if (r > 0) {
         decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), now, events);
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -72,7 +72,8 @@ class TerminalConsole final : public Console {
   void EnterScreen() override;
   void ShowUserScreen(bool shown) override;
 
-  // True on the Linux console (or TERM=linux): no alternate screen, no modes.
+  // True on the Linux virtual console (its own ioctl answers, whatever TERM
+  // says): no alternate screen, no modes.
   bool IsLinuxConsole() const { return linuxConsole_; }
   // True when the probe found the kitty keyboard protocol.
   bool KittyKeyboard() const { return kitty_; }
@@ -108,7 +109,7 @@ class TerminalConsole final : public Console {
   bool started_ = false;
   bool handleSignals_ = false;
   bool linuxConsole_ = false;
-  bool virtualConsole_ = false;  // a real virtual console, not TERM=linux alone
+  bool virtualConsole_ = false;  // KDGKBTYPE answered: a real virtual console
   bool kitty_ = false;
   bool left_ = false;
   bool userShown_ = false;

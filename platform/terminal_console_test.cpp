@@ -180,6 +180,55 @@ TEST(TerminalConsole, ChildHandoverRestoresCookedModeAndRepaintsAfter) {
   EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+TEST(TerminalConsole, HugePasteWaitsInTheTerminalAndArrivesWhole) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  pty.Type("\x1b[?62c");
+  std::string error;
+  ASSERT_TRUE(con.Start(pty.Setup(), error));
+  pty.Drain();
+  constexpr size_t kText = 100000;
+  std::string paste = "\x1b[200~";
+  for (size_t i = 0; i < kText; ++i) paste.push_back(static_cast<char>('a' + i % 26));
+  paste += "\x1b[201~";
+  fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+  size_t sent = 0;
+  auto send = [&] {
+    while (sent < paste.size()) {
+      const ssize_t w = write(pty.master, paste.data() + sent, paste.size() - sent);
+      if (w <= 0) return;
+      sent += static_cast<size_t>(w);
+    }
+  };
+  // The main loop polls the mouse on every round, which reads the terminal
+  // even while keys wait; with nobody taking keys the console must stop
+  // reading once its queue is full.
+  MouEventInfo ev;
+  for (int i = 0; i < 200; ++i) {
+    send();
+    con.MouReadEventQue(ev, kIoNoWait);
+  }
+  EXPECT_LT(sent, paste.size() / 2) << "the console kept reading into its queue";
+  // Taking the keys lets the rest in, every character in order.
+  size_t taken = 0;
+  KbdKeyInfo key;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken < kText && std::chrono::steady_clock::now() < deadline) {
+    send();
+    con.MouReadEventQue(ev, kIoNoWait);
+    if (con.KbdCharIn(key, kIoNoWait) != kNoError) {
+      con.WaitInput(5);
+      continue;
+    }
+    ASSERT_EQ(key.chChar, 'a' + taken % 26) << "at " << taken;
+    ASSERT_TRUE(key.fbStatus & kKbdPasted);
+    ++taken;
+  }
+  EXPECT_EQ(taken, kText);
+  EXPECT_EQ(pty.Drain().find('\a'), std::string::npos) << "no bell for a paste that fits";
+}
+
 TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
   PtyPair pty;
   SystemClock clock;

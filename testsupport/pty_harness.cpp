@@ -139,6 +139,8 @@ bool PtyHarness::Start(const PtyOptions& options, std::string& error) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing ignored by whoever ran the tests reaches the program.
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -25,6 +25,10 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# A character outside CP437 arrives in the name form: the mark and two hex
+# digits per UTF-8 byte (the euro sign is E2 82 AC).
+EURO = "007F 1245 0332 007F 0938 0332 007F 1E41 2E43".split()
+
 # (xdotool key keyName, description, expected events for a legacy terminal,
 #  expected events under the kitty protocol or None when the same).
 # Key records are scan:char in hex, "fs" the modifiers the record carries.
@@ -90,7 +94,7 @@ KEYS = [
     ("alt+1", "Alt+1", "key 7800 fs 0008", None),
     ("alt+0", "Alt+0", "key 8100 fs 0008", None),
     ("odiaeresis", "o umlaut", "key 0094", None),
-    ("EuroSign", "euro sign", "beep", None),
+    ("EuroSign", "euro sign", "; ".join("key " + r for r in EURO), None),
 ]
 
 # Keypad keys pressed with NumLock on, then off.
@@ -128,7 +132,8 @@ GREY_PAD = {"Pad7": "key 47E0", "Pad8": "key 48E0", "Pad2": "key 50E0", "Pad0": 
 def paste_expect(terminal):
     word = lambda text: "".join("pasted %s; " % code for code in text.split())
     head = word("186F 316E 1265") + "pasted 3920; " + word("1474 1177 186F") + "pasted 3920; "
-    tail = "pasted 2D78; pasted 3920; pasted 1579; pasted 3920; pasted 0084; pasted 3920; beep"
+    tail = "pasted 2D78; pasted 3920; pasted 1579; pasted 3920; pasted 0084; pasted 3920; " + "; ".join(
+        "pasted " + r for r in EURO)
     if terminal == "kitty":
         return "shift 0004; shift 0006; " + head + tail + "; shift 0004; shift 0000"
     return head + "pasted 3920; " + tail  # LF became CR, so CR LF is two line ends
