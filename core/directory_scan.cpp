@@ -1,6 +1,7 @@
 #include "core/directory_scan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "lib/trim.h"
@@ -77,16 +78,22 @@ KeyPrefix PrefixOf(const std::string& key) {
 
 struct Slot {
   KeyPrefix prefix;
-  const std::string* key;
-  size_t from;
+  const FileEntry* entry;
 };
 
-// True when slot `a`'s key sorts before `b`'s: by the prefixes, and by the
-// whole keys where those agree.
+// The name that breaks a tie of keys: the one the file system holds.
+const std::string& ExactName(const FileEntry& e) {
+  return e.fileName.empty() ? e.name : e.fileName;
+}
+
+// True when slot `a`'s entry sorts before `b`'s: by the prefixes, by the
+// whole keys where those agree, and by the exact names where the keys do.
 inline bool SlotBefore(const Slot& a, const Slot& b) {
   if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
   if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
-  return *a.key < *b.key;
+  const int keys = a.entry->sortKey.compare(b.entry->sortKey);
+  if (keys != 0) return keys < 0;
+  return ExactName(*a.entry) < ExactName(*b.entry);
 }
 
 // The quicksort proper over `slots`, which stand for the records: it
@@ -149,30 +156,29 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
   std::vector<Slot> slots;
   slots.reserve(static_cast<size_t>(last - first + 1));
   for (ptrdiff_t k = first; k <= last; ++k) {
-    const std::string& key = list[static_cast<size_t>(k)].sortKey;
-    slots.push_back({PrefixOf(key), &key, static_cast<size_t>(k)});
+    const FileEntry& e = list[static_cast<size_t>(k)];
+    slots.push_back({PrefixOf(e.sortKey), &e});
   }
   SortSlots(slots, before);
+  FileEntry* const base = list.data() + first;
+  std::vector<size_t> from(slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) from[k] = static_cast<size_t>(slots[k].entry - base);
+  std::vector<Slot>().swap(slots);
   // Put every record where its slot ended, following each cycle of the
-  // permutation once.
-  std::vector<bool> placed(slots.size(), false);
-  for (size_t start = 0; start < slots.size(); ++start) {
-    if (placed[start]) continue;
-    if (slots[start].from - static_cast<size_t>(first) == start) {
-      placed[start] = true;
-      continue;
-    }
+  // permutation once; a placed position is marked by pointing at itself.
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
     size_t at = start;
-    FileEntry held = std::move(list[static_cast<size_t>(first) + at]);
+    FileEntry held = std::move(base[at]);
     for (;;) {
-      placed[at] = true;
-      const size_t from = slots[at].from - static_cast<size_t>(first);
-      if (from == start) {
-        list[static_cast<size_t>(first) + at] = std::move(held);
+      const size_t next = from[at];
+      from[at] = at;
+      if (next == start) {
+        base[at] = std::move(held);
         break;
       }
-      list[static_cast<size_t>(first) + at] = std::move(list[static_cast<size_t>(first) + from]);
-      at = from;
+      base[at] = std::move(base[next]);
+      at = next;
     }
   }
 }
@@ -225,12 +231,24 @@ std::string FormatPackedTime(uint16_t packed) {
   return text;
 }
 
+std::string EntryDate(const FileEntry& entry) {
+  return entry.undated ? std::string(8, ' ') : FormatPackedDate(entry.date);
+}
+
+std::string EntryTime(const FileEntry& entry) {
+  return entry.undated ? std::string(5, ' ') : FormatPackedTime(entry.time);
+}
+
 namespace {
 
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
 // The sort key of an entry given by its parts; see BuildSortKey.
-std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
-                       std::string_view date, std::string_view time, int sortMode,
-                       bool descending) {
+std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size, uint16_t date,
+                       uint16_t time, bool undated, int sortMode, bool descending) {
   const bool directory = (attributes & kAttrDirectory) != 0;
   std::string key(1, ' ');
   switch (sortMode) {
@@ -246,15 +264,22 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
       AppendUpper(key, base);
       break;
     }
-    case kSortDate: {
-      const std::string day = RightAlign(TrimEnd(date), 8);
-      key.append(day, 6, 2);  // year
-      key.append(day, 3, 2);  // month
-      key.append(day, 0, 2);  // day, a blank before 1 to 9
-      key += RightAlign(TrimEnd(time), 5);
-      key += ' ';
+    case kSortDate:
+      // The whole year, so that 1985 comes before 2005, then month, day,
+      // hours, minutes and seconds; an undated entry before every date.
+      if (undated) {
+        key.append(14, ' ');
+      } else {
+        const int year = 1980 + (date >> 9);
+        AppendTwoDigits(key, year / 100);
+        AppendTwoDigits(key, year % 100);
+        AppendTwoDigits(key, (date >> 5) & 0x0F);
+        AppendTwoDigits(key, date & 0x1F);
+        AppendTwoDigits(key, (time >> 11) & 0x1F);
+        AppendTwoDigits(key, (time >> 5) & 0x3F);
+        AppendTwoDigits(key, (time & 0x1F) * 2);
+      }
       break;
-    }
     case kSortSize:
       if (directory) {
         AppendUpper(key, name);
@@ -277,8 +302,8 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
 std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
   const std::string_view name =
       entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
-  return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, sortMode,
-                    descending);
+  return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, entry.undated,
+                    sortMode, descending);
 }
 
 void SortEntries(PanelState& panel, int first, int count) {
@@ -303,20 +328,56 @@ void ResortEntries(PanelState& panel, bool descending) {
   }
 }
 
-namespace {
+int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& options) {
+  std::erase_if(entries, [&](const FileEntry& e) {
+    const std::string& exact = e.fileName;
+    if (exact.empty() || exact == ".") return true;
+    if (IsParent(exact)) return options.root;
+    return (e.attributes & kAttrHidden) != 0 && !options.showHidden;
+  });
+  if (!options.root && (entries.empty() || !IsParent(entries.front().fileName))) {
+    FileEntry parent;
+    parent.fileName = "..";
+    parent.attributes = kAttrDirectory;
+    if (entries.empty()) {
+      parent.undated = true;
+    } else {
+      parent.date = entries.front().date;
+      parent.time = entries.front().time;
+    }
+    entries.push_back(std::move(parent));
+  }
 
-// One search result kept until the list is sorted.
-struct Found {
-  std::string name;
-  int64_t size = 0;
-  uint16_t attributes = 0;
-  uint16_t date = 0;
-  uint16_t time = 0;
-  bool link = false;
-  bool blankTime = false;  // the synthetic ".." of an empty listing
-};
-
-}  // namespace
+  const bool lowerNames = options.shortNames || !options.keepNameCase;
+  const int sortMode = options.sortMode;
+  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
+  int64_t total = 0;
+  for (FileEntry& e : entries) {
+    std::string shown = e.fileName;
+    if (lowerNames) {
+      const bool directory = (e.attributes & kAttrDirectory) != 0;
+      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
+    }
+    e.name = options.shortNames ? SplitShortName(shown) : std::move(shown);
+    e.selected = 0;
+    total += e.size;
+    if (sorted) {
+      e.sortKey = SortKeyFor(e.fileName, e.attributes, e.size, e.date, e.time, e.undated,
+                             sortMode, options.descending);
+    } else {
+      e.sortKey.clear();
+    }
+  }
+  if (sorted && entries.size() > 1) {
+    const ptrdiff_t last = static_cast<ptrdiff_t>(entries.size()) - 1;
+    if (options.descending) {
+      QuickSort(entries, 0, last, [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
+    } else {
+      QuickSort(entries, 0, last, [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
+    }
+  }
+  return total;
+}
 
 void ScanDirectory(Shell& sh, std::string_view pattern) {
   AppState& st = sh.st;
@@ -326,7 +387,6 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   std::string dir;
   st.LastResult = sys.DosQCurDir(0, dir);
   dir = TrimEnd(dir);
-  const bool root = dir.empty();
 
   panel.totalBytes = 0;
   // The old list goes first, so a large directory is never held twice.
@@ -341,92 +401,48 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   full += dir;
   panel.shortNames = !sys.AcceptsLongNames(full);
 
-  const bool lowerNames = panel.shortNames || !st.KeepNameCase;
-  const int sortMode = panel.sortMode;
-  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
-  const bool descending = st.SortDescending;
-
-  std::vector<Found> found;
+  // The search's results are gathered in runs of a fixed size and then
+  // moved into a list of the exact length: a list grown by doubling would
+  // hold its old and new storage at once, half again the list's size.
+  constexpr size_t kRun = 4096;
+  std::vector<std::vector<FileEntry>> runs;
+  size_t count = 0;
   HDir handle = kHdirCreate;
   FileFindBuf buf;
-  uint16_t count = 1;
-  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, count);
+  uint16_t found = 1;
+  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
   st.LastResult = rc;
-  while (rc == kNoError && count > 0) {
-    const std::string& exact = buf.achName;
-    const bool hidden = (buf.attrFile & kAttrHidden) != 0;
-    const bool skip = exact == "." || exact.empty() || (root && IsParent(exact)) ||
-                      (hidden && !st.ShowHidden && !IsParent(exact));
-    if (!skip) {
-      Found& f = found.emplace_back();
-      f.name = std::move(buf.achName);
-      f.size = static_cast<int64_t>(buf.cbFile);
-      f.attributes = buf.attrFile;
-      f.date = buf.fdateLastWrite.packed;
-      f.time = buf.ftimeLastWrite.packed;
-      f.link = buf.link;
-    }
+  while (rc == kNoError && found > 0) {
+    if (runs.empty() || runs.back().size() == kRun) runs.emplace_back().reserve(kRun);
+    FileEntry& e = runs.back().emplace_back();
+    e.fileName = std::move(buf.achName);
+    e.size = static_cast<int64_t>(buf.cbFile);
+    e.attributes = buf.attrFile;
+    e.date = buf.fdateLastWrite.packed;
+    e.time = buf.ftimeLastWrite.packed;
+    e.link = buf.link;
+    ++count;
     buf = FileFindBuf();
-    rc = sys.DosFindNext(handle, buf, count);
+    rc = sys.DosFindNext(handle, buf, found);
     st.LastResult = rc;
   }
   sys.DosFindClose(handle);
 
-  if (!root && (found.empty() || !IsParent(found.front().name))) {
-    Found parent;
-    parent.name = "..";
-    parent.attributes = kAttrDirectory;
-    if (found.empty()) {
-      parent.blankTime = true;
-    } else {
-      parent.date = found.front().date;
-      parent.time = found.front().time;
-    }
-    found.push_back(std::move(parent));
+  panel.entries.reserve(count + 1);  // room for a ".." of its own
+  for (std::vector<FileEntry>& run : runs) {
+    std::move(run.begin(), run.end(), std::back_inserter(panel.entries));
+    std::vector<FileEntry>().swap(run);
   }
+  std::vector<std::vector<FileEntry>>().swap(runs);
 
-  // The keys are sorted before any record is made, so the records are built
-  // once, in their final order.
-  std::vector<std::string> keys(sorted ? found.size() : 0);
-  std::vector<size_t> order(found.size());
-  for (size_t i = 0; i < found.size(); ++i) order[i] = i;
-  if (sorted) {
-    std::vector<Slot> slots;
-    slots.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-      const Found& f = found[i];
-      const bool dated = sortMode == kSortDate && !f.blankTime;
-      keys[i] = SortKeyFor(f.name, f.attributes, f.size, dated ? FormatPackedDate(f.date) : "",
-                           dated ? FormatPackedTime(f.time) : "", sortMode, descending);
-      slots.push_back({PrefixOf(keys[i]), &keys[i], i});
-    }
-    if (descending) {
-      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
-    } else {
-      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
-    }
-    for (size_t i = 0; i < slots.size(); ++i) order[i] = slots[i].from;
-  }
-
-  panel.entries.reserve(found.size());
-  for (size_t index : order) {
-    Found& f = found[index];
-    FileEntry& e = panel.entries.emplace_back();
-    std::string shown = f.name;
-    if (lowerNames) {
-      const bool directory = (f.attributes & kAttrDirectory) != 0;
-      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
-    }
-    e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
-    e.fileName = std::move(f.name);
-    e.size = f.size;
-    e.attributes = f.attributes;
-    e.link = f.link;
-    panel.totalBytes += e.size;
-    e.date = f.blankTime ? std::string(8, ' ') : FormatPackedDate(f.date);
-    e.time = f.blankTime ? std::string(5, ' ') : FormatPackedTime(f.time);
-    if (sorted) e.sortKey = std::move(keys[index]);
-  }
+  EntryOptions options;
+  options.root = dir.empty();
+  options.shortNames = panel.shortNames;
+  options.keepNameCase = st.KeepNameCase;
+  options.showHidden = st.ShowHidden;
+  options.sortMode = panel.sortMode;
+  options.descending = st.SortDescending;
+  panel.totalBytes = BuildEntries(panel.entries, options);
 }
 
 }  // namespace pdk

@@ -36,13 +36,15 @@ int InteriorColumn(int panel) {
   return PanelColumn(panel) + 1;
 }
 
-bool IsParentName(std::string_view name) {
-  return name.substr(0, 2) == "..";
+// Only ".." itself leads up: "..." and "..foo" are directories like any
+// other.
+bool IsParentEntry(const FileEntry& entry) {
+  return (entry.fileName.empty() ? entry.name : entry.fileName) == "..";
 }
 
 std::string DirectoryMark(const FileEntry& entry) {
   std::string mark(1, '\x10');
-  mark += IsParentName(entry.name) ? "UP--DIR" : "SUB-DIR";
+  mark += IsParentEntry(entry) ? "UP--DIR" : "SUB-DIR";
   mark += '\x11';
   return mark;
 }
@@ -81,9 +83,9 @@ std::string FileRowText(const FileEntry& entry) {
   row += (entry.attributes & kAttrHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
-  row += Fit(entry.date, 8);
+  row += EntryDate(entry);
   row += kColumnLine;
-  row += Fit(entry.time, 5);
+  row += EntryTime(entry);
   return row;
 }
 
@@ -213,8 +215,8 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
     Write(sh, Fit(e.name, 13), row, col, attr);
     if (e.attributes & kAttrHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
     Write(sh, SizeOrMark(e), row, col + 14, attr);
-    Write(sh, Fit(e.date, 8), row, col + 24, attr);
-    Write(sh, Fit(e.time, 5), row, col + 33, attr);
+    Write(sh, EntryDate(e), row, col + 24, attr);
+    Write(sh, EntryTime(e), row, col + 33, attr);
   }
 
   if (panel.selectedCount == 0) ShowStatusName(sh);

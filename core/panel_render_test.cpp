@@ -57,24 +57,44 @@ TEST(PanelTitle, PathsOf36CharactersAreShortened) {
   EXPECT_EQ(s.con.Attr(2, 3), MakeAttr(s.st.STROFG, s.st.STROBG));
 }
 
+uint16_t PackedDate(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+uint16_t PackedTime(int hour, int minute) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5));
+}
+
 TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   FileEntry up;
   up.name = "..";
   up.attributes = kAttrDirectory;
-  up.date = " 1.02.24";
-  up.time = "12.00";
+  up.date = PackedDate(2024, 2, 1);
+  up.time = PackedTime(12, 0);
   EXPECT_EQ(FileRowText(up),
             "..           \xB3\x10UP--DIR\x11\xB3 1.02.24\xB3"
             "12.00");
   FileEntry dir = up;
   dir.name = "DOCS";
   EXPECT_EQ(FileRowText(dir).substr(13, 10), "\xB3\x10SUB-DIR\x11");
+  // Names that only begin with ".." are directories of their own.
+  for (const char* name : {"...", "..foo"}) {
+    SCOPED_TRACE(name);
+    FileEntry dots = up;
+    dots.name = name;
+    dots.fileName = name;
+    dots.attributes = kAttrDirectory | kAttrHidden;
+    EXPECT_EQ(FileRowText(dots).substr(13, 10), "\xB1\x10SUB-DIR\x11");
+  }
+  FileEntry blank = up;
+  blank.undated = true;
+  EXPECT_EQ(FileRowText(blank).substr(23), "\xB3        \xB3     ");
   FileEntry hidden;
   hidden.name = ".profile-with-a-long-name";
   hidden.attributes = kAttrHidden;
   hidden.size = 42;
-  hidden.date = "15.03.01";
-  hidden.time = " 9.05";
+  hidden.date = PackedDate(2001, 3, 15);
+  hidden.time = PackedTime(9, 5);
   EXPECT_EQ(FileRowText(hidden),
             ".profile-with\xB1       42\xB3"
             "15.03.01\xB3 9.05");
