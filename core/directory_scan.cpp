@@ -1,7 +1,6 @@
 #include "core/directory_scan.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "lib/trim.h"
@@ -401,39 +400,50 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   full += dir;
   panel.shortNames = !sys.AcceptsLongNames(full);
 
-  // The search's results are gathered in runs of a fixed size and then
-  // moved into a list of the exact length: a list grown by doubling would
-  // hold its old and new storage at once, half again the list's size.
-  constexpr size_t kRun = 4096;
-  std::vector<std::vector<FileEntry>> runs;
-  size_t count = 0;
+  // The search's results are gathered compactly, the names end to end in
+  // one text, and only then made into a list of the exact length: a list of
+  // whole records grown as it goes would hold its old and new storage at
+  // once.
+  struct Gathered {
+    uint32_t nameAt;
+    uint32_t nameLength;
+    int64_t size;
+    uint16_t attributes;
+    uint16_t date;
+    uint16_t time;
+    bool link;
+  };
+  std::vector<Gathered> gathered;
+  std::string names;
   HDir handle = kHdirCreate;
   FileFindBuf buf;
   uint16_t found = 1;
   int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
   st.LastResult = rc;
   while (rc == kNoError && found > 0) {
-    if (runs.empty() || runs.back().size() == kRun) runs.emplace_back().reserve(kRun);
-    FileEntry& e = runs.back().emplace_back();
-    e.fileName = std::move(buf.achName);
-    e.size = static_cast<int64_t>(buf.cbFile);
-    e.attributes = buf.attrFile;
-    e.date = buf.fdateLastWrite.packed;
-    e.time = buf.ftimeLastWrite.packed;
-    e.link = buf.link;
-    ++count;
+    gathered.push_back({static_cast<uint32_t>(names.size()),
+                        static_cast<uint32_t>(buf.achName.size()),
+                        static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
+                        buf.ftimeLastWrite.packed, buf.link});
+    names += buf.achName;
     buf = FileFindBuf();
     rc = sys.DosFindNext(handle, buf, found);
     st.LastResult = rc;
   }
   sys.DosFindClose(handle);
 
-  panel.entries.reserve(count + 1);  // room for a ".." of its own
-  for (std::vector<FileEntry>& run : runs) {
-    std::move(run.begin(), run.end(), std::back_inserter(panel.entries));
-    std::vector<FileEntry>().swap(run);
+  panel.entries.reserve(gathered.size() + 1);  // room for a ".." of its own
+  for (const Gathered& g : gathered) {
+    FileEntry& e = panel.entries.emplace_back();
+    e.fileName.assign(names, g.nameAt, g.nameLength);
+    e.size = g.size;
+    e.attributes = g.attributes;
+    e.date = g.date;
+    e.time = g.time;
+    e.link = g.link;
   }
-  std::vector<std::vector<FileEntry>>().swap(runs);
+  std::vector<Gathered>().swap(gathered);
+  std::string().swap(names);
 
   EntryOptions options;
   options.root = dir.empty();
