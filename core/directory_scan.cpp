@@ -249,7 +249,9 @@ void AppendTwoDigits(std::string& out, int value) {
 std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size, uint16_t date,
                        uint16_t time, bool undated, int sortMode, bool descending) {
   const bool directory = (attributes & kAttrDirectory) != 0;
-  std::string key(1, ' ');
+  std::string key;
+  key.reserve(2 + std::max<size_t>(name.size(), 20));
+  key += ' ';
   switch (sortMode) {
     case kSortExtension: {
       // The extension, then a NUL so that "c" sorts before "cc" and a longer
@@ -327,13 +329,20 @@ void ResortEntries(PanelState& panel, bool descending) {
   }
 }
 
+namespace {
+
+// Whether a found entry belongs in the panel's list.
+bool Listed(std::string_view exact, uint16_t attributes, const EntryOptions& options) {
+  if (exact.empty() || exact == ".") return false;
+  if (IsParent(exact)) return !options.root;
+  return (attributes & kAttrHidden) == 0 || options.showHidden;
+}
+
+}  // namespace
+
 int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& options) {
-  std::erase_if(entries, [&](const FileEntry& e) {
-    const std::string& exact = e.fileName;
-    if (exact.empty() || exact == ".") return true;
-    if (IsParent(exact)) return options.root;
-    return (e.attributes & kAttrHidden) != 0 && !options.showHidden;
-  });
+  std::erase_if(entries,
+                [&](const FileEntry& e) { return !Listed(e.fileName, e.attributes, options); });
   if (!options.root && (entries.empty() || !IsParent(entries.front().fileName))) {
     FileEntry parent;
     parent.fileName = "..";
@@ -352,17 +361,24 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
   const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
   int64_t total = 0;
   for (FileEntry& e : entries) {
-    std::string shown = e.fileName;
-    if (lowerNames) {
+    if (options.shortNames) {
+      std::string shown = e.fileName;
       const bool directory = (e.attributes & kAttrDirectory) != 0;
       for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
+      e.name = SplitShortName(shown);
+    } else if (lowerNames) {
+      const bool directory = (e.attributes & kAttrDirectory) != 0;
+      e.name.resize(e.fileName.size());
+      std::transform(e.fileName.begin(), e.fileName.end(), e.name.begin(),
+                     directory ? DisplayUpper : AsciiLower);
+    } else {
+      e.name = e.fileName;
     }
-    e.name = options.shortNames ? SplitShortName(shown) : std::move(shown);
     e.selected = 0;
     total += e.size;
     if (sorted) {
-      e.sortKey = SortKeyFor(e.fileName, e.attributes, e.size, e.date, e.time, e.undated,
-                             sortMode, options.descending);
+      e.sortKey = SortKeyFor(e.fileName, e.attributes, e.size, e.date, e.time, e.undated, sortMode,
+                             options.descending);
     } else {
       e.sortKey.clear();
     }
@@ -413,6 +429,14 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
     uint16_t time;
     bool link;
   };
+  EntryOptions options;
+  options.root = dir.empty();
+  options.shortNames = panel.shortNames;
+  options.keepNameCase = st.KeepNameCase;
+  options.showHidden = st.ShowHidden;
+  options.sortMode = panel.sortMode;
+  options.descending = st.SortDescending;
+
   std::vector<Gathered> gathered;
   std::string names;
   HDir handle = kHdirCreate;
@@ -421,11 +445,14 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
   st.LastResult = rc;
   while (rc == kNoError && found > 0) {
-    gathered.push_back({static_cast<uint32_t>(names.size()),
-                        static_cast<uint32_t>(buf.achName.size()),
-                        static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
-                        buf.ftimeLastWrite.packed, buf.link});
-    names += buf.achName;
+    // Left out here already, so the list is made without them.
+    if (Listed(buf.achName, buf.attrFile, options)) {
+      gathered.push_back({static_cast<uint32_t>(names.size()),
+                          static_cast<uint32_t>(buf.achName.size()),
+                          static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
+                          buf.ftimeLastWrite.packed, buf.link});
+      names += buf.achName;
+    }
     buf = FileFindBuf();
     rc = sys.DosFindNext(handle, buf, found);
     st.LastResult = rc;
@@ -445,13 +472,6 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   std::vector<Gathered>().swap(gathered);
   std::string().swap(names);
 
-  EntryOptions options;
-  options.root = dir.empty();
-  options.shortNames = panel.shortNames;
-  options.keepNameCase = st.KeepNameCase;
-  options.showHidden = st.ShowHidden;
-  options.sortMode = panel.sortMode;
-  options.descending = st.SortDescending;
   panel.totalBytes = BuildEntries(panel.entries, options);
 }
 
