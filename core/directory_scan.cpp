@@ -250,7 +250,10 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
                        uint16_t time, bool undated, int sortMode, bool descending) {
   const bool directory = (attributes & kAttrDirectory) != 0;
   std::string key;
-  key.reserve(2 + std::max<size_t>(name.size(), 20));
+  // Room for exactly what follows: short keys then stay inside the string.
+  key.reserve(sortMode == kSortDate                 ? 15
+              : sortMode == kSortSize && !directory ? 21
+                                                    : 2 + name.size());
   key += ' ';
   switch (sortMode) {
     case kSortExtension: {
