@@ -397,7 +397,132 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
   return total;
 }
 
-void ScanDirectory(Shell& sh, std::string_view pattern) {
+namespace {
+
+// A search's results gathered compactly, the names end to end in one text,
+// before the list is made: a list of whole records grown as it goes would
+// hold its old and new storage at once.
+struct Gathered {
+  uint32_t nameAt;
+  uint32_t nameLength;
+  int64_t size;
+  uint16_t attributes;
+  uint16_t date;
+  uint16_t time;
+  bool link;
+};
+
+struct Gathering {
+  std::vector<Gathered> items;
+  std::string names;
+
+  void Add(std::string_view name, const FileFindBuf& buf) {
+    items.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()),
+                     static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
+                     buf.ftimeLastWrite.packed, buf.link});
+    names += name;
+  }
+
+  // Makes the list of the exact length and lets the gathering go.
+  void MakeList(std::vector<FileEntry>& entries) {
+    entries.reserve(items.size() + 1);  // room for a ".." of its own
+    for (const Gathered& g : items) {
+      FileEntry& e = entries.emplace_back();
+      e.fileName.assign(names, g.nameAt, g.nameLength);
+      e.size = g.size;
+      e.attributes = g.attributes;
+      e.date = g.date;
+      e.time = g.time;
+      e.link = g.link;
+    }
+    std::vector<Gathered>().swap(items);
+    std::string().swap(names);
+  }
+};
+
+// Below this many names the first screen is not worth showing early.
+constexpr size_t kEarlyNames = 2000;
+// Names described at a time while the whole list is made.
+constexpr size_t kDescribeRun = 8192;
+
+void Fill(FileEntry& e, std::string name, const FileFindBuf& buf) {
+  e.fileName = std::move(name);
+  e.size = static_cast<int64_t>(buf.cbFile);
+  e.attributes = buf.attrFile;
+  e.date = buf.fdateLastWrite.packed;
+  e.time = buf.ftimeLastWrite.packed;
+  e.link = buf.link;
+}
+
+// The entries that come first in the panel's order, as a list of their
+// own, worked out from the names and as few status calls as they need:
+// false when that cannot be known so (a link's kind, a name gone, a
+// listing without its ".."), and then nothing may be shown early. The
+// status may make an entry hidden, never the reverse, so with hidden
+// entries left out an entry of the first screen is only ever left out,
+// never moved in.
+bool FirstEntries(System& sys, HDir handle, std::vector<FoundName>& names,
+                  const EntryOptions& options, size_t wanted, std::vector<FileEntry>& first) {
+  std::vector<uint32_t> unknown;
+  bool parent = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].typeKnown) unknown.push_back(static_cast<uint32_t>(i));
+    parent = parent || IsParent(names[i].name);
+  }
+  if ((!options.root && !parent) || unknown.size() > names.size() / 8) return false;
+  std::vector<FileFindBuf> bufs;
+  std::vector<char> described;
+  if (!unknown.empty()) {
+    if (sys.DosFindDescribe(handle, unknown, bufs, described) != kNoError) return false;
+    for (size_t k = 0; k < unknown.size(); ++k) {
+      if (!described[k]) return false;
+      FoundName& n = names[unknown[k]];
+      n.attributes = bufs[k].attrFile & (kAttrDirectory | kAttrHidden);
+      n.typeKnown = true;
+    }
+  }
+  struct Candidate {
+    std::string key;
+    uint32_t index;
+  };
+  std::vector<Candidate> order;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const FoundName& n = names[i];
+    if (!Listed(n.name, n.attributes, options)) continue;
+    order.push_back(
+        {SortKeyFor(n.name, n.attributes, 0, 0, 0, false, options.sortMode, options.descending),
+         static_cast<uint32_t>(i)});
+  }
+  auto before = [&](const Candidate& a, const Candidate& b) {
+    const int keys = a.key.compare(b.key);
+    if (keys != 0) return options.descending ? keys > 0 : keys < 0;
+    const std::string& x = names[a.index].name;
+    const std::string& y = names[b.index].name;
+    return options.descending ? y < x : x < y;
+  };
+  const size_t step = wanted + 16;
+  for (size_t at = 0; first.size() < wanted; at += step) {
+    if (at >= order.size()) return false;  // all of it is needed anyway
+    const auto from = order.begin() + static_cast<ptrdiff_t>(at);
+    const auto to = order.begin() + static_cast<ptrdiff_t>(std::min(order.size(), at + step));
+    std::partial_sort(from, to, order.end(), before);
+    std::vector<uint32_t> which;
+    for (auto c = from; c != to; ++c) which.push_back(c->index);
+    if (sys.DosFindDescribe(handle, which, bufs, described) != kNoError) return false;
+    for (size_t k = 0; k < which.size() && first.size() < wanted; ++k) {
+      const FoundName& n = names[which[k]];
+      if (!described[k]) return false;
+      if ((bufs[k].attrFile & kAttrDirectory) != (n.attributes & kAttrDirectory)) return false;
+      if (!Listed(n.name, bufs[k].attrFile, options)) continue;
+      Fill(first.emplace_back(), n.name, bufs[k]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early) {
   AppState& st = sh.st;
   System& sys = sh.sys;
   PanelState& panel = st.Active();
@@ -419,19 +544,6 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   full += dir;
   panel.shortNames = !sys.AcceptsLongNames(full);
 
-  // The search's results are gathered compactly, the names end to end in
-  // one text, and only then made into a list of the exact length: a list of
-  // whole records grown as it goes would hold its old and new storage at
-  // once.
-  struct Gathered {
-    uint32_t nameAt;
-    uint32_t nameLength;
-    int64_t size;
-    uint16_t attributes;
-    uint16_t date;
-    uint16_t time;
-    bool link;
-  };
   EntryOptions options;
   options.root = dir.empty();
   options.shortNames = panel.shortNames;
@@ -440,41 +552,57 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   options.sortMode = panel.sortMode;
   options.descending = st.SortDescending;
 
-  std::vector<Gathered> gathered;
-  std::string names;
+  Gathering gathering;
   HDir handle = kHdirCreate;
-  FileFindBuf buf;
-  uint16_t found = 1;
-  int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
-  st.LastResult = rc;
-  while (rc == kNoError && found > 0) {
-    // Left out here already, so the list is made without them.
-    if (Listed(buf.achName, buf.attrFile, options)) {
-      gathered.push_back({static_cast<uint32_t>(names.size()),
-                          static_cast<uint32_t>(buf.achName.size()),
-                          static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
-                          buf.ftimeLastWrite.packed, buf.link});
-      names += buf.achName;
+  std::vector<FoundName> names;
+  const bool earlyOrder = options.sortMode == kSortName || options.sortMode == kSortExtension;
+  if (early != nullptr && earlyOrder && !options.showHidden && early->rows > 0 &&
+      sys.DosFindNames(pattern, handle, 0x37, names) == kNoError) {
+    st.LastResult = kNoError;
+    // The first screen's entries are described first and shown while the
+    // rest are: what it shows is what the whole list gives.
+    std::vector<FileEntry> first;
+    if (names.size() >= kEarlyNames &&
+        FirstEntries(sys, handle, names, options, static_cast<size_t>(early->rows), first)) {
+      panel.entries = std::move(first);
+      panel.totalBytes = BuildEntries(panel.entries, options);
+      early->shown();
+      std::vector<FileEntry>().swap(panel.entries);
+      panel.totalBytes = 0;
     }
-    buf = FileFindBuf();
-    rc = sys.DosFindNext(handle, buf, found);
+    std::vector<uint32_t> which;
+    std::vector<FileFindBuf> bufs;
+    std::vector<char> described;
+    for (size_t at = 0; at < names.size(); at += kDescribeRun) {
+      which.clear();
+      for (size_t i = at; i < std::min(names.size(), at + kDescribeRun); ++i) {
+        which.push_back(static_cast<uint32_t>(i));
+      }
+      st.LastResult = sys.DosFindDescribe(handle, which, bufs, described);
+      for (size_t k = 0; k < which.size(); ++k) {
+        const std::string& name = names[which[k]].name;
+        if (described[k] && Listed(name, bufs[k].attrFile, options)) gathering.Add(name, bufs[k]);
+      }
+    }
+    sys.DosFindClose(handle);
+    std::vector<FoundName>().swap(names);
+    st.LastResult = kErrorNoMoreFiles;  // as a search read to its end
+  } else {
+    handle = kHdirCreate;
+    FileFindBuf buf;
+    uint16_t found = 1;
+    int rc = sys.DosFindFirst(pattern, handle, 0x37, buf, found);
     st.LastResult = rc;
+    while (rc == kNoError && found > 0) {
+      // Left out here already, so the list is made without them.
+      if (Listed(buf.achName, buf.attrFile, options)) gathering.Add(buf.achName, buf);
+      buf = FileFindBuf();
+      rc = sys.DosFindNext(handle, buf, found);
+      st.LastResult = rc;
+    }
+    sys.DosFindClose(handle);
   }
-  sys.DosFindClose(handle);
-
-  panel.entries.reserve(gathered.size() + 1);  // room for a ".." of its own
-  for (const Gathered& g : gathered) {
-    FileEntry& e = panel.entries.emplace_back();
-    e.fileName.assign(names, g.nameAt, g.nameLength);
-    e.size = g.size;
-    e.attributes = g.attributes;
-    e.date = g.date;
-    e.time = g.time;
-    e.link = g.link;
-  }
-  std::vector<Gathered>().swap(gathered);
-  std::string().swap(names);
-
+  gathering.MakeList(panel.entries);
   panel.totalBytes = BuildEntries(panel.entries, options);
 }
 

@@ -29,7 +29,16 @@ inline constexpr uint8_t kKeyHidden = 0x02;
 // SortDescending). The caller clears the selection totals. Nothing is ever
 // created in the directory. st.LastResult gets the last system code.
 // The reading is the search; what follows is BuildEntries.
-void ScanDirectory(Shell& sh, std::string_view pattern);
+//
+// With `early`, a large directory sorted by name or extension with hidden
+// entries left out has its first `rows` entries listed first; the panel
+// then holds just those (the same the whole list begins with) while
+// `shown` runs, which draws and shows them; then the whole list is read.
+struct EarlyView {
+  int rows = 0;
+  std::function<void()> shown;
+};
+void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early = nullptr);
 
 // What BuildEntries takes from the directory and the settings.
 struct EntryOptions {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -414,6 +415,97 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
     EXPECT_GE(e.size, last) << e.fileName;
     last = e.size;
   }
+}
+
+// A large directory shows its first entries before it is read whole: they
+// must be the whole list's first entries, field by field, whatever the
+// status calls add (a hidden attribute kept by the program, links whose
+// kind only the status tells).
+struct EarlyScan : ::testing::Test {
+  PanelShell t;
+  bool hiddenKept = false;
+
+  void SetUp() override {
+    t.MakeDir("c/many/zdir");
+    t.MakeDir("c/many/...");
+    for (int i = 0; i < 2500; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "c/many/f%04d.%s", i, i % 3 == 0 ? "txt" : "c");
+      t.MakeFile(name, static_cast<size_t>(i % 7), 2000 + i % 20, 1 + i % 12, 1 + i % 28);
+    }
+    t.MakeFile("c/many/.dot", 1);
+    t.MakeFile("c/many/aaa_hidden", 1);
+    t.MakeFile("c/many/README.TXT", 3);
+    t.MakeFile("c/many/readme.txt", 3);
+    ASSERT_EQ(symlink("zdir", t.sb.Path("c/many/alink").c_str()), 0);
+    ASSERT_EQ(symlink("f0001.c", t.sb.Path("c/many/blink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", t.sb.Path("c/many/cdangling").c_str()), 0);
+    t.sys->DosSelectDisk(3);
+    t.sys->DosChDir("C:\\many");
+    t.sys->DosSetFileMode("aaa_hidden", kAttrHidden);
+    uint16_t mode = 0;
+    hiddenKept = t.sys->DosQFileMode("aaa_hidden", mode) == kNoError && (mode & kAttrHidden);
+  }
+
+  // Scans with an early view of `rows`; returns how often it was shown and
+  // what the panel held then.
+  int Scan(int rows, std::vector<FileEntry>& shown) {
+    int calls = 0;
+    const EarlyView early{rows, [&] {
+                            ++calls;
+                            shown = t.st.Active().entries;
+                          }};
+    ScanDirectory(t.sh, "*.*", &early);
+    return calls;
+  }
+};
+
+TEST_F(EarlyScan, FirstEntriesAreTheWholeListsFirst) {
+  if (!hiddenKept) GTEST_SKIP() << "no extended attributes here";
+  for (int mode : {kSortName, kSortExtension}) {
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << (descending ? " descending" : ""));
+      t.st.Active().sortMode = mode;
+      t.st.SortDescending = descending;
+      std::vector<FileEntry> shown;
+      ASSERT_EQ(Scan(21, shown), 1);
+      const std::vector<FileEntry>& all = t.st.Active().entries;
+      ASSERT_EQ(shown.size(), 21u);
+      ASSERT_GT(all.size(), shown.size());
+      for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(all[k].fileName);
+        EXPECT_EQ(shown[k].fileName, all[k].fileName);
+        EXPECT_EQ(shown[k].name, all[k].name);
+        EXPECT_EQ(shown[k].size, all[k].size);
+        EXPECT_EQ(shown[k].date, all[k].date);
+        EXPECT_EQ(shown[k].time, all[k].time);
+        EXPECT_EQ(shown[k].attributes, all[k].attributes);
+        EXPECT_EQ(shown[k].link, all[k].link);
+      }
+      const Names names = t.FileNames();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "aaa_hidden"), 0);
+      if (!descending && mode == kSortName) {
+        EXPECT_EQ(Names(names.begin(), names.begin() + 4), (Names{"..", "alink", "zdir", "blink"}));
+      }
+    }
+  }
+}
+
+TEST_F(EarlyScan, ListsThatCannotBeKnownEarlyAreReadWhole) {
+  std::vector<FileEntry> shown;
+  t.st.Active().sortMode = kSortName;
+  t.st.ShowHidden = true;  // a stored hidden bit could move any entry up
+  EXPECT_EQ(Scan(21, shown), 0);
+  const Names whole = t.FileNames();
+  t.st.ShowHidden = false;
+  t.st.Active().sortMode = kSortDate;
+  EXPECT_EQ(Scan(21, shown), 0);
+  t.st.Active().sortMode = kSortName;
+  EXPECT_EQ(Scan(5000, shown), 0);  // more rows than entries
+  // Read early or not, the list is the same.
+  t.st.ShowHidden = true;
+  ScanDirectory(t.sh, "*.*");
+  EXPECT_EQ(t.FileNames(), whole);
 }
 
 }  // namespace

@@ -166,17 +166,28 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   st.ReReadPending = true;
   if (st.ActivePanel != st.HomePanel) DrawPanelFrame(sh);
   panel.mode = kPanelList;
-  DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  RefreshInfoPanel(sh, true);
-  DrawTitle(sh);
-
-  if (st.ActivePanel == st.HomePanel) {
+  auto finish = [&] {
     if (panel.entryCount() > 0) ShowCursorBar(sh);
     // Keep as much of the typed line as still fits behind the new prompt.
     const int w = CommandWidth(st);
     if (static_cast<int>(st.CommandLine.size()) >= w) st.CommandLine.resize(static_cast<size_t>(w));
     st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
     RedrawCommandLine(sh);
+  };
+  // A large list may show its first screen while the rest is read, unless
+  // the other panel sums it up.
+  const bool early = st.ActivePanel == st.HomePanel && st.Panel(OtherPanel(st)).mode != kPanelInfo;
+  DrawPanel(sh, st.ReReadPending, st.HomePanel,
+            early ? std::function<void()>([&] {
+              DrawTitle(sh);
+              finish();
+            })
+                  : std::function<void()>());
+  RefreshInfoPanel(sh, true);
+  DrawTitle(sh);
+
+  if (st.ActivePanel == st.HomePanel) {
+    finish();
   } else {
     const int active = st.ActivePanel;
     st.ActivePanel = st.HomePanel;

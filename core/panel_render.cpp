@@ -62,6 +62,8 @@ uint8_t MainAttr(const AppState& st) {
   return MakeAttr(st.MAINFG, st.MAINBG);
 }
 
+void DrawRows(Shell& sh, bool reread, int homePanel);
+
 }  // namespace
 
 std::string FormatSizeColumn(int64_t size) {
@@ -160,16 +162,38 @@ bool CopyListToOtherPanel(Shell& sh) {
 
 void DrawStartPanels(Shell& sh) {
   AppState& st = sh.st;
-  DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  DrawTitle(sh);
+  auto finish = [&] {
+    ShowCursorBar(sh);
+    st.CommandColumn = PromptLength(st) + st.CommandPos;
+    DrawPrompt(sh);
+  };
   if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+    // The information panel sums up the whole list.
+    DrawPanel(sh, st.ReReadPending, st.HomePanel);
+    DrawTitle(sh);
     RefreshInfoPanel(sh, true);
-  } else if (!CopyListToOtherPanel(sh)) {
-    RedrawOtherPanel(sh);
+    finish();
+    return;
   }
-  ShowCursorBar(sh);
-  st.CommandColumn = PromptLength(st) + st.CommandPos;
-  DrawPrompt(sh);
+  // A large list may show its first screen while the rest is read: the
+  // other panel is read then too, or given the same first entries when it
+  // shows the same directory in the same order.
+  bool otherRead = false;
+  auto rest = [&] {
+    DrawTitle(sh);
+    const PanelState& from = st.Active();
+    const PanelState& to = st.Panel(OtherPanel(st));
+    if (to.drive == from.drive && to.path == from.path && to.sortMode != from.sortMode) return;
+    if (!CopyListToOtherPanel(sh)) {
+      RedrawOtherPanel(sh);
+      otherRead = true;
+    }
+    finish();
+  };
+  DrawPanel(sh, st.ReReadPending, st.HomePanel, rest);
+  DrawTitle(sh);
+  if (!otherRead && !CopyListToOtherPanel(sh)) RedrawOtherPanel(sh);
+  finish();
 }
 
 void DrawScreen(Shell& sh) {
@@ -181,7 +205,7 @@ void DrawScreen(Shell& sh) {
   DrawClock(sh);
 }
 
-void DrawPanel(Shell& sh, bool reread, int homePanel) {
+void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()>& rest) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   const int col = InteriorColumn(st.ActivePanel);
@@ -193,9 +217,31 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
   if (rescan) {
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
-    ScanDirectory(sh, "*.*");
+    // The window the cursor stands in must lie in the first entries.
+    const int rows = panel.topIndex + FileRows(st.ScreenRows) - 1;
+    const bool windowed =
+        panel.topIndex >= 1 && panel.cursor >= panel.topIndex && panel.cursor <= rows;
+    if (rest && windowed) {
+      const EarlyView early{rows, [&] {
+                              DrawRows(sh, reread, homePanel);
+                              rest();
+                              sh.con.Flush();
+                            }};
+      ScanDirectory(sh, "*.*", &early);
+    } else {
+      ScanDirectory(sh, "*.*");
+    }
   }
+  DrawRows(sh, reread, homePanel);
+}
 
+namespace {
+
+// DrawPanel once the list is read: the rows, the status line and the prompt.
+void DrawRows(Shell& sh, bool reread, int homePanel) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  const int col = InteriorColumn(st.ActivePanel);
   const int count = panel.entryCount();
   if (count < panel.cursor || panel.cursor < 1 || panel.topIndex < 1 ||
       panel.topIndex > panel.cursor || panel.cursor - panel.topIndex >= FileRows(st.ScreenRows)) {
@@ -224,6 +270,8 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
     Write(sh, Fit(PromptPath(panel.path) + ">", 80), st.ScreenRows - 1, 1, kCommandLineAttr);
   }
 }
+
+}  // namespace
 
 void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
   AppState& st = sh.st;

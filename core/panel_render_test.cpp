@@ -225,5 +225,44 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
+// A large directory may be shown before it is read whole; every screen
+// shown with its entries is the screen of the whole list, both panels and
+// the cursor bar included.
+TEST(StartUpScreen, AScreenShownEarlyIsTheWholeListsScreen) {
+  PanelShell t("C=c,H=home");
+  for (int i = 0; i < 2500; ++i) {
+    t.MakeFile("c/f" + std::to_string(10000 + i), static_cast<size_t>(i), 2000 + i % 25);
+  }
+  t.MakeFile("c/.hidden", 1);
+  t.sb.WriteFile("home/pandek/PANDEK.INI",
+                 "[EXTERNAL]\nTEMPPATH /tmp\n[COLORS]\nMAINFG 11\nMAINBG 1\nSTROFG 0\nSTROBG 3\n"
+                 "SCBAFG 0\nSCBABG 3\n[STARTUP]\nSHOWHIDDEN N\nRWLIST Y\n");
+  t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
+  Shell sh{t.st, t.con, *t.sys, t.clock};
+  t.con.recordPresents = true;
+  ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
+  ASSERT_EQ(t.con.Text(4, 2, 6), "f10000");
+  ASSERT_EQ(t.con.Text(4, 42, 6), "f10000");
+  int listed = 0;
+  for (const std::string& screen : t.con.presented) {
+    if (screen.find("f10000") == std::string::npos) continue;
+    ++listed;
+    EXPECT_EQ(screen, t.con.DumpWithAttributes());
+  }
+  EXPECT_GE(listed, 1);
+
+  // A re-read shows its first screen early too, and the same.
+  t.con.presented.clear();
+  t.MakeFile("c/a_new", 5);
+  ReReadPanel(sh);
+  listed = 0;
+  for (const std::string& screen : t.con.presented) {
+    if (screen.find("a_new") == std::string::npos) continue;
+    ++listed;
+    EXPECT_EQ(screen, t.con.DumpWithAttributes());
+  }
+  EXPECT_GE(listed, 1);
+}
+
 }  // namespace
 }  // namespace pdk
