@@ -441,7 +441,7 @@ struct Gathering {
 };
 
 // Below this many names the first screen is not worth showing early.
-constexpr size_t kEarlyNames = 2000;
+constexpr size_t kEarlyNames = 1000;
 // Names described at a time while the whole list is made.
 constexpr size_t kDescribeRun = 8192;
 

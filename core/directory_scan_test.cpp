@@ -428,7 +428,7 @@ struct EarlyScan : ::testing::Test {
   void SetUp() override {
     t.MakeDir("c/many/zdir");
     t.MakeDir("c/many/...");
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "c/many/f%04d.%s", i, i % 3 == 0 ? "txt" : "c");
       t.MakeFile(name, static_cast<size_t>(i % 7), 2000 + i % 20, 1 + i % 12, 1 + i % 28);

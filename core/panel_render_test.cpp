@@ -230,7 +230,7 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
 // the cursor bar included.
 TEST(StartUpScreen, AScreenShownEarlyIsTheWholeListsScreen) {
   PanelShell t("C=c,H=home");
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     t.MakeFile("c/f" + std::to_string(10000 + i), static_cast<size_t>(i), 2000 + i % 25);
   }
   t.MakeFile("c/.hidden", 1);
