@@ -169,6 +169,21 @@ long Wakeups(pid_t pid) {
          StatusField(pid, "nonvoluntary_ctxt_switches:");
 }
 
+// Lets the program settle: waits until it has used no processor time for
+// 200 ms (work it still does after its screen is complete ends first), at
+// least 300 ms and at most 20 s.
+void SettleIdle(Run& run) {
+  run.WaitUntil([] { return false; }, 300);
+  double cpu = CpuMs(run.Pid());
+  const double end = NowMs() + 20000;
+  while (NowMs() < end) {
+    run.WaitUntil([] { return false; }, 200);
+    const double now = CpuMs(run.Pid());
+    if (now == cpu) break;
+    cpu = now;
+  }
+}
+
 struct Figures {
   double startMs = -1;
   double rereadMs = -1;
@@ -214,7 +229,7 @@ Figures Measure(const Program& p, const std::string& dir, const Steps& steps, in
     return f;
   }
   f.startMs = shown - run.Started();
-  if (steps.settle) run.WaitUntil([] { return false; }, 300);
+  if (steps.settle) SettleIdle(run);
   std::vector<double> rereads;
   for (int k = 0; k < steps.rereads; ++k) {
     const std::string newName = "a" + std::to_string(round) + "_" + std::to_string(k) + "_new";
@@ -251,7 +266,7 @@ Figures Measure(const Program& p, const std::string& dir, const Steps& steps, in
                    run.Screen().Dump().c_str());
     }
   }
-  if (steps.settle) run.WaitUntil([] { return false; }, 300);
+  if (steps.settle) SettleIdle(run);
   f.peakKb = StatusField(run.Pid(), "VmHWM:");
   const int idleSeconds = steps.idleSeconds;
   if (idleSeconds > 0) {
@@ -373,7 +388,7 @@ int Main(int argc, char** argv) {
     const int panels = onlyCase == "one" ? 1 : 2;
     for (const Program& p : Programs(root, panels)) {
       if (once != p.name) continue;
-      Steps steps{panels, files, rereads, pageDown, 0, false};
+      Steps steps{panels, files, rereads, pageDown, 0, pageDown};
       const Figures f = Measure(p, root + "/c", steps, 0);
       std::printf("%s start %.1f ms re-read %.1f ms page-down %.0f keys/s\n", p.name, f.startMs,
                   f.rereadMs, f.pageKeysPerSecond);
