@@ -44,13 +44,17 @@ inline constexpr int kFirstFileRow = 4;
 struct FileEntry {
   std::string name;      // display form (CP437), at most 64 characters drawn
   std::string fileName;  // the exact name in the program's form; empty when unknown
-  int64_t size = 0;
-  std::string date;  // 8 characters, right-aligned: " 1.02.26"
-  std::string time;  // 5 characters, right-aligned: " 9.05"
-  uint16_t attributes = 0;
-  int selected = 0;   // bit 0 set: the entry is selected
-  bool link = false;  // the entry is a symbolic link
   std::string sortKey;
+  int64_t size = 0;
+  // The last write as packed DOS date and time (FDate, FTime); shown as
+  // " 1.02.26" and " 9.05" (EntryDate, EntryTime). Packed, a list of many
+  // entries holds them in four bytes, and the date sort sees the whole year.
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint16_t attributes = 0;
+  bool undated = false;  // date and time are shown blank
+  bool link = false;     // the entry is a symbolic link
+  int selected = 0;      // bit 0 set: the entry is selected
 };
 
 // The state of one panel.

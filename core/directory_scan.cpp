@@ -77,16 +77,22 @@ KeyPrefix PrefixOf(const std::string& key) {
 
 struct Slot {
   KeyPrefix prefix;
-  const std::string* key;
-  size_t from;
+  const FileEntry* entry;
 };
 
-// True when slot `a`'s key sorts before `b`'s: by the prefixes, and by the
-// whole keys where those agree.
+// The name that breaks a tie of keys: the one the file system holds.
+const std::string& ExactName(const FileEntry& e) {
+  return e.fileName.empty() ? e.name : e.fileName;
+}
+
+// True when slot `a`'s entry sorts before `b`'s: by the prefixes, by the
+// whole keys where those agree, and by the exact names where the keys do.
 inline bool SlotBefore(const Slot& a, const Slot& b) {
   if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
   if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
-  return *a.key < *b.key;
+  const int keys = a.entry->sortKey.compare(b.entry->sortKey);
+  if (keys != 0) return keys < 0;
+  return ExactName(*a.entry) < ExactName(*b.entry);
 }
 
 // The quicksort proper over `slots`, which stand for the records: it
@@ -149,30 +155,29 @@ void QuickSort(std::vector<FileEntry>& list, ptrdiff_t first, ptrdiff_t last, Be
   std::vector<Slot> slots;
   slots.reserve(static_cast<size_t>(last - first + 1));
   for (ptrdiff_t k = first; k <= last; ++k) {
-    const std::string& key = list[static_cast<size_t>(k)].sortKey;
-    slots.push_back({PrefixOf(key), &key, static_cast<size_t>(k)});
+    const FileEntry& e = list[static_cast<size_t>(k)];
+    slots.push_back({PrefixOf(e.sortKey), &e});
   }
   SortSlots(slots, before);
+  FileEntry* const base = list.data() + first;
+  std::vector<size_t> from(slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) from[k] = static_cast<size_t>(slots[k].entry - base);
+  std::vector<Slot>().swap(slots);
   // Put every record where its slot ended, following each cycle of the
-  // permutation once.
-  std::vector<bool> placed(slots.size(), false);
-  for (size_t start = 0; start < slots.size(); ++start) {
-    if (placed[start]) continue;
-    if (slots[start].from - static_cast<size_t>(first) == start) {
-      placed[start] = true;
-      continue;
-    }
+  // permutation once; a placed position is marked by pointing at itself.
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
     size_t at = start;
-    FileEntry held = std::move(list[static_cast<size_t>(first) + at]);
+    FileEntry held = std::move(base[at]);
     for (;;) {
-      placed[at] = true;
-      const size_t from = slots[at].from - static_cast<size_t>(first);
-      if (from == start) {
-        list[static_cast<size_t>(first) + at] = std::move(held);
+      const size_t next = from[at];
+      from[at] = at;
+      if (next == start) {
+        base[at] = std::move(held);
         break;
       }
-      list[static_cast<size_t>(first) + at] = std::move(list[static_cast<size_t>(first) + from]);
-      at = from;
+      base[at] = std::move(base[next]);
+      at = next;
     }
   }
 }
@@ -225,14 +230,31 @@ std::string FormatPackedTime(uint16_t packed) {
   return text;
 }
 
+std::string EntryDate(const FileEntry& entry) {
+  return entry.undated ? std::string(8, ' ') : FormatPackedDate(entry.date);
+}
+
+std::string EntryTime(const FileEntry& entry) {
+  return entry.undated ? std::string(5, ' ') : FormatPackedTime(entry.time);
+}
+
 namespace {
 
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
 // The sort key of an entry given by its parts; see BuildSortKey.
-std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
-                       std::string_view date, std::string_view time, int sortMode,
-                       bool descending) {
+std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size, uint16_t date,
+                       uint16_t time, bool undated, int sortMode, bool descending) {
   const bool directory = (attributes & kFileDirectory) != 0;
-  std::string key(1, ' ');
+  std::string key;
+  // Room for exactly what follows: short keys then stay inside the string.
+  key.reserve(sortMode == kSortDate                 ? 15
+              : sortMode == kSortSize && !directory ? 21
+                                                    : 2 + name.size());
+  key += ' ';
   switch (sortMode) {
     case kSortExtension: {
       // The extension, then a NUL so that "c" sorts before "cc" and a longer
@@ -246,15 +268,22 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
       AppendUpper(key, base);
       break;
     }
-    case kSortDate: {
-      const std::string day = RightAlign(TrimEnd(date), 8);
-      key.append(day, 6, 2);  // year
-      key.append(day, 3, 2);  // month
-      key.append(day, 0, 2);  // day, a blank before 1 to 9
-      key += RightAlign(TrimEnd(time), 5);
-      key += ' ';
+    case kSortDate:
+      // The whole year, so that 1985 comes before 2005, then month, day,
+      // hours, minutes and seconds; an undated entry before every date.
+      if (undated) {
+        key.append(14, ' ');
+      } else {
+        const int year = 1980 + (date >> 9);
+        AppendTwoDigits(key, year / 100);
+        AppendTwoDigits(key, year % 100);
+        AppendTwoDigits(key, (date >> 5) & 0x0F);
+        AppendTwoDigits(key, date & 0x1F);
+        AppendTwoDigits(key, (time >> 11) & 0x1F);
+        AppendTwoDigits(key, (time >> 5) & 0x3F);
+        AppendTwoDigits(key, (time & 0x1F) * 2);
+      }
       break;
-    }
     case kSortSize:
       if (directory) {
         AppendUpper(key, name);
@@ -277,8 +306,8 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
 std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
   const std::string_view name =
       entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
-  return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, sortMode,
-                    descending);
+  return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, entry.undated,
+                    sortMode, descending);
 }
 
 void SortEntries(PanelState& panel, int first, int count) {
@@ -305,20 +334,195 @@ void ResortEntries(PanelState& panel, bool descending) {
 
 namespace {
 
-// One search result kept until the list is sorted.
-struct Found {
-  std::string name;
-  int64_t size = 0;
-  uint16_t attributes = 0;
-  uint16_t date = 0;
-  uint16_t time = 0;
-  bool link = false;
-  bool blankTime = false;  // the synthetic ".." of an empty listing
-};
+// Whether a found entry belongs in the panel's list.
+bool Listed(std::string_view exact, uint16_t attributes, const EntryOptions& options) {
+  if (exact.empty() || exact == ".") return false;
+  if (IsParent(exact)) return !options.root;
+  return (attributes & kFileHidden) == 0 || options.showHidden;
+}
 
 }  // namespace
 
-void ScanDirectory(Shell& sh, std::string_view pattern) {
+int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& options) {
+  std::erase_if(entries,
+                [&](const FileEntry& e) { return !Listed(e.fileName, e.attributes, options); });
+  if (!options.root && (entries.empty() || !IsParent(entries.front().fileName))) {
+    FileEntry parent;
+    parent.fileName = "..";
+    parent.attributes = kFileDirectory;
+    if (entries.empty()) {
+      parent.undated = true;
+    } else {
+      parent.date = entries.front().date;
+      parent.time = entries.front().time;
+    }
+    entries.push_back(std::move(parent));
+  }
+
+  const bool lowerNames = options.shortNames || !options.keepNameCase;
+  const int sortMode = options.sortMode;
+  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
+  int64_t total = 0;
+  for (FileEntry& e : entries) {
+    if (options.shortNames) {
+      std::string shown = e.fileName;
+      const bool directory = (e.attributes & kFileDirectory) != 0;
+      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
+      e.name = SplitShortName(shown);
+    } else if (lowerNames) {
+      const bool directory = (e.attributes & kFileDirectory) != 0;
+      e.name.resize(e.fileName.size());
+      std::transform(e.fileName.begin(), e.fileName.end(), e.name.begin(),
+                     directory ? DisplayUpper : AsciiLower);
+    } else {
+      e.name = e.fileName;
+    }
+    e.selected = 0;
+    total += e.size;
+    if (sorted) {
+      e.sortKey = SortKeyFor(e.fileName, e.attributes, e.size, e.date, e.time, e.undated, sortMode,
+                             options.descending);
+    } else {
+      e.sortKey.clear();
+    }
+  }
+  if (sorted && entries.size() > 1) {
+    const ptrdiff_t last = static_cast<ptrdiff_t>(entries.size()) - 1;
+    if (options.descending) {
+      QuickSort(entries, 0, last, [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
+    } else {
+      QuickSort(entries, 0, last, [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
+    }
+  }
+  return total;
+}
+
+namespace {
+
+// A search's results gathered compactly, the names end to end in one text,
+// before the list is made: a list of whole records grown as it goes would
+// hold its old and new storage at once.
+struct Gathered {
+  uint32_t nameAt;
+  uint32_t nameLength;
+  int64_t size;
+  uint16_t attributes;
+  uint16_t date;
+  uint16_t time;
+  bool link;
+};
+
+struct Gathering {
+  std::vector<Gathered> items;
+  std::string names;
+
+  void Add(std::string_view name, const FileFindBuf& buf) {
+    items.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()),
+                     static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
+                     buf.ftimeLastWrite.packed, buf.link});
+    names += name;
+  }
+
+  // Makes the list of the exact length and lets the gathering go.
+  void MakeList(std::vector<FileEntry>& entries) {
+    entries.reserve(items.size() + 1);  // room for a ".." of its own
+    for (const Gathered& g : items) {
+      FileEntry& e = entries.emplace_back();
+      e.fileName.assign(names, g.nameAt, g.nameLength);
+      e.size = g.size;
+      e.attributes = g.attributes;
+      e.date = g.date;
+      e.time = g.time;
+      e.link = g.link;
+    }
+    std::vector<Gathered>().swap(items);
+    std::string().swap(names);
+  }
+};
+
+// Below this many names the first screen is not worth showing early.
+constexpr size_t kEarlyNames = 1000;
+// Names described at a time while the whole list is made.
+constexpr size_t kDescribeRun = 8192;
+
+void Fill(FileEntry& e, std::string name, const FileFindBuf& buf) {
+  e.fileName = std::move(name);
+  e.size = static_cast<int64_t>(buf.cbFile);
+  e.attributes = buf.attrFile;
+  e.date = buf.fdateLastWrite.packed;
+  e.time = buf.ftimeLastWrite.packed;
+  e.link = buf.link;
+}
+
+// The entries that come first in the panel's order, as a list of their
+// own, worked out from the names and as few status calls as they need:
+// false when that cannot be known so (a link's kind, a name gone, a
+// listing without its ".."), and then nothing may be shown early. The
+// status may make an entry hidden, never the reverse, so with hidden
+// entries left out an entry of the first screen is only ever left out,
+// never moved in.
+bool FirstEntries(System& sys, HDir handle, std::vector<FoundName>& names,
+                  const EntryOptions& options, size_t wanted, std::vector<FileEntry>& first) {
+  std::vector<uint32_t> unknown;
+  bool parent = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].typeKnown) unknown.push_back(static_cast<uint32_t>(i));
+    parent = parent || IsParent(names[i].name);
+  }
+  if ((!options.root && !parent) || unknown.size() > names.size() / 8) return false;
+  std::vector<FileFindBuf> bufs;
+  std::vector<char> described;
+  if (!unknown.empty()) {
+    if (sys.DosFindDescribe(handle, unknown, bufs, described) != kNoError) return false;
+    for (size_t k = 0; k < unknown.size(); ++k) {
+      if (!described[k]) return false;
+      FoundName& n = names[unknown[k]];
+      n.attributes = bufs[k].attrFile & (kFileDirectory | kFileHidden);
+      n.typeKnown = true;
+    }
+  }
+  struct Candidate {
+    std::string key;
+    uint32_t index;
+  };
+  std::vector<Candidate> order;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const FoundName& n = names[i];
+    if (!Listed(n.name, n.attributes, options)) continue;
+    order.push_back(
+        {SortKeyFor(n.name, n.attributes, 0, 0, 0, false, options.sortMode, options.descending),
+         static_cast<uint32_t>(i)});
+  }
+  auto before = [&](const Candidate& a, const Candidate& b) {
+    const int keys = a.key.compare(b.key);
+    if (keys != 0) return options.descending ? keys > 0 : keys < 0;
+    const std::string& x = names[a.index].name;
+    const std::string& y = names[b.index].name;
+    return options.descending ? y < x : x < y;
+  };
+  const size_t step = wanted + 16;
+  for (size_t at = 0; first.size() < wanted; at += step) {
+    if (at >= order.size()) return false;  // all of it is needed anyway
+    const auto from = order.begin() + static_cast<ptrdiff_t>(at);
+    const auto to = order.begin() + static_cast<ptrdiff_t>(std::min(order.size(), at + step));
+    std::partial_sort(from, to, order.end(), before);
+    std::vector<uint32_t> which;
+    for (auto c = from; c != to; ++c) which.push_back(c->index);
+    if (sys.DosFindDescribe(handle, which, bufs, described) != kNoError) return false;
+    for (size_t k = 0; k < which.size() && first.size() < wanted; ++k) {
+      const FoundName& n = names[which[k]];
+      if (!described[k]) return false;
+      if ((bufs[k].attrFile & kFileDirectory) != (n.attributes & kFileDirectory)) return false;
+      if (!Listed(n.name, bufs[k].attrFile, options)) continue;
+      Fill(first.emplace_back(), n.name, bufs[k]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early) {
   AppState& st = sh.st;
   System& sys = sh.sys;
   PanelState& panel = st.Active();
@@ -326,7 +530,6 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   std::string dir;
   st.LastResult = sys.DosQCurDir(0, dir);
   dir = TrimEnd(dir);
-  const bool root = dir.empty();
 
   panel.totalBytes = 0;
   // The old list goes first, so a large directory is never held twice.
@@ -341,92 +544,66 @@ void ScanDirectory(Shell& sh, std::string_view pattern) {
   full += dir;
   panel.shortNames = !sys.AcceptsLongNames(full);
 
-  const bool lowerNames = panel.shortNames || !st.KeepNameCase;
-  const int sortMode = panel.sortMode;
-  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
-  const bool descending = st.SortDescending;
+  EntryOptions options;
+  options.root = dir.empty();
+  options.shortNames = panel.shortNames;
+  options.keepNameCase = st.KeepNameCase;
+  options.showHidden = st.ShowHidden;
+  options.sortMode = panel.sortMode;
+  options.descending = st.SortDescending;
 
-  std::vector<Found> found;
+  Gathering gathering;
   HDir handle = kHdirCreate;
-  FileFindBuf buf;
-  uint16_t count = 1;
-  int rc = sys.DosFindFirst(pattern, handle, kFindAll, buf, count);
-  st.LastResult = rc;
-  while (rc == kNoError && count > 0) {
-    const std::string& exact = buf.achName;
-    const bool hidden = (buf.attrFile & kFileHidden) != 0;
-    const bool skip = exact == "." || exact.empty() || (root && IsParent(exact)) ||
-                      (hidden && !st.ShowHidden && !IsParent(exact));
-    if (!skip) {
-      Found& f = found.emplace_back();
-      f.name = std::move(buf.achName);
-      f.size = static_cast<int64_t>(buf.cbFile);
-      f.attributes = buf.attrFile;
-      f.date = buf.fdateLastWrite.packed;
-      f.time = buf.ftimeLastWrite.packed;
-      f.link = buf.link;
+  std::vector<FoundName> names;
+  const bool earlyOrder = options.sortMode == kSortName || options.sortMode == kSortExtension;
+  if (early != nullptr && earlyOrder && !options.showHidden && early->rows > 0 &&
+      sys.DosFindNames(pattern, handle, kFindAll, names) == kNoError) {
+    st.LastResult = kNoError;
+    // The first screen's entries are described first and shown while the
+    // rest are: what it shows is what the whole list gives.
+    std::vector<FileEntry> first;
+    if (names.size() >= kEarlyNames &&
+        FirstEntries(sys, handle, names, options, static_cast<size_t>(early->rows), first)) {
+      panel.entries = std::move(first);
+      panel.totalBytes = BuildEntries(panel.entries, options);
+      early->shown();
+      std::vector<FileEntry>().swap(panel.entries);
+      panel.totalBytes = 0;
     }
-    buf = FileFindBuf();
-    rc = sys.DosFindNext(handle, buf, count);
+    std::vector<uint32_t> which;
+    std::vector<FileFindBuf> bufs;
+    std::vector<char> described;
+    for (size_t at = 0; at < names.size(); at += kDescribeRun) {
+      which.clear();
+      for (size_t i = at; i < std::min(names.size(), at + kDescribeRun); ++i) {
+        which.push_back(static_cast<uint32_t>(i));
+      }
+      st.LastResult = sys.DosFindDescribe(handle, which, bufs, described);
+      for (size_t k = 0; k < which.size(); ++k) {
+        const std::string& name = names[which[k]].name;
+        if (described[k] && Listed(name, bufs[k].attrFile, options)) gathering.Add(name, bufs[k]);
+      }
+    }
+    sys.DosFindClose(handle);
+    std::vector<FoundName>().swap(names);
+    st.LastResult = kErrorNoMoreFiles;  // as a search read to its end
+  } else {
+    handle = kHdirCreate;
+    FileFindBuf buf;
+    uint16_t found = 1;
+    int rc = sys.DosFindFirst(pattern, handle, kFindAll, buf, found);
     st.LastResult = rc;
-  }
-  sys.DosFindClose(handle);
-
-  if (!root && (found.empty() || !IsParent(found.front().name))) {
-    Found parent;
-    parent.name = "..";
-    parent.attributes = kFileDirectory;
-    if (found.empty()) {
-      parent.blankTime = true;
-    } else {
-      parent.date = found.front().date;
-      parent.time = found.front().time;
+    while (rc == kNoError && found > 0) {
+      // Left out here already, so the list is made without them.
+      if (Listed(buf.achName, buf.attrFile, options)) gathering.Add(buf.achName, buf);
+      buf = FileFindBuf();
+      rc = sys.DosFindNext(handle, buf, found);
+      st.LastResult = rc;
     }
-    found.push_back(std::move(parent));
+    sys.DosFindClose(handle);
   }
-
-  // The keys are sorted before any record is made, so the records are built
-  // once, in their final order.
-  std::vector<std::string> keys(sorted ? found.size() : 0);
-  std::vector<size_t> order(found.size());
-  for (size_t i = 0; i < found.size(); ++i) order[i] = i;
-  if (sorted) {
-    std::vector<Slot> slots;
-    slots.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-      const Found& f = found[i];
-      const bool dated = sortMode == kSortDate && !f.blankTime;
-      keys[i] = SortKeyFor(f.name, f.attributes, f.size, dated ? FormatPackedDate(f.date) : "",
-                           dated ? FormatPackedTime(f.time) : "", sortMode, descending);
-      slots.push_back({PrefixOf(keys[i]), &keys[i], i});
-    }
-    if (descending) {
-      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(b, a); });
-    } else {
-      SortSlots(slots, [](const Slot& a, const Slot& b) { return SlotBefore(a, b); });
-    }
-    for (size_t i = 0; i < slots.size(); ++i) order[i] = slots[i].from;
-  }
-
-  panel.entries.reserve(found.size());
-  for (size_t index : order) {
-    Found& f = found[index];
-    FileEntry& e = panel.entries.emplace_back();
-    std::string shown = f.name;
-    if (lowerNames) {
-      const bool directory = (f.attributes & kFileDirectory) != 0;
-      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
-    }
-    e.name = panel.shortNames ? SplitShortName(shown) : std::move(shown);
-    e.fileName = std::move(f.name);
-    e.size = f.size;
-    e.attributes = f.attributes;
-    e.link = f.link;
-    panel.totalBytes += e.size;
-    e.date = f.blankTime ? std::string(8, ' ') : FormatPackedDate(f.date);
-    e.time = f.blankTime ? std::string(5, ' ') : FormatPackedTime(f.time);
-    if (sorted) e.sortKey = std::move(keys[index]);
-  }
+  gathering.MakeList(panel.entries);
+  panel.totalBytes = BuildEntries(panel.entries, options);
 }
 
 }  // namespace pdk

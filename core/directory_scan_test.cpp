@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -120,6 +121,100 @@ TEST(SortEntries, SortsOnlyTheGivenRange) {
   EXPECT_EQ(got, (Names{"d", "a", "b", "c", "0"}));
 }
 
+FileEntry Found(std::string name, uint16_t attributes = 0, int64_t size = 0) {
+  FileEntry e;
+  e.fileName = std::move(name);
+  e.attributes = attributes;
+  e.size = size;
+  return e;
+}
+
+Names ExactNames(const std::vector<FileEntry>& entries) {
+  Names out;
+  for (const FileEntry& e : entries) out.push_back(e.fileName);
+  return out;
+}
+
+// Keys that are equal ("README.TXT" and "readme.txt" by name, equal sizes)
+// are ordered by the exact name, whatever order the search gave them in.
+TEST(BuildEntries, EqualKeysFollowTheExactNameInEveryOrder) {
+  const std::vector<FileEntry> found = {Found("readme.txt", 0, 7), Found("README.TXT", 0, 7),
+                                        Found("ReadMe.txt", 0, 7), Found("a", 0, 7)};
+  struct Case {
+    int mode;
+    bool descending;
+    Names expect;
+  } cases[] = {
+      {kSortName, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
+      {kSortName, true, {"..", "readme.txt", "ReadMe.txt", "README.TXT", "a"}},
+      {kSortSize, false, {"..", "README.TXT", "ReadMe.txt", "a", "readme.txt"}},
+      {kSortExtension, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.descending ? " descending" : ""));
+    std::vector<FileEntry> order = found;
+    do {
+      std::vector<FileEntry> entries = order;
+      EntryOptions options;
+      options.sortMode = c.mode;
+      options.descending = c.descending;
+      BuildEntries(entries, options);
+      EXPECT_EQ(ExactNames(entries), c.expect);
+    } while (std::next_permutation(order.begin(), order.end(), [](auto& a, auto& b) {
+      return a.fileName < b.fileName;
+    }));
+  }
+}
+
+// Only ".." is the parent: "..." and "..foo" are hidden directories, left
+// out at a root only when hidden entries are, and a list holding them still
+// gets its own "..".
+TEST(BuildEntries, OnlyDotDotIsTheParent) {
+  const uint16_t hiddenDir = kFileDirectory | kFileHidden;
+  for (bool root : {false, true}) {
+    SCOPED_TRACE(root ? "root" : "subdirectory");
+    std::vector<FileEntry> entries = {Found("...", hiddenDir), Found("..foo", hiddenDir),
+                                      Found("file"), Found(".", kFileDirectory)};
+    EntryOptions options;
+    options.root = root;
+    options.showHidden = true;
+    const Names tail = {"...", "..foo", "file"};
+    BuildEntries(entries, options);
+    Names expect = root ? Names{} : Names{".."};
+    expect.insert(expect.end(), tail.begin(), tail.end());
+    EXPECT_EQ(ExactNames(entries), expect);
+    for (const FileEntry& e : entries) {
+      if (e.fileName == "..") continue;
+      EXPECT_NE(static_cast<uint8_t>(e.sortKey[0]), kKeyParent) << e.fileName;
+    }
+  }
+  std::vector<FileEntry> dotsFirst = {Found("..foo", hiddenDir), Found("x")};
+  BuildEntries(dotsFirst, {});
+  EXPECT_EQ(ExactNames(dotsFirst), (Names{"..", "x"}));
+}
+
+TEST(BuildEntries, DisplayNamesTotalsAndTheSyntheticParent) {
+  std::vector<FileEntry> entries = {Found("Docs", kFileDirectory), Found("README.TXT", 0, 5),
+                                    Found("big.iso", 0, 5'000'000'000)};
+  entries[0].date = 0x1234;
+  EntryOptions options;
+  options.sortMode = kSortUnsorted;
+  EXPECT_EQ(BuildEntries(entries, options), 5'000'000'005);
+  // Unsorted: the search's order, the added ".." last with the first
+  // entry's date.
+  EXPECT_EQ(ExactNames(entries), (Names{"Docs", "README.TXT", "big.iso", ".."}));
+  EXPECT_EQ(entries[0].name, "DOCS");
+  EXPECT_EQ(entries[1].name, "readme.txt");
+  EXPECT_EQ(entries[3].date, entries[0].date);
+  EXPECT_FALSE(entries[3].undated);
+
+  std::vector<FileEntry> none;
+  BuildEntries(none, {});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_TRUE(none[0].undated);
+  EXPECT_EQ(EntryDate(none[0]), "        ");
+}
+
 struct ScanFixture : ::testing::Test {
   PanelShell t;
 
@@ -195,18 +290,27 @@ TEST_F(ScanFixture, OrdersBySortModeWithMarkers) {
   }
 }
 
-TEST_F(ScanFixture, DateOrderUsesTheDayBlankAndTwoYearDigits) {
+TEST_F(ScanFixture, DateOrderUsesTheWholeDateAndShowsTwoYearDigits) {
   t.MakeDir("c/dates");
   t.MakeFile("c/dates/fifteenth", 1, 1993, 3, 15);
   t.MakeFile("c/dates/fifth", 1, 1993, 3, 5, 8, 30);
   t.MakeFile("c/dates/y2001", 1, 2001, 6, 1);
   t.MakeFile("c/dates/y1999", 1, 1999, 6, 1);
+  t.MakeFile("c/dates/y1985", 1, 1985, 12, 31, 23, 59);
+  t.MakeFile("c/dates/y2005", 1, 2005, 1, 1, 0, 0);
+  t.MakeFile("c/dates/y2005late", 1, 2005, 1, 1, 0, 1);
   t.st.Active().sortMode = kSortDate;
   t.ScanInto("C:\\dates");
-  EXPECT_EQ(t.FileNames(), (Names{"..", "y2001", "fifth", "fifteenth", "y1999"}));
+  EXPECT_EQ(t.FileNames(), (Names{"..", "y1985", "fifth", "fifteenth", "y1999", "y2001", "y2005",
+                                  "y2005late"}));
   const FileEntry& fifth = t.st.Active().Entry(3);
-  EXPECT_EQ(fifth.date, " 5.03.93");
-  EXPECT_EQ(fifth.time, " 8.30");
+  EXPECT_EQ(EntryDate(fifth), " 5.03.93");
+  EXPECT_EQ(EntryTime(fifth), " 8.30");
+  EXPECT_EQ(EntryDate(t.st.Active().Entry(2)), "31.12.85");
+  t.st.SortDescending = true;
+  t.ScanInto("C:\\dates");
+  EXPECT_EQ(t.FileNames(), (Names{"..", "y2005late", "y2005", "y2001", "y1999", "fifteenth",
+                                  "fifth", "y1985"}));
 }
 
 TEST_F(ScanFixture, DisplayCaseFoldsUnlessNamesKeepTheirCase) {
@@ -311,6 +415,97 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
     EXPECT_GE(e.size, last) << e.fileName;
     last = e.size;
   }
+}
+
+// A large directory shows its first entries before it is read whole: they
+// must be the whole list's first entries, field by field, whatever the
+// status calls add (a hidden attribute kept by the program, links whose
+// kind only the status tells).
+struct EarlyScan : ::testing::Test {
+  PanelShell t;
+  bool hiddenKept = false;
+
+  void SetUp() override {
+    t.MakeDir("c/many/zdir");
+    t.MakeDir("c/many/...");
+    for (int i = 0; i < 1200; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "c/many/f%04d.%s", i, i % 3 == 0 ? "txt" : "c");
+      t.MakeFile(name, static_cast<size_t>(i % 7), 2000 + i % 20, 1 + i % 12, 1 + i % 28);
+    }
+    t.MakeFile("c/many/.dot", 1);
+    t.MakeFile("c/many/aaa_hidden", 1);
+    t.MakeFile("c/many/README.TXT", 3);
+    t.MakeFile("c/many/readme.txt", 3);
+    ASSERT_EQ(symlink("zdir", t.sb.Path("c/many/alink").c_str()), 0);
+    ASSERT_EQ(symlink("f0001.c", t.sb.Path("c/many/blink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", t.sb.Path("c/many/cdangling").c_str()), 0);
+    t.sys->DosSelectDisk(3);
+    t.sys->DosChDir("C:\\many");
+    t.sys->DosSetFileMode("aaa_hidden", kFileHidden);
+    uint16_t mode = 0;
+    hiddenKept = t.sys->DosQFileMode("aaa_hidden", mode) == kNoError && (mode & kFileHidden);
+  }
+
+  // Scans with an early view of `rows`; returns how often it was shown and
+  // what the panel held then.
+  int Scan(int rows, std::vector<FileEntry>& shown) {
+    int calls = 0;
+    const EarlyView early{rows, [&] {
+                            ++calls;
+                            shown = t.st.Active().entries;
+                          }};
+    ScanDirectory(t.sh, "*.*", &early);
+    return calls;
+  }
+};
+
+TEST_F(EarlyScan, FirstEntriesAreTheWholeListsFirst) {
+  if (!hiddenKept) GTEST_SKIP() << "no extended attributes here";
+  for (int mode : {kSortName, kSortExtension}) {
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << (descending ? " descending" : ""));
+      t.st.Active().sortMode = mode;
+      t.st.SortDescending = descending;
+      std::vector<FileEntry> shown;
+      ASSERT_EQ(Scan(21, shown), 1);
+      const std::vector<FileEntry>& all = t.st.Active().entries;
+      ASSERT_EQ(shown.size(), 21u);
+      ASSERT_GT(all.size(), shown.size());
+      for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(all[k].fileName);
+        EXPECT_EQ(shown[k].fileName, all[k].fileName);
+        EXPECT_EQ(shown[k].name, all[k].name);
+        EXPECT_EQ(shown[k].size, all[k].size);
+        EXPECT_EQ(shown[k].date, all[k].date);
+        EXPECT_EQ(shown[k].time, all[k].time);
+        EXPECT_EQ(shown[k].attributes, all[k].attributes);
+        EXPECT_EQ(shown[k].link, all[k].link);
+      }
+      const Names names = t.FileNames();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "aaa_hidden"), 0);
+      if (!descending && mode == kSortName) {
+        EXPECT_EQ(Names(names.begin(), names.begin() + 4), (Names{"..", "alink", "zdir", "blink"}));
+      }
+    }
+  }
+}
+
+TEST_F(EarlyScan, ListsThatCannotBeKnownEarlyAreReadWhole) {
+  std::vector<FileEntry> shown;
+  t.st.Active().sortMode = kSortName;
+  t.st.ShowHidden = true;  // a stored hidden bit could move any entry up
+  EXPECT_EQ(Scan(21, shown), 0);
+  const Names whole = t.FileNames();
+  t.st.ShowHidden = false;
+  t.st.Active().sortMode = kSortDate;
+  EXPECT_EQ(Scan(21, shown), 0);
+  t.st.Active().sortMode = kSortName;
+  EXPECT_EQ(Scan(5000, shown), 0);  // more rows than entries
+  // Read early or not, the list is the same.
+  t.st.ShowHidden = true;
+  ScanDirectory(t.sh, "*.*");
+  EXPECT_EQ(t.FileNames(), whole);
 }
 
 }  // namespace

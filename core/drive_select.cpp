@@ -140,15 +140,26 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   st.ReReadPending = true;
   if (st.ActivePanel != st.HomePanel) DrawPanelFrame(sh);
   panel.mode = kPanelList;
-  DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  RefreshInfoPanel(sh, true);
-  DrawTitle(sh);
-
-  if (st.ActivePanel == st.HomePanel) {
+  auto finish = [&] {
     if (panel.entryCount() > 0) ShowCursorBar(sh);
     // The typed line stays whole behind the new prompt; its window scrolls.
     st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
     RedrawCommandLine(sh);
+  };
+  // A large list may show its first screen while the rest is read, unless
+  // the other panel sums it up.
+  const bool early = st.ActivePanel == st.HomePanel && st.Panel(OtherPanel(st)).mode != kPanelInfo;
+  DrawPanel(sh, st.ReReadPending, st.HomePanel,
+            early ? std::function<void()>([&] {
+              DrawTitle(sh);
+              finish();
+            })
+                  : std::function<void()>());
+  RefreshInfoPanel(sh, true);
+  DrawTitle(sh);
+
+  if (st.ActivePanel == st.HomePanel) {
+    finish();
   } else {
     const ActivePanelScope scope(st, st.HomePanel);
     EnterActiveDirectory(sh);

@@ -37,13 +37,15 @@ int InteriorColumn(int panel) {
   return PanelColumn(panel) + 1;
 }
 
-bool IsParentName(std::string_view name) {
-  return name.substr(0, 2) == "..";
+// Only ".." itself leads up: "..." and "..foo" are directories like any
+// other.
+bool IsParentEntry(const FileEntry& entry) {
+  return (entry.fileName.empty() ? entry.name : entry.fileName) == "..";
 }
 
 std::string DirectoryMark(const FileEntry& entry) {
   std::string mark(1, '\x10');
-  mark += IsParentName(entry.name) ? "UP--DIR" : "SUB-DIR";
+  mark += IsParentEntry(entry) ? "UP--DIR" : "SUB-DIR";
   mark += '\x11';
   return mark;
 }
@@ -60,6 +62,8 @@ void Write(Shell& sh, std::string_view text, int row1, int col1, uint8_t attr) {
 uint8_t MainAttr(const AppState& st) {
   return MakeAttr(st.MAINFG, st.MAINBG);
 }
+
+void DrawRows(Shell& sh, bool reread, int homePanel);
 
 }  // namespace
 
@@ -111,9 +115,9 @@ std::string FileRowText(const FileEntry& entry) {
   row += (entry.attributes & kFileHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
-  row += Fit(entry.date, 8);
+  row += EntryDate(entry);
   row += kColumnLine;
-  row += Fit(entry.time, 5);
+  row += EntryTime(entry);
   return row;
 }
 
@@ -186,15 +190,37 @@ bool CopyListToOtherPanel(Shell& sh) {
 
 void DrawStartPanels(Shell& sh) {
   AppState& st = sh.st;
-  DrawPanel(sh, st.ReReadPending, st.HomePanel);
-  DrawTitle(sh);
+  auto finish = [&] {
+    ShowCursorBar(sh);
+    DrawPrompt(sh);
+  };
   if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+    // The information panel sums up the whole list.
+    DrawPanel(sh, st.ReReadPending, st.HomePanel);
+    DrawTitle(sh);
     RefreshInfoPanel(sh, true);
-  } else if (!CopyListToOtherPanel(sh)) {
-    RedrawOtherPanel(sh);
+    finish();
+    return;
   }
-  ShowCursorBar(sh);
-  DrawPrompt(sh);
+  // A large list may show its first screen while the rest is read: the
+  // other panel is read then too, or given the same first entries when it
+  // shows the same directory in the same order.
+  bool otherRead = false;
+  auto rest = [&] {
+    DrawTitle(sh);
+    const PanelState& from = st.Active();
+    const PanelState& to = st.Panel(OtherPanel(st));
+    if (to.drive == from.drive && to.path == from.path && to.sortMode != from.sortMode) return;
+    if (!CopyListToOtherPanel(sh)) {
+      RedrawOtherPanel(sh);
+      otherRead = true;
+    }
+    finish();
+  };
+  DrawPanel(sh, st.ReReadPending, st.HomePanel, rest);
+  DrawTitle(sh);
+  if (!otherRead && !CopyListToOtherPanel(sh)) RedrawOtherPanel(sh);
+  finish();
 }
 
 void DrawScreen(Shell& sh) {
@@ -206,7 +232,7 @@ void DrawScreen(Shell& sh) {
   DrawClock(sh);
 }
 
-void DrawPanel(Shell& sh, bool reread, int homePanel) {
+void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()>& rest) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   const int col = InteriorColumn(st.ActivePanel);
@@ -218,9 +244,31 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
   if (rescan) {
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
-    ScanDirectory(sh, "*.*");
+    // The window the cursor stands in must lie in the first entries.
+    const int rows = panel.topIndex + FileRows(st.ScreenRows) - 1;
+    const bool windowed =
+        panel.topIndex >= 1 && panel.cursor >= panel.topIndex && panel.cursor <= rows;
+    if (rest && windowed) {
+      const EarlyView early{rows, [&] {
+                              DrawRows(sh, reread, homePanel);
+                              rest();
+                              sh.con.Flush();
+                            }};
+      ScanDirectory(sh, "*.*", &early);
+    } else {
+      ScanDirectory(sh, "*.*");
+    }
   }
+  DrawRows(sh, reread, homePanel);
+}
 
+namespace {
+
+// DrawPanel once the list is read: the rows, the status line and the prompt.
+void DrawRows(Shell& sh, bool reread, int homePanel) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  const int col = InteriorColumn(st.ActivePanel);
   const int count = panel.entryCount();
   if (count < panel.cursor || panel.cursor < 1 || panel.topIndex < 1 ||
       panel.topIndex > panel.cursor || panel.cursor - panel.topIndex >= FileRows(st.ScreenRows)) {
@@ -240,8 +288,8 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
     Write(sh, Fit(e.name, 13), row, col, attr);
     if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
     Write(sh, SizeOrMark(e), row, col + 14, attr);
-    Write(sh, Fit(e.date, 8), row, col + 24, attr);
-    Write(sh, Fit(e.time, 5), row, col + 33, attr);
+    Write(sh, EntryDate(e), row, col + 24, attr);
+    Write(sh, EntryTime(e), row, col + 33, attr);
   }
 
   if (panel.selectedCount == 0) ShowStatusName(sh);
@@ -249,6 +297,8 @@ void DrawPanel(Shell& sh, bool reread, int homePanel) {
     Write(sh, Fit(PromptPath(panel.path) + ">", 80), st.ScreenRows - 1, 1, kCommandLineAttr);
   }
 }
+
+}  // namespace
 
 void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
   AppState& st = sh.st;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,7 +68,14 @@ void DrawScreen(Shell& sh);
 // selection totals are cleared and the directory is scanned again first
 // (file lists only). When `homePanel` is the active panel and the list was
 // re-read, the prompt is written again without the typed text.
-void DrawPanel(Shell& sh, bool reread, int homePanel);
+//
+// With `rest`, a large directory may show its first screen before it is
+// read whole: the rows are drawn from the first entries, `rest` draws the
+// rest of the screen, and the screen is shown; then the whole list is read
+// and the rows drawn again (the same rows). `rest` is not called when the
+// list is read at once; the caller draws the rest after DrawPanel either
+// way.
+void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()>& rest = {});
 // Recolours the 38 cells of the active panel's cursor row with `attr`, or
 // `selectedAttr` when the cursor's entry is selected.
 void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr);

@@ -7,6 +7,7 @@
 #include "core/main_loop.h"
 #include "core/command_table.h"
 #include "core/cursor_moves.h"
+#include "core/panel_commands.h"
 #include "core/startup.h"
 #include "testsupport/panel_shell.h"
 
@@ -80,24 +81,44 @@ TEST(PanelTitle, PathsOf36CharactersAreShortened) {
   EXPECT_EQ(s.con.Attr(2, 3), MakeAttr(s.st.STROFG, s.st.STROBG));
 }
 
+uint16_t PackedDate(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+uint16_t PackedTime(int hour, int minute) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5));
+}
+
 TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   FileEntry up;
   up.name = "..";
   up.attributes = kFileDirectory;
-  up.date = " 1.02.24";
-  up.time = "12.00";
+  up.date = PackedDate(2024, 2, 1);
+  up.time = PackedTime(12, 0);
   EXPECT_EQ(FileRowText(up),
             "..           \xB3\x10UP--DIR\x11\xB3 1.02.24\xB3"
             "12.00");
   FileEntry dir = up;
   dir.name = "DOCS";
   EXPECT_EQ(FileRowText(dir).substr(13, 10), "\xB3\x10SUB-DIR\x11");
+  // Names that only begin with ".." are directories of their own.
+  for (const char* name : {"...", "..foo"}) {
+    SCOPED_TRACE(name);
+    FileEntry dots = up;
+    dots.name = name;
+    dots.fileName = name;
+    dots.attributes = kFileDirectory | kFileHidden;
+    EXPECT_EQ(FileRowText(dots).substr(13, 10), "\xB1\x10SUB-DIR\x11");
+  }
+  FileEntry blank = up;
+  blank.undated = true;
+  EXPECT_EQ(FileRowText(blank).substr(23), "\xB3        \xB3     ");
   FileEntry hidden;
   hidden.name = ".profile-with-a-long-name";
   hidden.attributes = kFileHidden;
   hidden.size = 42;
-  hidden.date = "15.03.01";
-  hidden.time = " 9.05";
+  hidden.date = PackedDate(2001, 3, 15);
+  hidden.time = PackedTime(9, 5);
   EXPECT_EQ(FileRowText(hidden),
             ".profile-with\xB1       42\xB3"
             "15.03.01\xB3 9.05");
@@ -226,6 +247,45 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
   EXPECT_EQ(t.con.Text(24, 1, 4), "C:\\>");
   const std::string diff = CompareGolden("startup.txt", GoldenScreen(t.con));
   EXPECT_TRUE(diff.empty()) << diff;
+}
+
+// A large directory may be shown before it is read whole; every screen
+// shown with its entries is the screen of the whole list, both panels and
+// the cursor bar included.
+TEST(StartUpScreen, AScreenShownEarlyIsTheWholeListsScreen) {
+  PanelShell t("C=c,H=home");
+  for (int i = 0; i < 1200; ++i) {
+    t.MakeFile("c/f" + std::to_string(10000 + i), static_cast<size_t>(i), 2000 + i % 25);
+  }
+  t.MakeFile("c/.hidden", 1);
+  t.sb.WriteFile("home/pandek/PANDEK.INI",
+                 "[EXTERNAL]\nTEMPPATH /tmp\n[COLORS]\nMAINFG 11\nMAINBG 1\nSTROFG 0\nSTROBG 3\n"
+                 "SCBAFG 0\nSCBABG 3\n[STARTUP]\nSHOWHIDDEN N\nRWLIST Y\n");
+  t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
+  Shell sh{t.st, t.con, *t.sys, t.clock};
+  t.con.recordPresents = true;
+  ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
+  ASSERT_EQ(t.con.Text(4, 2, 6), "f10000");
+  ASSERT_EQ(t.con.Text(4, 42, 6), "f10000");
+  int listed = 0;
+  for (const std::string& screen : t.con.presented) {
+    if (screen.find("f10000") == std::string::npos) continue;
+    ++listed;
+    EXPECT_EQ(screen, t.con.DumpWithAttributes());
+  }
+  EXPECT_GE(listed, 1);
+
+  // A re-read shows its first screen early too, and the same.
+  t.con.presented.clear();
+  t.MakeFile("c/a_new", 5);
+  ReReadPanel(sh);
+  listed = 0;
+  for (const std::string& screen : t.con.presented) {
+    if (screen.find("a_new") == std::string::npos) continue;
+    ++listed;
+    EXPECT_EQ(screen, t.con.DumpWithAttributes());
+  }
+  EXPECT_GE(listed, 1);
 }
 
 }  // namespace

@@ -84,6 +84,71 @@ bool Describe(int fd, const char* hostName, uint16_t mask, bool& noXattrs, DateC
   return true;
 }
 
+// One entry to describe: its host name, where the description goes and
+// whether it succeeded.
+struct Item {
+  const char* host;
+  FileFindBuf* buf;
+  bool* ok;
+};
+
+// Describes the `n` entries `at` gives in the directory `dirFd`, on several
+// threads when they are many: the status calls dominate a large scan.
+template <typename At>
+void DescribeInParallel(int dirFd, size_t n, uint16_t mask, bool& noXattrs, At at) {
+  auto describe = [&](int fd, size_t from, size_t to, bool& flag) {
+    DateCache writes, reads;
+    for (size_t i = from; i < to; ++i) {
+      const Item item = at(i);
+      *item.ok = Describe(fd, item.host, mask, flag, writes, reads, *item.buf);
+    }
+  };
+  unsigned threads =
+      std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(std::min<size_t>(threads, n / kPerThread));
+  if (threads <= 1) {
+    describe(dirFd, 0, n, noXattrs);
+    return;
+  }
+  std::vector<std::thread> pool;
+  std::vector<char> flags(threads, noXattrs ? 1 : 0);
+  size_t chunk = (n + threads - 1) / threads;
+  auto work = [&](unsigned t) {
+    size_t from = t * chunk;
+    size_t to = std::min(n, from + chunk);
+    bool flag = flags[t] != 0;
+    // A descriptor of its own: threads sharing one would all count
+    // references on the same open file and queue behind each other.
+    int fd = t == 0 ? -1 : openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    describe(fd >= 0 ? fd : dirFd, from, to, flag);
+    if (fd >= 0) close(fd);
+    flags[t] = flag ? 1 : 0;
+  };
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      work(t);  // no thread to be had: this one does that part too
+    }
+  }
+  work(0);
+  for (auto& th : pool) th.join();
+  for (char f : flags) noXattrs = noXattrs || f != 0;
+}
+
+void SplitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& last) {
+  const size_t cut = pattern.find_last_of("\\/");
+  dirPart = {};
+  last = pattern;
+  if (cut != std::string_view::npos) {
+    dirPart = pattern.substr(0, cut + 1);
+    last = pattern.substr(cut + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    dirPart = pattern.substr(0, 2);
+    last = pattern.substr(2);
+  }
+}
+
 }  // namespace
 
 DirSearch::Search::~Search() {
@@ -96,30 +161,18 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
                          uint16_t& searchCount) {
   searchCount = 0;
   buf = FileFindBuf();
-  HDir handle = dir;
-  if (handle == kHdirCreate) {
-    handle = 2;
-    while (searches_.count(handle) != 0) ++handle;
-  } else if (handle != kHdirSystem && searches_.count(handle) == 0) {
-    return kErrorInvalidHandle;
-  }
-  searches_.erase(handle);
+  int code = kNoError;
+  const HDir handle = NewHandle(dir, code);
+  if (code != kNoError) return code;
 
-  size_t cut = pattern.find_last_of("\\/");
   std::string_view dirPart;
-  std::string_view last = pattern;
-  if (cut != std::string_view::npos) {
-    dirPart = pattern.substr(0, cut + 1);
-    last = pattern.substr(cut + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {
-    dirPart = pattern.substr(0, 2);
-    last = pattern.substr(2);
-  }
+  std::string_view last;
+  SplitPattern(pattern, dirPart, last);
 
   if (!HasWildcards(last)) {
     // An exact name: one lookup, the name exactly as given.
     ResolvedPath r;
-    int code = drives_.Resolve(pattern, r);
+    code = drives_.Resolve(pattern, r);
     if (code != kNoError) return code;
     auto s = std::make_unique<Search>();
     s->attribute = attribute;
@@ -161,28 +214,110 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
     return kNoError;
   }
 
+  auto s = std::make_unique<Search>();
+  code = Open(pattern, attribute, *s);
+  if (code != kNoError) return code;
+  code = Next(*s, buf);
+  if (code != kNoError) return code;
+  searches_[handle] = std::move(s);
+  dir = handle;
+  searchCount = 1;
+  return kNoError;
+}
+
+HDir DirSearch::NewHandle(HDir asked, int& code) {
+  code = kNoError;
+  HDir handle = asked;
+  if (handle == kHdirCreate) {
+    handle = 2;
+    while (searches_.count(handle) != 0) ++handle;
+  } else if (handle != kHdirSystem && searches_.count(handle) == 0) {
+    code = kErrorInvalidHandle;
+    return handle;
+  }
+  searches_.erase(handle);
+  return handle;
+}
+
+int DirSearch::Open(std::string_view pattern, uint16_t attribute, Search& s) {
+  std::string_view dirPart;
+  std::string_view last;
+  SplitPattern(pattern, dirPart, last);
   ResolvedPath r;
   int code = drives_.Resolve(dirPart, r);
   if (code != kNoError) return code;
   int fd =
       RetryEintr([&] { return openat(r.base, r.rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DirOpenError(errno);
-  auto s = std::make_unique<Search>();
-  s->stream = fdopendir(fd);
-  if (s->stream == nullptr) {
+  s.stream = fdopendir(fd);
+  if (s.stream == nullptr) {
     int err = errno;
     close(fd);
     return MapHostError(err);
   }
-  s->fd = fd;
-  s->pattern = std::string(last);
-  s->attribute = attribute;
-  s->stage = r.IsRoot() ? 2 : 0;
-  code = Next(*s, buf);
+  s.fd = fd;
+  s.pattern = std::string(last);
+  s.attribute = attribute;
+  s.stage = r.IsRoot() ? 2 : 0;
+  return kNoError;
+}
+
+int DirSearch::FindNames(std::string_view pattern, HDir& dir, uint16_t attribute,
+                         std::vector<FoundName>& names) {
+  names.clear();
+  int code = kNoError;
+  const HDir handle = NewHandle(dir, code);
   if (code != kNoError) return code;
+  std::string_view dirPart;
+  std::string_view last;
+  SplitPattern(pattern, dirPart, last);
+  if (!HasWildcards(last)) return kErrorFileNotFound;
+  auto s = std::make_unique<Search>();
+  code = Open(pattern, attribute, *s);
+  if (code != kNoError) return code;
+  auto add = [&](const char* host, std::string name, uint16_t attributes, bool known) {
+    s->hosts.emplace_back(host);
+    names.push_back({std::move(name), attributes, known});
+  };
+  for (const char* dot : {".", ".."}) {
+    if (s->stage == 0 && MatchPattern(s->pattern, dot)) add(dot, dot, kFileDirectory, true);
+  }
+  for (;;) {
+    errno = 0;
+    struct dirent* e = readdir(s->stream);
+    if (e == nullptr) {
+      if (errno != 0) return MapHostError(errno);
+      break;
+    }
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    std::string name = HostNameToProgram(e->d_name);
+    if (!MatchPattern(s->pattern, name)) continue;
+    const bool known = e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
+    uint16_t attributes = HiddenByName(e->d_name) ? kFileHidden : 0;
+    if (e->d_type == DT_DIR) attributes |= kFileDirectory;
+    add(e->d_name, std::move(name), attributes, known);
+  }
+  if (names.empty()) return kErrorNoMoreFiles;
   searches_[handle] = std::move(s);
   dir = handle;
-  searchCount = 1;
+  return kNoError;
+}
+
+int DirSearch::DescribeNames(HDir dir, const std::vector<uint32_t>& which,
+                             std::vector<FileFindBuf>& bufs, std::vector<char>& described) {
+  bufs.assign(which.size(), FileFindBuf());
+  described.assign(which.size(), 0);
+  auto it = searches_.find(dir);
+  if (it == searches_.end()) return kErrorInvalidHandle;
+  Search& s = *it->second;
+  for (uint32_t index : which) {
+    if (index >= s.hosts.size()) return kErrorInvalidParameter;
+  }
+  std::unique_ptr<bool[]> ok(new bool[which.size()]());
+  DescribeInParallel(s.fd, which.size(), s.attribute, s.noXattrs, [&](size_t i) {
+    return Item{s.hosts[which[i]].c_str(), &bufs[i], &ok[i]};
+  });
+  for (size_t i = 0; i < which.size(); ++i) described[i] = ok[i] ? 1 : 0;
   return kNoError;
 }
 
@@ -248,45 +383,10 @@ void DirSearch::Refill(Search& s) {
     p.buf.achName = std::move(name);
     s.batch.push_back(std::move(p));
   }
-  auto describe = [&s](int fd, size_t from, size_t to, bool& noXattrs) {
-    DateCache writes, reads;
-    for (size_t i = from; i < to; ++i) {
-      Pending& p = s.batch[i];
-      p.ok = Describe(fd, p.host.c_str(), s.attribute, noXattrs, writes, reads, p.buf);
-    }
-  };
-  size_t n = s.batch.size();
-  unsigned threads =
-      std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
-  threads = static_cast<unsigned>(std::min<size_t>(threads, n / kPerThread));
-  if (threads <= 1) {
-    describe(s.fd, 0, n, s.noXattrs);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::vector<char> noXattrs(threads, s.noXattrs ? 1 : 0);
-  size_t chunk = (n + threads - 1) / threads;
-  auto work = [&](unsigned t) {
-    size_t from = t * chunk;
-    size_t to = std::min(n, from + chunk);
-    bool flag = noXattrs[t] != 0;
-    // A descriptor of its own: threads sharing one would all count
-    // references on the same open file and queue behind each other.
-    int fd = t == 0 ? -1 : openat(s.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    describe(fd >= 0 ? fd : s.fd, from, to, flag);
-    if (fd >= 0) close(fd);
-    noXattrs[t] = flag ? 1 : 0;
-  };
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work, t);
-    } catch (const std::system_error&) {
-      work(t);  // no thread to be had: this one does that part too
-    }
-  }
-  work(0);
-  for (auto& th : pool) th.join();
-  for (char f : noXattrs) s.noXattrs = s.noXattrs || f != 0;
+  DescribeInParallel(s.fd, s.batch.size(), s.attribute, s.noXattrs, [&s](size_t i) {
+    Pending& p = s.batch[i];
+    return Item{p.host.c_str(), &p.buf, &p.ok};
+  });
 }
 
 }  // namespace pdk

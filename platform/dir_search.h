@@ -27,6 +27,10 @@ class DirSearch {
                 uint16_t& searchCount);
   int FindNext(HDir dir, FileFindBuf& buf, uint16_t& searchCount);
   int FindClose(HDir dir);
+  int FindNames(std::string_view pattern, HDir& dir, uint16_t attribute,
+                std::vector<FoundName>& names);
+  int DescribeNames(HDir dir, const std::vector<uint32_t>& which, std::vector<FileFindBuf>& bufs,
+                    std::vector<char>& described);
 
  private:
   // An entry read from the stream whose name matched, described ahead of
@@ -48,8 +52,13 @@ class DirSearch {
     bool noXattrs = false;
     std::vector<Pending> batch;
     size_t at = 0;
+    std::vector<std::string> hosts;  // the host names of FindNames, by index
     ~Search();
   };
+
+  // Opens the directory of a wildcard pattern for a search into `s`.
+  int Open(std::string_view pattern, uint16_t attribute, Search& s);
+  HDir NewHandle(HDir asked, int& code);
 
   int Next(Search& s, FileFindBuf& buf);
   // Reads the next run of matching names and describes them, on several

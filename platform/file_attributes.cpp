@@ -158,7 +158,7 @@ uint16_t ComputeAttributes(const struct stat& st, std::string_view name,
   uint16_t attr = stored.present ? stored.bits : DefaultBits(st);
   if (S_ISDIR(st.st_mode)) attr |= kFileDirectory;
   if (IsReadOnlyMode(st.st_mode)) attr |= kFileReadOnly;
-  if (name.size() > 1 && name[0] == '.' && name != "..") attr |= kFileHidden;
+  if (HiddenByName(name)) attr |= kFileHidden;
   if (IsSpecialNode(st)) attr |= kFileSystem;
   return attr;
 }

@@ -43,6 +43,11 @@ StoredAttributes ReadStoredAttributesAt(int dirFd, const char* name, bool* unsup
 // for a file of that kind); 0, or 5 where the file system cannot keep them.
 int WriteStoredAttributesFd(int fd, const struct stat& st, const StoredAttributes& stored);
 
+// Whether the host name alone makes an entry hidden (a leading ".").
+inline bool HiddenByName(std::string_view name) {
+  return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
 // The attribute word of a file with status `st`, host name `name` and the
 // stored attributes.
 uint16_t ComputeAttributes(const struct stat& st, std::string_view name,

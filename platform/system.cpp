@@ -291,6 +291,16 @@ int System::DosFindClose(HDir dir) {
   return Set(search_->FindClose(dir));
 }
 
+int System::DosFindNames(std::string_view pattern, HDir& dir, uint16_t attribute,
+                         std::vector<FoundName>& names) {
+  return Set(search_->FindNames(pattern, dir, attribute, names));
+}
+
+int System::DosFindDescribe(HDir dir, const std::vector<uint32_t>& which,
+                            std::vector<FileFindBuf>& bufs, std::vector<char>& described) {
+  return Set(search_->DescribeNames(dir, which, bufs, described));
+}
+
 int System::DosOpen(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
                     uint16_t attribute, uint16_t openFlag, uint16_t openMode) {
   if (faults_) {

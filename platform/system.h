@@ -118,6 +118,15 @@ struct FileFindBuf {
   std::string achName;
 };
 
+// A name of a directory listing before its status is read.
+struct FoundName {
+  std::string name;  // the program's form
+  // Directory (when typeKnown) and hidden (from the name) as the directory
+  // entry tells them; the status may add hidden, never take it away.
+  uint16_t attributes = 0;
+  bool typeKnown = false;  // false for links and entries of unknown type
+};
+
 // Status of an open file (DosQFileInfo level 1). Beside the OS/2 fields it
 // carries the host's permission bits and full-precision times, which
 // DosSetFileInfo applies, so a copy keeps them exactly.
@@ -266,6 +275,17 @@ class System {
                    uint16_t& searchCount);
   int DosFindNext(HDir dir, FileFindBuf& buf, uint16_t& searchCount);
   int DosFindClose(HDir dir);
+  // A search in two steps, for a listing that shows its first entries
+  // before all are described: DosFindNames gives every matching name of a
+  // wildcard pattern at once, with what the directory entry alone tells
+  // (no status call); DosFindDescribe then describes the names `which`
+  // indexes, bufs[i] for which[i] (all but the name, which `names` holds),
+  // on several threads when they are many; described[i] is 0 for a name
+  // that vanished or that `attribute` leaves out. DosFindClose ends it.
+  int DosFindNames(std::string_view pattern, HDir& dir, uint16_t attribute,
+                   std::vector<FoundName>& names);
+  int DosFindDescribe(HDir dir, const std::vector<uint32_t>& which, std::vector<FileFindBuf>& bufs,
+                      std::vector<char>& described);
 
   // ---- Files.
 

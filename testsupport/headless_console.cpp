@@ -116,6 +116,7 @@ std::string HeadlessConsole::DumpWithAttributes() const {
 }
 
 void HeadlessConsole::Present(const ScreenGrid& /*grid*/) {
+  if (recordPresents) presented.push_back(DumpWithAttributes());
   ++presents;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bios_keys.h"
 #include "platform/console.h"
@@ -51,6 +52,9 @@ class HeadlessConsole final : public Console {
   std::string DumpWithAttributes() const;
 
   int presents = 0;      // how often the device was brought up to date
+  // With recordPresents, the screen (DumpWithAttributes) at every present.
+  bool recordPresents = false;
+  std::vector<std::string> presented;
   int beeps = 0;         // bells rung
   int leaveScreens = 0;  // child handovers
   bool userScreenShown = false;
