@@ -136,7 +136,12 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
   EXPECT_TRUE(r.pty.Screen().AltScreen());
 
   // History: Ctrl+E brings the line back, Ctrl+Up finds it by its start.
+  // Keys typed before the command has ended are discarded with it: wait
+  // until the panels are back.
+  const size_t ran = r.pty.Output().size();
   r.Run("true first");
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return r.pty.Output().find("\x1b[?1049h", ran) != std::string::npos; }, kTimeoutMs));
   ASSERT_TRUE(r.Prompt("C:\\work"));
   r.pty.Write(kCtrlE);
   ASSERT_TRUE(r.Prompt("C:\\work", "true first"));

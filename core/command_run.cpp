@@ -58,9 +58,8 @@ void PutCursorOn(AppState& st, std::string_view name) {
 // Writes "press any key" below what the command left on the user's screen
 // and waits for a key there.
 void WaitAfterCommand(Shell& sh) {
-  int exitCode = 0;
-  sh.sys.RunCommandProcessor(sh.con, "printf '\\npress any key'", exitCode);
   sh.con.ShowUserScreen(true);
+  sh.con.WriteUserScreen("\npress any key");
   KbdKeyInfo key;
   sh.con.KbdCharIn(key, kIoWait);
   sh.con.ShowUserScreen(false);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/cp437.h"
+
 namespace pdk {
 
 namespace {
@@ -79,8 +81,11 @@ void GiveBackTerminal() {
   tcsetattr(g_term.fd, TCSADRAIN, &g_term.saved);
 }
 
+// Keys typed for someone else meanwhile (a command that did not read them,
+// the shell while the program was stopped) are dropped with the cooked
+// mode: a typed-ahead Enter would arrive as the Ctrl+J it was turned into.
 void TakeBackTerminal() {
-  tcsetattr(g_term.fd, TCSADRAIN, &g_term.raw);
+  tcsetattr(g_term.fd, TCSAFLUSH, &g_term.raw);
   if (g_term.vcsaFd >= 0 && g_term.vcsa != nullptr) {
     [[maybe_unused]] ssize_t r = pread(g_term.vcsaFd, g_term.vcsa, g_term.vcsaLen, 0);
   }
@@ -93,6 +98,20 @@ void OnFatalSignal(int sig) {
   // SA_RESETHAND put the default action back; dying by the same signal
   // tells the parent what happened.
   raise(sig);
+}
+
+// Ctrl+C or Ctrl+\ that reaches the terminal driver while it is cooked for
+// a command may raise its signal only after the terminal is raw again (the
+// driver decides under the old modes and signals a moment later). One that
+// the terminal sends while the program holds it raw is such a late key and
+// ends nothing; sent by kill, the signal ends the program as ever.
+void OnInterrupt(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL && g_term.active) return;
+  struct sigaction dfl;
+  memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  OnFatalSignal(sig);
 }
 
 void OnWinch(int) {
@@ -143,6 +162,11 @@ void InstallHandlers() {
   for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(int); ++i) {
     sigaction(kFatalSignals[i], &sa, &g_oldActions[i]);
   }
+  struct sigaction interrupt = sa;
+  interrupt.sa_flags = SA_SIGINFO | SA_NODEFER;
+  interrupt.sa_sigaction = OnInterrupt;
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGQUIT, &interrupt, nullptr);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &g_oldWinch);
@@ -436,24 +460,12 @@ void TerminalConsole::LeaveScreen() {
   Present(Grid());
   GiveBackTerminal();
   left_ = true;
-  // Ctrl+C and Ctrl+\ at the child's terminal are for the child alone.
-  if (handleSignals_) {
-    struct sigaction ignore;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &childInt_);
-    sigaction(SIGQUIT, &ignore, &childQuit_);
-  }
 }
 
 void TerminalConsole::EnterScreen() {
   if (!started_ || !left_) return;
   left_ = false;
   userShown_ = false;
-  if (handleSignals_) {
-    sigaction(SIGINT, &childInt_, nullptr);
-    sigaction(SIGQUIT, &childQuit_, nullptr);
-  }
   TakeBackTerminal();
   ForgetHeldModifiers();
   renderer_.Invalidate();
@@ -490,6 +502,20 @@ void TerminalConsole::ShowUserScreen(bool shown) {
     renderer_.Invalidate();
     Present(Grid());
   }
+}
+
+void TerminalConsole::WriteUserScreen(std::string_view text) {
+  if (!started_ || left_ || !userShown_) return;
+  // Raw output: a new line needs its carriage return.
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\r\n";
+    } else {
+      AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
+    }
+  }
+  WriteAll(out);
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) const {
