@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 
@@ -76,7 +77,7 @@ struct Running {
 
 // A command that says it runs and then waits until the test lets it go.
 std::string WaitingCommand(const std::string& started, const std::string& go) {
-  return "touch " + started + "; until [ -e " + go + " ]; do sleep 0.01; done";
+  return "touch " + started + ";until [ -e " + go + " ];do sleep 0.01;done";
 }
 
 TEST(CommandRunPty, InterruptKeysAtTheHandoverNeverEndTheProgram) {
@@ -130,6 +131,63 @@ TEST(CommandRunPty, KeysTypedAheadDuringACommandAreDiscarded) {
   r.pty.Pump(100);
   EXPECT_TRUE(r.Prompt());
   EXPECT_TRUE(r.Alive());
+}
+
+TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run("fg");
+  ASSERT_TRUE(r.pty.WaitForText("There is no stopped command", kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+
+  r.Run(WaitingCommand("started", "go") + ";echo ok >finished");
+  ASSERT_TRUE(r.CommandRunning("started"));
+  r.pty.Write("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(r.pty.WaitForText("fg on the command line continues it", kTimeoutMs))
+      << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Contains("Command stopped"));
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+  // Stopped, it does not see what it waits for.
+  WriteHostFile(r.Work() + "/go", "");
+  r.pty.Pump(100);
+  EXPECT_FALSE(r.Exists("finished"));
+
+  r.Run("fg");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("finished"); }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.Prompt());
+  // The panel was re-read after it.
+  EXPECT_TRUE(r.pty.WaitForText("finished", kTimeoutMs)) << r.pty.Screen().Dump();
+
+  // One stopped when the program quits is hung up, and sees it.
+  r.Run("trap 'echo>hup' HUP;" + WaitingCommand("again", "never"));
+  ASSERT_TRUE(r.CommandRunning("again"));
+  r.pty.Write("\x1a");
+  ASSERT_TRUE(r.pty.WaitForText("Command stopped", kTimeoutMs)) << r.pty.Screen().Dump();
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+  r.pty.Write("\x1b[21~");  // F10
+  ASSERT_TRUE(r.pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs));
+  r.pty.Write("y");
+  ASSERT_TRUE(r.pty.WaitExit(kTimeoutMs));
+  EXPECT_TRUE(WIFEXITED(r.pty.WaitStatus()));
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(r.Work() + "/hup") == "\n"; }, kTimeoutMs));
+}
+
+TEST(CommandRunPty, CommandsReadTheTerminalWhenTheProgramsInputIsNot) {
+  Running r;
+  // A shell starts the program with its input from /dev/null.
+  r.options.program = "/bin/sh";
+  r.options.args = {"-c", "exec \"$0\" < /dev/null", std::string(PDK_BINARY_DIR) + "/pandek"};
+  ASSERT_TRUE(r.Start());
+  r.Run("if [ -t 0 ]; then echo terminal; else echo other; fi > input.out");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("input.out"); }, kTimeoutMs));
+  ASSERT_TRUE(r.Prompt());
+  EXPECT_EQ(ReadHostFile(r.Work() + "/input.out"), "terminal\n");
 }
 
 }  // namespace

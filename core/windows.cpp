@@ -120,14 +120,22 @@ void WaitKeyOrClick(Shell& sh, int n) {
   }
 }
 
-void ShowDriveNotReady(Shell& sh) {
+void ShowMessage(Shell& sh, std::string_view title, std::string_view text, int fg, int bg) {
+  constexpr int kLeft = 20, kRight = 60;
+  constexpr int kInterior = kRight - kLeft - 1;
   HidePointer(sh);
-  OpenBox(sh, 1, 11, 20, 13, 60, 15, 4, kFrameSingle, "Error");
-  sh.con.VioWrtCharStr("Drive not ready", 11, 32);
+  OpenBox(sh, 1, 11, kLeft, 13, kRight, fg, bg, kFrameSingle, title);
+  const std::string_view shown = text.substr(0, kInterior);
+  const int col = kLeft + 1 + (kInterior - static_cast<int>(shown.size())) / 2;
+  sh.con.VioWrtCharStr(shown, 11, col - 1);
   ShowPointer(sh);
   WaitKeyOrClick(sh, 0);
   CloseBox(sh, 1);
   sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
+}
+
+void ShowDriveNotReady(Shell& sh) {
+  ShowMessage(sh, "Error", "Drive not ready", 15, 4);
 }
 
 void ShowNotAnArchive(Shell& sh) {

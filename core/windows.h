@@ -54,6 +54,11 @@ int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, i
 // pressed; with any other `n`, pauses n milliseconds.
 void WaitKeyOrClick(Shell& sh, int n);
 
+// A one-line message in a framed window over the middle of the panels
+// (rows 11 to 13, columns 20 to 60), `text` centred in `fg` on `bg`; a key
+// or a click closes it.
+void ShowMessage(Shell& sh, std::string_view title, std::string_view text, int fg, int bg);
+
 // The "Drive not ready" message; a key or a click closes it.
 void ShowDriveNotReady(Shell& sh);
 

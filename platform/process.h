@@ -14,15 +14,13 @@
 
 #include "platform/console.h"
 #include "platform/drive_map.h"
+#include "platform/system.h"
 
 namespace pdk {
 
 // Host bytes quoted for /bin/sh as one word (left bare when nothing in it
 // is special to the shell).
 std::string ShellQuote(std::string_view host);
-
-// The exit code of a command that was stopped (Ctrl+Z) instead of ending.
-inline constexpr int kExitStopped = -1;
 
 class Processes {
  public:
