@@ -190,5 +190,18 @@ TEST(CommandRunPty, CommandsReadTheTerminalWhenTheProgramsInputIsNot) {
   EXPECT_EQ(ReadHostFile(r.Work() + "/input.out"), "terminal\n");
 }
 
+TEST(CommandRunPty, AResizeDuringACommandIsLaidOutWhenItEnds) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run(WaitingCommand("started", "go"));
+  ASSERT_TRUE(r.CommandRunning("started"));
+  r.pty.Resize(30, 80);
+  WriteHostFile(r.Work() + "/go", "");
+  // No key after it: the panels come back laid out for the new height.
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Text(29, 0, 5) == "1Help"; }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.Prompt());
+}
+
 }  // namespace
 }  // namespace pdk

@@ -266,6 +266,11 @@ void UpdateClock(Shell& sh) {
   if (shown != want) DrawClock(sh);
 }
 
+void TakeUpSizeAndClock(Shell& sh) {
+  if (sh.con.TakeResize()) ReLayout(sh);
+  UpdateClock(sh);
+}
+
 // The panel whose interior holds column `col`, or 0.
 int PanelAtColumn(int col) {
   if (col >= 2 && col <= 39) return 1;
@@ -316,10 +321,12 @@ int MainLoopWaitMs(Shell& sh) {
 void MainLoopTurn(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
+  // A command, a dialog or the user screen may have spanned a minute or a
+  // resize: take both up before the screen is shown and the loop sleeps.
+  TakeUpSizeAndClock(sh);
   con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, 80) - 1);
   con.WaitInput(MainLoopWaitMs(sh));
-  if (con.TakeResize()) ReLayout(sh);
-  UpdateClock(sh);
+  TakeUpSizeAndClock(sh);
 
   KbdKeyInfo key;
   const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
