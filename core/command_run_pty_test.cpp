@@ -63,8 +63,8 @@ struct Running {
   // Waits until the program has left its screen to a command that is now
   // running: the command touches `flag` first.
   bool CommandRunning(const std::string& flag) {
-    const bool ok = pty.WaitUntil([&] { return Exists(flag) && !pty.Screen().AltScreen(); },
-                                  kTimeoutMs);
+    const bool ok =
+        pty.WaitUntil([&] { return Exists(flag) && !pty.Screen().AltScreen(); }, kTimeoutMs);
     if (!ok) ADD_FAILURE() << "the command did not start:\n" << pty.Screen().Dump();
     return ok;
   }
@@ -142,7 +142,9 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   r.pty.Write("x");
   ASSERT_TRUE(r.Prompt());
 
-  r.Run(WaitingCommand("started", "go") + ";echo ok >finished");
+  // The command waits in the shell itself, reading a line from the
+  // terminal.
+  r.Run("touch started;read x;echo ok >finished");
   ASSERT_TRUE(r.CommandRunning("started"));
   r.pty.Write("\x1a");  // Ctrl+Z
   ASSERT_TRUE(r.pty.WaitForText("fg on the command line continues it", kTimeoutMs))
@@ -151,12 +153,12 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   EXPECT_TRUE(r.pty.Screen().AltScreen());
   r.pty.Write("x");
   ASSERT_TRUE(r.Prompt());
-  // Stopped, it does not see what it waits for.
-  WriteHostFile(r.Work() + "/go", "");
-  r.pty.Pump(100);
-  EXPECT_FALSE(r.Exists("finished"));
 
+  // Continued, it has the terminal again and reads its line.
   r.Run("fg");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.SignalKeysOn(); }, kTimeoutMs));
+  EXPECT_FALSE(r.Exists("finished"));
+  r.pty.Write("line\r");
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("finished"); }, kTimeoutMs))
       << r.pty.Screen().Dump();
   ASSERT_TRUE(r.Prompt());
@@ -164,7 +166,7 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   EXPECT_TRUE(r.pty.WaitForText("finished", kTimeoutMs)) << r.pty.Screen().Dump();
 
   // One stopped when the program quits is hung up, and sees it.
-  r.Run("trap 'echo>hup' HUP;" + WaitingCommand("again", "never"));
+  r.Run("trap 'echo>hup' HUP;touch again;read x");
   ASSERT_TRUE(r.CommandRunning("again"));
   r.pty.Write("\x1a");
   ASSERT_TRUE(r.pty.WaitForText("Command stopped", kTimeoutMs)) << r.pty.Screen().Dump();

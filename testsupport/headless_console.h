@@ -53,7 +53,7 @@ class HeadlessConsole final : public Console {
   int leaveScreens = 0;  // child handovers
   bool userScreenShown = false;
   std::string userScreenText;  // what was written on the user screen
-  int maxRows = 60;  // heights above this are refused by VioSetMode
+  int maxRows = 60;            // heights above this are refused by VioSetMode
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
