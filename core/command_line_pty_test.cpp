@@ -137,7 +137,12 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
   EXPECT_TRUE(r.pty.Screen().AltScreen());
 
   // History: Ctrl+E brings the line back, Ctrl+Up finds it by its start.
+  // Keys typed before the command has ended are discarded with it: wait
+  // until the panels are back.
+  const size_t ran = r.pty.Output().size();
   r.Run("true first");
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return r.pty.Output().find("\x1b[?1049h", ran) != std::string::npos; }, kTimeoutMs));
   ASSERT_TRUE(r.Prompt("C:\\work"));
   r.pty.Write(kCtrlE);
   ASSERT_TRUE(r.Prompt("C:\\work", "true first"));
@@ -265,6 +270,7 @@ TEST(CommandLinePty, LongPasteInADeepDirectoryRunsExactlyWhatWasPasted) {
       },
       kTimeoutMs))
       << r.pty.Screen().Dump();
+  const std::string emptyPrompt = r.PromptRow();
   const std::string payload = "/long/path/" + std::string(100, 'p') + "/build_cache";
   const std::string line = "printf '%s\\n' " + payload + " >pasted.txt";
   r.pty.Write("\x1b[200~" + line + "\x1b[201~");
@@ -276,6 +282,11 @@ TEST(CommandLinePty, LongPasteInADeepDirectoryRunsExactlyWhatWasPasted) {
   const std::string out = r.C() + "/work/" + deep + "/pasted.txt";
   ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(out) == payload + "\n"; }, kTimeoutMs))
       << ReadHostFile(out);
+  // Keys typed before the panels are back would be dropped with the rest
+  // of the command's unread input.
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return r.pty.Screen().AltScreen() && r.PromptRow() == emptyPrompt; }, kTimeoutMs))
+      << r.pty.Screen().Dump();
 
   // A paste longer than any command line: refused whole, with one bell.
   const size_t bells = std::count(r.pty.Output().begin(), r.pty.Output().end(), '\a');

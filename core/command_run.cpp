@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "core/command_line.h"
 #include "core/directory_scan.h"
@@ -60,11 +61,45 @@ void PutCursorOn(AppState& st, std::string_view name) {
 // Writes "press any key" below what the command left on the user's screen
 // and waits for a key there.
 void WaitAfterCommand(Shell& sh) {
-  int exitCode = 0;
-  sh.sys.RunCommandProcessor(sh.con, "printf '\\npress any key'", exitCode);
   sh.con.ShowUserScreen(true);
+  sh.con.WriteUserScreen("\npress any key");
   WaitKeyOrClick(sh, 0);
   sh.con.ShowUserScreen(false);
+}
+
+// What every way of running a command shares: the panels saved, `run`
+// (which starts or continues the command and sets its exit code), the wait
+// for a key when the initialisation file asks for it and `mayWait` allows,
+// the panels back, re-read unless a view key led here, and a message over
+// them when Ctrl+Z stopped the command. Returns run's result.
+int WithPanelsSaved(Shell& sh, bool mayWait, const std::function<int(int&)>& run) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  con.MouRemovePtr(st.MouseHandle);
+  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
+  int exitCode = 0;
+  const int rc = run(exitCode);
+  const bool stopped = rc == kNoError && exitCode == kExitStopped;
+  if (rc == kNoError && !stopped && mayWait && st.WaitAfterCommand) WaitAfterCommand(sh);
+  RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) {
+    DrawPanel(sh, true, st.HomePanel);
+    RefreshInfoPanel(sh, true);
+    ShowCursorBar(sh);
+  }
+  con.MouDrawPtr(st.MouseHandle);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  if (rc != kNoError) {
+    ShowMessage(sh, "Can't run the command in " + st.Active().path + ": " + DirectoryErrorText(rc));
+  }
+  if (stopped) ShowMessage(sh, "fg on the command line continues it", "Command stopped");
+  return rc;
+}
+
+void SetChildKeyboard(Shell& sh) {
+  KbdInfo child = sh.st.KbdState;
+  child.fsMask = 9;  // echo on, ASCII input: what a child expects
+  sh.con.KbdSetStatus(child);
 }
 
 // A file of the panel as a command: by its path, since a bare name would be
@@ -191,36 +226,31 @@ int ChangeDirectory(Shell& sh, std::string_view target) {
 
 int RunCommand(Shell& sh, std::string_view command, bool viewer) {
   AppState& st = sh.st;
-  Console& con = sh.con;
-  con.MouRemovePtr(st.MouseHandle);
-  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
-  int rc = kNoError;
   if (st.AltHeld && !viewer && !st.FromHistory) {
-    // The session gets the command and its title as they are; nothing is
-    // parsed again on the way.
-    rc = sh.sys.StartSession(std::string(command) + "  launched by Paneldeck", st.SessionOptions,
-                             command);
-    if (rc != kNoError) con.DosBeep(800, 250);
-  } else {
-    KbdInfo child = st.KbdState;
-    child.fsMask = 9;  // echo on, ASCII input: what a child expects
-    con.KbdSetStatus(child);
-    int exitCode = 0;
-    rc = sh.sys.RunCommandProcessor(con, command, exitCode);
-    if (rc == kNoError && st.WaitAfterCommand && !viewer) WaitAfterCommand(sh);
+    return WithPanelsSaved(sh, false, [&](int&) {
+      // The session gets the command and its title as they are; nothing is
+      // parsed again on the way.
+      const int rc = sh.sys.StartSession(std::string(command) + "  launched by Paneldeck",
+                                         st.SessionOptions, command);
+      if (rc != kNoError) sh.con.DosBeep(800, 250);
+      return rc;
+    });
   }
-  RestoreScreenRect(con, 1, 1, st.PanelScreen);
-  if (st.KeyScan != 0x3D && st.KeyScan != 0x6A) {
-    DrawPanel(sh, true, st.HomePanel);
-    RefreshInfoPanel(sh, true);
-    ShowCursorBar(sh);
+  return WithPanelsSaved(sh, !viewer, [&](int& exitCode) {
+    SetChildKeyboard(sh);
+    return sh.sys.RunCommandProcessor(sh.con, command, exitCode);
+  });
+}
+
+void ResumeCommand(Shell& sh) {
+  if (!sh.sys.HasStoppedCommand()) {
+    ShowMessage(sh, "There is no stopped command", "Error");
+    return;
   }
-  con.MouDrawPtr(st.MouseHandle);
-  if (rc != kNoError) {
-    ShowMessage(sh, "Can't run the command in " + st.Active().path + ": " + DirectoryErrorText(rc));
-  }
-  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  return rc;
+  WithPanelsSaved(sh, true, [&](int& exitCode) {
+    SetChildKeyboard(sh);
+    return sh.sys.ResumeStoppedCommand(sh.con, exitCode);
+  });
 }
 
 void EnterAction(Shell& sh) {
@@ -242,7 +272,12 @@ void EnterAction(Shell& sh) {
         SwitchDrive(sh, req.drive, panel.drive);
         break;
       case CommandRequest::Kind::kRun:
-        RunCommand(sh, line, false);
+        // "fg" brings back the command that Ctrl+Z stopped, as in a shell.
+        if (line == "fg") {
+          ResumeCommand(sh);
+        } else {
+          RunCommand(sh, line, false);
+        }
         break;
     }
     st.FromHistory = false;

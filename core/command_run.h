@@ -31,8 +31,13 @@ int ChangeDirectory(Shell& sh, std::string_view target);
 // cannot be started gets a message saying why. With Alt held
 // (and neither `viewer` nor FromHistory set) the command is started in a
 // session of its own instead and the call returns at once. Returns the
-// processor's start result (0 when it ran).
+// processor's start result (0 when it ran). A command that Ctrl+Z stops
+// leaves the panels back with a message; "fg" continues it.
 int RunCommand(Shell& sh, std::string_view command, bool viewer);
+
+// Continues the command that Ctrl+Z stopped last, as RunCommand runs one;
+// a message says so when none is stopped.
+void ResumeCommand(Shell& sh);
 
 // The directory a "CD" line names, in DOS form: `target` with a "~" start
 // (`fromHome`) replaced by the home directory. Empty when the home directory

@@ -245,6 +245,37 @@ TEST(EnterOnEntries, TypedCommandRunsInThePanelsDirectoryAndIsRemembered) {
   EXPECT_FALSE(t.st.FromHistory);
 }
 
+TEST(EnterOnEntries, WaitAfterCommandAsksOnTheUserScreenAndFgWithoutAStoppedCommandSaysSo) {
+  DriveShell t("C=c", {"c/w"}, "c/w");
+  t.OpenPanels();
+  t.st.WaitAfterCommand = true;
+  bool waited = false;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    if (con.userScreenShown && !waited) {
+      waited = true;
+      con.PushKey('x', 0x2D);
+    }
+  });
+  Execute(t, "true");
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(t.con.userScreenText, "\npress any key");
+  EXPECT_FALSE(t.con.userScreenShown);
+
+  // "fg" is no command for the shell here.
+  const int handovers = t.con.leaveScreens;
+  bool told = false;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    if (!told && con.Dump().find("There is no stopped command") != std::string::npos) {
+      told = true;
+      con.PushKey(27, 0x01);
+    }
+  });
+  Execute(t, "fg");
+  EXPECT_TRUE(told);
+  EXPECT_EQ(t.con.leaveScreens, handovers);
+  EXPECT_EQ(t.st.CommandLine, "");
+}
+
 TEST(EnterOnEntries, AltEnterStartsADetachedSessionAndReturnsAtOnce) {
   DriveShell t("C=c", {"c/w"}, "c/w");
   t.OpenPanels();

@@ -47,6 +47,11 @@ void UpdateClock(Shell& sh) {
   if (shown != want) DrawClock(sh);
 }
 
+void TakeUpSizeAndClock(Shell& sh) {
+  if (sh.con.TakeResize()) ReLayout(sh);
+  UpdateClock(sh);
+}
+
 }  // namespace
 
 int MainLoopWaitMs(Shell& sh) {
@@ -59,10 +64,12 @@ int MainLoopWaitMs(Shell& sh) {
 void MainLoopTurn(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
+  // A command, a dialog or the user screen may have spanned a minute or a
+  // resize: take both up before the screen is shown and the loop sleeps.
+  TakeUpSizeAndClock(sh);
   con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, 80) - 1);
   con.WaitInput(MainLoopWaitMs(sh));
-  if (con.TakeResize()) ReLayout(sh);
-  UpdateClock(sh);
+  TakeUpSizeAndClock(sh);
 
   KbdKeyInfo key;
   const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;

@@ -419,5 +419,50 @@ TEST_F(LoopFixture, F10AsksToQuitAndNoKeepsTheScreen) {
   EXPECT_TRUE(below() == before);
 }
 
+TEST_F(LoopFixture, ClockAndSizeAreTakenUpBeforeTheLoopWaitsAgain) {
+  // A minute boundary and a resize pass while a modal routine has the
+  // screen; the loop's next wait must already show both.
+  struct Case {
+    const char* what;
+    uint8_t ch, scan;
+    uint16_t shift;
+    std::string_view showing;
+    uint8_t closeCh, closeScan;
+  } cases[] = {
+      {"the quit question", 0, kScanF10, 0, "Do you want to quit the Paneldeck?", 27, 0x01},
+      {"the user screen", 15, 0x18, kShiftCtrl, "", 'x', 0x2D},
+  };
+  int rows = 25;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.clock.SetTimeOfDay(12, 0, 30);
+    DrawClock(t.sh);
+    ASSERT_EQ(t.con.Text(1, 76, 5), "12:00");
+    rows = rows == 25 ? 30 : 25;
+    bool done = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      const bool open =
+          c.showing.empty() ? con.userScreenShown : con.Dump().find(c.showing) != std::string::npos;
+      if (done || !open) return;
+      done = true;
+      t.clock.Advance(61 * 1000);
+      con.Resize(rows, 80);
+      con.PushKey(c.closeCh, c.closeScan);
+    });
+    Press(c.ch, c.scan, c.shift);
+    ASSERT_TRUE(done);
+    std::string clock, keyBar;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (!clock.empty()) return;
+      clock = con.Text(1, 76, 5);
+      keyBar = con.Text(rows, 1, 5);
+    });
+    MainLoopTurn(t.sh);
+    EXPECT_EQ(clock, "12:01");
+    EXPECT_EQ(keyBar, "1Help");
+    EXPECT_EQ(t.st.ScreenRows, rows);
+  }
+}
+
 }  // namespace
 }  // namespace pdk

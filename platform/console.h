@@ -208,12 +208,19 @@ class Console {
   void Flush();
 
   // Hands the device to a child process (normal screen, cooked mode, cursor
-  // shown, mouse off) and takes it back (everything repainted).
+  // shown, mouse off) and takes it back (everything repainted, keys typed
+  // meanwhile and left unread by the child discarded).
   virtual void LeaveScreen() {}
   virtual void EnterScreen() {}
+  // The terminal a child is given (a descriptor the console keeps open), or
+  // -1 when the device is no terminal.
+  virtual int ChildTerminal() const { return -1; }
   // Shows the user screen (what programs left on the normal screen) until
   // called with false; input keeps arriving meanwhile.
   virtual void ShowUserScreen(bool /*shown*/) {}
+  // Writes CP437 text at the user screen's cursor while it is shown, below
+  // what programs left there; "\n" begins a new line.
+  virtual void WriteUserScreen(std::string_view /*text*/) {}
   // True once after the device changed size; the grid has the new size.
   bool TakeResize();
   // True while the device is too small to show the screen and shows a note

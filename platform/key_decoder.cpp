@@ -258,6 +258,10 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<Decoded
   Decode(false, out);
 }
 
+void KeyDecoder::NoSilenceSeen(int64_t nowMs) {
+  if (pasting_ && !pasteStalled_) lastByteMs_ = std::max(lastByteMs_, nowMs);
+}
+
 void KeyDecoder::Tick(int64_t nowMs, std::vector<DecodedEvent>& out) {
   // Each round ends one thing that waited (a long silence can end several).
   while (Stale(nowMs)) {

@@ -68,6 +68,11 @@ class KeyDecoder {
   // nothing (it was never typed); a paste silent for kPasteIdleMs stalls and
   // after kPasteStallMs ends.
   void Tick(int64_t nowMs, std::vector<DecodedEvent>& out);
+  // Bytes that waited unread while the reader was away (busy, or not given
+  // the processor) are no silence: an open paste does not stall on their
+  // account. Called before Feed when the reader cannot tell how long they
+  // waited.
+  void NoSilenceSeen(int64_t nowMs);
   // Milliseconds from `nowMs` until Tick must be called, or -1 when nothing is pending.
   int MsUntilDue(int64_t nowMs) const;
   // True between a bracketed paste's start and its end, until it stalls: a

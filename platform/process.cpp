@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,18 @@ class IgnoreInterrupts {
   struct sigaction oldInt_ = {};
   struct sigaction oldQuit_ = {};
 };
+
+// Makes the program's own process group the terminal's foreground again.
+// It asks from the background, where the request would stop it with
+// SIGTTOU unless that is blocked.
+void TakeForeground(int terminal) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(terminal, getpgrp());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -104,10 +117,23 @@ int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, 
   if (cwd < 0) return code;
   std::vector<std::string> args = argvIn;
   std::vector<char*> argv = ArgvOf(args);
+  const int terminal = con.ChildTerminal();
+  // A command of its own process group, made the terminal's foreground
+  // before it runs, gets Ctrl+C, Ctrl+\ and Ctrl+Z alone. Only where the
+  // program itself is the foreground of its controlling terminal.
+  const bool ownGroup = terminal >= 0 && tcgetpgrp(terminal) == getpgrp();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addfchdir_np(&actions, cwd);
+  // Started from a pipe or with input redirected, the program still reads
+  // the terminal; so does its command.
+  if (terminal >= 0 && !isatty(STDIN_FILENO)) {
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
+  }
+  // The child takes the terminal itself, before exec, so it never reads it
+  // from the background.
+  if (ownGroup) posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -115,30 +141,71 @@ int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, 
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
-  con.LeaveScreen();
   int err = 0;
   {
+    // Ignored before the terminal is cooked and until it is raw again, so
+    // an interrupt key pressed at either moment never finds the program's
+    // own handlers.
     IgnoreInterrupts quiet;
+    con.LeaveScreen();
     pid_t pid = 0;
     err = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
                      : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    if (err == 0) {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (WIFEXITED(status)) {
-        exitCode = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        exitCode = 128 + WTERMSIG(status);
-      }
-    }
+    if (err == 0) WaitForChild(pid, ownGroup ? pid : 0, terminal, exitCode);
+    con.EnterScreen();
   }
-  con.EnterScreen();
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? kNoError : MapHostError(err);
+}
+
+void Processes::WaitForChild(pid_t pid, pid_t group, int terminal, int& exitCode) {
+  int status = 0;
+  while (waitpid(pid, &status, group != 0 ? WUNTRACED : 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    exitCode = 128 + WTERMSIG(status);
+  } else if (WIFSTOPPED(status)) {
+    exitCode = kExitStopped;
+    StoppedCommand stopped;
+    stopped.pid = pid;
+    stopped.group = group;
+    stopped.haveModes = tcgetattr(terminal, &stopped.modes) == 0;
+    stopped_.push_back(stopped);
+  }
+  if (group != 0) TakeForeground(terminal);
+}
+
+int Processes::ResumeStopped(Console& con, int& exitCode) {
+  exitCode = 0;
+  if (stopped_.empty()) return kErrorInvalidFunction;
+  const StoppedCommand job = stopped_.back();
+  stopped_.pop_back();
+  IgnoreInterrupts quiet;
+  con.LeaveScreen();
+  // The modes it left the terminal in (an editor's raw mode) are its own.
+  if (job.haveModes) tcsetattr(con.ChildTerminal(), TCSADRAIN, &job.modes);
+  tcsetpgrp(con.ChildTerminal(), job.group);
+  kill(-job.group, SIGCONT);
+  WaitForChild(job.pid, job.group, con.ChildTerminal(), exitCode);
+  con.EnterScreen();
+  return kNoError;
+}
+
+Processes::~Processes() {
+  for (const StoppedCommand& job : stopped_) {
+    kill(-job.group, SIGHUP);
+    kill(-job.group, SIGCONT);
+  }
 }
 
 int Processes::RunShell(Console& con, std::string_view command, int& exitCode) {

@@ -412,6 +412,14 @@ int System::RunCommandProcessor(Console& con, std::string_view command, int& exi
   return Set(processes_->RunShell(con, command, exitCode));
 }
 
+bool System::HasStoppedCommand() const {
+  return processes_->HasStopped();
+}
+
+int System::ResumeStoppedCommand(Console& con, int& exitCode) {
+  return Set(processes_->ResumeStopped(con, exitCode));
+}
+
 int System::DosExecPgm(Console& con, const std::vector<std::string>& args, int& exitCode) {
   return Set(processes_->Spawn(con, args, exitCode));
 }

@@ -18,6 +18,9 @@
 
 namespace pdk {
 
+// The exit code of a command that Ctrl+Z stopped instead of ending.
+inline constexpr int kExitStopped = -1;
+
 // Result codes (OS/2 numbering). kNoError and kErrorInvalidParameter come
 // from console.h. Host errors without an OS/2 counterpart are
 // kErrorHostBase + errno.
@@ -332,8 +335,16 @@ class System {
 
   // Runs `command` (program text) with /bin/sh -c in the current drive's
   // current directory, the terminal handed to it; exitCode gets its status
-  // (128 + signal when it was killed). 0 unless it could not be started.
+  // (128 + signal when it was killed, kExitStopped when Ctrl+Z stopped it:
+  // the terminal is back with the program and the command waits). 0 unless
+  // it could not be started.
   int RunCommandProcessor(Console& con, std::string_view command, int& exitCode);
+  // True while a stopped command waits to be continued.
+  bool HasStoppedCommand() const;
+  // Continues the command stopped last with the terminal handed to it and
+  // waits as RunCommandProcessor does; 1 when none is stopped. Commands
+  // still stopped when the System ends get SIGHUP and SIGCONT.
+  int ResumeStoppedCommand(Console& con, int& exitCode);
   // Starts the program args[0] (searched in PATH) with the argument vector
   // (program text each, passed exactly), no shell, in the current drive's
   // current directory with the terminal handed over, and waits for it.

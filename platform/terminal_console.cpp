@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/cp437.h"
+
 namespace pdk {
 
 namespace {
@@ -84,8 +86,11 @@ void GiveBackTerminal() {
   tcsetattr(g_term.fd, TCSADRAIN, &g_term.saved);
 }
 
+// Keys typed for someone else meanwhile (a command that did not read them,
+// the shell while the program was stopped) are dropped with the cooked
+// mode: a typed-ahead Enter would arrive as the Ctrl+J it was turned into.
 void TakeBackTerminal() {
-  tcsetattr(g_term.fd, TCSADRAIN, &g_term.raw);
+  tcsetattr(g_term.fd, TCSAFLUSH, &g_term.raw);
   if (g_term.vcsaFd >= 0 && g_term.vcsa != nullptr) {
     [[maybe_unused]] ssize_t r = pread(g_term.vcsaFd, g_term.vcsa, g_term.vcsaLen, 0);
   }
@@ -107,6 +112,20 @@ template <typename F>
 void ForEachFatalSignal(F f) {
   for (int sig : kFatalSignals) f(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+// Ctrl+C or Ctrl+\ that reaches the terminal driver while it is cooked for
+// a command may raise its signal only after the terminal is raw again (the
+// driver decides under the old modes and signals a moment later). One that
+// the terminal sends while the program holds it raw is such a late key and
+// ends nothing; sent by kill, the signal ends the program as ever.
+void OnInterrupt(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL && g_term.active) return;
+  struct sigaction dfl;
+  memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  OnFatalSignal(sig);
 }
 
 void OnWinch(int) {
@@ -160,6 +179,14 @@ void InstallHandlers() {
                      g_oldActions[sig].sa_handler != SIG_IGN &&
                      sigaction(sig, &sa, nullptr) == 0;
   });
+  // Interrupt keys get a handler of their own that tells a late key from
+  // a signal sent to the program.
+  struct sigaction interrupt = sa;
+  interrupt.sa_flags = SA_SIGINFO | SA_NODEFER;
+  interrupt.sa_sigaction = OnInterrupt;
+  for (int sig : {SIGINT, SIGQUIT}) {
+    if (g_handled[sig]) sigaction(sig, &interrupt, nullptr);
+  }
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &g_oldWinch);
@@ -460,24 +487,12 @@ void TerminalConsole::LeaveScreen() {
   Present(Grid());
   GiveBackTerminal();
   left_ = true;
-  // Ctrl+C and Ctrl+\ at the child's terminal are for the child alone.
-  if (handleSignals_) {
-    struct sigaction ignore;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &childInt_);
-    sigaction(SIGQUIT, &ignore, &childQuit_);
-  }
 }
 
 void TerminalConsole::EnterScreen() {
   if (!started_ || !left_) return;
   left_ = false;
   userShown_ = false;
-  if (handleSignals_) {
-    sigaction(SIGINT, &childInt_, nullptr);
-    sigaction(SIGQUIT, &childQuit_, nullptr);
-  }
   TakeBackTerminal();
   ForgetHeldModifiers();
   renderer_.Invalidate();
@@ -514,6 +529,20 @@ void TerminalConsole::ShowUserScreen(bool shown) {
     renderer_.Invalidate();
     Present(Grid());
   }
+}
+
+void TerminalConsole::WriteUserScreen(std::string_view text) {
+  if (!started_ || left_ || !userShown_) return;
+  // Raw output: a new line needs its carriage return.
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\r\n";
+    } else {
+      AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
+    }
+  }
+  WriteAll(out);
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) const {
@@ -647,6 +676,9 @@ void TerminalConsole::PumpInput(int waitMs) {
     if (waitMs >= 0) timeout = static_cast<int>(std::max<int64_t>(0, start + waitMs - now));
     const int due = decoder_.MsUntilDue(now);
     if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
+    // Already due before this poll: the program was away, and bytes found
+    // waiting now may have waited all that time.
+    const bool dueUnwatched = due == 0;
     // Only polling tells the Linux console's modifiers.
     if (shiftSource_ && (timeout < 0 || timeout > 50)) timeout = 50;
     struct pollfd fds[2] = {{hungUp_ ? -1 : fd_, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
@@ -658,6 +690,7 @@ void TerminalConsole::PumpInput(int waitMs) {
       char buf[kReadChunk];
       const ssize_t r = read(fd_, buf, readMax);
       if (r > 0) {
+        if (dueUnwatched) decoder_.NoSilenceSeen(now);
         decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), now, events);
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal is gone: end as a hang-up does.

@@ -66,11 +66,14 @@ class TerminalConsole final : public Console {
   // Gives the terminal back as it was found. Also done by the destructor.
   void Stop();
 
-  // While the terminal is left to a child, SIGINT and SIGQUIT are ignored;
-  // the child's launcher gives the child the default actions.
+  // The child's launcher ignores SIGINT and SIGQUIT around both calls, so
+  // that no interrupt key finds the terminal cooked with the program's
+  // handlers in place; the child gets the default actions.
   void LeaveScreen() override;
   void EnterScreen() override;
+  int ChildTerminal() const override { return started_ ? fd_ : -1; }
   void ShowUserScreen(bool shown) override;
+  void WriteUserScreen(std::string_view text) override;
 
   // True on the Linux virtual console (its own ioctl answers, whatever TERM
   // says): no alternate screen, no modes.
@@ -125,8 +128,6 @@ class TerminalConsole final : public Console {
   std::string enterSeq_;
   std::string restoreSeq_;
   std::string out_;
-  struct sigaction childInt_ = {};  // our handlers while a child has the terminal
-  struct sigaction childQuit_ = {};
 };
 
 }  // namespace pdk

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <linux/kd.h>
 #include <poll.h>
 #include <pty.h>
@@ -227,6 +229,39 @@ TEST(TerminalConsole, HugePasteWaitsInTheTerminalAndArrivesWhole) {
   }
   EXPECT_EQ(taken, kText);
   EXPECT_EQ(pty.Drain().find('\a'), std::string::npos) << "no bell for a paste that fits";
+}
+
+// A paste read in several parts, with the program away (busy, or given no
+// processor) for longer than a paste's silence between two reads: the
+// bytes waited in the terminal, so the paste goes on and arrives whole.
+TEST(TerminalConsole, APasteWaitingWhileTheProgramWasAwayIsNoSilence) {
+  PtyPair pty;
+  SystemClock clock;
+  TerminalConsole con(clock);
+  pty.Type("\x1b[?62c");
+  std::string error;
+  ASSERT_TRUE(con.Start(pty.Setup(), error));
+  pty.Drain();
+  const std::string text(20000, 'p');
+  std::thread writer([&] { pty.Type("\x1b[200~" + text + "\x1b[201~"); });
+  KbdKeyInfo key;
+  while (con.KbdPeek(key) == kNoError && key.chChar == 0) con.WaitInput(5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(KeyDecoder::kPasteIdleMs + 300));
+  std::string pasted;
+  EXPECT_TRUE(con.TakePastedText(pasted, 1 << 20));
+  EXPECT_EQ(pasted.size(), text.size());
+  // Whatever came apart from the paste is read, so the writer can finish.
+  size_t rest = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pasted.size() + rest < text.size() && std::chrono::steady_clock::now() < deadline) {
+    if (con.KbdCharIn(key, kIoNoWait) == kNoError) {
+      ++rest;
+    } else {
+      con.WaitInput(5);
+    }
+  }
+  writer.join();
+  EXPECT_EQ(rest, 0u) << "the paste came in two parts";
 }
 
 TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {

@@ -58,10 +58,14 @@ class HeadlessConsole final : public Console {
   int beeps = 0;         // bells rung
   int leaveScreens = 0;  // child handovers
   bool userScreenShown = false;
-  int maxRows = 60;  // heights above this are refused by VioSetMode
+  std::string userScreenText;  // what was written on the user screen
+  int maxRows = 60;            // heights above this are refused by VioSetMode
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
+  void WriteUserScreen(std::string_view text) override {
+    if (userScreenShown) userScreenText += text;
+  }
   // Reports modifier presses and releases of their own, as kitty does, so
   // the key bars follow pushed shift states.
   void SetLiveShift(bool live) { SetSource(KeySource::kHeadless, live); }

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -233,6 +234,12 @@ bool PtyHarness::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool PtyHarness::WaitForText(std::string_view cp437Text, int timeoutMs) {
   return WaitUntil([&] { return screen_->Contains(cp437Text); }, timeoutMs);
+}
+
+bool PtyHarness::SignalKeysOn() const {
+  // The master side reports the modes of the terminal the program holds.
+  struct termios t;
+  return tcgetattr(master_, &t) == 0 && (t.c_lflag & ISIG) != 0;
 }
 
 void PtyHarness::Signal(int sig) {

@@ -64,6 +64,10 @@ class PtyHarness {
   const std::string& Output() const { return output_; }
   pid_t Pid() const { return pid_; }
 
+  // True while the terminal's modes make Ctrl+C and Ctrl+\ signals (the
+  // cooked modes a command runs with), false while the program has it raw.
+  bool SignalKeysOn() const;
+
   // Sends a signal to the program.
   void Signal(int sig);
   // Waits for the program to end (reading its output meanwhile).

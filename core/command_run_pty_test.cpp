@@ -1,0 +1,209 @@
+// Commands of the real program on a pseudo-terminal: handing the terminal
+// to the command and taking it back (signals, type-ahead, job control,
+// standard input, the clock and the size afterwards).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "testsupport/host_files.h"
+#include "testsupport/pty_harness.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr std::string_view kEnterAlt = "\x1b[?1049h";
+
+// A sandbox with a PANDEK.INI that starts in C:\work, and the program in it.
+struct Running {
+  explicit Running(std::string_view extraIni = "") : options(SandboxedOptions(box)) {
+    std::filesystem::create_directories(C() + "/tmp");
+    std::filesystem::create_directories(Work());
+    WriteHostFile(box.Root() + "/home/PANDEK.INI",
+                  "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
+                  "MAINBG 1\nSCBAFG 0\nSCBABG 3\n[STARTUP]\nLWPATH C:\\work\n" +
+                      std::string(extraIni));
+  }
+  bool Start() {
+    std::string error;
+    if (!pty.Start(options, error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return Prompt();
+  }
+  std::string C() const { return box.Root() + "/c"; }
+  std::string Work() const { return C() + "/work"; }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(Work() + "/" + name);
+  }
+  // The command-line row.
+  std::string PromptRow() const { return pty.Screen().Text(pty.Screen().Rows() - 2, 0, 80); }
+  // Waits until the prompt row shows "C:\work>" followed by `typed` only.
+  bool Prompt(std::string_view typed = "") {
+    const std::string want = "C:\\work>" + std::string(typed);
+    const bool ok = pty.WaitUntil(
+        [&] {
+          const std::string row = PromptRow();
+          return pty.Screen().AltScreen() && row.compare(0, want.size(), want) == 0 &&
+                 row.find_first_not_of(' ', want.size()) == std::string::npos;
+        },
+        kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "prompt " << want << " not shown:\n" << pty.Screen().Dump();
+    return ok;
+  }
+  void Run(std::string_view line) {
+    pty.Write(line);
+    pty.Write("\r");
+  }
+  // Waits until the program has left its screen to a command that is now
+  // running: the command touches `flag` first.
+  bool CommandRunning(const std::string& flag) {
+    const bool ok =
+        pty.WaitUntil([&] { return Exists(flag) && !pty.Screen().AltScreen(); }, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "the command did not start:\n" << pty.Screen().Dump();
+    return ok;
+  }
+  bool Alive() { return !pty.WaitExit(0); }
+
+  Sandbox box;
+  PtyOptions options;
+  PtyHarness pty;
+};
+
+// A command that says it runs and then waits until the test lets it go.
+std::string WaitingCommand(const std::string& started, const std::string& go) {
+  return "touch " + started + ";until [ -e " + go + " ];do sleep 0.01;done";
+}
+
+TEST(CommandRunPty, InterruptKeysAtTheHandoverNeverEndTheProgram) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // The interrupt keys pressed without pause while commands start and end:
+  // each handover, both ways, falls among them. They end the command.
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string key = trial % 2 == 0 ? "\x03" : "\x1c";
+    const size_t from = r.pty.Output().size();
+    r.Run("sleep 1");
+    // An interrupt at the cooked terminal also discards output not yet
+    // shown, the screen's own sequences included: the terminal's modes tell
+    // that the program has it back as well.
+    bool cooked = false;
+    const bool back = r.pty.WaitUntil(
+        [&] {
+          r.pty.Write(key);
+          const bool on = r.pty.SignalKeysOn();
+          cooked = cooked || on;
+          return (cooked && !on) || r.pty.Output().find(kEnterAlt, from) != std::string::npos;
+        },
+        kTimeoutMs);
+    // A little more after the panels are back.
+    for (int i = 0; i < 20; ++i) {
+      r.pty.Write(key);
+      r.pty.Pump(0);
+    }
+    ASSERT_TRUE(r.Alive()) << "ended by signal " << WTERMSIG(r.pty.WaitStatus());
+    ASSERT_TRUE(back) << r.pty.Screen().Dump();
+  }
+  // The program still holds the terminal, raw.
+  r.pty.Pump(50);
+  EXPECT_FALSE(r.pty.SignalKeysOn());
+  EXPECT_TRUE(r.Alive());
+}
+
+TEST(CommandRunPty, KeysTypedAheadDuringACommandAreDiscarded) {
+  Running r;
+  WriteHostFile(r.Work() + "/named", "x");
+  ASSERT_TRUE(r.Start());
+  // The cursor on a file: an Enter read as Ctrl+Enter would put its name on
+  // the command line.
+  r.pty.Write("\x1b[B");
+  r.Run(WaitingCommand("started", "go") + "; sleep 0.05");
+  ASSERT_TRUE(r.CommandRunning("started"));
+  r.pty.Write("abc\r");
+  WriteHostFile(r.Work() + "/go", "");
+  ASSERT_TRUE(r.Prompt());
+  r.pty.Pump(100);
+  EXPECT_TRUE(r.Prompt());
+  EXPECT_TRUE(r.Alive());
+}
+
+TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run("fg");
+  ASSERT_TRUE(r.pty.WaitForText("There is no stopped command", kTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+
+  // The command waits in the shell itself, reading a line from the
+  // terminal.
+  r.Run("touch started;read x;echo ok >finished");
+  ASSERT_TRUE(r.CommandRunning("started"));
+  r.pty.Write("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(r.pty.WaitForText("fg on the command line continues it", kTimeoutMs))
+      << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Contains("Command stopped"));
+  EXPECT_TRUE(r.pty.Screen().AltScreen());
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+
+  // Continued, it has the terminal again and reads its line.
+  r.Run("fg");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.SignalKeysOn(); }, kTimeoutMs));
+  EXPECT_FALSE(r.Exists("finished"));
+  r.pty.Write("line\r");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("finished"); }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.Prompt());
+  // The panel was re-read after it.
+  EXPECT_TRUE(r.pty.WaitForText("finished", kTimeoutMs)) << r.pty.Screen().Dump();
+
+  // One stopped when the program quits is hung up, and sees it.
+  r.Run("trap 'echo>hup' HUP;touch again;read x");
+  ASSERT_TRUE(r.CommandRunning("again"));
+  r.pty.Write("\x1a");
+  ASSERT_TRUE(r.pty.WaitForText("Command stopped", kTimeoutMs)) << r.pty.Screen().Dump();
+  r.pty.Write("x");
+  ASSERT_TRUE(r.Prompt());
+  r.pty.Write("\x1b[21~");  // F10
+  ASSERT_TRUE(r.pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs));
+  r.pty.Write("y");
+  ASSERT_TRUE(r.pty.WaitExit(kTimeoutMs));
+  EXPECT_TRUE(WIFEXITED(r.pty.WaitStatus()));
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(r.Work() + "/hup") == "\n"; }, kTimeoutMs));
+}
+
+TEST(CommandRunPty, CommandsReadTheTerminalWhenTheProgramsInputIsNot) {
+  Running r;
+  // A shell starts the program with its input from /dev/null.
+  r.options.program = "/bin/sh";
+  r.options.args = {"-c", "exec \"$0\" < /dev/null", std::string(PDK_BINARY_DIR) + "/pandek"};
+  ASSERT_TRUE(r.Start());
+  r.Run("if [ -t 0 ]; then echo terminal; else echo other; fi > input.out");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("input.out"); }, kTimeoutMs));
+  ASSERT_TRUE(r.Prompt());
+  EXPECT_EQ(ReadHostFile(r.Work() + "/input.out"), "terminal\n");
+}
+
+TEST(CommandRunPty, AResizeDuringACommandIsLaidOutWhenItEnds) {
+  Running r;
+  ASSERT_TRUE(r.Start());
+  r.Run(WaitingCommand("started", "go"));
+  ASSERT_TRUE(r.CommandRunning("started"));
+  r.pty.Resize(30, 80);
+  WriteHostFile(r.Work() + "/go", "");
+  // No key after it: the panels come back laid out for the new height.
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Text(29, 0, 5) == "1Help"; }, kTimeoutMs))
+      << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.Prompt());
+}
+
+}  // namespace
+}  // namespace pdk
