@@ -11,7 +11,7 @@
 
 #include "core/command_line.h"
 #include "lib/trim.h"
-#include "testsupport/drive_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -29,18 +29,18 @@ class ScopedHome {
   std::string old_ = "/";
 };
 
-void Execute(DriveShell& t, std::string_view line) {
+void Execute(TestShell& t, std::string_view line) {
   t.st.CommandLine = std::string(line);
   t.st.CommandPos = static_cast<int>(line.size()) + 1;
   EnterAction(t.sh);
 }
 
-std::string CursorName(const DriveShell& t) {
+std::string CursorName(const TestShell& t) {
   return EntryFileName(t.st.Active(), t.st.Active().cursor);
 }
 
 // Puts the cursor on the entry `name` of the active panel.
-void CursorTo(DriveShell& t, std::string_view name) {
+void CursorTo(TestShell& t, std::string_view name) {
   PanelState& p = t.st.Active();
   for (int i = 1; i <= p.entryCount(); ++i) {
     if (EntryFileName(p, i) == name) {
@@ -54,7 +54,7 @@ void CursorTo(DriveShell& t, std::string_view name) {
 
 // Runs `act`; a message window it opens is read (its text row, trimmed)
 // and closed with Esc. Empty when no window asked for a key.
-std::string MessageOf(DriveShell& t, const std::function<void()>& act) {
+std::string MessageOf(TestShell& t, const std::function<void()>& act) {
   std::string text;
   t.con.SetIdleHook([&](HeadlessConsole& c) {
     // Between the frame's corners on the window's top row.
@@ -72,7 +72,10 @@ std::string MessageOf(DriveShell& t, const std::function<void()>& act) {
 }
 
 TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
-  DriveShell t("C=c,D=d", {"c/a/b", "c/My Docs", "c/home/ann/src", "d/x"}, "c/a/b");
+  TestShell t({.drives = "C=c,D=d",
+               .dirs = {"c/a/b", "c/My Docs", "c/home/ann/src", "d/x"},
+               .start = "c/a/b",
+               .colours = true});
   ScopedHome home(t.box.Path("c/home/ann"));
   t.OpenPanels();
   struct Case {
@@ -98,7 +101,7 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    t.sys->DosSelectDisk(3);
+    t.sys.DosSelectDisk(3);
     ChangeDirectory(t.sh, c.start);
     ASSERT_EQ(t.st.Active().path,
               std::string("C:") + (std::string(c.start) == "\\" ? "\\" : c.start));
@@ -116,7 +119,7 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
 }
 
 TEST(ChangeDirectoryForms, GoingUpSelectsTheDirectoryLeftEvenBelowTheFirstPage) {
-  DriveShell t;
+  TestShell t({.colours = true});
   for (int i = 0; i < 40; ++i) t.box.MakeDir("c/top/d" + std::to_string(100 + i));
   t.OpenPanels();
   ChangeDirectory(t.sh, "\\top\\d135");
@@ -129,8 +132,11 @@ TEST(ChangeDirectoryForms, GoingUpSelectsTheDirectoryLeftEvenBelowTheFirstPage) 
 }
 
 TEST(ChangeDirectoryForms, DriveWithoutMediumSaysDriveNotReady) {
-  DriveShell t("C=c,E=gone", {"c/a"}, "c/a");
-  t.OpenPanels();
+  TestShell t({.drives = "C=c,E=gone",
+               .dirs = {"c/a"},
+               .start = "c/a",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   bool shown = false;
   t.con.SetIdleHook([&](HeadlessConsole& c) {
     shown = shown || c.Text(12, 33, 15) == "Drive not ready";
@@ -147,8 +153,8 @@ TEST(ChangeDirectoryForms, DriveWithoutMediumSaysDriveNotReady) {
 }
 
 TEST(EnterOnEntries, DirectoriesAreEnteredAndParentsLeft) {
-  DriveShell t("C=c", {"c/src/lib"}, "c/src");
-  t.OpenPanels();
+  TestShell t(
+      {.dirs = {"c/src/lib"}, .start = "c/src", .colours = true, .panels = TestPanels::kOpen});
   CursorTo(t, "lib");
   EnterAction(t.sh);
   EXPECT_EQ(t.st.Active().path, "C:\\src\\lib");
@@ -160,7 +166,7 @@ TEST(EnterOnEntries, DirectoriesAreEnteredAndParentsLeft) {
 }
 
 TEST(EnterOnEntries, ExtensionRuleGetsTheNameAsOneArgument) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true});
   const std::string evil = "a;b$(touch pwned)`touch pwned2`'q\".txt";
   t.box.WriteFile("c/w/" + evil, "x");
   t.box.WriteFile("c/w/report.final.pdf", "x");
@@ -178,12 +184,12 @@ TEST(EnterOnEntries, ExtensionRuleGetsTheNameAsOneArgument) {
   EXPECT_FALSE(t.box.Exists("c/w/pwned"));
   EXPECT_FALSE(t.box.Exists("c/w/pwned2"));
   // The run re-read the panel: the log is listed.
-  const auto names = t.Names();
+  const auto names = t.FileNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "log.txt"), names.end());
 }
 
 TEST(EnterOnEntries, ProgramsRunByTheirPathAndOtherFilesAreIgnored) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/my tool", "#!/bin/sh\necho tool >>log.txt\n");
   chmod(t.box.Path("c/w/my tool").c_str(), 0755);
   t.box.WriteFile("c/w/-dash", "#!/bin/sh\necho dash >>log.txt\n");
@@ -207,7 +213,7 @@ TEST(EnterOnEntries, ProgramsRunByTheirPathAndOtherFilesAreIgnored) {
 }
 
 TEST(EnterOnEntries, ProgramExtensionFileGoesToTheShellByItsPath) {
-  DriveShell t("C=c", {"c/w", "c/bin"}, "c/w");
+  TestShell t({.dirs = {"c/w", "c/bin"}, .start = "c/w", .colours = true});
   // A file of the same name in PATH must not be the one that runs.
   t.box.WriteFile("c/bin/run.BAT", "#!/bin/sh\necho path >>\"$PWD/log.txt\"\n");
   chmod(t.box.Path("c/bin/run.BAT").c_str(), 0755);
@@ -224,15 +230,14 @@ TEST(EnterOnEntries, ProgramExtensionFileGoesToTheShellByItsPath) {
 }
 
 TEST(EnterOnEntries, TypedCommandRunsInThePanelsDirectoryAndIsRemembered) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   const int before = t.con.leaveScreens;
   Execute(t, "echo hi > made.txt");
   EXPECT_EQ(t.box.ReadFile("c/w/made.txt"), "hi\n");
   EXPECT_EQ(t.con.leaveScreens, before + 1);
   EXPECT_EQ(t.st.History[0], "echo hi > made.txt");
   EXPECT_EQ(t.st.CommandLine, "");
-  const auto names = t.Names();
+  const auto names = t.FileNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "made.txt"), names.end());
   // The child got the ASCII input mode; it stays until a viewer restores it.
   KbdInfo info;
@@ -246,8 +251,7 @@ TEST(EnterOnEntries, TypedCommandRunsInThePanelsDirectoryAndIsRemembered) {
 }
 
 TEST(EnterOnEntries, WaitAfterCommandAsksOnTheUserScreenAndFgWithoutAStoppedCommandSaysSo) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   t.st.WaitAfterCommand = true;
   bool waited = false;
   t.con.SetIdleHook([&](HeadlessConsole& con) {
@@ -277,8 +281,7 @@ TEST(EnterOnEntries, WaitAfterCommandAsksOnTheUserScreenAndFgWithoutAStoppedComm
 }
 
 TEST(EnterOnEntries, AltEnterStartsADetachedSessionAndReturnsAtOnce) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   const char* vars[] = {"DISPLAY", "WAYLAND_DISPLAY", "TMUX"};
   std::vector<std::pair<std::string, std::string>> saved;
   for (const char* v : vars) {
@@ -301,7 +304,7 @@ TEST(EnterOnEntries, AltEnterStartsADetachedSessionAndReturnsAtOnce) {
 }
 
 TEST(EnterOnEntries, CtrlEnterPutsTheQuotedNameOnTheLine) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/it's here.txt", "x");
   t.OpenPanels();
   CursorTo(t, "it's here.txt");
@@ -312,7 +315,7 @@ TEST(EnterOnEntries, CtrlEnterPutsTheQuotedNameOnTheLine) {
 }
 
 TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
-  DriveShell t("C=c", {"c/w/sub"}, "c/w");
+  TestShell t({.dirs = {"c/w/sub"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/file.txt", "x");
   t.OpenPanels();
   CursorTo(t, "file.txt");
@@ -341,8 +344,7 @@ TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
 }
 
 TEST(CdCommand, LinesWithShellOperatorsGoToTheShell) {
-  DriveShell t("C=c", {"c/w/sub"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w/sub"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   for (const char* line :
        {"cd sub && echo and >>log", "cd sub; echo semi >>log", "cd sub | echo pipe >>sub/log",
         "cd sub >>log", "cd \"$(echo sub)\" && echo subst >>log"}) {
@@ -360,7 +362,8 @@ TEST(CdCommand, LinesWithShellOperatorsGoToTheShell) {
 }
 
 TEST(CdCommand, MinusGoesBackToThePreviousDirectory) {
-  DriveShell t("C=c,D=d", {"c/a/b", "c/x/y", "d/data"}, "c/a");
+  TestShell t(
+      {.drives = "C=c,D=d", .dirs = {"c/a/b", "c/x/y", "d/data"}, .start = "c/a", .colours = true});
   t.OpenPanels();
   Execute(t, "cd \\x\\y");
   Execute(t, "cd -");
@@ -374,22 +377,24 @@ TEST(CdCommand, MinusGoesBackToThePreviousDirectory) {
   Execute(t, "cd -");
   EXPECT_EQ(t.st.Active().path, "C:\\a");
   // Back across drives: the drive becomes current again.
-  t.sys->DosSelectDisk(4);
+  t.sys.DosSelectDisk(4);
   ChangeDirectory(t.sh, "D:\\data");
   ASSERT_EQ(t.st.Active().path, "D:\\data");
-  t.sys->DosSelectDisk(3);
+  t.sys.DosSelectDisk(3);
   ChangeDirectory(t.sh, "C:\\x");
   Execute(t, "cd -");
   EXPECT_EQ(t.st.Active().path, "D:\\data");
   uint16_t drive = 0;
   uint32_t map = 0;
-  t.sys->DosQCurDisk(drive, map);
+  t.sys.DosQCurDisk(drive, map);
   EXPECT_EQ(drive, 4);
 }
 
 TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
-  DriveShell t("C=c", {"c/w/sub dir", "c/x/y"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w/sub dir", "c/x/y"},
+               .start = "c/w",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   setenv("PDK_TEST_X", t.box.Path("c/x").c_str(), 1);
   setenv("PDK_TEST_REL", "sub dir", 1);
   setenv("PDK_TEST_EVIL", "; touch pwned", 1);
@@ -421,8 +426,8 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
   EXPECT_FALSE(t.box.Exists("c/w/pwned"));
   // Operators never reach the expansion, whoever asks for it.
   std::vector<std::string> words;
-  EXPECT_EQ(t.sys->ExpandShellWords("x; touch pwned", words), kErrorInvalidParameter);
-  EXPECT_EQ(t.sys->ExpandShellWords("`touch pwned`", words), kErrorInvalidParameter);
+  EXPECT_EQ(t.sys.ExpandShellWords("x; touch pwned", words), kErrorInvalidParameter);
+  EXPECT_EQ(t.sys.ExpandShellWords("`touch pwned`", words), kErrorInvalidParameter);
   EXPECT_FALSE(t.box.Exists("c/w/pwned"));
   unsetenv("PDK_TEST_X");
   unsetenv("PDK_TEST_REL");
@@ -431,7 +436,8 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
 }
 
 TEST(CdCommand, QuotedNamesFromCtrlEnterAreEnteredExactly) {
-  DriveShell t("C=c", {"c/w/it's", "c/w/it\\s", "c/w/a\\b", "c/w/a/b"}, "c/w");
+  TestShell t(
+      {.dirs = {"c/w/it's", "c/w/it\\s", "c/w/a\\b", "c/w/a/b"}, .start = "c/w", .colours = true});
   t.OpenPanels();
   for (const char* name : {"it's",
                            "a\x7F"
@@ -452,8 +458,10 @@ TEST(CdCommand, QuotedNamesFromCtrlEnterAreEnteredExactly) {
 TEST(CdCommand, NameFormTextReachesTheHostAsItsBytes) {
   // 日本 on the host; the line holds its name form, typed key by key as the
   // decoder delivers it: the mark 0x7F and two hex digits per byte.
-  DriveShell t("C=c", {"c/w/\xE6\x97\xA5\xE6\x9C\xAC"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w/\xE6\x97\xA5\xE6\x9C\xAC"},
+               .start = "c/w",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   const std::string form =
       "\x7F"
       "E6\x7F"
@@ -478,9 +486,12 @@ TEST(CdCommand, NameFormTextReachesTheHostAsItsBytes) {
 }
 
 TEST(RunCommandFailures, ACommandThatCannotStartSaysWhy) {
-  DriveShell t("C=c,E=e", {"c/w", "e/x"}, "c/w");
-  t.OpenPanels();
-  t.sys->DosSelectDisk(5);
+  TestShell t({.drives = "C=c,E=e",
+               .dirs = {"c/w", "e/x"},
+               .start = "c/w",
+               .colours = true,
+               .panels = TestPanels::kOpen});
+  t.sys.DosSelectDisk(5);
   ChangeDirectory(t.sh, "E:\\x");
   ASSERT_EQ(t.st.Active().path, "E:\\x");
   // The medium goes away under the panel.
@@ -490,8 +501,7 @@ TEST(RunCommandFailures, ACommandThatCannotStartSaysWhy) {
 }
 
 TEST(RunCommandFailures, TheCommandWaitEndsWithAClick) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   t.st.WaitAfterCommand = true;
   bool waited = false;
   t.con.SetIdleHook([&](HeadlessConsole& c) {

@@ -11,14 +11,14 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
-#include "testsupport/panel_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
 
 // Panel 1 shows C:\long (".." , "sub" and twenty files), panel 2 shows C:\.
 struct TableFixture {
-  PanelShell t;
+  TestShell t{{.home = "c/.pandek", .colours = true, .panels = TestPanels::kOnC}};
   TableFixture() {
     char name[16];
     for (int i = 0; i < 20; ++i) {

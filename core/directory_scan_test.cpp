@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "testsupport/panel_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -160,9 +160,8 @@ TEST(BuildEntries, EqualKeysFollowTheExactNameInEveryOrder) {
       options.descending = c.descending;
       BuildEntries(entries, options);
       EXPECT_EQ(ExactNames(entries), c.expect);
-    } while (std::next_permutation(order.begin(), order.end(), [](auto& a, auto& b) {
-      return a.fileName < b.fileName;
-    }));
+    } while (std::next_permutation(order.begin(), order.end(),
+                                   [](auto& a, auto& b) { return a.fileName < b.fileName; }));
   }
 }
 
@@ -216,7 +215,7 @@ TEST(BuildEntries, DisplayNamesTotalsAndTheSyntheticParent) {
 }
 
 struct ScanFixture : ::testing::Test {
-  PanelShell t;
+  TestShell t{{.colours = true, .panels = TestPanels::kOnC}};
 
   void SetUp() override {
     t.MakeDir("c/sub/Docs");
@@ -301,16 +300,16 @@ TEST_F(ScanFixture, DateOrderUsesTheWholeDateAndShowsTwoYearDigits) {
   t.MakeFile("c/dates/y2005late", 1, 2005, 1, 1, 0, 1);
   t.st.Active().sortMode = kSortDate;
   t.ScanInto("C:\\dates");
-  EXPECT_EQ(t.FileNames(), (Names{"..", "y1985", "fifth", "fifteenth", "y1999", "y2001", "y2005",
-                                  "y2005late"}));
+  EXPECT_EQ(t.FileNames(),
+            (Names{"..", "y1985", "fifth", "fifteenth", "y1999", "y2001", "y2005", "y2005late"}));
   const FileEntry& fifth = t.st.Active().Entry(3);
   EXPECT_EQ(EntryDate(fifth), " 5.03.93");
   EXPECT_EQ(EntryTime(fifth), " 8.30");
   EXPECT_EQ(EntryDate(t.st.Active().Entry(2)), "31.12.85");
   t.st.SortDescending = true;
   t.ScanInto("C:\\dates");
-  EXPECT_EQ(t.FileNames(), (Names{"..", "y2005late", "y2005", "y2001", "y1999", "fifteenth",
-                                  "fifth", "y1985"}));
+  EXPECT_EQ(t.FileNames(),
+            (Names{"..", "y2005late", "y2005", "y2001", "y1999", "fifteenth", "fifth", "y1985"}));
 }
 
 TEST_F(ScanFixture, DisplayCaseFoldsUnlessNamesKeepTheirCase) {
@@ -333,9 +332,9 @@ TEST_F(ScanFixture, LongNamesAreListedAndNothingIsCreated) {
   const std::string longName(120, 'L');
   t.MakeFile("c/sub/" + longName, 3);
   t.MakeFile("c/sub/zz_after", 4);
-  const auto before = HostListing(t.sb.Path("c/sub"));
+  const auto before = HostListing(t.box.Path("c/sub"));
   t.ScanInto("C:\\sub");
-  EXPECT_EQ(HostListing(t.sb.Path("c/sub")), before);
+  EXPECT_EQ(HostListing(t.box.Path("c/sub")), before);
   const Names files = t.FileNames();
   EXPECT_NE(std::find(files.begin(), files.end(), longName), files.end());
   EXPECT_NE(std::find(files.begin(), files.end(), "zz_after"), files.end());
@@ -347,7 +346,7 @@ TEST_F(ScanFixture, LongNamesAreListedAndNothingIsCreated) {
 }
 
 TEST(ScanShortNames, FatDriveSplitsNamesAndKeepsTheStoredOne) {
-  PanelShell t("C=c,A=floppy:fat");
+  TestShell t({.drives = "C=c,A=floppy:fat", .colours = true, .panels = TestPanels::kOnC});
   t.MakeDir("floppy/Docs");
   t.MakeFile("floppy/README.TXT", 5);
   t.MakeFile("floppy/NOEXT", 5);
@@ -359,11 +358,11 @@ TEST(ScanShortNames, FatDriveSplitsNamesAndKeepsTheStoredOne) {
   EXPECT_EQ(p.Entry(2).name, "noext");
   EXPECT_EQ(p.Entry(3).name, "readme   txt");
   EXPECT_EQ(EntryFileName(p, 3), "README.TXT");
-  EXPECT_FALSE(t.sb.Exists("floppy/123456789012345.666666"));
+  EXPECT_FALSE(t.box.Exists("floppy/123456789012345.666666"));
 }
 
 TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
-  PanelShell t;
+  TestShell t({.colours = true, .panels = TestPanels::kOnC});
   t.MakeDir("c/big");
   std::mt19937 rng(42);
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
@@ -380,7 +379,7 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
     if (made.size() % 10 == 0) {
       t.MakeDir("c/big/" + name);
     } else {
-      t.sb.WriteFile("c/big/" + name, std::string(rng() % 50, 'x'));
+      t.box.WriteFile("c/big/" + name, std::string(rng() % 50, 'x'));
     }
   }
   t.ScanInto("C:\\big");
@@ -390,7 +389,7 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
   std::vector<std::pair<int, std::string>> expect;
   for (const std::string& m : made) {
     struct stat info;
-    stat(t.sb.Path("c/big/" + m).c_str(), &info);
+    stat(t.box.Path("c/big/" + m).c_str(), &info);
     expect.push_back({S_ISDIR(info.st_mode) ? 0 : 1, m});
   }
   std::sort(expect.begin(), expect.end(), [](const auto& a, const auto& b) {
@@ -422,7 +421,7 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
 // status calls add (a hidden attribute kept by the program, links whose
 // kind only the status tells).
 struct EarlyScan : ::testing::Test {
-  PanelShell t;
+  TestShell t{{.colours = true, .panels = TestPanels::kOnC}};
   bool hiddenKept = false;
 
   void SetUp() override {
@@ -437,14 +436,14 @@ struct EarlyScan : ::testing::Test {
     t.MakeFile("c/many/aaa_hidden", 1);
     t.MakeFile("c/many/README.TXT", 3);
     t.MakeFile("c/many/readme.txt", 3);
-    ASSERT_EQ(symlink("zdir", t.sb.Path("c/many/alink").c_str()), 0);
-    ASSERT_EQ(symlink("f0001.c", t.sb.Path("c/many/blink").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", t.sb.Path("c/many/cdangling").c_str()), 0);
-    t.sys->DosSelectDisk(3);
-    t.sys->DosChDir("C:\\many");
-    t.sys->DosSetFileMode("aaa_hidden", kFileHidden);
+    ASSERT_EQ(symlink("zdir", t.box.Path("c/many/alink").c_str()), 0);
+    ASSERT_EQ(symlink("f0001.c", t.box.Path("c/many/blink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", t.box.Path("c/many/cdangling").c_str()), 0);
+    t.sys.DosSelectDisk(3);
+    t.sys.DosChDir("C:\\many");
+    t.sys.DosSetFileMode("aaa_hidden", kFileHidden);
     uint16_t mode = 0;
-    hiddenKept = t.sys->DosQFileMode("aaa_hidden", mode) == kNoError && (mode & kFileHidden);
+    hiddenKept = t.sys.DosQFileMode("aaa_hidden", mode) == kNoError && (mode & kFileHidden);
   }
 
   // Scans with an early view of `rows`; returns how often it was shown and

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/drive_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -10,19 +10,25 @@ namespace {
 constexpr uint8_t kEsc = 27;
 
 TEST(DriveSelect, ProbeListsMappedDrivesInOrder) {
-  DriveShell t("C=c,A=a,E=e,D=gone", {"c", "a", "e"});
+  TestShell t({.drives = "C=c,A=a,E=e,D=gone",
+               .dirs = {"c", "a", "e"},
+               .home = "c/.pandek",
+               .colours = true});
   ProbeDrives(t.sh);
   // A root that does not exist is still a drive: it is merely not ready.
   EXPECT_EQ(t.st.DriveList, (std::vector<int>{1, 3, 4, 5}));
   uint16_t cur = 0;
   uint32_t map = 0;
-  t.sys->DosQCurDisk(cur, map);
+  t.sys.DosQCurDisk(cur, map);
   EXPECT_EQ(cur, 3);
 }
 
 TEST(DriveSelect, WindowShowsLettersFourApartWithTheCurrentHighlighted) {
-  DriveShell t("A=a,C=c,D=d,E=e", {"a", "c", "d", "e"});
-  t.OpenPanels();
+  TestShell t({.drives = "A=a,C=c,D=d,E=e",
+               .dirs = {"a", "c", "d", "e"},
+               .home = "c/.pandek",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   t.st.HighlightAttr = 0x30;
   std::string seen;
   t.con.SetIdleHook([&](HeadlessConsole& c) {
@@ -45,8 +51,12 @@ TEST(DriveSelect, WindowShowsLettersFourApartWithTheCurrentHighlighted) {
 }
 
 TEST(DriveSelect, KeysMoveWrapAndChoose) {
-  DriveShell t("A=a,C=c,D=d,E=e", {"a", "c/sub", "d/x", "e"}, "c/sub");
-  t.OpenPanels();
+  TestShell t({.drives = "A=a,C=c,D=d,E=e",
+               .dirs = {"a", "c/sub", "d/x", "e"},
+               .start = "c/sub",
+               .home = "c/.pandek",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   struct Case {
     const char* name;
     std::vector<std::pair<uint8_t, uint8_t>> keys;
@@ -77,8 +87,11 @@ TEST(DriveSelect, KeysMoveWrapAndChoose) {
 }
 
 TEST(DriveSelect, ClickOnALetterChoosesIt) {
-  DriveShell t("C=c,D=d", {"c", "d"});
-  t.OpenPanels();
+  TestShell t({.drives = "C=c,D=d",
+               .dirs = {"c", "d"},
+               .home = "c/.pandek",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   // Window of 11 columns from column 15: C at column 18, D at 22.
   t.con.PushClick(11, 23);
   SelectDrive(t.sh);
@@ -86,7 +99,11 @@ TEST(DriveSelect, ClickOnALetterChoosesIt) {
 }
 
 TEST(DriveSelect, DriveNotReadyKeepsThePanelOnItsDriveAndDirectory) {
-  DriveShell t("C=c,D=gone", {"c/a", "c/b"}, "c/a");
+  TestShell t({.drives = "C=c,D=gone",
+               .dirs = {"c/a", "c/b"},
+               .start = "c/a",
+               .home = "c/.pandek",
+               .colours = true});
   t.box.WriteFile("c/b/inb", "");
   t.OpenPanels();
   // The right panel lists C:\b while drive C's current directory is the
@@ -114,13 +131,17 @@ TEST(DriveSelect, DriveNotReadyKeepsThePanelOnItsDriveAndDirectory) {
   EXPECT_EQ(t.con.Text(5, 42, 3), "inb");
   EXPECT_EQ(t.st.Panel(1).path, "C:\\a");
   std::string dir;
-  t.sys->DosQCurDir(0, dir);
+  t.sys.DosQCurDir(0, dir);
   EXPECT_EQ(dir, "a");
 }
 
 TEST(DriveSelect, OtherPanelGetsTheDriveAndTheHomeDriveStaysCurrent) {
-  DriveShell t("C=c,D=d", {"c/a", "d/x"}, "c/a");
-  t.OpenPanels();
+  TestShell t({.drives = "C=c,D=d",
+               .dirs = {"c/a", "d/x"},
+               .start = "c/a",
+               .home = "c/.pandek",
+               .colours = true,
+               .panels = TestPanels::kOpen});
   t.con.PushKey('d', 0x20);
   t.st.KeyScan = 0x69;
   DriveSelectKey(t.sh);
@@ -129,7 +150,7 @@ TEST(DriveSelect, OtherPanelGetsTheDriveAndTheHomeDriveStaysCurrent) {
   EXPECT_EQ(t.con.Text(4, 42, 1), "X");
   uint16_t cur = 0;
   uint32_t map = 0;
-  t.sys->DosQCurDisk(cur, map);
+  t.sys.DosQCurDisk(cur, map);
   EXPECT_EQ(cur, 3);
   EXPECT_EQ(t.con.Text(24, 1, 5), "C:\\a>");
 }

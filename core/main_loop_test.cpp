@@ -7,15 +7,14 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
-#include "testsupport/panel_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
 
-
 // Panel 1 shows C:\long (61 entries with ".."), panel 2 shows C:\.
 struct LoopFixture : ::testing::Test {
-  PanelShell t;
+  TestShell t{{.home = "c/.pandek", .colours = true, .panels = TestPanels::kOnC}};
 
   void SetUp() override {
     char name[16];
@@ -205,7 +204,7 @@ TEST_F(LoopFixture, RootAndParentKeys) {
   EXPECT_EQ(P().Entry(P().cursor).fileName, "long");
   Press(0, 0x84);  // at the root nothing happens
   EXPECT_EQ(P().path, "C:\\");
-  t.sys->DosChDir("C:\\long\\sub");
+  t.sys.DosChDir("C:\\long\\sub");
   ReReadActivePanel(t.sh);
   EXPECT_EQ(P().path, "C:\\long\\sub");
   Press(0, 0x6C);  // Alt+F5: root

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/directory_scan.h"
-#include "core/main_loop.h"
 #include "core/command_table.h"
 #include "core/cursor_moves.h"
+#include "core/directory_scan.h"
+#include "core/main_loop.h"
 #include "core/panel_commands.h"
 #include "core/startup.h"
-#include "testsupport/panel_shell.h"
+#include "testsupport/host_files.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -73,7 +74,7 @@ TEST(PanelTitle, PathsOf36CharactersAreShortened) {
   EXPECT_EQ(t.size(), 38u);
   EXPECT_EQ(t, " C:\\..." + p36.substr(p36.size() - 30) + " ");
   // Drawn centred on the top frame line, highlighted for the home panel.
-  PanelShell s;
+  TestShell s({.colours = true, .panels = TestPanels::kOnC});
   s.st.Active().path = p36;
   DrawTitle(s.sh);
   // 38 characters from column 20 - 19 would start on the frame: column 2.
@@ -127,20 +128,20 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
 // A directory with every kind of row: the parent, a directory, a hidden
 // file, a selected file and a file too large for the size column.
 struct PanelFixture : ::testing::Test {
-  PanelShell t;
+  TestShell t{{.colours = true, .panels = TestPanels::kOnC}};
 
   void SetUp() override {
     t.MakeDir("c/show/Docs");
     t.MakeFile("c/show/.hidden", 5, 2023, 7, 4, 9, 5);
     t.MakeFile("c/show/one.txt", 1234, 2024, 2, 1, 13, 30);
     t.MakeFile("c/show/two.txt", 10, 1999, 12, 31, 23, 59);
-    const std::string big = t.sb.Path("c/show/huge.iso");
-    t.sb.WriteFile("c/show/huge.iso", "");
+    const std::string big = t.box.Path("c/show/huge.iso");
+    t.box.WriteFile("c/show/huge.iso", "");
     ASSERT_EQ(truncate(big.c_str(), 5'000'000'000), 0);
-    t.SetTime("c/show/huge.iso", 2020, 5, 17, 8, 0);
-    t.SetTime("c/show/Docs", 2022, 1, 1, 0, 0);
-    t.SetTime("c/show", 2022, 1, 2, 0, 0);
-    t.SetTime("c", 2021, 3, 4, 5, 6);
+    SetHostFileTime(t.box.Path("c/show/huge.iso"), LocalHostTime(2020, 5, 17, 8, 0));
+    SetHostFileTime(t.box.Path("c/show/Docs"), LocalHostTime(2022, 1, 1, 0, 0));
+    SetHostFileTime(t.box.Path("c/show"), LocalHostTime(2022, 1, 2, 0, 0));
+    SetHostFileTime(t.box.Path("c"), LocalHostTime(2021, 3, 4, 5, 6));
     t.st.ShowHidden = true;
     t.st.KeepNameCase = true;
     t.ScanInto("C:\\show");
@@ -219,7 +220,7 @@ TEST_F(PanelFixture, ToggleOnTheLastEntryRepaintsTheBar) {
 TEST_F(PanelFixture, GifSizeLine) {
   std::string gif = "GIF89a";
   gif += std::string("\x40\x01\xC8\x00\xF7", 5);  // 320 x 200, 256 colours
-  t.sb.WriteFile("c/show/pic.gif", gif);
+  t.box.WriteFile("c/show/pic.gif", gif);
   t.ScanInto("C:\\show");
   CursorToVisible(t.sh, IndexOf("pic.gif"));
   ShowGifSize(t.sh, 2);
@@ -231,14 +232,13 @@ TEST_F(PanelFixture, GifSizeLine) {
 }
 
 TEST(StartUpScreen, BothPanelsListedAsConfigured) {
-  PanelShell t("C=c,H=home");
+  TestShell t({.drives = "C=c,H=home", .colours = true, .panels = TestPanels::kOnC});
   t.MakeDir("c/src");
   t.MakeFile("c/Makefile", 2048, 2025, 11, 3, 17, 45);
   t.MakeFile("c/notes.md", 77, 2024, 6, 9, 8, 15);
-  t.SetTime("c/src", 2025, 1, 1, 10, 0);
-  t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
-  Shell sh{t.st, t.con, *t.sys, t.clock};
-  ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
+  SetHostFileTime(t.box.Path("c/src"), LocalHostTime(2025, 1, 1, 10, 0));
+  t.Remap("C=c,H=home,T=/tmp", "c", "home/pandek");
+  ASSERT_EQ(StartUp(t.sh), kDone) << t.st.ExitMessage;
   EXPECT_EQ(t.st.Panel(1).mode, kPanelList);
   EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
   EXPECT_EQ(t.con.Text(2, 18, 5), " C:\\ ");
@@ -253,18 +253,17 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
 // shown with its entries is the screen of the whole list, both panels and
 // the cursor bar included.
 TEST(StartUpScreen, AScreenShownEarlyIsTheWholeListsScreen) {
-  PanelShell t("C=c,H=home");
+  TestShell t({.drives = "C=c,H=home", .colours = true, .panels = TestPanels::kOnC});
   for (int i = 0; i < 1200; ++i) {
     t.MakeFile("c/f" + std::to_string(10000 + i), static_cast<size_t>(i), 2000 + i % 25);
   }
   t.MakeFile("c/.hidden", 1);
-  t.sb.WriteFile("home/pandek/PANDEK.INI",
-                 "[EXTERNAL]\nTEMPPATH /tmp\n[COLORS]\nMAINFG 11\nMAINBG 1\nSTROFG 0\nSTROBG 3\n"
-                 "SCBAFG 0\nSCBABG 3\n[STARTUP]\nSHOWHIDDEN N\nRWLIST Y\n");
-  t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
-  Shell sh{t.st, t.con, *t.sys, t.clock};
+  t.box.WriteFile("home/pandek/PANDEK.INI",
+                  "[EXTERNAL]\nTEMPPATH /tmp\n[COLORS]\nMAINFG 11\nMAINBG 1\nSTROFG 0\nSTROBG 3\n"
+                  "SCBAFG 0\nSCBABG 3\n[STARTUP]\nSHOWHIDDEN N\nRWLIST Y\n");
+  t.Remap("C=c,H=home,T=/tmp", "c", "home/pandek");
   t.con.recordPresents = true;
-  ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
+  ASSERT_EQ(StartUp(t.sh), kDone) << t.st.ExitMessage;
   ASSERT_EQ(t.con.Text(4, 2, 6), "f10000");
   ASSERT_EQ(t.con.Text(4, 42, 6), "f10000");
   int listed = 0;
@@ -278,7 +277,7 @@ TEST(StartUpScreen, AScreenShownEarlyIsTheWholeListsScreen) {
   // A re-read shows its first screen early too, and the same.
   t.con.presented.clear();
   t.MakeFile("c/a_new", 5);
-  ReReadPanel(sh);
+  ReReadPanel(t.sh);
   listed = 0;
   for (const std::string& screen : t.con.presented) {
     if (screen.find("a_new") == std::string::npos) continue;

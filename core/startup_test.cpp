@@ -16,7 +16,7 @@ std::string IniWith(std::string_view startup) {
 }
 
 struct Started {
-  explicit Started(std::string_view startup, int rows = 25) : t(rows) {
+  explicit Started(std::string_view startup, int rows = 25) : t({.rows = rows}) {
     t.box.MakeDir("c/tmp");
     t.box.MakeDir("c/work");
     t.box.WriteFile("home/PANDEK.INI", IniWith(startup));

@@ -33,7 +33,7 @@ TEST(SelectVideoMode, AHeightOfNoModeIsListedInItsPlaceAndHighlighted) {
   } cases[] = {{24, 9}, {40, 13}, {72, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    TestShell t(c.rows);
+    TestShell t({.rows = c.rows});
     const std::string before = t.con.DumpWithAttributes();
     bool seen = false;
     t.con.SetIdleHook([&](HeadlessConsole& con) {

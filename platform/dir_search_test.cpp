@@ -11,6 +11,7 @@
 
 #include "platform/host_path.h"
 #include "platform/system.h"
+#include "testsupport/host_files.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -225,18 +226,8 @@ TEST(DirSearch, DatesArePackedInLocalTimeAndClamped) {
   Sandbox box;
   box.WriteFile("c/old", "");
   box.WriteFile("c/new", "");
-  struct tm tm = {};
-  tm.tm_year = 93;
-  tm.tm_mon = 2;
-  tm.tm_mday = 5;
-  tm.tm_hour = 14;
-  tm.tm_min = 7;
-  tm.tm_sec = 31;
-  tm.tm_isdst = -1;
-  struct timespec t[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, box.Path("c/new").c_str(), t, 0), 0);
-  struct timespec ancient[2] = {{86400, 0}, {86400, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, box.Path("c/old").c_str(), ancient, 0), 0);
+  ASSERT_TRUE(SetHostFileTime(box.Path("c/new"), LocalHostTime(1993, 3, 5, 14, 7, 31)));
+  ASSERT_TRUE(SetHostFileTime(box.Path("c/old"), {86400, 0}));
   auto sys = box.MakeSystem();
   auto f = FindAll(*sys, "new", 0x37);
   ASSERT_EQ(f.size(), 1u);

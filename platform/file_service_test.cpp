@@ -11,6 +11,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/system.h"
+#include "testsupport/host_files.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -188,8 +189,8 @@ TEST(FileService, CopyLikeSequenceKeepsPermissionsAndNanosecondTimes) {
     SCOPED_TRACE(mode);
     box.WriteFile("c/script", "#!/bin/sh\necho hi\n");
     chmod(box.Path("c/script").c_str(), mode);
-    struct timespec t[2] = {{1234567890, 123456789}, {1500000000, 987654321}};
-    ASSERT_EQ(utimensat(AT_FDCWD, box.Path("c/script").c_str(), t, 0), 0);
+    const HostTime accessed{1234567890, 123456789}, written{1500000000, 987654321};
+    ASSERT_TRUE(SetHostFileTime(box.Path("c/script"), written, accessed));
     auto sys = box.MakeSystem();
     HFile src = 0, dst = 0;
     ASSERT_EQ(OpenFile(*sys, "script", src, kFileOpen, kSourceMode), 0);
@@ -210,10 +211,10 @@ TEST(FileService, CopyLikeSequenceKeepsPermissionsAndNanosecondTimes) {
     EXPECT_EQ(b.st_mode & 07777, a.st_mode & 07777);
     // The times the source had when the copy began (reading it may move its
     // access time since).
-    EXPECT_EQ(b.st_mtim.tv_sec, t[1].tv_sec);
-    EXPECT_EQ(b.st_mtim.tv_nsec, t[1].tv_nsec);
-    EXPECT_EQ(b.st_atim.tv_sec, t[0].tv_sec);
-    EXPECT_EQ(b.st_atim.tv_nsec, t[0].tv_nsec);
+    EXPECT_EQ(b.st_mtim.tv_sec, written.sec);
+    EXPECT_EQ(b.st_mtim.tv_nsec, written.nsec);
+    EXPECT_EQ(b.st_atim.tv_sec, accessed.sec);
+    EXPECT_EQ(b.st_atim.tv_nsec, accessed.nsec);
     EXPECT_EQ(box.ReadFile("c/copy"), box.ReadFile("c/script"));
     chmod(box.Path("c/copy").c_str(), 0600);
     unlink(box.Path("c/copy").c_str());
@@ -223,8 +224,7 @@ TEST(FileService, CopyLikeSequenceKeepsPermissionsAndNanosecondTimes) {
 TEST(FileService, DatesGivenAsWordsAreSetAndZeroWordsLeftAlone) {
   Sandbox box;
   box.WriteFile("c/f", "x");
-  struct timespec t[2] = {{1500000000, 5}, {1500000000, 5}};
-  utimensat(AT_FDCWD, box.Path("c/f").c_str(), t, 0);
+  SetHostFileTime(box.Path("c/f"), {1500000000, 5});
   auto sys = box.MakeSystem();
   HFile f = 0;
   ASSERT_EQ(OpenFile(*sys, "f", f, kFileOpen, kOpenAccessReadWrite | kOpenShareDenyNone), 0);

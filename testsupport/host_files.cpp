@@ -1,5 +1,9 @@
 #include "testsupport/host_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +20,24 @@ std::string ReadHostFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+HostTime LocalHostTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return {static_cast<int64_t>(std::mktime(&tm)), 0};
+}
+
+bool SetHostFileTime(const std::string& path, HostTime written, HostTime accessed) {
+  const struct timespec times[2] = {{static_cast<time_t>(accessed.sec), accessed.nsec},
+                                    {static_cast<time_t>(written.sec), written.nsec}};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace pdk

@@ -88,14 +88,19 @@ std::string Sandbox::DriveSpec(std::string_view drives) const {
   return out;
 }
 
-std::unique_ptr<System> Sandbox::MakeSystem(std::string_view drives, std::string_view startRel,
-                                            std::string_view homeRel) const {
+SystemOptions Sandbox::Options(std::string_view drives, std::string_view startRel,
+                               std::string_view homeRel) const {
   SystemOptions o;
   o.drives = DriveSpec(drives);
   o.startDir = startRel.empty() ? std::string() : Path(startRel);
   o.home = Path(homeRel);
   o.executable = Path("bin/pandek");
-  return std::make_unique<System>(o);
+  return o;
+}
+
+std::unique_ptr<System> Sandbox::MakeSystem(std::string_view drives, std::string_view startRel,
+                                            std::string_view homeRel) const {
+  return std::make_unique<System>(Options(drives, startRel, homeRel));
 }
 
 }  // namespace pdk

@@ -36,6 +36,9 @@ class Sandbox {
   std::unique_ptr<System> MakeSystem(std::string_view drives = "C=c",
                                      std::string_view startRel = "c",
                                      std::string_view homeRel = "c/.pandek") const;
+  // The options MakeSystem builds its System with.
+  SystemOptions Options(std::string_view drives = "C=c", std::string_view startRel = "c",
+                        std::string_view homeRel = "c/.pandek") const;
   // The map text with the sandbox paths filled in.
   std::string DriveSpec(std::string_view drives) const;
 

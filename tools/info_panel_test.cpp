@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "lib/trim.h"
-#include "testsupport/drive_shell.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -16,12 +16,12 @@ constexpr uint8_t kYellow = 14;
 
 // The row's text inside the right panel's frame (columns 42 to 79), blanks
 // trimmed at both ends.
-std::string Inner(const DriveShell& t, int row) {
+std::string Inner(const TestShell& t, int row) {
   return TrimBoth(t.con.Text(row, 42, 38));
 }
 
 TEST(InfoPanel, FullPageShowsHostDriveAndDirectoryFacts) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/a", std::string(1000, 'x'));
   t.box.WriteFile("c/w/b", std::string(234, 'x'));
   t.OpenPanels();  // the right panel shows the page about the left one
@@ -37,7 +37,7 @@ TEST(InfoPanel, FullPageShowsHostDriveAndDirectoryFacts) {
   EXPECT_EQ(t.con.Text(5, 41, 2), "\xC7\xC4");
   EXPECT_EQ(t.con.Text(15, 79, 2), "\xC4\xB6");
   EXPECT_EQ(Inner(t, 6).substr(0, 14), "Linux Version ");
-  EXPECT_EQ(Inner(t, 6).substr(14), TrimEnd(t.sys->HostVersion()).substr(0, 24));
+  EXPECT_EQ(Inner(t, 6).substr(14), TrimEnd(t.sys.HostVersion()).substr(0, 24));
   EXPECT_EQ(Inner(t, 7).substr(0, 7), "Memory ");
   EXPECT_EQ(Inner(t, 7).substr(Inner(t, 7).size() - 6), " Bytes");
   EXPECT_EQ(t.con.Attr(7, 58), MakeAttr(kYellow, t.st.MAINBG));
@@ -80,7 +80,7 @@ TEST(InfoPanel, FullPageShowsHostDriveAndDirectoryFacts) {
 }
 
 TEST(InfoPanel, ConsoleSessionAndFatDriveLines) {
-  DriveShell t("C=c:fat", {"c"}, "c");
+  TestShell t({.drives = "C=c:fat", .colours = true});
   t.st.CompatKeyboard = false;
   t.OpenPanels();
   EXPECT_EQ(Inner(t, 14), "Linux fullscreen session");
@@ -90,9 +90,10 @@ TEST(InfoPanel, ConsoleSessionAndFatDriveLines) {
 }
 
 TEST(InfoPanel, LongPathIsShortenedAndCentredInsideTheFrame) {
-  DriveShell t("C=c", {"c/" + std::string(20, 'p') + "/" + std::string(20, 'q')},
-               "c/" + std::string(20, 'p') + "/" + std::string(20, 'q'));
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/" + std::string(20, 'p') + "/" + std::string(20, 'q')},
+               .start = "c/" + std::string(20, 'p') + "/" + std::string(20, 'q'),
+               .colours = true,
+               .panels = TestPanels::kOpen});
   const std::string path = t.st.Active().path;
   ASSERT_EQ(path.size(), 44u);
   const std::string shown = path.substr(0, 3) + "..." + path.substr(path.size() - 32);
@@ -100,8 +101,7 @@ TEST(InfoPanel, LongPathIsShortenedAndCentredInsideTheFrame) {
 }
 
 TEST(InfoPanel, DriveThatCannotBeQueriedShowsZeroBytes) {
-  DriveShell t("C=c,D=gone", {"c"}, "c");
-  t.OpenPanels();
+  TestShell t({.drives = "C=c,D=gone", .colours = true, .panels = TestPanels::kOpen});
   t.st.Active().drive = 4;
   t.st.Active().path = "D:\\";
   DrawInfoPanel(t.sh, 1, 2);
@@ -112,8 +112,7 @@ TEST(InfoPanel, DriveThatCannotBeQueriedShowsZeroBytes) {
 }
 
 TEST(InfoPanel, SummaryRedrawChangesOnlyItsRows) {
-  DriveShell t("C=c", {"c/w"}, "c/w");
-  t.OpenPanels();
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true, .panels = TestPanels::kOpen});
   std::vector<std::string> before;
   for (int row = 1; row <= 25; ++row) before.push_back(t.con.Text(row, 1, 80));
   t.st.Active().entries.resize(7);
