@@ -8,16 +8,12 @@
 
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 namespace {
 
 constexpr int kTimeoutMs = 5000;
-constexpr std::string_view kAltF1 = "\x1b[1;3P";
-constexpr std::string_view kCtrlUp = "\x1b[1;5A";
-constexpr std::string_view kDown = "\x1b[B";
-constexpr std::string_view kCtrlO = "\x0f";
-constexpr std::string_view kCtrlE = "\x05";
 
 // A sandbox with drives C: and D:, a drive E: whose root does not exist, a
 // PANDEK.INI that starts in C:\work, and the program running in it.
@@ -63,11 +59,11 @@ struct Running {
   // Types a command line and Enter.
   void Run(std::string_view line) {
     pty.Write(line);
-    pty.Write("\r");
+    pty.Write(kPtyEnter);
   }
   // A lone Esc: the decoder takes it as Esc once 50 ms passed without more.
   void Esc() {
-    pty.Write("\x1b");
+    pty.Write(kPtyEsc);
     pty.Pump(120);
   }
 
@@ -103,7 +99,7 @@ TEST(CommandLinePty, DirectoryAndDriveForms) {
   ASSERT_TRUE(r.Prompt("D:\\"));
 
   // Alt+F1: the drive-letter window for the left panel.
-  r.pty.Write(kAltF1);
+  r.pty.Write(kPtyAltF1);
   ASSERT_TRUE(r.pty.WaitForText("Drive letter", kTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_NE(r.pty.Screen().Text(10, 0, 40).find("C   D   E"), std::string::npos)
       << r.pty.Screen().Dump();
@@ -129,7 +125,7 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
   EXPECT_EQ(ReadHostFile(r.C() + "/work/made.txt"), "made\n");
   EXPECT_TRUE(r.pty.Screen().AltScreen());
 
-  r.pty.Write(kCtrlO);
+  r.pty.Write(kPtyCtrlO);
   ASSERT_TRUE(r.pty.WaitForText("out-42", kTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_FALSE(r.pty.Screen().AltScreen());
   r.pty.Write(" ");
@@ -144,13 +140,13 @@ TEST(CommandLinePty, TypedCommandRunsInTheShellAndCtrlOShowsItsOutput) {
   ASSERT_TRUE(r.pty.WaitUntil(
       [&] { return r.pty.Output().find("\x1b[?1049h", ran) != std::string::npos; }, kTimeoutMs));
   ASSERT_TRUE(r.Prompt("C:\\work"));
-  r.pty.Write(kCtrlE);
+  r.pty.Write(kPtyCtrlE);
   ASSERT_TRUE(r.Prompt("C:\\work", "true first"));
   r.Esc();
   ASSERT_TRUE(r.Prompt("C:\\work"));
   r.pty.Write("ec");
   ASSERT_TRUE(r.Prompt("C:\\work", "ec"));
-  r.pty.Write(kCtrlUp);
+  r.pty.Write(kPtyCtrlUp);
   ASSERT_TRUE(r.Prompt("C:\\work", "echo out-$((6*7)) >&2; echo made > made.txt"));
 
   // Esc empties the line; a second Esc asks whether to quit.
@@ -168,7 +164,7 @@ TEST(CommandLinePty, AltEnterStartsASessionAndKeepsThePanels) {
   // Neither a display nor tmux in the sandboxed environment: the session
   // runs in the background.
   r.pty.Write("echo session > s.txt");
-  r.pty.Write("\x1b\r");  // Alt+Enter as xterm sends it
+  r.pty.Write(kPtyAltEnter);
   ASSERT_TRUE(r.Prompt("C:\\work"));
   ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(r.C() + "/work/s.txt") == "session\n"; },
                               kTimeoutMs));
@@ -200,7 +196,7 @@ TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
       },
       kTimeoutMs))
       << r.pty.Screen().Dump();
-  r.pty.Write("\x1b[A");
+  r.pty.Write(kPtyUp);
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().AltScreen(); }, kTimeoutMs));
   ASSERT_TRUE(r.pty.WaitForText("10Quit", kTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Pump(100);
@@ -209,11 +205,10 @@ TEST(CommandLinePty, WaitAfterCommandAsksForAKeyBelowTheOutput) {
   // A click ends the wait as well.
   r.Run("echo third");
   ASSERT_TRUE(r.pty.WaitUntil(
-      [&] { return !r.pty.Screen().AltScreen() && r.pty.Screen().Contains("third"); },
-      kTimeoutMs))
+      [&] { return !r.pty.Screen().AltScreen() && r.pty.Screen().Contains("third"); }, kTimeoutMs))
       << r.pty.Screen().Dump();
   r.pty.Pump(50);
-  r.pty.Write("\x1b[<0;5;5M\x1b[<0;5;5m");
+  r.pty.Write(SgrClick(5, 5));
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().AltScreen(); }, kTimeoutMs))
       << r.pty.Screen().Dump();
   ASSERT_TRUE(r.Prompt("C:\\work"));
@@ -226,8 +221,8 @@ TEST(CommandLinePty, ExtensionRuleRunsNothingButItsProgram) {
   std::filesystem::remove_all(r.C() + "/work/sub");
   ASSERT_TRUE(r.Start());
   // ".." then the file.
-  r.pty.Write(kDown);
-  r.pty.Write("\r");
+  r.pty.Write(kPtyDown);
+  r.pty.Write(kPtyEnter);
   ASSERT_TRUE(r.pty.WaitForText("log.out", kTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_EQ(ReadHostFile(r.C() + "/work/log.out"), name + "\n");
   EXPECT_FALSE(std::filesystem::exists(r.C() + "/work/pwned"));
@@ -239,9 +234,9 @@ TEST(CommandLinePty, CtrlEnterPutsTheQuotedNameOnTheLine) {
   WriteHostFile(r.C() + "/work/my notes", "x");
   ASSERT_TRUE(r.Start());
   r.pty.Write("ls -l");
-  r.pty.Write(kDown);  // "..", "SUB", then the file
-  r.pty.Write(kDown);
-  r.pty.Write("\x1b[27;5;13~");  // Ctrl+Enter, xterm's modifyOtherKeys form
+  r.pty.Write(kPtyDown);  // "..", "SUB", then the file
+  r.pty.Write(kPtyDown);
+  r.pty.Write(kPtyCtrlEnter);
   ASSERT_TRUE(r.Prompt("C:\\work", "ls -l 'my notes'"));
 }
 
@@ -249,9 +244,7 @@ TEST(CommandLinePty, DoubleClickEntersADirectory) {
   Running r;
   ASSERT_TRUE(r.Start());
   // "SUB" stands on the second file row (screen row 5).
-  const std::string press = "\x1b[<0;5;5M";
-  const std::string release = "\x1b[<0;5;5m";
-  r.pty.Write(press + release + press + release);
+  r.pty.Write(SgrClick(5, 5) + SgrClick(5, 5));
   ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
   EXPECT_TRUE(r.pty.WaitForText("DEEP", kTimeoutMs)) << r.pty.Screen().Dump();
 }
@@ -273,12 +266,12 @@ TEST(CommandLinePty, LongPasteInADeepDirectoryRunsExactlyWhatWasPasted) {
   const std::string emptyPrompt = r.PromptRow();
   const std::string payload = "/long/path/" + std::string(100, 'p') + "/build_cache";
   const std::string line = "printf '%s\\n' " + payload + " >pasted.txt";
-  r.pty.Write("\x1b[200~" + line + "\x1b[201~");
+  r.pty.Write(Pasted(line));
   // The window shows the line's end and the cursor behind it.
   ASSERT_TRUE(r.pty.WaitUntil(
       [&] { return r.PromptRow().substr(41) == line.substr(line.size() - 38) + " "; }, kTimeoutMs))
       << r.pty.Screen().Dump();
-  r.pty.Write("\r");
+  r.pty.Write(kPtyEnter);
   const std::string out = r.C() + "/work/" + deep + "/pasted.txt";
   ASSERT_TRUE(r.pty.WaitUntil([&] { return ReadHostFile(out) == payload + "\n"; }, kTimeoutMs))
       << ReadHostFile(out);
@@ -290,7 +283,7 @@ TEST(CommandLinePty, LongPasteInADeepDirectoryRunsExactlyWhatWasPasted) {
 
   // A paste longer than any command line: refused whole, with one bell.
   const size_t bells = std::count(r.pty.Output().begin(), r.pty.Output().end(), '\a');
-  r.pty.Write("\x1b[200~echo " + std::string(140000, 'z') + "\x1b[201~");
+  r.pty.Write(Pasted("echo " + std::string(140000, 'z')));
   r.pty.Write("ls");
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.PromptRow().substr(41, 3) == "ls "; }, kTimeoutMs))
       << r.pty.Screen().Dump();
@@ -330,9 +323,9 @@ TEST(CommandLinePty, DirectoriesThatCannotBeSearchedAreRefused) {
     ASSERT_TRUE(r.Prompt("C:\\work"));
   }
   // Enter on the entry: "..", "LATER", then "NONE".
-  r.pty.Write(kDown);
-  r.pty.Write(kDown);
-  r.pty.Write("\r");
+  r.pty.Write(kPtyDown);
+  r.pty.Write(kPtyDown);
+  r.pty.Write(kPtyEnter);
   ASSERT_TRUE(message("Can't change to none: permission denied"));
   ASSERT_TRUE(r.Prompt("C:\\work"));
   EXPECT_TRUE(r.pty.Screen().Contains("NONE")) << r.pty.Screen().Dump();

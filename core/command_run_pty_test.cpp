@@ -10,6 +10,7 @@
 
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 
@@ -58,7 +59,7 @@ struct Running {
   }
   void Run(std::string_view line) {
     pty.Write(line);
-    pty.Write("\r");
+    pty.Write(kPtyEnter);
   }
   // Waits until the program has left its screen to a command that is now
   // running: the command touches `flag` first.
@@ -87,7 +88,7 @@ TEST(CommandRunPty, InterruptKeysAtTheHandoverNeverEndTheProgram) {
   // each handover, both ways, falls among them. They end the command.
   for (int trial = 0; trial < 40; ++trial) {
     SCOPED_TRACE(trial);
-    const std::string key = trial % 2 == 0 ? "\x03" : "\x1c";
+    const std::string& key = trial % 2 == 0 ? kPtyCtrlC : kPtyCtrlBackslash;
     const size_t from = r.pty.Output().size();
     r.Run("sleep 1");
     // An interrupt at the cooked terminal also discards output not yet
@@ -122,10 +123,10 @@ TEST(CommandRunPty, KeysTypedAheadDuringACommandAreDiscarded) {
   ASSERT_TRUE(r.Start());
   // The cursor on a file: an Enter read as Ctrl+Enter would put its name on
   // the command line.
-  r.pty.Write("\x1b[B");
+  r.pty.Write(kPtyDown);
   r.Run(WaitingCommand("started", "go") + "; sleep 0.05");
   ASSERT_TRUE(r.CommandRunning("started"));
-  r.pty.Write("abc\r");
+  r.pty.Write("abc" + kPtyEnter);
   WriteHostFile(r.Work() + "/go", "");
   ASSERT_TRUE(r.Prompt());
   r.pty.Pump(100);
@@ -146,7 +147,7 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   // terminal.
   r.Run("touch started;read x;echo ok >finished");
   ASSERT_TRUE(r.CommandRunning("started"));
-  r.pty.Write("\x1a");  // Ctrl+Z
+  r.pty.Write(kPtyCtrlZ);
   ASSERT_TRUE(r.pty.WaitForText("fg on the command line continues it", kTimeoutMs))
       << r.pty.Screen().Dump();
   EXPECT_TRUE(r.pty.Screen().Contains("Command stopped"));
@@ -158,7 +159,7 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   r.Run("fg");
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.SignalKeysOn(); }, kTimeoutMs));
   EXPECT_FALSE(r.Exists("finished"));
-  r.pty.Write("line\r");
+  r.pty.Write("line" + kPtyEnter);
   ASSERT_TRUE(r.pty.WaitUntil([&] { return r.Exists("finished"); }, kTimeoutMs))
       << r.pty.Screen().Dump();
   ASSERT_TRUE(r.Prompt());
@@ -168,11 +169,11 @@ TEST(CommandRunPty, CtrlZStopsTheCommandAndFgContinuesIt) {
   // One stopped when the program quits is hung up, and sees it.
   r.Run("trap 'echo>hup' HUP;touch again;read x");
   ASSERT_TRUE(r.CommandRunning("again"));
-  r.pty.Write("\x1a");
+  r.pty.Write(kPtyCtrlZ);
   ASSERT_TRUE(r.pty.WaitForText("Command stopped", kTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Write("x");
   ASSERT_TRUE(r.Prompt());
-  r.pty.Write("\x1b[21~");  // F10
+  r.pty.Write(kPtyF10);
   ASSERT_TRUE(r.pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs));
   r.pty.Write("y");
   ASSERT_TRUE(r.pty.WaitExit(kTimeoutMs));

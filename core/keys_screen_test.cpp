@@ -13,6 +13,7 @@
 #include "testsupport/headless_console.h"
 #include "testsupport/key_fixtures.h"
 #include "testsupport/pty_harness.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 namespace {
@@ -69,7 +70,7 @@ class KeysPty {
   // Esc twice, each read on its own; the screen ends before it shows the
   // second.
   void Quit(bool kitty) {
-    const std::string esc = kitty ? "\x1b[27u" : "\x1b";
+    const std::string esc = kitty ? KittyKey(kKittyEsc) : kPtyEsc;
     Send(esc);
     h.Write(esc);
   }
@@ -84,7 +85,7 @@ class KeysPty {
 
 struct KeyCase {
   const char* name;
-  const char* bytes;
+  std::string bytes;
   const char* record;  // scan:char as the screen shows it
   const char* modifiers;
 };
@@ -180,7 +181,7 @@ void ExpectRecordedKeys(const std::string& file, bool kitty) {
     // brings the live state back to that (and keeps Esc twice from ending
     // the screen).
     const int before = t.EventCount();
-    t.h.Write(kitty ? "\x1b[120;1u" : "x");
+    t.h.Write(kitty ? KittyKey('x', kKittyPlain) : "x");
     ASSERT_TRUE(t.h.WaitUntil(
         [&] {
           const std::vector<std::string> now = t.LogLines();
@@ -210,19 +211,16 @@ TEST(KeysScreenPty, LegacyTerminalReportsKeyRecords) {
   ASSERT_TRUE(t.Ready());
   EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: legacy"));
   ExpectKeys(t, {
-                    {"F5", "\x1b[15~", "3F:00", "--- ---- ----- -------"},
-                    {"Ctrl+F1", "\x1b[1;5P", "5E:00", "--- Ctrl ----- -------"},
-                    {"Alt+F1", "\x1b[1;3P", "68:00", "Alt ---- ----- -------"},
-                    {"Alt+A",
-                     "\x1b"
-                     "a",
-                     "1E:00", "Alt ---- ----- -------"},
-                    {"Pad8 with NumLock", "\x1bOx", "48:38", "--- ---- ----- NumLock"},
-                    {"Pad8 without NumLock (Up)", "\x1b[A", "48:E0", "--- ---- ----- -------"},
-                    {"Shift+F5", "\x1b[15;2~", "58:00", "--- ---- Shift -------"},
+                    {"F5", kPtyF5, "3F:00", "--- ---- ----- -------"},
+                    {"Ctrl+F1", kPtyCtrlF1, "5E:00", "--- Ctrl ----- -------"},
+                    {"Alt+F1", kPtyAltF1, "68:00", "Alt ---- ----- -------"},
+                    {"Alt+A", kPtyEsc + "a", "1E:00", "Alt ---- ----- -------"},
+                    {"Pad8 with NumLock", kPtyPad8, "48:38", "--- ---- ----- NumLock"},
+                    {"Pad8 without NumLock (Up)", kPtyUp, "48:E0", "--- ---- ----- -------"},
+                    {"Shift+F5", kPtyShiftF5, "58:00", "--- ---- Shift -------"},
                 });
   // modifyOtherKeys reports are recognised, and the screen says so.
-  ExpectKeys(t, {{"Ctrl+Enter", "\x1b[27;5;13~", "1C:0A", "--- Ctrl"}});
+  ExpectKeys(t, {{"Ctrl+Enter", kPtyCtrlEnter, "1C:0A", "--- Ctrl"}});
   EXPECT_TRUE(t.h.WaitForText("Keyboard source: modifyOtherKeys", kWaitMs));
   t.Quit(false);
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
@@ -236,23 +234,25 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
   ASSERT_TRUE(t.Ready());
   EXPECT_TRUE(t.h.Screen().Contains("Keyboard source: kitty (live modifiers)"));
   EXPECT_NE(t.h.Output().find("\x1b[>27u"), std::string::npos);
-  ExpectKeys(t, {
-                    {"F5", "\x1b[15~", "3F:00", "--- ---- ----- -------"},
-                    {"Ctrl+F1", "\x1b[1;5P", "5E:00", "--- Ctrl"},
-                    {"Alt+F1", "\x1b[1;3P", "68:00", "Alt ----"},
-                    {"Alt+A", "\x1b[97;3u", "1E:00", "Alt ----"},
-                    {"Pad8 with NumLock", "\x1b[57407;129u", "48:38", "--- ---- ----- NumLock"},
-                    {"Pad8 without NumLock", "\x1b[57419u", "48:00", "--- ---- ----- -------"},
-                });
+  ExpectKeys(t,
+             {
+                 {"F5", kPtyF5, "3F:00", "--- ---- ----- -------"},
+                 {"Ctrl+F1", kPtyCtrlF1, "5E:00", "--- Ctrl"},
+                 {"Alt+F1", kPtyAltF1, "68:00", "Alt ----"},
+                 {"Alt+A", KittyKey('a', kKittyAlt), "1E:00", "Alt ----"},
+                 {"Pad8 with NumLock", KittyKey(kKittyPad8, kKittyNumLock), "48:38",
+                  "--- ---- ----- NumLock"},
+                 {"Pad8 without NumLock", KittyKey(kKittyPadUp), "48:00", "--- ---- ----- -------"},
+             });
   // Alt pressed and released alone: shift events, and the live state follows.
-  std::vector<std::string> down = t.Send("\x1b[57443u");
+  std::vector<std::string> down = t.Send(KittyKey(kKittyLeftAlt));
   ASSERT_FALSE(down.empty());
   EXPECT_EQ(down.back().substr(0, 5), "shift");
   EXPECT_EQ(down.back().substr(23, 3), "Alt");
   EXPECT_TRUE(
       t.h.WaitUntil([&] { return t.StatusLine().find("Alt") != std::string::npos; }, kWaitMs))
       << t.StatusLine();
-  std::vector<std::string> up = t.Send("\x1b[57443;3:3u");
+  std::vector<std::string> up = t.Send(KittyKey(kKittyLeftAlt, kKittyAlt, kKittyRelease));
   ASSERT_FALSE(up.empty());
   EXPECT_EQ(up.back().substr(0, 5), "shift");
   EXPECT_EQ(up.back().substr(23, 3), "---");
@@ -260,7 +260,9 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
       t.h.WaitUntil([&] { return t.StatusLine().find("Alt") == std::string::npos; }, kWaitMs))
       << t.StatusLine();
   // Alt down, Alt+A and Alt up in one read still give Alt+A with Alt held.
-  std::vector<std::string> chunk = t.Send("\x1b[57443u\x1b[97;3u\x1b[57443;3:3u", 3);
+  std::vector<std::string> chunk = t.Send(KittyKey(kKittyLeftAlt) + KittyKey('a', kKittyAlt) +
+                                              KittyKey(kKittyLeftAlt, kKittyAlt, kKittyRelease),
+                                          3);
   ASSERT_EQ(chunk.size(), 3u);
   EXPECT_EQ(chunk[1].substr(8, 5), "1E:00");
   EXPECT_EQ(chunk[1].substr(23, 3), "Alt");
@@ -289,9 +291,8 @@ TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
 }
 
 TEST(KeysScreenPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
-  const int sigs[] = {SIGUSR1,  SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
-                      SIGXFSZ,  SIGTRAP, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO,    SIGRTMIN,
-                      SIGRTMAX};
+  const int sigs[] = {SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,   SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
+                      SIGTRAP, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO,     SIGRTMIN, SIGRTMAX};
   for (int sig : sigs) {
     SCOPED_TRACE(testing::Message() << "signal " << sig << " " << strsignal(sig));
     KeysPty t(false);
@@ -361,7 +362,7 @@ TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
   // Each continue forgets the modifiers held before it, which kitty's live
   // modifiers log as shift events; they may come before or after F5, so F5
   // is known by its own line, not by the count.
-  t.h.Write("\x1b[15~");
+  t.h.Write(kPtyF5);
   const auto keyLine = [&] {
     for (const std::string& line : t.LogLines()) {
       if (line.compare(0, 3, "key") == 0) return line;
@@ -379,7 +380,7 @@ TEST(KeysScreenPty, StopGivesTheTerminalBackAndContinueRepaints) {
 TEST(KeysScreenPty, PastedLineEndsArriveAsText) {
   KeysPty t(false);
   ASSERT_TRUE(t.Ready());
-  const std::vector<std::string> lines = t.Send("\x1b[200~ab\r\ncd\ne\x1b[201~", 7);
+  const std::vector<std::string> lines = t.Send(Pasted("ab\r\ncd\ne"), 7);
   ASSERT_EQ(lines.size(), 7u);
   // Each line end is one blank; the characters come as typed text.
   const char chars[] = {'a', 'b', ' ', 'c', 'd', ' ', 'e'};
@@ -399,7 +400,7 @@ TEST(KeysScreenPty, PastedLineEndsArriveAsText) {
 TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   KeysPty t(false, 25);
   ASSERT_TRUE(t.Ready());
-  const std::vector<std::string> click = t.Send("\x1b[<0;10;5M\x1b[<0;10;5m", 2);
+  const std::vector<std::string> click = t.Send(SgrClick(5, 10), 2);
   ASSERT_EQ(click.size(), 2u);
   EXPECT_EQ(click[0].substr(0, 30), "mouse   row 4 col 9 fs 0004   ");
   t.h.Resize(20, 60);
@@ -409,7 +410,7 @@ TEST(KeysScreenPty, MouseReportsResizeAndSmallTerminal) {
   EXPECT_TRUE(t.h.WaitForText("Keyboard source: legacy", kWaitMs)) << t.h.Screen().Dump();
   // The log keeps its lines and now runs to the new bottom row.
   EXPECT_TRUE(t.h.Screen().Contains("mouse   row 4 col 9"));
-  t.Send("\x1b[15~");
+  t.Send(kPtyF5);
   EXPECT_EQ(t.h.Screen().Text(kLogTop + 2, 0, 3), "key");
   // A wider terminal of the same height is repainted too.
   const size_t mark = t.h.Output().size();
@@ -454,8 +455,8 @@ TEST(KeysScreenPty, LinuxTermInATerminalWindowIsNoConsole) {
     EXPECT_NE(t.h.Output().find(seq), std::string::npos) << (seq + 1);
   }
   // The console's own keys still decode; the mouse reports where it can.
-  ExpectKeys(t, {{"F1", "\x1b[[A", "3B:00", "---"}, {"F5", "\x1b[[E", "3F:00", "---"}});
-  const std::vector<std::string> click = t.Send("\x1b[<0;10;5M");
+  ExpectKeys(t, {{"F1", kPtyLinuxF1, "3B:00", "---"}, {"F5", kPtyLinuxF5, "3F:00", "---"}});
+  const std::vector<std::string> click = t.Send(SgrPress(5, 10));
   ASSERT_FALSE(click.empty());
   EXPECT_EQ(click.back().substr(0, 5), "mouse") << click.back();
   t.Quit(false);

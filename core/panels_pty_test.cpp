@@ -10,18 +10,12 @@
 #include "lib/trim.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 namespace {
 
 constexpr int kTimeoutMs = 5000;
-constexpr std::string_view kDown = "\x1b[B";
-constexpr std::string_view kUp = "\x1b[A";
-constexpr std::string_view kPgDn = "\x1b[6~";
-constexpr std::string_view kPgUp = "\x1b[5~";
-constexpr std::string_view kHome = "\x1b[H";
-constexpr std::string_view kEnd = "\x1b[F";
-constexpr std::string_view kIns = "\x1b[2~";
 
 // C:\work holds "sub" and the files f000.txt to f099.txt (f<n> has n bytes);
 // both panels are lists, the left one in C:\work, the right one in C:\.
@@ -72,13 +66,8 @@ struct PanelsPty : ::testing::Test {
     return -1;
   }
   void Click(int row1, int col1, bool release = true) {
-    char seq[64];
-    std::snprintf(seq, sizeof seq, "\x1b[<0;%d;%dM", col1, row1);
-    pty.Write(seq);
-    if (release) {
-      std::snprintf(seq, sizeof seq, "\x1b[<0;%d;%dm", col1, row1);
-      pty.Write(seq);
-    }
+    pty.Write(SgrPress(row1, col1));
+    if (release) pty.Write(SgrRelease(row1, col1));
   }
 };
 
@@ -91,10 +80,10 @@ TEST_F(PanelsPty, CursorKeysAndPagingOnALongList) {
     const char* status;
     int barRow;
   } steps[] = {
-      {kDown, "sub", 4},      {kDown, "f000.txt", 5}, {kUp, "sub", 4},
-      {kPgDn, "f015.txt", 3}, {kPgDn, "f032.txt", 3}, {kPgUp, "f015.txt", 3},
-      {kEnd, "f099.txt", 19}, {kUp, "f098.txt", 18},  {kHome, "..", 3},
-      {kPgUp, "..", 3},       {kEnd, "f099.txt", 19}, {kPgDn, "f099.txt", 19},
+      {kPtyDown, "sub", 4},      {kPtyDown, "f000.txt", 5}, {kPtyUp, "sub", 4},
+      {kPtyPgDn, "f015.txt", 3}, {kPtyPgDn, "f032.txt", 3}, {kPtyPgUp, "f015.txt", 3},
+      {kPtyEnd, "f099.txt", 19}, {kPtyUp, "f098.txt", 18},  {kPtyHome, "..", 3},
+      {kPtyPgUp, "..", 3},       {kPtyEnd, "f099.txt", 19}, {kPtyPgDn, "f099.txt", 19},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.status);
@@ -110,17 +99,17 @@ TEST_F(PanelsPty, CursorKeysAndPagingOnALongList) {
 
 TEST_F(PanelsPty, InsSelectsFilesAndSkipsDirectories) {
   Start();
-  pty.Write(kDown);  // "sub"
+  pty.Write(kPtyDown);  // "sub"
   ASSERT_TRUE(WaitStatus("sub"));
-  pty.Write(kIns);
-  pty.Write(kDown);  // f000.txt: Ins did not move the bar
+  pty.Write(kPtyIns);
+  pty.Write(kPtyDown);  // f000.txt: Ins did not move the bar
   ASSERT_TRUE(WaitStatus("f000.txt")) << pty.Screen().Dump();
-  pty.Write(kDown);  // f001.txt
-  pty.Write(kIns);
+  pty.Write(kPtyDown);  // f001.txt
+  pty.Write(kPtyIns);
   ASSERT_TRUE(pty.WaitForText("1 bytes in 1 selected file", kTimeoutMs)) << pty.Screen().Dump();
   EXPECT_EQ(BarRow(), 7);  // moved on to f002.txt
-  pty.Write(kEnd);
-  pty.Write(kIns);
+  pty.Write(kPtyEnd);
+  pty.Write(kPtyIns);
   ASSERT_TRUE(pty.WaitForText("100 bytes in 2 selected files", kTimeoutMs)) << pty.Screen().Dump();
   EXPECT_EQ(BarRow(), 19);
 }
@@ -128,25 +117,25 @@ TEST_F(PanelsPty, InsSelectsFilesAndSkipsDirectories) {
 TEST_F(PanelsPty, TabSwapAndInfoPanel) {
   Start();
   ASSERT_TRUE(WaitRow(23, 0, "C:\\work>"));
-  pty.Write("\t");
+  pty.Write(kPtyTab);
   ASSERT_TRUE(WaitRow(23, 0, "C:\\>    ")) << pty.Screen().Dump();
   EXPECT_EQ(BarRow(2), 3);
   EXPECT_EQ(BarRow(1), -1);
-  pty.Write("\t");
+  pty.Write(kPtyTab);
   ASSERT_TRUE(WaitRow(23, 0, "C:\\work>"));
 
-  pty.Write("\x15");  // Ctrl+U: the left list goes right and stays active
+  pty.Write(kPtyCtrlU);  // the left list goes right and stays active
   ASSERT_TRUE(WaitRow(1, 55, " C:\\work ")) << pty.Screen().Dump();
   EXPECT_EQ(pty.Screen().Text(1, 17, 5), " C:\\ ");
   EXPECT_EQ(pty.Screen().Text(3, 41, 2), "..");
   EXPECT_EQ(BarRow(2), 3);
   EXPECT_EQ(pty.Screen().Text(23, 0, 8), "C:\\work>");
-  pty.Write("\x15");
+  pty.Write(kPtyCtrlU);
   ASSERT_TRUE(WaitRow(1, 15, " C:\\work ")) << pty.Screen().Dump();
 
-  pty.Write("\x0c");  // Ctrl+L: the right panel shows the information page
+  pty.Write(kPtyCtrlL);  // the right panel shows the information page
   ASSERT_TRUE(WaitRow(1, 57, " Info ")) << pty.Screen().Dump();
-  pty.Write("\x0c");
+  pty.Write(kPtyCtrlL);
   ASSERT_TRUE(WaitRow(3, 41, "tmp")) << pty.Screen().Dump();
 }
 
@@ -165,7 +154,7 @@ TEST_F(PanelsPty, ClickMovesTheBarAndDoubleClickEntersADirectory) {
 TEST_F(PanelsPty, CtrlOShowsTheUserScreen) {
   Start();
   ASSERT_TRUE(pty.Screen().AltScreen());
-  pty.Write("\x0f");
+  pty.Write(kPtyCtrlO);
   ASSERT_TRUE(pty.WaitUntil([&] { return !pty.Screen().AltScreen(); }, kTimeoutMs));
   pty.Write("x");
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().AltScreen(); }, kTimeoutMs));
@@ -188,25 +177,25 @@ TEST_F(PanelsPty, EightyByTwentyFourHoldsTheScreenAndEveryWindow) {
   EXPECT_EQ(vt.Text(23, 0, 5), "1Help");
   EXPECT_FALSE(vt.Contains("Paneldeck needs"));
 
-  pty.Write("");  // Ctrl+L: the information page fits the right panel
+  pty.Write(kPtyCtrlL);  // the information page fits the right panel
   ASSERT_TRUE(WaitRow(1, 57, " Info ")) << vt.Dump();
   EXPECT_EQ(vt.Text(21, 40, 2), "\xC8\xCD");
   EXPECT_EQ(vt.Text(21, 78, 2), "\xCD\xBC");
-  pty.Write("");
+  pty.Write(kPtyCtrlL);
   ASSERT_TRUE(WaitRow(3, 41, "tmp")) << vt.Dump();
 
   // Ctrl+F6: the list opens on the current height, 24, which is listed.
-  pty.Write("[17;5~");
+  pty.Write(kPtyCtrlF6);
   ASSERT_TRUE(WaitRow(8, 36, "80 x 24")) << vt.Dump();
   EXPECT_EQ(vt.CellAt(8, 36).bg, 3);
   EXPECT_EQ(vt.Text(15, 36, 7), "80 x 60");
   EXPECT_EQ(vt.Text(16, 33, 1), "\xC0");
-  pty.Write("");
+  pty.Write(kPtyEsc);
   ASSERT_TRUE(pty.WaitUntil([&] { return vt.Text(8, 36, 7) != "80 x 24"; }, kTimeoutMs))
       << vt.Dump();
 
   // The wheel scrolls the list by three entries; the bar keeps its row.
-  pty.Write("[<65;10;10M");
+  pty.Write(SgrPress(10, 10, kSgrWheelDown));
   ASSERT_TRUE(WaitStatus("f001.txt")) << vt.Dump();
   EXPECT_EQ(vt.Text(3, 1, 8), "f001.txt");
   EXPECT_EQ(BarRow(), 3);
@@ -215,7 +204,7 @@ TEST_F(PanelsPty, EightyByTwentyFourHoldsTheScreenAndEveryWindow) {
   pty.Resize(23, 80);
   ASSERT_TRUE(pty.WaitForText("Paneldeck needs 80 x 24; this is 80 x 23. F10 quits.", kTimeoutMs))
       << vt.Dump();
-  pty.Write(std::string(kDown) + "ls[<0;10;12M[<0;10;12m[<65;10;10M");
+  pty.Write(kPtyDown + "ls" + SgrClick(12, 10) + SgrPress(10, 10, kSgrWheelDown));
   pty.Pump(100);
   pty.Resize(24, 80);
   ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << vt.Dump();
@@ -226,7 +215,7 @@ TEST_F(PanelsPty, EightyByTwentyFourHoldsTheScreenAndEveryWindow) {
   // F10 while too small quits at once: the question could not be seen.
   pty.Resize(20, 60);
   ASSERT_TRUE(pty.WaitForText("F10 quits.", kTimeoutMs)) << vt.Dump();
-  pty.Write("[21~");
+  pty.Write(kPtyF10);
   ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
   EXPECT_TRUE(WIFEXITED(pty.WaitStatus()));
   EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
@@ -236,14 +225,14 @@ TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {
   options.kitty = true;
   Start();
   const std::string normal = pty.Screen().Text(24, 0, 80);
-  pty.Write("\x1b[57443;3u");  // Alt pressed
+  pty.Write(KittyKey(kKittyLeftAlt, kKittyAlt));
   ASSERT_TRUE(WaitRow(24, 0, "1Left   2Right")) << pty.Screen().Dump();
-  pty.Write("\x1b[57443;1:3u");  // released
+  pty.Write(KittyKey(kKittyLeftAlt, kKittyPlain, kKittyRelease));
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs))
       << pty.Screen().Dump();
-  pty.Write("\x1b[57442;5u");  // Ctrl pressed
+  pty.Write(KittyKey(kKittyLeftCtrl, kKittyCtrl));
   ASSERT_TRUE(WaitRow(24, 0, "1Name   2Exten")) << pty.Screen().Dump();
-  pty.Write("\x1b[57442;1:3u");
+  pty.Write(KittyKey(kKittyLeftCtrl, kKittyPlain, kKittyRelease));
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs));
 }
 

@@ -12,12 +12,11 @@
 #include "core/shell_init.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 namespace {
 
-constexpr std::string_view kF10 = "\x1b[21~";
-constexpr std::string_view kRight = "\x1b[C";
 constexpr int kTimeoutMs = 5000;
 
 std::string Ini(std::string_view extra = "") {
@@ -65,7 +64,7 @@ TEST(ProgramEndToEnd, QuitQuestionDeclineAndConfirm) {
   pty.Pump(50);
   const std::string before = ScreenPicture(pty.Screen());
 
-  pty.Write(kF10);
+  pty.Write(kPtyF10);
   ASSERT_TRUE(pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs))
       << pty.Screen().Dump();
   pty.Pump(50);
@@ -82,15 +81,15 @@ TEST(ProgramEndToEnd, QuitQuestionDeclineAndConfirm) {
   for (int c = 34; c <= 38; ++c) EXPECT_EQ(scr.CellAt(11, c).bg, 3) << c;
   EXPECT_EQ(scr.CellAt(11, 39).bg, 7);
 
-  pty.Write(kRight);
-  pty.Write("\r");
+  pty.Write(kPtyRight);
+  pty.Write(kPtyEnter);
   ASSERT_TRUE(pty.WaitUntil([&] { return !pty.Screen().Contains("Do you want"); }, kTimeoutMs));
   pty.Pump(50);
   EXPECT_EQ(ScreenPicture(pty.Screen()), before);
 
-  pty.Write(kF10);
+  pty.Write(kPtyF10);
   ASSERT_TRUE(pty.WaitForText("Do you want to quit the Paneldeck?", kTimeoutMs));
-  pty.Write("\r");
+  pty.Write(kPtyEnter);
   ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
   ASSERT_TRUE(WIFEXITED(pty.WaitStatus()));
   EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
@@ -158,7 +157,7 @@ TEST(ProgramEndToEnd, VimodeChoosesTheHeightThatFitsAndRefusesOneThatDoesNot) {
     for (int row = c.keyBarRow + 1; row < 40; ++row) {
       EXPECT_EQ(pty.Screen().Text(row, 0, 80), std::string(80, ' ')) << row;
     }
-    pty.Write(kF10);
+    pty.Write(kPtyF10);
     ASSERT_TRUE(pty.WaitForText("Do you want", kTimeoutMs));
     pty.Write("y");
     ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
@@ -203,9 +202,9 @@ TEST(ProgramEndToEnd, ShellInitFunctionLandsInTheActivePanelsDirectory) {
     std::string error;
     ASSERT_TRUE(pty.Start(s.options, error)) << error;
     EXPECT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
-    pty.Write(kF10);
+    pty.Write(kPtyF10);
     EXPECT_TRUE(pty.WaitForText("Do you want to quit", kTimeoutMs)) << pty.Screen().Dump();
-    pty.Write("\r");
+    pty.Write(kPtyEnter);
     ASSERT_TRUE(pty.WaitExit(kTimeoutMs)) << pty.Screen().Dump();
     EXPECT_TRUE(WIFEXITED(pty.WaitStatus()) && WEXITSTATUS(pty.WaitStatus()) == 0)
         << pty.Screen().Dump();
@@ -298,9 +297,9 @@ TEST(ProgramEndToEnd, DirectoryArgumentAndMalformedDriveEntries) {
     const size_t report = out.find("pandek: PANDEK_DRIVES: \"CC=");
     ASSERT_NE(report, std::string::npos) << out;
     EXPECT_LT(report, out.find("\x1b[?1049h"));
-    pty.Write(kF10);
+    pty.Write(kPtyF10);
     ASSERT_TRUE(pty.WaitForText("Do you want", kTimeoutMs));
-    pty.Write("\r");
+    pty.Write(kPtyEnter);
     ASSERT_TRUE(pty.WaitExit(kTimeoutMs));
     EXPECT_EQ(WEXITSTATUS(pty.WaitStatus()), 0);
     EXPECT_EQ(ReadHostFile(s.Home() + "/PAND.CMD"),

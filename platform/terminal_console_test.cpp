@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <thread>
 #include <linux/kd.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "platform/clock.h"
+#include "testsupport/pty_keys.h"
 
 namespace pdk {
 namespace {
@@ -129,7 +129,7 @@ TEST(TerminalConsole, ChildHandoverRestoresCookedModeAndRepaintsAfter) {
   PtyPair pty;
   SystemClock clock;
   TerminalConsole con(clock);
-  pty.Type("\x1b[?62c");
+  pty.Type(kPtyDeviceAttributes);
   std::string error;
   ASSERT_TRUE(con.Start(pty.Setup(), error));
   con.VioWrtCharStrAtt("panel", 3, 3, 0x1F);
@@ -186,14 +186,14 @@ TEST(TerminalConsole, HugePasteWaitsInTheTerminalAndArrivesWhole) {
   PtyPair pty;
   SystemClock clock;
   TerminalConsole con(clock);
-  pty.Type("\x1b[?62c");
+  pty.Type(kPtyDeviceAttributes);
   std::string error;
   ASSERT_TRUE(con.Start(pty.Setup(), error));
   pty.Drain();
   constexpr size_t kText = 100000;
-  std::string paste = "\x1b[200~";
-  for (size_t i = 0; i < kText; ++i) paste.push_back(static_cast<char>('a' + i % 26));
-  paste += "\x1b[201~";
+  std::string text;
+  for (size_t i = 0; i < kText; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  const std::string paste = Pasted(text);
   fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
   size_t sent = 0;
   auto send = [&] {
@@ -238,12 +238,12 @@ TEST(TerminalConsole, APasteWaitingWhileTheProgramWasAwayIsNoSilence) {
   PtyPair pty;
   SystemClock clock;
   TerminalConsole con(clock);
-  pty.Type("\x1b[?62c");
+  pty.Type(kPtyDeviceAttributes);
   std::string error;
   ASSERT_TRUE(con.Start(pty.Setup(), error));
   pty.Drain();
   const std::string text(20000, 'p');
-  std::thread writer([&] { pty.Type("\x1b[200~" + text + "\x1b[201~"); });
+  std::thread writer([&] { pty.Type(Pasted(text)); });
   KbdKeyInfo key;
   while (con.KbdPeek(key) == kNoError && key.chChar == 0) con.WaitInput(5);
   std::this_thread::sleep_for(std::chrono::milliseconds(KeyDecoder::kPasteIdleMs + 300));
@@ -268,7 +268,7 @@ TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
   PtyPair pty;
   SystemClock clock;
   TerminalConsole con(clock);
-  pty.Type("\x1b[?0u\x1b[?62c");
+  pty.Type(kPtyKittyFlags + kPtyDeviceAttributes);
   std::string error;
   ASSERT_TRUE(con.Start(pty.Setup(), error));
   ASSERT_TRUE(con.KittyKeyboard());
@@ -280,7 +280,7 @@ TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
   con.ShowUserScreen(false);
   EXPECT_EQ(pty.Drain().find("\x1b[<u\x1b[?1049h\x1b[>27u"), 0u);
   // Alt held when a child takes over; its release goes to the child.
-  pty.Type("\x1b[57443u");
+  pty.Type(KittyKey(kKittyLeftAlt));
   KbdInfo status;
   ASSERT_TRUE(con.WaitInput(2000));
   KbdKeyInfo key;
@@ -295,7 +295,7 @@ TEST(TerminalConsole, KittyFlagsFollowTheScreenShown) {
   con.KbdCharIn(key, kIoNoWait);
   con.KbdGetStatus(status);
   EXPECT_EQ(status.fsState & kShiftAlt, 0);
-  pty.Type("\x1b[57442u");  // Ctrl down
+  pty.Type(KittyKey(kKittyLeftCtrl));
   ASSERT_TRUE(con.WaitInput(2000));
   con.KbdCharIn(key, kIoNoWait);
   con.KbdGetStatus(status);
@@ -332,12 +332,12 @@ TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
   // The keypad sends the same bytes whatever NumLock says.
   KbdKeyInfo key;
   shift->Set(kShiftNumLock);
-  pty.Type("\x1bOx");
+  pty.Type(kPtyPad8);
   ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
   EXPECT_EQ(key.chScan, 0x48);
   EXPECT_EQ(key.chChar, '8');
   shift->Set(0);
-  pty.Type("\x1bOx");
+  pty.Type(kPtyPad8);
   ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
   EXPECT_EQ(key.chScan, 0x48);
   EXPECT_EQ(key.chChar, 0);
