@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/panel_render.h"
+#include "platform/key_names.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
@@ -30,11 +31,9 @@ struct LineFixture : ::testing::Test {
     EditCommandLine(sh);
   }
   void Type(std::string_view text) {
-    for (char c : text) Key(static_cast<uint8_t>(c), 0x1E);
+    for (char c : text) Key(static_cast<uint8_t>(c), kScanA);
   }
 };
-
-constexpr int kDel = 0x53, kLeft = 0x4B, kRight = 0x4D, kCtrlHome = 0x77, kCtrlEnd = 0x75;
 
 TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
   struct Step {
@@ -49,14 +48,38 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
     int pos;
   } cases[] = {
       {"typing appends", "ls -l", {}, "ls -l", 6},
-      {"backspace removes before the cursor", "lsx", {{8, 0x0E}}, "ls", 3},
-      {"backspace at the start does nothing", "ab", {{0, kCtrlHome}, {8, 0x0E}}, "ab", 1},
-      {"left then insert", "lsl", {{0, kLeft}, {' ', 0x39}, {'-', 0x0C}}, "ls -l", 5},
-      {"del removes under the cursor", "abc", {{0, kCtrlHome}, {0, kDel}}, "bc", 1},
-      {"left stops at the start", "a", {{0, kLeft}, {0, kLeft}, {0, kLeft}}, "a", 1},
-      {"right moves over blanks", "a", {{0, kRight}, {0, kRight}, {'b', 0x30}}, "a  b", 5},
-      {"ctrl+end goes behind the text", "abc", {{0, kCtrlHome}, {0, kCtrlEnd}}, "abc", 4},
-      {"other keys change nothing", "ab", {{0, 0x48}, {27, 0x01}}, "ab", 3},
+      {"backspace removes before the cursor", "lsx", {{kCharBackspace, kScanBackspace}}, "ls", 3},
+      {"backspace at the start does nothing",
+       "ab",
+       {{kCharNone, kScanCtrlHome}, {kCharBackspace, kScanBackspace}},
+       "ab",
+       1},
+      {"left then insert",
+       "lsl",
+       {{kCharNone, kScanLeft}, {' ', kScanSpace}, {'-', kScanMinus}},
+       "ls -l",
+       5},
+      {"del removes under the cursor",
+       "abc",
+       {{kCharNone, kScanCtrlHome}, {kCharNone, kScanDel}},
+       "bc",
+       1},
+      {"left stops at the start",
+       "a",
+       {{kCharNone, kScanLeft}, {kCharNone, kScanLeft}, {kCharNone, kScanLeft}},
+       "a",
+       1},
+      {"right moves over blanks",
+       "a",
+       {{kCharNone, kScanRight}, {kCharNone, kScanRight}, {'b', kScanB}},
+       "a  b",
+       5},
+      {"ctrl+end goes behind the text",
+       "abc",
+       {{kCharNone, kScanCtrlHome}, {kCharNone, kScanCtrlEnd}},
+       "abc",
+       4},
+      {"other keys change nothing", "ab", {{kCharNone, kScanUp}, {kCharEsc, kScanEsc}}, "ab", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,23 +108,23 @@ TEST_F(LineFixture, LongLineScrollsSoTheCursorStaysVisible) {
   // The window shows the end of the line and the cursor's blank cell.
   EXPECT_EQ(st.CommandColumn, 80);
   EXPECT_EQ(con.Text(24, 1, 80), "C:\\work>" + text.substr(200 - 71) + " ");
-  Key(0, kCtrlHome);
+  Key(kCharNone, kScanCtrlHome);
   EXPECT_EQ(st.CommandColumn, 9);
   EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
   // Right to the window's last cell keeps it; one more scrolls by one.
-  for (int i = 0; i < 71; ++i) Key(0, kRight);
+  for (int i = 0; i < 71; ++i) Key(kCharNone, kScanRight);
   EXPECT_EQ(st.CommandColumn, 80);
   EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
-  Key(0, kRight);
+  Key(kCharNone, kScanRight);
   EXPECT_EQ(st.CommandColumn, 80);
   EXPECT_EQ(con.Text(24, 9, 72), text.substr(1, 72));
   // Going back left scrolls back when the cursor reaches the window's start.
-  for (int i = 0; i < 72; ++i) Key(0, kLeft);
+  for (int i = 0; i < 72; ++i) Key(kCharNone, kScanLeft);
   EXPECT_EQ(st.CommandColumn, 9);
   EXPECT_EQ(con.Text(24, 9, 72), text.substr(0, 72));
   // Deleting from a scrolled end pulls the text back into the window.
-  Key(0, kCtrlEnd);
-  for (int i = 0; i < 150; ++i) Key(8, 0x0E);
+  Key(kCharNone, kScanCtrlEnd);
+  for (int i = 0; i < 150; ++i) Key(kCharBackspace, kScanBackspace);
   EXPECT_EQ(st.CommandLine, text.substr(0, 50));
   EXPECT_EQ(con.Text(24, 9, 50), text.substr(0, 50));
   EXPECT_EQ(st.CommandColumn, 9 + 50);
@@ -121,17 +144,17 @@ TEST_F(LineFixture, TextThatDoesNotFitIsRefusedWithABeep) {
   ASSERT_EQ(st.CommandLine.size(), kCommandLineHostBytes);
   EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 2), "yz");
   const std::string full = st.CommandLine;
-  Key(0, kCtrlHome);
+  Key(kCharNone, kScanCtrlHome);
   Type("q");
   EXPECT_EQ(con.beeps, 2);
   EXPECT_EQ(st.CommandLine, full);
   EXPECT_EQ(st.CommandPos, 1);
   // An escape is one host byte for three characters: pasted, it fits.
-  Key(0, kCtrlEnd);
-  Key(8, 0x0E);
+  Key(kCharNone, kScanCtrlEnd);
+  Key(kCharBackspace, kScanBackspace);
   con.PushPaste("41");
   st.KeyStatus = kKbdPasted;
-  Key(0x7F);
+  Key(kCharHouse);
   EXPECT_EQ(con.beeps, 2);
   EXPECT_EQ(st.CommandLine.substr(st.CommandLine.size() - 4),
             "y\x7F"
@@ -144,9 +167,9 @@ TEST_F(LineFixture, PasteGoesInWholeOrNotAtAll) {
   // followed by a typed key that is no part of it.
   const std::string paste = "rm -rf " + std::string(150, 'p') + "/build_cache";
   Type("echo ");
-  Key(0, kCtrlHome);
+  Key(kCharNone, kScanCtrlHome);
   con.PushPaste(paste.substr(1));
-  con.PushKey('!', 0x02);
+  con.PushKey('!', kScan1);
   Key(static_cast<uint8_t>(paste[0]));
   EXPECT_EQ(st.CommandLine, paste + "echo");
   EXPECT_EQ(st.CommandPos, static_cast<int>(paste.size()) + 1);
@@ -171,7 +194,7 @@ TEST_F(LineFixture, PasteGoesInWholeOrNotAtAll) {
     st.CommandPos = 1;
     const std::string before = st.CommandLine;
     con.PushPaste(std::string(c.pasteSize - 1, 'p'));
-    con.PushKey('!', 0x02);
+    con.PushKey('!', kScan1);
     Key('p');
     EXPECT_EQ(con.beeps, 1);
     EXPECT_EQ(st.CommandLine, before);
@@ -188,10 +211,10 @@ TEST_F(LineFixture, EveryCharacterRecordIsInsertedAndKeysStayKeys) {
     int scan;
     const char* line;  // after "ab" was typed and the key applied
   } cases[] = {
-      {"the escape mark", 0x7F, 0, "ab\x7F"},
-      {"ctrl+backspace is no character", 0x7F, 0x0E, "ab"},
+      {"the escape mark", kCharHouse, 0, "ab\x7F"},
+      {"ctrl+backspace is no character", kCharHouse, kScanBackspace, "ab"},
       {"alpha is a character", 0xE0, 0, "ab\xE0"},
-      {"grey left is a key", 0xE0, kLeft, "ab"},
+      {"grey left is a key", kCharExtended, kScanLeft, "ab"},
       {"a box-drawing character", 0xC4, 0, "ab\xC4"},
       {"non-breaking blank", 0xFF, 0, "ab\xFF"},
   };
@@ -202,8 +225,8 @@ TEST_F(LineFixture, EveryCharacterRecordIsInsertedAndKeysStayKeys) {
     st.KeyChar = c.ch;
     st.KeyScan = c.scan;
     // Ctrl+Backspace is for the main loop's other rows to take or leave.
-    EXPECT_EQ(IsCommandLineEditKey(c.ch, c.scan), c.scan != 0x0E);
-    if (st.KeyChar == 0xE0 && st.KeyScan != 0) st.KeyChar = 0;
+    EXPECT_EQ(IsCommandLineEditKey(c.ch, c.scan), c.scan != kScanBackspace);
+    if (st.KeyChar == kCharExtended && st.KeyScan != 0) st.KeyChar = 0;
     EditCommandLine(sh);
     EXPECT_EQ(st.CommandLine, c.line);
   }
@@ -212,7 +235,7 @@ TEST_F(LineFixture, EveryCharacterRecordIsInsertedAndKeysStayKeys) {
 
 TEST_F(LineFixture, InsertInFullWidthLineDropsTrailingBlank) {
   Type("ab");
-  Key(0, kCtrlHome);
+  Key(kCharNone, kScanCtrlHome);
   Type("X");
   EXPECT_EQ(st.CommandLine, "Xab");
   EXPECT_EQ(st.CommandPos, 2);

@@ -12,6 +12,7 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
+#include "platform/key_names.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -314,9 +315,9 @@ void EnterAction(Shell& sh) {
 void CommandEnterKey(Shell& sh) {
   AppState& st = sh.st;
   // Ctrl+Enter (character 10) has a row of its own.
-  if (st.CtrlHeld || st.KeyChar == '/' || st.KeyChar == 10) return;
+  if (st.CtrlHeld || st.KeyChar == '/' || st.KeyChar == kCharCtrlEnter) return;
   // Alt+Enter arrives as its own key where no live shift state is known.
-  if (st.KeyScan == 0xA6) st.AltHeld = true;
+  if (st.KeyScan == kScanAltPadEnter) st.AltHeld = true;
   st.KeyChar = 0;
   st.KeyScan = 0;
   EnterAction(sh);

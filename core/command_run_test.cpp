@@ -11,6 +11,7 @@
 
 #include "core/command_line.h"
 #include "lib/trim.h"
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -64,7 +65,7 @@ std::string MessageOf(TestShell& t, const std::function<void()>& act) {
     if (text.empty() && left != std::string::npos && right != std::string::npos) {
       text = TrimBoth(c.Text(12, static_cast<int>(left) + 2, static_cast<int>(right - left) - 1));
     }
-    c.PushKey(27, 0x01);
+    c.PushKey(kCharEsc, kScanEsc);
   });
   act();
   t.con.SetIdleHook(nullptr);
@@ -140,7 +141,7 @@ TEST(ChangeDirectoryForms, DriveWithoutMediumSaysDriveNotReady) {
   bool shown = false;
   t.con.SetIdleHook([&](HeadlessConsole& c) {
     shown = shown || c.Text(12, 33, 15) == "Drive not ready";
-    c.PushKey(27, 0x01);
+    c.PushKey(kCharEsc, kScanEsc);
   });
   Execute(t, "E:");
   EXPECT_TRUE(shown);
@@ -257,7 +258,7 @@ TEST(EnterOnEntries, WaitAfterCommandAsksOnTheUserScreenAndFgWithoutAStoppedComm
   t.con.SetIdleHook([&](HeadlessConsole& con) {
     if (con.userScreenShown && !waited) {
       waited = true;
-      con.PushKey('x', 0x2D);
+      con.PushKey('x', kScanX);
     }
   });
   Execute(t, "true");
@@ -271,7 +272,7 @@ TEST(EnterOnEntries, WaitAfterCommandAsksOnTheUserScreenAndFgWithoutAStoppedComm
   t.con.SetIdleHook([&](HeadlessConsole& con) {
     if (!told && con.Dump().find("There is no stopped command") != std::string::npos) {
       told = true;
-      con.PushKey(27, 0x01);
+      con.PushKey(kCharEsc, kScanEsc);
     }
   });
   Execute(t, "fg");
@@ -291,7 +292,7 @@ TEST(EnterOnEntries, AltEnterStartsADetachedSessionAndReturnsAtOnce) {
   const int before = t.con.leaveScreens;
   t.st.CommandLine = "echo session > s.txt";
   t.st.KeyChar = 0;
-  t.st.KeyScan = 0xA6;  // Alt+Enter
+  t.st.KeyScan = kScanAltPadEnter;  // Alt+Enter
   CommandEnterKey(t.sh);
   for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
   EXPECT_EQ(t.con.leaveScreens, before);  // the terminal stayed with the panels

@@ -11,6 +11,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -104,7 +105,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        windowShowing("\xB3  C  \xB3"), sawIt},  // a one-letter window leaves its title out
       {"Alt+F5 root", kCharNone, ScanAltF(5), 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
-      {"Ctrl+\\ root", 0x1C, kScanBackslash, kShiftCtrl, nullptr, nullptr,
+      {"Ctrl+\\ root", kCharCtrlBackslash, kScanBackslash, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
       // A terminal draws its own glyphs: the cell width is asked for and the
       // screen stays as it is.
@@ -126,7 +127,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().sortMode, kSortSize);
          EXPECT_EQ(f.P().Entry(22).fileName, "f19.txt");
        }},
-      {"Ctrl+E history recall", kCharCtrlE, 0x12, kShiftCtrl,
+      {"Ctrl+E history recall", kCharCtrlE, kScanE, kShiftCtrl,
        [](TableFixture& f) {
          f.t.st.History[0] = "echo one";
          f.t.st.HistoryCount = 1;
@@ -138,14 +139,14 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          f.t.st.HistoryCount = 1;
        },
        nullptr, [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "echo two"); }},
-      {"Ctrl+G descending", kCharCtrlG, 0x22, kShiftCtrl, nullptr, nullptr,
+      {"Ctrl+G descending", kCharCtrlG, kScanG, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_TRUE(f.t.st.SortDescending); }},
-      {"Ctrl+L information panel", kCharCtrlL, 0x26, kShiftCtrl, nullptr, nullptr,
+      {"Ctrl+L information panel", kCharCtrlL, kScanL, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.Panel(2).mode, kPanelInfo); }},
-      {"Ctrl+R re-read", kCharCtrlR, 0x13, kShiftCtrl,
+      {"Ctrl+R re-read", kCharCtrlR, kScanR, kShiftCtrl,
        [](TableFixture& f) { f.t.MakeFile("c/long/new.txt", 1); }, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().entryCount(), 23); }},
-      {"Ctrl+U swap", kCharCtrlU, 0x16, kShiftCtrl, nullptr, nullptr,
+      {"Ctrl+U swap", kCharCtrlU, kScanU, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) {
          EXPECT_EQ(f.t.st.ActivePanel, 2);
          EXPECT_EQ(f.t.st.Panel(1).path, "C:\\");
@@ -162,9 +163,9 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
       {"Esc clears the line or quits", kCharEsc, kScanEsc, 0,
        [](TableFixture& f) { f.t.st.CommandLine = "ls"; }, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, ""); }},
-      {"command-line editing", 'x', 0x2D, 0, nullptr, nullptr,
+      {"command-line editing", 'x', kScanX, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "x"); }},
-      {"Ctrl+O user screen", kCharCtrlO, 0x18, kShiftCtrl, nullptr,
+      {"Ctrl+O user screen", kCharCtrlO, kScanO, kShiftCtrl, nullptr,
        [](TableFixture& f, bool& saw) {
          if (!f.t.con.userScreenShown) return;
          saw = true;

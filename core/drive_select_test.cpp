@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 TEST(DriveSelect, ProbeListsMappedDrivesInOrder) {
   TestShell t({.drives = "C=c,A=a,E=e,D=gone",
@@ -38,7 +37,7 @@ TEST(DriveSelect, WindowShowsLettersFourApartWithTheCurrentHighlighted) {
     EXPECT_EQ(c.Attr(11, 18), 0x30);
     EXPECT_EQ(c.Attr(11, 19), 0x30);
     EXPECT_EQ(c.Attr(11, 14), 0x70);
-    c.PushKey(kEsc, 0x01);
+    c.PushKey(kCharEsc, kScanEsc);
   });
   const std::string before = t.con.DumpWithAttributes();
   SelectDrive(t.sh);
@@ -63,14 +62,20 @@ TEST(DriveSelect, KeysMoveWrapAndChoose) {
     int drive;
     const char* path;
   } cases[] = {
-      {"right then enter", {{0, 0x4D}, {'\r', 0x1C}}, 4, "D:\\"},
-      {"left wraps to the end", {{0, 0x4B}, {0, 0x4B}, {0, 0x4B}, {'\r', 0x1C}}, 5, "E:\\"},
-      {"right wraps to the start", {{0, 0x4D}, {'\r', 0x1C}}, 1, "A:\\"},
+      {"right then enter", {{kCharNone, kScanRight}, {kCharEnter, kScanEnter}}, 4, "D:\\"},
+      {"left wraps to the end",
+       {{kCharNone, kScanLeft},
+        {kCharNone, kScanLeft},
+        {kCharNone, kScanLeft},
+        {kCharEnter, kScanEnter}},
+       5,
+       "E:\\"},
+      {"right wraps to the start", {{kCharNone, kScanRight}, {kCharEnter, kScanEnter}}, 1, "A:\\"},
       {"unlisted letter ignored, listed one chosen",
-       {{'b', 0x30}, {'z', 0x2C}, {'c', 0x2E}},
+       {{'b', kScanB}, {'z', kScanZ}, {'c', kScanC}},
        3,
        "C:\\sub"},
-      {"own drive re-reads with the cursor on top", {{'C', 0x2E}}, 3, "C:\\sub"},
+      {"own drive re-reads with the cursor on top", {{'C', kScanC}}, 3, "C:\\sub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,12 +120,12 @@ TEST(DriveSelect, DriveNotReadyKeepsThePanelOnItsDriveAndDirectory) {
   t.con.SetIdleHook([&](HeadlessConsole& c) {
     if (c.Text(12, 33, 15) == "Drive not ready") {
       message = c.Text(11, 20, 41);
-      c.PushKey(kEsc, 0x01);
+      c.PushKey(kCharEsc, kScanEsc);
     } else {
-      c.PushKey('d', 0x20);
+      c.PushKey('d', kScanD);
     }
   });
-  t.st.KeyScan = 0x69;  // Alt+F2: the right panel
+  t.st.KeyScan = ScanAltF(2);  // Alt+F2: the right panel
   DriveSelectKey(t.sh);
   EXPECT_NE(message.find("Error"), std::string::npos);
   EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
@@ -142,8 +147,8 @@ TEST(DriveSelect, OtherPanelGetsTheDriveAndTheHomeDriveStaysCurrent) {
                .home = "c/.pandek",
                .colours = true,
                .panels = TestPanels::kOpen});
-  t.con.PushKey('d', 0x20);
-  t.st.KeyScan = 0x69;
+  t.con.PushKey('d', kScanD);
+  t.st.KeyScan = ScanAltF(2);
   DriveSelectKey(t.sh);
   EXPECT_EQ(t.st.Panel(2).path, "D:\\");
   EXPECT_EQ(t.st.Panel(2).mode, kPanelList);

@@ -4,6 +4,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/key_names.h"
+
 namespace pdk {
 
 namespace {
@@ -96,7 +98,7 @@ class KeysScreen {
   void LogKey(const InputTrace& t) {
     KbdInfo status;
     con_.KbdGetStatus(status);
-    const bool esc = t.key.chChar == 0x1B && t.key.chScan == 0x01;
+    const bool esc = t.key.chChar == kCharEsc && t.key.chScan == kScanEsc;
     escapes_ = esc ? escapes_ + 1 : 0;
     AddLine(FormatTraceLine(t, status.fsState));
   }
@@ -189,7 +191,7 @@ std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
     case InputTrace::Kind::kKey: {
       const uint8_t ch = t.key.chChar;
       // The glyph of the character, so pasted and typed text can be read.
-      const char glyph = (ch >= 0x20 && ch != 0xE0) ? static_cast<char>(ch) : ' ';
+      const char glyph = (ch >= kCharSpace && ch != kCharExtended) ? static_cast<char>(ch) : ' ';
       std::snprintf(text, sizeof text, "%-7s %02X:%02X '%c'",
                     (t.key.fbStatus & kKbdPasted) ? "paste" : "key", t.key.chScan, ch, glyph);
       line = Pad(text, 23);

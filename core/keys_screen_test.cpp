@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/key_names.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
 #include "testsupport/key_fixtures.h"
@@ -579,10 +580,10 @@ TEST(KeysScreen, FormatsRawBytesReadably) {
 TEST(KeysScreen, EndsOnTwoEscapesInARowOnTheHeadlessConsole) {
   FakeClock clock;
   HeadlessConsole con(clock);
-  con.PushKey(0x1B, 0x01);
-  con.PushKey('a', 0x1E);
-  con.PushKey(0x1B, 0x01);
-  con.PushKey(0x1B, 0x01);
+  con.PushKey(kCharEsc, kScanEsc);
+  con.PushKey('a', kScanA);
+  con.PushKey(kCharEsc, kScanEsc);
+  con.PushKey(kCharEsc, kScanEsc);
   EXPECT_EQ(RunKeysScreen(con), 0);
   EXPECT_EQ(con.Text(6, 1, 20), "key     01:1B ' '   ");
   EXPECT_EQ(con.Text(7, 9, 9), "1E:61 'a'");

@@ -7,6 +7,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -99,7 +100,7 @@ TEST_F(LoopFixture, KeypadDigitsDoNotMove) {
   Press('3', kScanPgDn);
   Press('1', kScanEnd);
   EXPECT_EQ(P().cursor, 1);
-  Press(0xE0, kScanDown);  // the grey arrow key
+  Press(kCharExtended, kScanDown);  // the grey arrow key
   EXPECT_EQ(P().cursor, 2);
 }
 
@@ -130,7 +131,7 @@ TEST_F(LoopFixture, InsSelectsFilesOnly) {
 TEST_F(LoopFixture, TabSwitchesAndCtrlUSwapsPictureAndState) {
   const uint8_t title = MakeAttr(t.st.STROFG, t.st.STROBG);
   EXPECT_EQ(t.con.Attr(2, 17), title);
-  Press(9, 0x0F);
+  Press(kCharTab, kScanTab);
   EXPECT_EQ(t.st.ActivePanel, 2);
   EXPECT_EQ(t.st.HomePanel, 2);
   EXPECT_NE(t.con.Attr(2, 17), title);
@@ -141,7 +142,7 @@ TEST_F(LoopFixture, TabSwitchesAndCtrlUSwapsPictureAndState) {
 
   std::vector<std::string> before;
   for (int r = 1; r <= 25; ++r) before.push_back(Row(r));
-  Press(21, 0x16, kShiftCtrl);
+  Press(kCharCtrlU, kScanU, kShiftCtrl);
   EXPECT_EQ(t.st.ActivePanel, 1);
   EXPECT_EQ(t.st.Active().path, "C:\\");
   EXPECT_EQ(t.st.Panel(2).path, "C:\\long");
@@ -150,7 +151,7 @@ TEST_F(LoopFixture, TabSwitchesAndCtrlUSwapsPictureAndState) {
   }
   EXPECT_EQ(Row(1), before[0]);
   EXPECT_EQ(Row(24), before[23]);
-  Press(21, 0x16, kShiftCtrl);
+  Press(kCharCtrlU, kScanU, kShiftCtrl);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(r), before[r - 1]) << "row " << r;
 }
 
@@ -159,7 +160,7 @@ TEST_F(LoopFixture, APasteArrivesWholeAndSwitchingPanelsKeepsTheLine) {
   t.con.PushPaste(text);
   MainLoopTurn(t.sh);  // one key read: the whole paste comes with it
   EXPECT_EQ(t.st.CommandLine, text);
-  Press(9, 0x0F);  // Tab: the other panel's prompt "C:\>"
+  Press(kCharTab, kScanTab);  // Tab: the other panel's prompt "C:\>"
   ASSERT_EQ(t.st.ActivePanel, 2);
   EXPECT_EQ(t.st.CommandLine, text);
   EXPECT_EQ(t.st.CommandColumn, 80);
@@ -168,46 +169,46 @@ TEST_F(LoopFixture, APasteArrivesWholeAndSwitchingPanelsKeepsTheLine) {
 }
 
 TEST_F(LoopFixture, CtrlLTurnsTheOtherPanelIntoTheInfoPanelAndBack) {
-  Press(12, 0x26, kShiftCtrl);
+  Press(kCharCtrlL, kScanL, kShiftCtrl);
   EXPECT_EQ(t.st.Panel(2).mode, kPanelInfo);
   EXPECT_EQ(t.con.Text(2, 58, 6), " Info ");
   // Tab does not go into an information panel.
-  Press(9, 0x0F);
+  Press(kCharTab, kScanTab);
   EXPECT_EQ(t.st.ActivePanel, 1);
-  Press(12, 0x26, kShiftCtrl);
+  Press(kCharCtrlL, kScanL, kShiftCtrl);
   EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
   EXPECT_EQ(t.con.Text(3, 46, 4), "Name");
   EXPECT_EQ(TrimEnd(t.con.Text(4, 42, 13)), t.st.Panel(2).Entry(1).name);
 }
 
 TEST_F(LoopFixture, SortKeysAndDescendingOrder) {
-  Press(0, 0x61);  // Ctrl+F4: by size
+  Press(kCharNone, ScanCtrlF(4));  // Ctrl+F4: by size
   EXPECT_EQ(P().sortMode, kSortSize);
   EXPECT_EQ(P().Entry(3).fileName, "f00.txt");
   EXPECT_EQ(P().Entry(62).fileName, "f59.txt");
-  Press(7, 0x22, kShiftCtrl);  // Ctrl+G, effective at the next reading
+  Press(kCharCtrlG, kScanG, kShiftCtrl);  // Ctrl+G, effective at the next reading
   EXPECT_TRUE(t.st.SortDescending);
   EXPECT_EQ(P().Entry(3).fileName, "f00.txt");
-  Press(18, 0x13, kShiftCtrl);  // Ctrl+R
+  Press(kCharCtrlR, kScanR, kShiftCtrl);  // Ctrl+R
   EXPECT_EQ(P().Entry(1).fileName, "..");
   EXPECT_EQ(P().Entry(2).fileName, "sub");
   EXPECT_EQ(P().Entry(3).fileName, "f59.txt");
   EXPECT_EQ(TrimEnd(NameAt(6)), "f59.txt");
-  Press(0, 0x62);  // Ctrl+F5: the directory's own order again
+  Press(kCharNone, ScanCtrlF(5));  // Ctrl+F5: the directory's own order again
   EXPECT_EQ(P().sortMode, kSortUnsorted);
   EXPECT_EQ(P().Entry(1).fileName, "..");
 }
 
 TEST_F(LoopFixture, RootAndParentKeys) {
-  Press(0, 0x84);  // Ctrl+PgUp: up, the bar on the directory left
+  Press(kCharNone, kScanCtrlPgUp);  // Ctrl+PgUp: up, the bar on the directory left
   EXPECT_EQ(P().path, "C:\\");
   EXPECT_EQ(P().Entry(P().cursor).fileName, "long");
-  Press(0, 0x84);  // at the root nothing happens
+  Press(kCharNone, kScanCtrlPgUp);  // at the root nothing happens
   EXPECT_EQ(P().path, "C:\\");
   t.sys.DosChDir("C:\\long\\sub");
   ReReadActivePanel(t.sh);
   EXPECT_EQ(P().path, "C:\\long\\sub");
-  Press(0, 0x6C);  // Alt+F5: root
+  Press(kCharNone, ScanAltF(5));  // Alt+F5: root
   EXPECT_EQ(P().path, "C:\\");
   EXPECT_EQ(P().cursor, 1);
 }
@@ -262,7 +263,7 @@ TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
 
   // Over the other panel (on its frame, too) it scrolls that list where it
   // stands; the active panel and its bar stay.
-  Press(kCharTab, 0x0F);
+  Press(kCharTab, kScanTab);
   ASSERT_EQ(t.st.ActivePanel, 2);
   wheel(kMouWheelDown, 2, 1);
   EXPECT_EQ(t.st.ActivePanel, 2);
@@ -274,7 +275,7 @@ TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
   wheel(kMouWheelDown, 1, 10);
   wheel(kMouWheelDown, 24, 10);
   EXPECT_EQ(t.st.Panel(1).topIndex, 4);
-  Press(kCharCtrlL, 0x26, kShiftCtrl);
+  Press(kCharCtrlL, kScanL, kShiftCtrl);
   ASSERT_EQ(t.st.Panel(1).mode, kPanelInfo);
   wheel(kMouWheelDown, 10, 10);
   EXPECT_EQ(t.st.Panel(1).topIndex, 4);
@@ -291,12 +292,12 @@ TEST_F(LoopFixture, TooSmallTerminalTakesOnlyTheQuitKeysAndQuitsWithoutAsking) {
   for (int i = 0; i < 4; ++i) MainLoopTurn(t.sh);
   EXPECT_EQ(P().cursor, 1);
   EXPECT_EQ(t.st.CommandLine, "x");
-  Press(27, 0x01);  // Esc acts as always: it empties the command line
+  Press(kCharEsc, kScanEsc);  // Esc acts as always: it empties the command line
   EXPECT_TRUE(t.st.CommandLine.empty());
   EXPECT_FALSE(t.st.ExitRequested);
   // The question could not be seen, so none is asked (the idle console
   // would fail the test if it waited for an answer).
-  Press(0, 0x44);  // F10
+  Press(kCharNone, kScanF10);  // F10
   EXPECT_TRUE(t.st.ExitRequested);
 }
 
@@ -349,7 +350,7 @@ TEST_F(LoopFixture, KeyBarsFollowLiveModifiers) {
     // The one-drive window is too narrow for its title: look for the letter.
     if (con.Dump().find("\xB3  C  \xB3") != std::string::npos && !sawWindow) {
       sawWindow = true;
-      con.PushKey(27, 0x01);
+      con.PushKey(kCharEsc, kScanEsc);
     }
   });
   t.con.PushClick(25, 3);
@@ -392,10 +393,10 @@ TEST_F(LoopFixture, CtrlOShowsTheUserScreenUntilAKey) {
   t.con.SetIdleHook([&](HeadlessConsole& con) {
     if (con.userScreenShown && !shown) {
       shown = true;
-      con.PushKey('x', 0x2D);
+      con.PushKey('x', kScanX);
     }
   });
-  Press(15, 0x18, kShiftCtrl);
+  Press(kCharCtrlO, kScanO, kShiftCtrl);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(t.con.userScreenShown);
   EXPECT_TRUE(t.st.CommandLine.empty());
@@ -409,7 +410,7 @@ TEST_F(LoopFixture, F10AsksToQuitAndNoKeepsTheScreen) {
   t.con.SetIdleHook([&](HeadlessConsole& con) {
     if (!asked && con.Dump().find("Do you want to quit the Paneldeck?") != std::string::npos) {
       asked = true;
-      con.PushKey(27, 0x01);
+      con.PushKey(kCharEsc, kScanEsc);
     }
   });
   Click(25, 75);  // "10Quit" on the key bar
@@ -428,8 +429,9 @@ TEST_F(LoopFixture, ClockAndSizeAreTakenUpBeforeTheLoopWaitsAgain) {
     std::string_view showing;
     uint8_t closeCh, closeScan;
   } cases[] = {
-      {"the quit question", 0, kScanF10, 0, "Do you want to quit the Paneldeck?", 27, 0x01},
-      {"the user screen", 15, 0x18, kShiftCtrl, "", 'x', 0x2D},
+      {"the quit question", kCharNone, kScanF10, 0, "Do you want to quit the Paneldeck?", kCharEsc,
+       kScanEsc},
+      {"the user screen", kCharCtrlO, kScanO, kShiftCtrl, "", 'x', kScanX},
   };
   int rows = 25;
   for (const Case& c : cases) {

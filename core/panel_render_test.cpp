@@ -9,6 +9,7 @@
 #include "core/main_loop.h"
 #include "core/panel_commands.h"
 #include "core/startup.h"
+#include "platform/key_names.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
 
@@ -163,7 +164,7 @@ TEST_F(PanelFixture, SelectionSummaryAndRowColours) {
   // Ins on one.txt: selected, and the bar moves on.
   CursorToVisible(t.sh, one);
   t.st.KeyChar = 0;
-  t.st.KeyScan = 0x52;
+  t.st.KeyScan = kScanIns;
   DispatchKey(t.sh);
   PanelState& p = t.st.Active();
   EXPECT_EQ(p.selectedCount, 1);
@@ -210,7 +211,7 @@ TEST_F(PanelFixture, ToggleOnTheLastEntryRepaintsTheBar) {
   CursorLast(t.sh);
   ASSERT_EQ(p.cursor, p.entryCount());
   t.st.KeyChar = 0;
-  t.st.KeyScan = 0x52;
+  t.st.KeyScan = kScanIns;
   DispatchKey(t.sh);
   EXPECT_EQ(p.cursor, p.entryCount());
   EXPECT_EQ(p.Entry(p.cursor).selected, 1);

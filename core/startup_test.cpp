@@ -4,6 +4,7 @@
 
 #include "config/ini_file.h"
 #include "core/main_loop.h"
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -96,7 +97,7 @@ TEST(StartUp, StartingDirectoriesThatCannotBeEnteredAreIgnored) {
     EXPECT_EQ(s.t.st.Panel(1).path, "C:\\");
     EXPECT_EQ(s.t.con.Text(2, 18, 5), " C:\\ ");
     EXPECT_EQ(s.t.con.Text(4, 2, 4), "TMP ");  // and lists it
-    s.t.con.PushKey('\r', 0x1C);
+    s.t.con.PushKey(kCharEnter, kScanEnter);
     ASSERT_TRUE(Quit(s.t.sh));
     EXPECT_EQ(s.t.box.ReadFile("home/PAND.CMD"), "@echo off\r\npandek.exe\r\nC:\r\nCD C:\\\r\n");
   }
@@ -238,8 +239,8 @@ TEST(Quit, QuestionAsDrawnAndDecliningLeavesTheScreen) {
     EXPECT_EQ(c.Attr(12, 35), 0x30);
     EXPECT_EQ(c.Attr(12, 40), 0x70);
     EXPECT_EQ(c.Attr(11, 21), 0x70);
-    c.PushKey(0, 0x4D);
-    c.PushKey('\r', 0x1C);
+    c.PushKey(kCharNone, kScanRight);
+    c.PushKey(kCharEnter, kScanEnter);
   });
   EXPECT_FALSE(Quit(t.sh));
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
@@ -250,7 +251,7 @@ TEST(Quit, QuestionAsDrawnAndDecliningLeavesTheScreen) {
 TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
   Started s("LWPATH C:\\work\n");
   TestShell& t = s.t;
-  t.con.PushKey('\r', 0x1C);
+  t.con.PushKey(kCharEnter, kScanEnter);
   EXPECT_TRUE(Quit(t.sh));
   EXPECT_TRUE(t.st.ExitRequested);
   EXPECT_EQ(t.st.ExitCode, 0);
@@ -276,7 +277,7 @@ TEST(MainLoop, EscClearsTheCommandLineThenF10AsksAndEnterEnds) {
   Started s("");
   TestShell& t = s.t;
   t.st.CommandLine = "ls";
-  t.con.PushKey(27, 0x01);
+  t.con.PushKey(kCharEsc, kScanEsc);
   int asked = 0;
   bool wasAsking = false;
   bool secondEsc = false;
@@ -286,13 +287,13 @@ TEST(MainLoop, EscClearsTheCommandLineThenF10AsksAndEnterEnds) {
     if (asking && !wasAsking) {
       ++asked;
       if (asked == 1) {
-        c.PushKey(27, 0x01);  // declined
+        c.PushKey(kCharEsc, kScanEsc);  // declined
       } else {
-        c.PushKey('\r', 0x1C);
+        c.PushKey(kCharEnter, kScanEnter);
       }
     } else if (!asking && asked == 0 && !secondEsc && t.st.CommandLine.empty()) {
       secondEsc = true;
-      c.PushKey(27, 0x01);
+      c.PushKey(kCharEsc, kScanEsc);
     } else if (!asking && asked == 1 && !clicked) {
       clicked = true;
       c.PushClick(25, 75);  // the key bar's "10Quit"
@@ -313,8 +314,8 @@ TEST(MainLoop, ResizeReLaysTheScreen) {
   t.con.SetIdleHook([](HeadlessConsole& c) {
     if (c.Text(30, 1, 5) == "1Help") {
       EXPECT_EQ(c.Text(28, 1, 1), "\xC8");
-      c.PushKey(0, 0x44);
-      c.PushKey('y', 0x15);
+      c.PushKey(kCharNone, kScanF10);
+      c.PushKey('y', kScanY);
     }
   });
   EXPECT_EQ(MainLoop(t.sh), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/trim.h"
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -99,21 +100,21 @@ TEST(YesNoChoice, KeysAndClicks) {
     std::function<void(HeadlessConsole&)> feed;
     int expected;
   } cases[] = {
-      {"Enter", [](HeadlessConsole& c) { c.PushKey('\r', 0x1C); }, kChoiceYes},
+      {"Enter", [](HeadlessConsole& c) { c.PushKey(kCharEnter, kScanEnter); }, kChoiceYes},
       {"Right Enter",
        [](HeadlessConsole& c) {
-         c.PushKey(0xE0, 0x4D);
-         c.PushKey('\r', 0x1C);
+         c.PushKey(kCharExtended, kScanRight);
+         c.PushKey(kCharEnter, kScanEnter);
        },
        kChoiceNo},
       {"Right Left Enter",
        [](HeadlessConsole& c) {
-         c.PushKey(0, 0x4D);
-         c.PushKey(0, 0x4B);
-         c.PushKey('\r', 0x1C);
+         c.PushKey(kCharNone, kScanRight);
+         c.PushKey(kCharNone, kScanLeft);
+         c.PushKey(kCharEnter, kScanEnter);
        },
        kChoiceYes},
-      {"Esc", [](HeadlessConsole& c) { c.PushKey(27, 0x01); }, kChoiceCancel},
+      {"Esc", [](HeadlessConsole& c) { c.PushKey(kCharEsc, kScanEsc); }, kChoiceCancel},
       {"n", [](HeadlessConsole& c) { c.PushText("n"); }, kChoiceCancel},
       {"y", [](HeadlessConsole& c) { c.PushText("xy"); }, kChoiceYes},
       {"click No", [](HeadlessConsole& c) { c.PushClick(12, 42); }, kChoiceNo},
@@ -122,7 +123,7 @@ TEST(YesNoChoice, KeysAndClicks) {
        [](HeadlessConsole& c) {
          c.PushClick(12, 40);
          c.PushClick(11, 37);
-         c.PushKey(27, 0x01);
+         c.PushKey(kCharEsc, kScanEsc);
        },
        kChoiceCancel},
       {"right button", [](HeadlessConsole& c) { c.PushMouse(kMouButton2, 3, 3); }, kChoiceYes},
@@ -142,13 +143,13 @@ TEST(YesNoChoice, HighlightFollowsTheChoice) {
       EXPECT_EQ(c.Attr(12, 39), 0x30);
       EXPECT_EQ(c.Attr(12, 41), 0x70);
       movedToNo = true;
-      c.PushKey(0, 0x4D);
+      c.PushKey(kCharNone, kScanRight);
     } else if (movedToNo && c.Attr(12, 41) == 0x30) {
       EXPECT_EQ(c.Attr(12, 35), 0x70);
       EXPECT_EQ(c.Attr(12, 39), 0x70);
       EXPECT_EQ(c.Attr(12, 44), 0x30);
       EXPECT_EQ(c.Attr(12, 45), 0x70);
-      c.PushKey('\r', 0x1C);
+      c.PushKey(kCharEnter, kScanEnter);
     }
   });
   EXPECT_EQ(Answer(t, [](HeadlessConsole&) {}), kChoiceNo);
@@ -166,7 +167,7 @@ TEST(WaitKeyOrClick, EndsOnAKeyOrALeftPressAndPausesOtherwise) {
   EXPECT_EQ(ev.fs, 0);  // the release after the press is still queued
   EXPECT_NE(ev.time, 0u);
 
-  t.con.PushKey('a', 0x1E);
+  t.con.PushKey('a', kScanA);
   WaitKeyOrClick(t.sh, 0);
   KbdKeyInfo key;
   EXPECT_EQ(t.con.KbdCharIn(key, kIoNoWait), kErrorKbdNoKey);  // consumed
@@ -184,7 +185,7 @@ TEST(MessageWindows, DriveNotReadyAndNotAnArchiveCloseOnAKey) {
     EXPECT_EQ(c.Text(11, 37, 7), " Error ");
     EXPECT_EQ(c.Text(12, 33, 15), "Drive not ready");
     EXPECT_EQ(c.Attr(12, 33), 0x4F);
-    c.PushKey('x', 0x2D);
+    c.PushKey('x', kScanX);
   });
   ShowDriveNotReady(t.sh);
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
@@ -227,7 +228,7 @@ TEST(MessageWindows, AMessageIsCentredWrappedAndKeptOnTheScreen) {
         EXPECT_EQ(TrimEnd(last), c.rows == 2 ? "tail" : std::string(71, 'b') + "...");
         EXPECT_EQ(con.Text(top + c.rows + 1, 2, 1), "\xC0");  // the frame's bottom
       }
-      con.PushKey(' ', 0x39);
+      con.PushKey(' ', kScanSpace);
     });
     ShowMessage(t.sh, c.text);
     EXPECT_TRUE(shown);

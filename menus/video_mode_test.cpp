@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -19,7 +20,7 @@ TEST(SelectVideoMode, ListOpensOnTheCurrentHeightAndEscChangesNothing) {
     EXPECT_EQ(c.Attr(9, 43), 0x30);
     EXPECT_EQ(c.Attr(10, 37), 0x70);
     EXPECT_EQ(c.Text(8, 34, 2), "\xDA\xC4");
-    c.PushKey(27, 0x01);
+    c.PushKey(kCharEsc, kScanEsc);
   });
   EXPECT_EQ(SelectVideoMode(t.sh, 0), kNothingDone);
   EXPECT_EQ(t.st.ScreenRows, 25);
@@ -44,9 +45,9 @@ TEST(SelectVideoMode, AHeightOfNoModeIsListedInItsPlaceAndHighlighted) {
       // Eight entries: the frame ends one row lower, inside 24 rows.
       EXPECT_EQ(con.Text(16, 37, 7), c.rows == 72 ? "80 x 72" : "80 x 60");
       EXPECT_EQ(con.Char(17, 34), 0xC0);
-      con.PushKey(0, 0x50);  // Down moves off it, Up comes back: a real entry
-      con.PushKey(0, 0x48);
-      con.PushKey('\r', 0x1C);
+      con.PushKey(kCharNone, kScanDown);  // Down moves off it, Up comes back: a real entry
+      con.PushKey(kCharNone, kScanUp);
+      con.PushKey(kCharEnter, kScanEnter);
     });
     EXPECT_EQ(SelectVideoMode(t.sh, 0), kDone);
     EXPECT_TRUE(seen);
@@ -57,11 +58,11 @@ TEST(SelectVideoMode, AHeightOfNoModeIsListedInItsPlaceAndHighlighted) {
 
 TEST(SelectVideoMode, MovingTheBarWrapsAndEnterSetsTheHeight) {
   TestShell t;
-  t.con.PushKey(0, 0x48);    // Up from 25 wraps to 60
-  t.con.PushKey('8', 0x48);  // keypad 8 with NumLock does not move
-  t.con.PushKey(0, 0x48);    // 50
-  t.con.PushKey(0, 0x48);    // 43
-  t.con.PushKey('\r', 0x1C);
+  t.con.PushKey(kCharNone, kScanUp);  // Up from 25 wraps to 60
+  t.con.PushKey('8', kScanUp);        // keypad 8 with NumLock does not move
+  t.con.PushKey(kCharNone, kScanUp);  // 50
+  t.con.PushKey(kCharNone, kScanUp);  // 43
+  t.con.PushKey(kCharEnter, kScanEnter);
   EXPECT_EQ(SelectVideoMode(t.sh, 0), kDone);
   EXPECT_EQ(t.st.ScreenRows, 43);
   EXPECT_EQ(t.con.Rows(), 43);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_names.h"
 #include "testsupport/headless_console.h"
 
 namespace pdk {
@@ -23,12 +24,12 @@ TEST(Console, ShiftEventsApplyInQueueOrderWithKeys) {
   FakeClock clock;
   HeadlessConsole con(clock);
   con.PushShift(kShiftAlt);
-  con.PushKey(0, 0x1E, kShiftAlt);
+  con.PushKey(kCharNone, kScanA, kShiftAlt);
   con.PushShift(0);
   KbdKeyInfo key;
   KbdInfo status;
   ASSERT_EQ(con.KbdCharIn(key, kIoNoWait), kNoError);
-  EXPECT_EQ(key.chScan, 0x1E);
+  EXPECT_EQ(key.chScan, kScanA);
   con.KbdGetStatus(status);
   EXPECT_TRUE(status.fsState & kShiftAlt);
   EXPECT_EQ(con.KbdCharIn(key, kIoNoWait), kErrorKbdNoKey);

@@ -34,6 +34,7 @@ inline constexpr uint8_t kCharCtrlU = 0x15;
 inline constexpr uint8_t kCharCtrlX = 0x18;
 inline constexpr uint8_t kCharCtrlY = 0x19;
 inline constexpr uint8_t kCharEsc = 0x1B;
+inline constexpr uint8_t kCharCtrlBackslash = 0x1C;
 inline constexpr uint8_t kCharSpace = 0x20;
 // The house glyph: the escape mark of the program's form of a name.
 inline constexpr uint8_t kCharHouse = 0x7F;
@@ -43,13 +44,28 @@ constexpr uint8_t CtrlChar(char letter) {
   return static_cast<uint8_t>(letter & 0x1F);
 }
 
-// Scan codes of the main block.
+// Scan codes of the main block (US layout).
 inline constexpr uint8_t kScanEsc = 0x01;
+inline constexpr uint8_t kScan1 = 0x02;
+inline constexpr uint8_t kScanMinus = 0x0C;
 inline constexpr uint8_t kScanBackspace = 0x0E;
 inline constexpr uint8_t kScanTab = 0x0F;
+inline constexpr uint8_t kScanE = 0x12;
+inline constexpr uint8_t kScanR = 0x13;
+inline constexpr uint8_t kScanY = 0x15;
+inline constexpr uint8_t kScanU = 0x16;
+inline constexpr uint8_t kScanO = 0x18;
 inline constexpr uint8_t kScanEnter = 0x1C;
+inline constexpr uint8_t kScanA = 0x1E;
 inline constexpr uint8_t kScanS = 0x1F;
+inline constexpr uint8_t kScanD = 0x20;
+inline constexpr uint8_t kScanG = 0x22;
+inline constexpr uint8_t kScanL = 0x26;
 inline constexpr uint8_t kScanBackslash = 0x2B;
+inline constexpr uint8_t kScanZ = 0x2C;
+inline constexpr uint8_t kScanX = 0x2D;
+inline constexpr uint8_t kScanC = 0x2E;
+inline constexpr uint8_t kScanB = 0x30;
 inline constexpr uint8_t kScanSpace = 0x39;
 
 // Function keys, alone and with Shift, Ctrl and Alt. F1 to F10 are

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/key_names.h"
 #include "testsupport/pty_keys.h"
 
 namespace pdk {
@@ -334,12 +335,12 @@ TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
   shift->Set(kShiftNumLock);
   pty.Type(kPtyPad8);
   ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
-  EXPECT_EQ(key.chScan, 0x48);
+  EXPECT_EQ(key.chScan, kScanUp);
   EXPECT_EQ(key.chChar, '8');
   shift->Set(0);
   pty.Type(kPtyPad8);
   ASSERT_EQ(con.KbdCharIn(key, kIoWait), kNoError);
-  EXPECT_EQ(key.chScan, 0x48);
+  EXPECT_EQ(key.chScan, kScanUp);
   EXPECT_EQ(key.chChar, 0);
 
   // A wait ends as soon as the polled modifiers change.
