@@ -56,15 +56,15 @@ void ToggleInfoPanel(Shell& sh) {
   AppState& st = sh.st;
   const int other = OtherPanel(st);
   PanelState& p = st.Panel(other);
-  if (p.mode == kPanelList || p.mode == kPanelArchive) {
-    if (p.mode == kPanelArchive) p.path = QuitDirectory(p);
-    p.mode = kPanelInfo;
+  if (p.mode == PanelMode::kList || p.mode == PanelMode::kArchive) {
+    if (p.mode == PanelMode::kArchive) p.path = QuitDirectory(p);
+    p.mode = PanelMode::kInfo;
     RefreshInfoPanel(sh, true);
     return;
   }
   {
     const ActivePanelScope scope(st, other);
-    p.mode = kPanelList;
+    p.mode = PanelMode::kList;
     DrawPanelFrame(sh);
     DrawTitle(sh);
   }
@@ -72,12 +72,12 @@ void ToggleInfoPanel(Shell& sh) {
   RedrawOtherPanel(sh);
 }
 
-void SetSortMode(Shell& sh, int mode) {
+void SetSortMode(Shell& sh, SortMode mode) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  if (mode < kSortName || mode > kSortUnsorted) return;
+  if (mode < SortMode::kName || mode > SortMode::kUnsorted) return;
   p.sortMode = mode;
-  if (mode != kSortUnsorted || p.mode != kPanelList) {
+  if (mode != SortMode::kUnsorted || p.mode != PanelMode::kList) {
     ResortEntries(p, st.SortDescending);
   } else {
     // The directory's own order is gone once sorted: read it again, keeping
@@ -121,7 +121,7 @@ void ReLayout(Shell& sh) {
   DrawMenuBar(sh);
   DrawClock(sh);
   for (int panel : {OtherPanel(st), st.ActivePanel}) {
-    if (st.Panel(panel).mode == kPanelInfo) {
+    if (st.Panel(panel).mode == PanelMode::kInfo) {
       RefreshInfoPanel(sh, true);
       continue;
     }

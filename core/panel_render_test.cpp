@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/directory_scan.h"
-#include "core/main_loop.h"
 #include "core/command_table.h"
 #include "core/cursor_moves.h"
+#include "core/directory_scan.h"
+#include "core/main_loop.h"
 #include "core/panel_commands.h"
 #include "core/startup.h"
 #include "testsupport/panel_shell.h"
@@ -239,8 +239,8 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
   t.sys = t.sb.MakeSystem("C=c,H=home,T=/tmp", "c", "home/pandek");
   Shell sh{t.st, t.con, *t.sys, t.clock};
   ASSERT_EQ(StartUp(sh), kDone) << t.st.ExitMessage;
-  EXPECT_EQ(t.st.Panel(1).mode, kPanelList);
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(1).mode, PanelMode::kList);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
   EXPECT_EQ(t.con.Text(2, 18, 5), " C:\\ ");
   EXPECT_EQ(t.con.Attr(2, 18), MakeAttr(t.st.STROFG, t.st.STROBG));
   EXPECT_EQ(t.con.Attr(2, 58), MakeAttr(t.st.MAINFG, t.st.MAINBG));

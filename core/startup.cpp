@@ -33,7 +33,7 @@ void DrawStartPanel(Shell& sh, int p) {
   AppState& st = sh.st;
   const ActivePanelScope scope(st, p);
   DrawPanelFrame(sh);
-  if (st.Active().mode != kPanelInfo) DrawTitle(sh);
+  if (st.Active().mode != PanelMode::kInfo) DrawTitle(sh);
 }
 
 void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
@@ -64,7 +64,7 @@ std::string QuitBatchFileName(std::string_view programPath) {
 }
 
 std::string QuitDirectory(const PanelState& panel) {
-  if (panel.mode != kPanelArchive) return panel.path;
+  if (panel.mode != PanelMode::kArchive) return panel.path;
   const size_t cut = panel.path.rfind('\\');
   if (cut == std::string::npos) return panel.path;
   std::string dir = panel.path.substr(0, cut);
@@ -133,8 +133,8 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   st.ScreenRows = con.Rows();
 
   if (!st.LWLIST && !st.RWLIST) st.LWLIST = true;
-  st.Panel(1).mode = st.LWLIST ? kPanelList : kPanelInfo;
-  st.Panel(2).mode = st.RWLIST ? kPanelList : kPanelInfo;
+  st.Panel(1).mode = st.LWLIST ? PanelMode::kList : PanelMode::kInfo;
+  st.Panel(2).mode = st.RWLIST ? PanelMode::kList : PanelMode::kInfo;
   st.ActivePanel = st.HomePanel = st.LWLIST ? 1 : 2;
 
   if (!startDirectory.empty()) {
@@ -144,14 +144,14 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
     const char* problem = nullptr;
     if (sys.HostDirectoryToDos(startDirectory, dos) != kNoError) {
       problem = ": no such directory";
-    } else if (!CanEnterDirectory(sh, dos[0] - 'A' + 1, dos)) {
+    } else if (!CanEnterDirectory(sh, DriveNumber(dos[0]), dos)) {
       problem = ": the directory cannot be entered";
     }
     if (problem != nullptr) {
       st.RequestExit(1, "pandek: " + std::string(startDirectory) + problem);
       return 1;
     }
-    st.Active().drive = dos[0] - 'A' + 1;
+    st.Active().drive = DriveNumber(dos[0]);
     st.Active().path = dos;
   }
 
@@ -164,7 +164,7 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   // The state was made afresh above, so cursors, command line and history
   // already stand at their start; only a sort the file left open is set.
   for (PanelState& p : st.panels) {
-    if (p.sortMode == 0) p.sortMode = kSortName;
+    if (p.sortMode == SortMode::kNone) p.sortMode = SortMode::kName;
   }
 
   uint16_t curDrive = 0;
@@ -226,7 +226,7 @@ bool Quit(Shell& sh) {
   // A file list shows the process's current directory, which is what the
   // shell is to continue in.
   std::string dir = QuitDirectory(st.Active());
-  if (st.Active().mode == kPanelList) {
+  if (st.Active().mode == PanelMode::kList) {
     uint16_t drive = 0;
     uint32_t driveMap = 0;
     std::string cur;

@@ -23,14 +23,14 @@ DriveShell::DriveShell(std::string_view drives, std::initializer_list<std::strin
   st.ScreenRows = rows;
   SetTestColours(st);
   st.CompatKeyboard = true;
-  for (int p : {1, 2}) st.Panel(p).sortMode = kSortName;
+  for (int p : {1, 2}) st.Panel(p).sortMode = SortMode::kName;
   con.MouOpen(st.MouseHandle);
 }
 
 void DriveShell::OpenPanels() {
   st.ActivePanel = st.HomePanel = 1;
-  st.Panel(1).mode = kPanelList;
-  st.Panel(2).mode = kPanelInfo;
+  st.Panel(1).mode = PanelMode::kList;
+  st.Panel(2).mode = PanelMode::kInfo;
   DrawPanelFrame(sh);
   ReReadActivePanel(sh);
   DrawInfoPanel(sh, 1, 2);

@@ -32,8 +32,8 @@ PanelShell::PanelShell(std::string_view drives, int rows)
   st.ScreenRows = rows;
   SetTestColours(st);
   for (PanelState& p : st.panels) {
-    p.sortMode = kSortName;
-    p.mode = kPanelList;
+    p.sortMode = SortMode::kName;
+    p.mode = PanelMode::kList;
     p.drive = 3;
     p.path = "C:\\";
   }
