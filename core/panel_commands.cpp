@@ -12,6 +12,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/startup.h"
+#include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 
@@ -137,19 +138,11 @@ void ReLayout(Shell& sh) {
 }
 
 void ShowUserScreen(Shell& sh) {
-  Console& con = sh.con;
-  con.ShowUserScreen(true);
+  sh.con.ShowUserScreen(true);
   // Any key or a left press brings the panels back; motion and releases
   // do not.
-  for (;;) {
-    con.WaitInput(60000);
-    KbdKeyInfo key;
-    if (con.KbdCharIn(key, kIoNoWait) == kNoError) break;
-    MouEventInfo ev;
-    con.MouReadEventQue(ev, kIoNoWait);
-    if (ev.fs & kMouButton1) break;
-  }
-  con.ShowUserScreen(false);
+  WaitKeyOrClick(sh, 0);
+  sh.con.ShowUserScreen(false);
 }
 
 void ReReadPanel(Shell& sh) {
