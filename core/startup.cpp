@@ -42,18 +42,25 @@ void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
   sh.sys.DosChDir(QuitDirectory(panel));
 }
 
-void WriteQuitBatchFile(Shell& sh, const std::string& dir) {
+// Writes the quit batch file; kNoError, or the code of a write that failed
+// (the disk full), after which no part of the file is left: a cut "CD"
+// line would send the shell to another directory.
+int WriteQuitBatchFile(Shell& sh, const std::string& dir) {
   const std::string name = QuitBatchFileName(sh.st.ProgramPath);
   const std::string text = QuitBatchText(dir);
   HFile file = 0;
   uint16_t action = 0;
   if (sh.sys.DosOpen(name, file, action, 0, kFileNormal, kFileCreate | kFileTruncate,
                      kOpenAccessWriteOnly | kOpenShareDenyReadWrite) != kNoError) {
-    return;  // the program ends as usual without it
+    return kNoError;  // the program ends as usual without it
   }
   size_t written = 0;
-  sh.sys.DosWrite(file, text.data(), text.size(), written);
-  sh.sys.DosClose(file);
+  int rc = sh.sys.DosWrite(file, text.data(), text.size(), written);
+  if (rc == kNoError && written != text.size()) rc = kErrorDiskFull;
+  const int closed = sh.sys.DosClose(file);
+  if (rc == kNoError) rc = closed;
+  if (rc != kNoError) sh.sys.DosDelete(name);
+  return rc;
 }
 
 }  // namespace
@@ -235,13 +242,22 @@ bool Quit(Shell& sh) {
       dir = DrivePath(drive, cur);
     }
   }
-  WriteQuitBatchFile(sh, dir);
+  std::string message = "\n" + std::string(kFarewellLine) + "\n\n";
+  const int rc = WriteQuitBatchFile(sh, dir);
+  if (rc != kNoError) {
+    message +=
+        "pandek: " + QuitBatchFileName(st.ProgramPath) + " could not be written (" +
+        (rc == kErrorDiskFull ? std::string("the disk is full") : "error " + std::to_string(rc)) +
+        ")\n";
+  }
   std::string host;
-  if (sh.sys.DosPathToHost(dir, host) == kNoError) WriteCwdFile(host);
+  if (sh.sys.DosPathToHost(dir, host) == kNoError && !WriteCwdFile(host)) {
+    message += "pandek: the directory could not be left in PANDEK_CWD_FILE\n";
+  }
 
   st.TextAttr = 0x07;
   ClearScreen(con, 0x07);
-  st.RequestExit(0, "\n" + std::string(kFarewellLine) + "\n\n");
+  st.RequestExit(0, message);
   return true;
 }
 

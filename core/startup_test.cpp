@@ -259,6 +259,22 @@ TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
   EXPECT_EQ(t.con.Text(12, 20, 40), std::string(40, ' '));
 }
 
+// A disk that fills while the batch file is written leaves no part of it:
+// a cut "CD" line would send the shell elsewhere. The failure is said.
+TEST(Quit, ABatchFileThatCannotBeWrittenWholeIsRemovedAndSaid) {
+  Started s("LWPATH C:\\work\n");
+  TestShell& t = s.t;
+  t.box.WriteFile("home/PAND.CMD", "@echo off\r\nCD C:\\old\r\n");
+  t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 1, kErrorDiskFull)});
+  t.con.PushKey('\r', 0x1C);
+  EXPECT_TRUE(Quit(t.sh));
+  EXPECT_EQ(t.st.ExitCode, 0);
+  EXPECT_FALSE(t.box.Exists("home/PAND.CMD"));
+  EXPECT_NE(t.st.ExitMessage.find("PAND.CMD could not be written (the disk is full)"),
+            std::string::npos)
+      << t.st.ExitMessage;
+}
+
 TEST(QuitBatchFile, NameAndArchivePanelDirectory) {
   EXPECT_EQ(QuitBatchFileName("C:\\TOOLS\\PANDEK.EXE"), "C:\\TOOLS\\PAND.CMD");
   EXPECT_EQ(QuitBatchText("D:\\WORK"), "@echo off\r\npandek.exe\r\nD:\r\nCD D:\\WORK\r\n");
