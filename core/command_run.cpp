@@ -286,7 +286,7 @@ void EnterAction(Shell& sh) {
   }
 
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& entry = panel.Entry(panel.cursor);
+  const FileEntry& entry = panel.CursorEntry();
   const std::string name = EntryFileName(panel, panel.cursor);
   if (entry.attributes & kFileDirectory) {
     if (panel.mode == PanelMode::kArchive) {

@@ -304,7 +304,7 @@ void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const bool selected = panel.Entry(panel.cursor).selected & 1;
+  const bool selected = panel.CursorEntry().selected & 1;
   sh.con.VioWrtNAttr(selected ? selectedAttr : attr, 38, Row0(panel.cursorRow),
                      Col0(InteriorColumn(st.ActivePanel)));
 }
@@ -318,7 +318,7 @@ void RemoveCursorBar(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& e = panel.Entry(panel.cursor);
+  const FileEntry& e = panel.CursorEntry();
   const uint8_t attr = RowRepaintAttr(st, panel, e);
   PaintCursorLine(sh, attr, attr);
 }
@@ -327,7 +327,7 @@ void DrawCursorLineText(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& e = panel.Entry(panel.cursor);
+  const FileEntry& e = panel.CursorEntry();
   Write(sh, FileRowText(e), panel.cursorRow, InteriorColumn(st.ActivePanel), CursorBarAttr(st, e));
 }
 
@@ -336,7 +336,7 @@ void ShowStatusName(Shell& sh) {
   const PanelState& panel = st.Active();
   std::string_view name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount())
-    name = panel.Entry(panel.cursor).name;
+    name = panel.CursorEntry().name;
   Write(sh, Fit(name, 38), st.ScreenRows - 3, InteriorColumn(st.ActivePanel), MainAttr(st));
 }
 
@@ -416,7 +416,7 @@ void ToggleSelection(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  FileEntry& e = panel.Entry(panel.cursor);
+  FileEntry& e = panel.CursorEntry();
   if (!(e.selected & 1)) {
     e.selected = 1;
     ++panel.selectedCount;
