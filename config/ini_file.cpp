@@ -70,7 +70,7 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
   IniHostPathMapper mapHostPath = [&sh](std::string_view hostPath, int& drive,
                                         std::string& dosPath) {
     if (sh.sys.HostPathToDos(hostPath, dosPath) != kNoError || dosPath.size() < 2) return false;
-    drive = dosPath[0] - 'A' + 1;
+    drive = DriveNumber(dosPath[0]);
     return true;
   };
   IniDirectoryTest canEnter = [&sh](int drive, const std::string& dosPath) {

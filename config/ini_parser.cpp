@@ -132,13 +132,13 @@ char SwitchChar(std::string_view value) {
   return value.empty() ? '\0' : Upper(value.front());
 }
 
-int SortModeFromName(std::string_view value) {
+SortMode SortModeFromName(std::string_view value) {
   static constexpr std::array<std::string_view, 5> kNames = {"NAME", "EXT", "DATE", "SIZE",
                                                              "UNSORT"};
   for (size_t i = 0; i < kNames.size(); ++i) {
-    if (EqualNoCase(value, kNames[i])) return static_cast<int>(i) + 1;
+    if (EqualNoCase(value, kNames[i])) return static_cast<SortMode>(i + 1);
   }
-  return kSortName;
+  return SortMode::kName;
 }
 
 bool IsDriveLetter(char c) {
@@ -160,7 +160,7 @@ bool ResolvePathValue(std::string_view value, const IniHostPathMapper& mapHostPa
       if (c == '/') c = '\\';
     }
     if (dosPath.size() == 2) dosPath += '\\';
-    drive = dosPath[0] - 'A' + 1;
+    drive = DriveNumber(dosPath[0]);
   } else {
     return false;
   }

@@ -140,13 +140,13 @@ TEST(IniFile, PanelPathsAndSortsUntilBothPanelsHaveADrive) {
       "RWPATH E:\\X\n");
   EXPECT_EQ(p.st.Panel(1).drive, 4);
   EXPECT_EQ(p.st.Panel(1).path, "D:\\data");
-  EXPECT_EQ(p.st.Panel(1).sortMode, kSortExtension);
+  EXPECT_EQ(p.st.Panel(1).sortMode, SortMode::kExtension);
   EXPECT_EQ(p.st.Panel(2).drive, 3);
   EXPECT_EQ(p.st.Panel(2).path, "C:\\");
-  EXPECT_EQ(p.st.Panel(2).sortMode, kSortSize);
+  EXPECT_EQ(p.st.Panel(2).sortMode, SortMode::kSize);
 
-  EXPECT_EQ(Parse("[STARTUP]\nLWSORT bogus\n").st.Panel(1).sortMode, kSortName);
-  EXPECT_EQ(Parse("[STARTUP]\nRWSORT unsort\n").st.Panel(2).sortMode, kSortUnsorted);
+  EXPECT_EQ(Parse("[STARTUP]\nLWSORT bogus\n").st.Panel(1).sortMode, SortMode::kName);
+  EXPECT_EQ(Parse("[STARTUP]\nRWSORT unsort\n").st.Panel(2).sortMode, SortMode::kUnsorted);
   EXPECT_EQ(Parse("[STARTUP]\nLWPATH\nLWPATH work\n").st.Panel(1).drive, 0);
   Parsed bare = Parse("[STARTUP]\nLWPATH e:\n");
   EXPECT_EQ(bare.st.Panel(1).path, "E:\\");
@@ -276,7 +276,7 @@ TEST(IniFile, StartingDirectoriesThatCannotBeEnteredAreIgnored) {
                "LWSORT size\n",
                choices, actions, {}, canEnter);
   EXPECT_EQ(st.Panel(1).drive, 0);
-  EXPECT_EQ(st.Panel(1).sortMode, kSortSize);
+  EXPECT_EQ(st.Panel(1).sortMode, SortMode::kSize);
   EXPECT_EQ(st.Panel(2).drive, 3);
   EXPECT_EQ(st.Panel(2).path, "C:\\work");
 }

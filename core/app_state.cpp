@@ -16,7 +16,7 @@ std::string EntryFileName(const PanelState& panel, int index) {
   // what the file system knows, so an operation never picks another file.
   if (!e.fileName.empty()) return e.fileName;
   std::string name = TrimEnd(e.name);
-  if (panel.mode != kPanelArchive && panel.shortNames && name.size() > 8) {
+  if (panel.mode != PanelMode::kArchive && panel.shortNames && name.size() > 8) {
     return TrimEnd(name.substr(0, 8)) + "." + TrimBoth(name.substr(8));
   }
   return name;
@@ -32,6 +32,12 @@ int OtherPanel(const AppState& st) {
 
 char DriveLetter(int drive) {
   return static_cast<char>('A' + drive - 1);
+}
+
+int DriveNumber(char letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+  return 0;
 }
 
 std::string DrivePath(int drive, std::string_view dir) {

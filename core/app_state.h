@@ -25,17 +25,13 @@ inline constexpr int kNothingDone = -1;
 inline constexpr int kSkipped = -3;
 inline constexpr int kCancelAll = -4;
 
-// PanelState::mode.
-inline constexpr int kPanelInfo = 1;
-inline constexpr int kPanelList = 2;
-inline constexpr int kPanelArchive = 3;
+// What a panel shows: the information page, a file list or an archive's
+// members.
+enum class PanelMode { kInfo = 1, kList = 2, kArchive = 3 };
 
-// PanelState::sortMode.
-inline constexpr int kSortName = 1;
-inline constexpr int kSortExtension = 2;
-inline constexpr int kSortDate = 3;
-inline constexpr int kSortSize = 4;
-inline constexpr int kSortUnsorted = 5;
+// A panel's order: by name, extension, date or size, or the directory's
+// own; kNone until the initialisation file or start-up sets one.
+enum class SortMode { kNone = 0, kName = 1, kExtension = 2, kDate = 3, kSize = 4, kUnsorted = 5 };
 
 // The first file row of a panel (1-based).
 inline constexpr int kFirstFileRow = 4;
@@ -64,8 +60,8 @@ struct PanelState {
   int cursorRow = kFirstFileRow;
   int topIndex = 1;
   int visibleLines = 0;
-  int sortMode = 0;  // 0 until the initialisation file or start-up sets it
-  int mode = kPanelList;
+  SortMode sortMode = SortMode::kNone;
+  PanelMode mode = PanelMode::kList;
   bool shortNames = false;
   int64_t selectedCount = 0;
   int64_t selectedBytes = 0;
@@ -280,6 +276,9 @@ std::string FormatThousands(std::string_view digits);
 
 // The letter of drive `drive` (1 is A).
 char DriveLetter(int drive);
+// The drive number (1 to 26) of a drive letter in either case; 0 for any
+// other character.
+int DriveNumber(char letter);
 // The program's full path of `dir` on `drive`: "C:\" and the directory
 // below the root (no leading backslash; trailing blanks are dropped).
 std::string DrivePath(int drive, std::string_view dir);

@@ -5,7 +5,7 @@
 namespace pdk {
 namespace {
 
-PanelState PanelWith(std::string name, bool shortNames, int mode, std::string fileName = {}) {
+PanelState PanelWith(std::string name, bool shortNames, PanelMode mode, std::string fileName = {}) {
   PanelState p;
   p.mode = mode;
   p.shortNames = shortNames;
@@ -20,16 +20,16 @@ TEST(EntryFileName, RebuildsShortFormsAndKeepsOthers) {
   struct Case {
     std::string name;
     bool shortNames;
-    int mode;
+    PanelMode mode;
     const char* expected;
   } cases[] = {
-      {"readme   txt", true, kPanelList, "readme.txt"},
-      {"README   TX", true, kPanelList, "README.TX"},
-      {"COMMANDS", true, kPanelList, "COMMANDS"},
-      {"..", true, kPanelList, ".."},
-      {"long file name.txt   ", false, kPanelList, "long file name.txt"},
-      {std::string("abc\0\0", 5), true, kPanelList, "abc"},
-      {"archivedname.txt", true, kPanelArchive, "archivedname.txt"},
+      {"readme   txt", true, PanelMode::kList, "readme.txt"},
+      {"README   TX", true, PanelMode::kList, "README.TX"},
+      {"COMMANDS", true, PanelMode::kList, "COMMANDS"},
+      {"..", true, PanelMode::kList, ".."},
+      {"long file name.txt   ", false, PanelMode::kList, "long file name.txt"},
+      {std::string("abc\0\0", 5), true, PanelMode::kList, "abc"},
+      {"archivedname.txt", true, PanelMode::kArchive, "archivedname.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -41,7 +41,7 @@ TEST(EntryFileName, RebuildsShortFormsAndKeepsOthers) {
 TEST(EntryFileName, StoredNameWinsOverTheDisplayForm) {
   // Two files that differ only in case show the same display name; the
   // stored name says which one is meant.
-  PanelState p = PanelWith("README   TXT", true, kPanelList, "ReadMe.txt");
+  PanelState p = PanelWith("README   TXT", true, PanelMode::kList, "ReadMe.txt");
   EXPECT_EQ(EntryFileName(p, 1), "ReadMe.txt");
   AppState st;
   st.panels[1] = p;

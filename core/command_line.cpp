@@ -232,8 +232,7 @@ CommandRequest ParseCommandLine(std::string_view text) {
   CommandRequest req;
   if (text.size() == 2 && text[1] == ':') {
     req.kind = CommandRequest::Kind::kChangeDrive;
-    const char letter = Upper(text[0]);
-    req.drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1 : 0;
+    req.drive = DriveNumber(text[0]);
     return req;
   }
   if (text.size() < 2 || Upper(text[0]) != 'C' || Upper(text[1]) != 'D') return req;

@@ -116,7 +116,7 @@ std::string PathCommand(Shell& sh, std::string_view name) {
 void ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
   const int home = sh.st.Active().drive;
   if (to.size() >= 2 && to[1] == ':') {
-    sh.sys.DosSelectDisk(static_cast<uint16_t>(AsciiUpper(to.substr(0, 1))[0] - 'A' + 1));
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(DriveNumber(to[0])));
   }
   if (ChangeDirectory(sh, to) != kNoError && home >= 1 && home <= 26) {
     sh.sys.DosSelectDisk(static_cast<uint16_t>(home));
@@ -187,7 +187,7 @@ int ChangeDirectory(Shell& sh, std::string_view target) {
     const size_t cut = panel.path.rfind('\\');
     if (cut != std::string::npos) lookFor = panel.path.substr(cut + 1);
     // The process never left the directory that holds the archive.
-    leavesArchive = panel.mode == kPanelArchive;
+    leavesArchive = panel.mode == PanelMode::kArchive;
     if (leavesArchive) to.clear();
   }
   if (!to.empty()) {
@@ -199,7 +199,7 @@ int ChangeDirectory(Shell& sh, std::string_view target) {
       return rc;
     }
   }
-  if (leavesArchive) panel.mode = kPanelList;
+  if (leavesArchive) panel.mode = PanelMode::kList;
   const std::string before = panel.path;
 
   panel.selectedCount = 0;
@@ -259,7 +259,7 @@ void EnterAction(Shell& sh) {
   PanelState& panel = st.Active();
   const std::string line = TrimBoth(st.CommandLine);
   if (!line.empty()) {
-    if (panel.mode == kPanelArchive) return;
+    if (panel.mode == PanelMode::kArchive) return;
     st.HistoryCursor = 0;
     AddToHistory(st, line);
     const CommandRequest req = ParseCommandLine(line);
@@ -287,17 +287,17 @@ void EnterAction(Shell& sh) {
   }
 
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& entry = panel.Entry(panel.cursor);
+  const FileEntry& entry = panel.CursorEntry();
   const std::string name = EntryFileName(panel, panel.cursor);
   if (entry.attributes & kFileDirectory) {
-    if (panel.mode == kPanelArchive) {
+    if (panel.mode == PanelMode::kArchive) {
       if (name == "..") ChangeDirectory(sh, "..");
       return;
     }
     ChangeDirectory(sh, name);
     return;
   }
-  if (panel.mode == kPanelArchive) return;
+  if (panel.mode == PanelMode::kArchive) return;
 
   const std::string_view ruleExt =
       NameExtension(name, [&](std::string_view e) { return FindRule(st, e) != nullptr; });

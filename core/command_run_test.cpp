@@ -207,7 +207,7 @@ TEST(EnterOnEntries, ProgramsRunByTheirPathAndOtherFilesAreIgnored) {
     SCOPED_TRACE(name);
     CursorTo(t, name);
     EnterAction(t.sh);
-    EXPECT_EQ(t.st.Active().mode, kPanelList);
+    EXPECT_EQ(t.st.Active().mode, PanelMode::kList);
     EXPECT_EQ(t.st.Active().path, "C:\\w");
   }
   EXPECT_EQ(t.box.ReadFile("c/w/log.txt"), "tool\ndash\nrule run.py\n");

@@ -30,7 +30,7 @@ void InsAction(Shell& sh) {
 void RootAction(Shell& sh) {
   PanelState& p = sh.st.Active();
   // From an archive the root of its drive is a plain directory list again.
-  if (p.mode == kPanelArchive) p.mode = kPanelList;
+  if (p.mode == PanelMode::kArchive) p.mode = PanelMode::kList;
   sh.sys.DosChDir("\\");
   p.cursor = 1;
   p.topIndex = 1;
@@ -48,7 +48,7 @@ void ParentAction(Shell& sh) {
 }
 
 void SortAction(Shell& sh) {
-  SetSortMode(sh, sh.st.KeyScan - kScanCtrlF1 + 1);
+  SetSortMode(sh, static_cast<SortMode>(sh.st.KeyScan - kScanCtrlF1 + 1));
 }
 
 void ToggleDescending(Shell& sh) {
@@ -56,7 +56,7 @@ void ToggleDescending(Shell& sh) {
 }
 
 bool OtherIsNotInfo(Shell& sh) {
-  return sh.st.Panel(OtherPanel(sh.st)).mode != kPanelInfo;
+  return sh.st.Panel(OtherPanel(sh.st)).mode != PanelMode::kInfo;
 }
 
 // Alt+F9: the character cell width of a VGA text mode. A terminal draws its
@@ -185,7 +185,7 @@ bool RowApplies(Shell& sh, const CommandRow& row) {
     if (st.KeyChar != row.character) return false;
   }
   if (row.needsCtrl && !st.CtrlHeld) return false;
-  if (row.listOnly && st.Active().mode != kPanelList) return false;
+  if (row.listOnly && st.Active().mode != PanelMode::kList) return false;
   if (!keyed && !row.condition) return false;
   return !row.condition || row.condition(sh);
 }

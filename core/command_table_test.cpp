@@ -121,10 +121,10 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool) { EXPECT_EQ(TrimEnd(f.t.st.CommandLine), "f05.txt"); }},
       {"Ctrl+F6 video modes", kCharNone, ScanCtrlF(6), 0, nullptr, windowShowing("80 x 43"), sawIt},
       {"Ctrl+F1 to Ctrl+F3 sort", kCharNone, ScanCtrlF(3), 0, nullptr, nullptr,
-       [](TableFixture& f, bool) { EXPECT_EQ(f.P().sortMode, kSortDate); }},
+       [](TableFixture& f, bool) { EXPECT_EQ(f.P().sortMode, SortMode::kDate); }},
       {"Ctrl+F4 and Ctrl+F5 sort", kCharNone, ScanCtrlF(4), 0, nullptr, nullptr,
        [](TableFixture& f, bool) {
-         EXPECT_EQ(f.P().sortMode, kSortSize);
+         EXPECT_EQ(f.P().sortMode, SortMode::kSize);
          EXPECT_EQ(f.P().Entry(22).fileName, "f19.txt");
        }},
       {"Ctrl+E history recall", kCharCtrlE, kScanE, kShiftCtrl,
@@ -142,7 +142,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
       {"Ctrl+G descending", kCharCtrlG, kScanG, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_TRUE(f.t.st.SortDescending); }},
       {"Ctrl+L information panel", kCharCtrlL, kScanL, kShiftCtrl, nullptr, nullptr,
-       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.Panel(2).mode, kPanelInfo); }},
+       [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.Panel(2).mode, PanelMode::kInfo); }},
       {"Ctrl+R re-read", kCharCtrlR, kScanR, kShiftCtrl,
        [](TableFixture& f) { f.t.MakeFile("c/long/new.txt", 1); }, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().entryCount(), 23); }},

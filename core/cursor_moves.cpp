@@ -50,7 +50,7 @@ void AfterCursorMove(Shell& sh) {
   AppState& st = sh.st;
   if (st.Active().selectedCount == 0) ShowStatusName(sh);
   const int other = OtherPanel(st);
-  if (st.ShowGifInfo && st.Panel(other).mode == kPanelInfo) ShowGifSize(sh, other);
+  if (st.ShowGifInfo && st.Panel(other).mode == PanelMode::kInfo) ShowGifSize(sh, other);
 }
 
 void CursorLineDown(Shell& sh) {

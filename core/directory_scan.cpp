@@ -247,16 +247,16 @@ void AppendTwoDigits(std::string& out, int value) {
 
 // The sort key of an entry given by its parts; see BuildSortKey.
 std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size, uint16_t date,
-                       uint16_t time, bool undated, int sortMode, bool descending) {
+                       uint16_t time, bool undated, SortMode sortMode, bool descending) {
   const bool directory = (attributes & kFileDirectory) != 0;
   std::string key;
   // Room for exactly what follows: short keys then stay inside the string.
-  key.reserve(sortMode == kSortDate                 ? 15
-              : sortMode == kSortSize && !directory ? 21
-                                                    : 2 + name.size());
+  key.reserve(sortMode == SortMode::kDate                 ? 15
+              : sortMode == SortMode::kSize && !directory ? 21
+                                                          : 2 + name.size());
   key += ' ';
   switch (sortMode) {
-    case kSortExtension: {
+    case SortMode::kExtension: {
       // The extension, then a NUL so that "c" sorts before "cc" and a longer
       // extension never runs into the base name, then the base name.
       const std::string_view ext = NameExtension(name);
@@ -268,7 +268,7 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
       AppendUpper(key, base);
       break;
     }
-    case kSortDate:
+    case SortMode::kDate:
       // The whole year, so that 1985 comes before 2005, then month, day,
       // hours, minutes and seconds; an undated entry before every date.
       if (undated) {
@@ -284,7 +284,7 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
         AppendTwoDigits(key, (time & 0x1F) * 2);
       }
       break;
-    case kSortSize:
+    case SortMode::kSize:
       if (directory) {
         AppendUpper(key, name);
       } else {
@@ -303,7 +303,7 @@ std::string SortKeyFor(std::string_view name, uint16_t attributes, int64_t size,
 
 }  // namespace
 
-std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending) {
+std::string BuildSortKey(const FileEntry& entry, SortMode sortMode, bool descending) {
   const std::string_view name =
       entry.fileName.empty() ? std::string_view(entry.name) : std::string_view(entry.fileName);
   return SortKeyFor(name, entry.attributes, entry.size, entry.date, entry.time, entry.undated,
@@ -323,7 +323,7 @@ void SortEntriesDescending(PanelState& panel, int first, int count) {
 }
 
 void ResortEntries(PanelState& panel, bool descending) {
-  if (panel.sortMode < kSortName || panel.sortMode > kSortSize) return;
+  if (panel.sortMode < SortMode::kName || panel.sortMode > SortMode::kSize) return;
   for (FileEntry& e : panel.entries) e.sortKey = BuildSortKey(e, panel.sortMode, descending);
   if (descending) {
     SortEntriesDescending(panel, 1, panel.entryCount());
@@ -360,8 +360,8 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
   }
 
   const bool lowerNames = options.shortNames || !options.keepNameCase;
-  const int sortMode = options.sortMode;
-  const bool sorted = sortMode >= kSortName && sortMode <= kSortSize;
+  const SortMode sortMode = options.sortMode;
+  const bool sorted = sortMode >= SortMode::kName && sortMode <= SortMode::kSize;
   int64_t total = 0;
   for (FileEntry& e : entries) {
     if (options.shortNames) {
@@ -538,10 +538,7 @@ void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early) 
   uint16_t drive = 0;
   uint32_t driveMap = 0;
   sys.DosQCurDisk(drive, driveMap);
-  std::string full;
-  full += static_cast<char>('A' + (drive >= 1 && drive <= 26 ? drive - 1 : 2));
-  full += ":\\";
-  full += dir;
+  const std::string full = DrivePath(drive >= 1 && drive <= 26 ? drive : 3, dir);
   panel.shortNames = !sys.AcceptsLongNames(full);
 
   EntryOptions options;
@@ -555,7 +552,8 @@ void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early) 
   Gathering gathering;
   HDir handle = kHdirCreate;
   std::vector<FoundName> names;
-  const bool earlyOrder = options.sortMode == kSortName || options.sortMode == kSortExtension;
+  const bool earlyOrder =
+      options.sortMode == SortMode::kName || options.sortMode == SortMode::kExtension;
   if (early != nullptr && earlyOrder && !options.showHidden && early->rows > 0 &&
       sys.DosFindNames(pattern, handle, kFindAll, names) == kNoError) {
     st.LastResult = kNoError;

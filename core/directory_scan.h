@@ -46,7 +46,7 @@ struct EntryOptions {
   bool shortNames = false;  // the drive keeps 8.3 names
   bool keepNameCase = false;
   bool showHidden = false;
-  int sortMode = kSortName;  // kSortUnsorted keeps the search's order
+  SortMode sortMode = SortMode::kName;  // SortMode::kUnsorted keeps the search's order
   bool descending = false;
 };
 
@@ -73,7 +73,7 @@ std::string AsciiUpper(std::string_view text);
 // name and size keys hold the whole name and the whole 64-bit size, date
 // keys the four-digit year, month, day and time to the second.
 // `descending` selects the markers of the descending order.
-std::string BuildSortKey(const FileEntry& entry, int sortMode, bool descending);
+std::string BuildSortKey(const FileEntry& entry, SortMode sortMode, bool descending);
 
 // The packed last-write date as "d.mm.yy" right-aligned in 8 characters and
 // the packed time as "h.mm" right-aligned in 5.

@@ -59,10 +59,10 @@ TEST(SortKeys, WholeNameAndWideSizesOrder) {
   // Camera files share their first twelve characters.
   a.fileName = "IMG_20240101_000002.jpg";
   b.fileName = "IMG_20240101_000001.jpg";
-  EXPECT_GT(BuildSortKey(a, kSortName, false), BuildSortKey(b, kSortName, false));
+  EXPECT_GT(BuildSortKey(a, SortMode::kName, false), BuildSortKey(b, SortMode::kName, false));
   a.size = 5'000'000'000;
   b.size = 999'999'999'999;
-  EXPECT_LT(BuildSortKey(a, kSortSize, false), BuildSortKey(b, kSortSize, false));
+  EXPECT_LT(BuildSortKey(a, SortMode::kSize, false), BuildSortKey(b, SortMode::kSize, false));
   FileEntry dir;
   dir.fileName = "zeta";
   dir.attributes = kFileDirectory;
@@ -72,11 +72,12 @@ TEST(SortKeys, WholeNameAndWideSizesOrder) {
   FileEntry up;
   up.fileName = "..";
   up.attributes = kFileDirectory;
-  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, false)[0]), kKeyDirectory);
-  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, kSortName, true)[0]), kKeyDirectoryDescending);
-  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(hidden, kSortName, true)[0]), kKeyHidden);
-  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, kSortSize, false)[0]), kKeyParent);
-  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, kSortSize, true)[0]), kKeyParentDescending);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, SortMode::kName, false)[0]), kKeyDirectory);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(dir, SortMode::kName, true)[0]),
+            kKeyDirectoryDescending);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(hidden, SortMode::kName, true)[0]), kKeyHidden);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, SortMode::kSize, false)[0]), kKeyParent);
+  EXPECT_EQ(static_cast<uint8_t>(BuildSortKey(up, SortMode::kSize, true)[0]), kKeyParentDescending);
 }
 
 // The explicit range stack must survive lists that drive a quicksort deep,
@@ -141,17 +142,18 @@ TEST(BuildEntries, EqualKeysFollowTheExactNameInEveryOrder) {
   const std::vector<FileEntry> found = {Found("readme.txt", 0, 7), Found("README.TXT", 0, 7),
                                         Found("ReadMe.txt", 0, 7), Found("a", 0, 7)};
   struct Case {
-    int mode;
+    SortMode mode;
     bool descending;
     Names expect;
   } cases[] = {
-      {kSortName, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
-      {kSortName, true, {"..", "readme.txt", "ReadMe.txt", "README.TXT", "a"}},
-      {kSortSize, false, {"..", "README.TXT", "ReadMe.txt", "a", "readme.txt"}},
-      {kSortExtension, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
+      {SortMode::kName, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
+      {SortMode::kName, true, {"..", "readme.txt", "ReadMe.txt", "README.TXT", "a"}},
+      {SortMode::kSize, false, {"..", "README.TXT", "ReadMe.txt", "a", "readme.txt"}},
+      {SortMode::kExtension, false, {"..", "a", "README.TXT", "ReadMe.txt", "readme.txt"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.descending ? " descending" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << static_cast<int>(c.mode) << (c.descending ? " descending" : ""));
     std::vector<FileEntry> order = found;
     do {
       std::vector<FileEntry> entries = order;
@@ -197,7 +199,7 @@ TEST(BuildEntries, DisplayNamesTotalsAndTheSyntheticParent) {
                                     Found("big.iso", 0, 5'000'000'000)};
   entries[0].date = 0x1234;
   EntryOptions options;
-  options.sortMode = kSortUnsorted;
+  options.sortMode = SortMode::kUnsorted;
   EXPECT_EQ(BuildEntries(entries, options), 5'000'000'005);
   // Unsorted: the search's order, the added ".." last with the first
   // entry's date.
@@ -243,33 +245,33 @@ TEST_F(ScanFixture, RootHasNoParentSubdirectoryHasItFirst) {
 TEST_F(ScanFixture, OrdersBySortModeWithMarkers) {
   struct Case {
     const char* name;
-    int mode;
+    SortMode mode;
     bool descending;
     bool showHidden;
     Names expect;
   } cases[] = {
       {"name, hidden off",
-       kSortName,
+       SortMode::kName,
        false,
        false,
        {"..", "Docs", "a.c", "b.cc", "readme", "Report.final.pdf", "z.txt"}},
       {"name, hidden after the directories",
-       kSortName,
+       SortMode::kName,
        false,
        true,
        {"..", "Docs", ".git", ".hidden", "a.c", "b.cc", "readme", "Report.final.pdf", "z.txt"}},
       {"extension: none first, c before cc, the last extension counts",
-       kSortExtension,
+       SortMode::kExtension,
        false,
        false,
        {"..", "Docs", "readme", "a.c", "b.cc", "Report.final.pdf", "z.txt"}},
       {"size: 9 before 10, directories first by name",
-       kSortSize,
+       SortMode::kSize,
        false,
        false,
        {"..", "Docs", "a.c", "Report.final.pdf", "readme", "b.cc", "z.txt"}},
       {"descending: parent, directories, files, hidden (directories too) last",
-       kSortName,
+       SortMode::kName,
        true,
        true,
        {"..", "Docs", "z.txt", "Report.final.pdf", "readme", "b.cc", "a.c", ".hidden", ".git"}},
@@ -281,7 +283,7 @@ TEST_F(ScanFixture, OrdersBySortModeWithMarkers) {
     t.st.ShowHidden = c.showHidden;
     t.ScanInto("C:\\sub");
     Names got = t.FileNames();
-    if (c.mode == kSortSize) {
+    if (c.mode == SortMode::kSize) {
       // Equal sizes have no order of their own.
       std::sort(got.begin() + 3, got.begin() + 5);
     }
@@ -298,7 +300,7 @@ TEST_F(ScanFixture, DateOrderUsesTheWholeDateAndShowsTwoYearDigits) {
   t.MakeFile("c/dates/y1985", 1, 1985, 12, 31, 23, 59);
   t.MakeFile("c/dates/y2005", 1, 2005, 1, 1, 0, 0);
   t.MakeFile("c/dates/y2005late", 1, 2005, 1, 1, 0, 1);
-  t.st.Active().sortMode = kSortDate;
+  t.st.Active().sortMode = SortMode::kDate;
   t.ScanInto("C:\\dates");
   EXPECT_EQ(t.FileNames(),
             (Names{"..", "y1985", "fifth", "fifteenth", "y1999", "y2001", "y2005", "y2005late"}));
@@ -401,7 +403,7 @@ TEST(ScanLargeDirectory, FiveThousandEntriesMatchAnIndependentSort) {
   EXPECT_EQ(t.FileNames(), want);
 
   // By size, the sizes of the files never go down.
-  t.st.Active().sortMode = kSortSize;
+  t.st.Active().sortMode = SortMode::kSize;
   t.ScanInto("C:\\big");
   int64_t last = -1;
   bool inFiles = false;
@@ -461,9 +463,10 @@ struct EarlyScan : ::testing::Test {
 
 TEST_F(EarlyScan, FirstEntriesAreTheWholeListsFirst) {
   if (!hiddenKept) GTEST_SKIP() << "no extended attributes here";
-  for (int mode : {kSortName, kSortExtension}) {
+  for (SortMode mode : {SortMode::kName, SortMode::kExtension}) {
     for (bool descending : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << (descending ? " descending" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << static_cast<int>(mode) << (descending ? " descending" : ""));
       t.st.Active().sortMode = mode;
       t.st.SortDescending = descending;
       std::vector<FileEntry> shown;
@@ -483,7 +486,7 @@ TEST_F(EarlyScan, FirstEntriesAreTheWholeListsFirst) {
       }
       const Names names = t.FileNames();
       EXPECT_EQ(std::count(names.begin(), names.end(), "aaa_hidden"), 0);
-      if (!descending && mode == kSortName) {
+      if (!descending && mode == SortMode::kName) {
         EXPECT_EQ(Names(names.begin(), names.begin() + 4), (Names{"..", "alink", "zdir", "blink"}));
       }
     }
@@ -492,14 +495,14 @@ TEST_F(EarlyScan, FirstEntriesAreTheWholeListsFirst) {
 
 TEST_F(EarlyScan, ListsThatCannotBeKnownEarlyAreReadWhole) {
   std::vector<FileEntry> shown;
-  t.st.Active().sortMode = kSortName;
+  t.st.Active().sortMode = SortMode::kName;
   t.st.ShowHidden = true;  // a stored hidden bit could move any entry up
   EXPECT_EQ(Scan(21, shown), 0);
   const Names whole = t.FileNames();
   t.st.ShowHidden = false;
-  t.st.Active().sortMode = kSortDate;
+  t.st.Active().sortMode = SortMode::kDate;
   EXPECT_EQ(Scan(21, shown), 0);
-  t.st.Active().sortMode = kSortName;
+  t.st.Active().sortMode = SortMode::kName;
   EXPECT_EQ(Scan(5000, shown), 0);  // more rows than entries
   // Read early or not, the list is the same.
   t.st.ShowHidden = true;

@@ -53,9 +53,8 @@ int ChooseDrive(Shell& sh, const DriveWindow& win, int current) {
                .normalAttr = kWindowAttr,
                .highlightAttr = st.HighlightAttr};
   list.hotKey = [&st](const KbdKeyInfo& key) {
-    const uint8_t ch = key.chChar;
-    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
-    return IndexOf(st, (ch & ~0x20) - 'A' + 1) + 1;
+    const int drive = DriveNumber(static_cast<char>(key.chChar));
+    return drive == 0 ? 0 : IndexOf(st, drive) + 1;
   };
   const int item = ChooseFromList(sh, list, current + 1);
   return item == kChooserCancel ? 0 : st.DriveList[static_cast<size_t>(item - 1)];
@@ -109,11 +108,11 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   }
   if (!ready) {
     ShowDriveNotReady(sh);
-    if (panel.mode == kPanelArchive) {
+    if (panel.mode == PanelMode::kArchive) {
       const size_t cut = panel.path.rfind('\\');
       if (cut != std::string::npos) panel.path.resize(cut == 2 ? 3 : cut);
     }
-    panel.mode = kPanelList;
+    panel.mode = PanelMode::kList;
     // Back to the panel's own directory: with both panels on one drive the
     // drive's current directory may be the other panel's.
     if (oldDrive >= 1 && oldDrive <= 26) panel.drive = oldDrive;
@@ -139,7 +138,7 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   panel.topIndex = 1;
   st.ReReadPending = true;
   if (st.ActivePanel != st.HomePanel) DrawPanelFrame(sh);
-  panel.mode = kPanelList;
+  panel.mode = PanelMode::kList;
   auto finish = [&] {
     if (panel.entryCount() > 0) ShowCursorBar(sh);
     // The typed line stays whole behind the new prompt; its window scrolls.
@@ -148,7 +147,8 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   };
   // A large list may show its first screen while the rest is read, unless
   // the other panel sums it up.
-  const bool early = st.ActivePanel == st.HomePanel && st.Panel(OtherPanel(st)).mode != kPanelInfo;
+  const bool early =
+      st.ActivePanel == st.HomePanel && st.Panel(OtherPanel(st)).mode != PanelMode::kInfo;
   DrawPanel(sh, st.ReReadPending, st.HomePanel,
             early ? std::function<void()>([&] {
               DrawTitle(sh);

@@ -113,7 +113,7 @@ TEST(DriveSelect, DriveNotReadyKeepsThePanelOnItsDriveAndDirectory) {
   t.OpenPanels();
   // The right panel lists C:\b while drive C's current directory is the
   // left panel's C:\a.
-  t.st.Panel(2).mode = kPanelList;
+  t.st.Panel(2).mode = PanelMode::kList;
   t.st.Panel(2).drive = 3;
   t.st.Panel(2).path = "C:\\b";
   std::string message;
@@ -128,7 +128,7 @@ TEST(DriveSelect, DriveNotReadyKeepsThePanelOnItsDriveAndDirectory) {
   t.st.KeyScan = ScanAltF(2);  // Alt+F2: the right panel
   DriveSelectKey(t.sh);
   EXPECT_NE(message.find("Error"), std::string::npos);
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
   EXPECT_EQ(t.st.ActivePanel, 1);
   // The right panel went back to the old drive, the left keeps its place.
   EXPECT_EQ(t.st.Panel(2).drive, 3);
@@ -151,7 +151,7 @@ TEST(DriveSelect, OtherPanelGetsTheDriveAndTheHomeDriveStaysCurrent) {
   t.st.KeyScan = ScanAltF(2);
   DriveSelectKey(t.sh);
   EXPECT_EQ(t.st.Panel(2).path, "D:\\");
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
   EXPECT_EQ(t.con.Text(4, 42, 1), "X");
   uint16_t cur = 0;
   uint32_t map = 0;

@@ -33,11 +33,10 @@ int ClassifyPath(Shell& sh, std::string& path) {
   // A root has no entry of its own to find; it exists when its drive can be
   // read.
   if (IsDriveRoot(path)) {
-    const char letter =
-        path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 32) : path[0];
-    if (letter < 'A' || letter > 'Z') return kPathMissing;
+    const int drive = DriveNumber(path[0]);
+    if (drive == 0) return kPathMissing;
     std::string dir;
-    const int rc = sh.sys.DosQCurDir(static_cast<uint16_t>(letter - 'A' + 1), dir);
+    const int rc = sh.sys.DosQCurDir(static_cast<uint16_t>(drive), dir);
     sh.st.LastResult = rc;
     return rc == kNoError ? kPathDirectory : kPathMissing;
   }

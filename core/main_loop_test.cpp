@@ -170,20 +170,20 @@ TEST_F(LoopFixture, APasteArrivesWholeAndSwitchingPanelsKeepsTheLine) {
 
 TEST_F(LoopFixture, CtrlLTurnsTheOtherPanelIntoTheInfoPanelAndBack) {
   Press(kCharCtrlL, kScanL, kShiftCtrl);
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelInfo);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kInfo);
   EXPECT_EQ(t.con.Text(2, 58, 6), " Info ");
   // Tab does not go into an information panel.
   Press(kCharTab, kScanTab);
   EXPECT_EQ(t.st.ActivePanel, 1);
   Press(kCharCtrlL, kScanL, kShiftCtrl);
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
   EXPECT_EQ(t.con.Text(3, 46, 4), "Name");
   EXPECT_EQ(TrimEnd(t.con.Text(4, 42, 13)), t.st.Panel(2).Entry(1).name);
 }
 
 TEST_F(LoopFixture, SortKeysAndDescendingOrder) {
   Press(kCharNone, ScanCtrlF(4));  // Ctrl+F4: by size
-  EXPECT_EQ(P().sortMode, kSortSize);
+  EXPECT_EQ(P().sortMode, SortMode::kSize);
   EXPECT_EQ(P().Entry(3).fileName, "f00.txt");
   EXPECT_EQ(P().Entry(62).fileName, "f59.txt");
   Press(kCharCtrlG, kScanG, kShiftCtrl);  // Ctrl+G, effective at the next reading
@@ -195,7 +195,7 @@ TEST_F(LoopFixture, SortKeysAndDescendingOrder) {
   EXPECT_EQ(P().Entry(3).fileName, "f59.txt");
   EXPECT_EQ(TrimEnd(NameAt(6)), "f59.txt");
   Press(kCharNone, ScanCtrlF(5));  // Ctrl+F5: the directory's own order again
-  EXPECT_EQ(P().sortMode, kSortUnsorted);
+  EXPECT_EQ(P().sortMode, SortMode::kUnsorted);
   EXPECT_EQ(P().Entry(1).fileName, "..");
 }
 
@@ -276,7 +276,7 @@ TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
   wheel(kMouWheelDown, 24, 10);
   EXPECT_EQ(t.st.Panel(1).topIndex, 4);
   Press(kCharCtrlL, kScanL, kShiftCtrl);
-  ASSERT_EQ(t.st.Panel(1).mode, kPanelInfo);
+  ASSERT_EQ(t.st.Panel(1).mode, PanelMode::kInfo);
   wheel(kMouWheelDown, 10, 10);
   EXPECT_EQ(t.st.Panel(1).topIndex, 4);
 }

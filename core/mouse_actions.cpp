@@ -23,7 +23,7 @@ int PanelAtColumn(int col) {
 // information panel).
 bool ActivateByClick(Shell& sh, int panel) {
   if (panel == sh.st.ActivePanel) return true;
-  if (sh.st.Panel(panel).mode == kPanelInfo) return false;
+  if (sh.st.Panel(panel).mode == PanelMode::kInfo) return false;
   SwitchPanels(sh);
   return true;
 }
@@ -131,7 +131,7 @@ void HandleWheel(Shell& sh, int lines) {
   if (st.MouseCol < 1 || st.MouseCol > 80) return;
   const int panel = (st.MouseCol - 1) / 40 + 1;
   PanelState& p = st.Panel(panel);
-  if (p.mode == kPanelInfo) return;
+  if (p.mode == PanelMode::kInfo) return;
   int top = p.topIndex;
   int cursor = p.cursor;
   if (!ScrollListView(p.entryCount(), FileRows(st.ScreenRows), lines, top, cursor)) return;

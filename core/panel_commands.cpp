@@ -12,6 +12,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/startup.h"
+#include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 
@@ -56,15 +57,15 @@ void ToggleInfoPanel(Shell& sh) {
   AppState& st = sh.st;
   const int other = OtherPanel(st);
   PanelState& p = st.Panel(other);
-  if (p.mode == kPanelList || p.mode == kPanelArchive) {
-    if (p.mode == kPanelArchive) p.path = QuitDirectory(p);
-    p.mode = kPanelInfo;
+  if (p.mode == PanelMode::kList || p.mode == PanelMode::kArchive) {
+    if (p.mode == PanelMode::kArchive) p.path = QuitDirectory(p);
+    p.mode = PanelMode::kInfo;
     RefreshInfoPanel(sh, true);
     return;
   }
   {
     const ActivePanelScope scope(st, other);
-    p.mode = kPanelList;
+    p.mode = PanelMode::kList;
     DrawPanelFrame(sh);
     DrawTitle(sh);
   }
@@ -72,12 +73,12 @@ void ToggleInfoPanel(Shell& sh) {
   RedrawOtherPanel(sh);
 }
 
-void SetSortMode(Shell& sh, int mode) {
+void SetSortMode(Shell& sh, SortMode mode) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  if (mode < kSortName || mode > kSortUnsorted) return;
+  if (mode < SortMode::kName || mode > SortMode::kUnsorted) return;
   p.sortMode = mode;
-  if (mode != kSortUnsorted || p.mode != kPanelList) {
+  if (mode != SortMode::kUnsorted || p.mode != PanelMode::kList) {
     ResortEntries(p, st.SortDescending);
   } else {
     // The directory's own order is gone once sorted: read it again, keeping
@@ -121,7 +122,7 @@ void ReLayout(Shell& sh) {
   DrawMenuBar(sh);
   DrawClock(sh);
   for (int panel : {OtherPanel(st), st.ActivePanel}) {
-    if (st.Panel(panel).mode == kPanelInfo) {
+    if (st.Panel(panel).mode == PanelMode::kInfo) {
       RefreshInfoPanel(sh, true);
       continue;
     }
@@ -137,19 +138,11 @@ void ReLayout(Shell& sh) {
 }
 
 void ShowUserScreen(Shell& sh) {
-  Console& con = sh.con;
-  con.ShowUserScreen(true);
+  sh.con.ShowUserScreen(true);
   // Any key or a left press brings the panels back; motion and releases
   // do not.
-  for (;;) {
-    con.WaitInput(60000);
-    KbdKeyInfo key;
-    if (con.KbdCharIn(key, kIoNoWait) == kNoError) break;
-    MouEventInfo ev;
-    con.MouReadEventQue(ev, kIoNoWait);
-    if (ev.fs & kMouButton1) break;
-  }
-  con.ShowUserScreen(false);
+  WaitKeyOrClick(sh, 0);
+  sh.con.ShowUserScreen(false);
 }
 
 void ReReadPanel(Shell& sh) {

@@ -16,7 +16,7 @@ void SwapPanels(Shell& sh);
 void ToggleInfoPanel(Shell& sh);
 // Gives the active panel sort mode `mode` (1 to 5), re-sorts it and redraws
 // it from memory with its cursor bar.
-void SetSortMode(Shell& sh, int mode);
+void SetSortMode(Shell& sh, SortMode mode);
 // Redraws the whole screen for the current ScreenRows, keeping each panel's
 // cursor on the screen (after a resize or a video-mode change).
 void ReLayout(Shell& sh);

@@ -168,12 +168,12 @@ bool CopyListToOtherPanel(Shell& sh) {
   AppState& st = sh.st;
   const PanelState& from = st.Active();
   PanelState& to = st.Panel(OtherPanel(st));
-  if (from.mode != kPanelList || to.mode != kPanelList || to.drive != from.drive ||
+  if (from.mode != PanelMode::kList || to.mode != PanelMode::kList || to.drive != from.drive ||
       to.path != from.path) {
     return false;
   }
   // The directory's own order is gone once the list is sorted.
-  if (to.sortMode == kSortUnsorted && from.sortMode != kSortUnsorted) return false;
+  if (to.sortMode == SortMode::kUnsorted && from.sortMode != SortMode::kUnsorted) return false;
   to.entries = from.entries;
   to.shortNames = from.shortNames;
   to.totalBytes = from.totalBytes;
@@ -194,7 +194,7 @@ void DrawStartPanels(Shell& sh) {
     ShowCursorBar(sh);
     DrawPrompt(sh);
   };
-  if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+  if (st.Panel(OtherPanel(st)).mode == PanelMode::kInfo) {
     // The information panel sums up the whole list.
     DrawPanel(sh, st.ReReadPending, st.HomePanel);
     DrawTitle(sh);
@@ -240,7 +240,7 @@ void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()
   const int lastRow = LastFileRow(st.ScreenRows);
   for (int row = kFirstFileRow; row <= lastRow; ++row) Write(sh, kEmptyRow, row, col, mainAttr);
 
-  const bool rescan = reread && panel.mode == kPanelList;
+  const bool rescan = reread && panel.mode == PanelMode::kList;
   if (rescan) {
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
@@ -304,7 +304,7 @@ void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const bool selected = panel.Entry(panel.cursor).selected & 1;
+  const bool selected = panel.CursorEntry().selected & 1;
   sh.con.VioWrtNAttr(selected ? selectedAttr : attr, 38, Row0(panel.cursorRow),
                      Col0(InteriorColumn(st.ActivePanel)));
 }
@@ -318,7 +318,7 @@ void RemoveCursorBar(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& e = panel.Entry(panel.cursor);
+  const FileEntry& e = panel.CursorEntry();
   const uint8_t attr = RowRepaintAttr(st, panel, e);
   PaintCursorLine(sh, attr, attr);
 }
@@ -327,7 +327,7 @@ void DrawCursorLineText(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  const FileEntry& e = panel.Entry(panel.cursor);
+  const FileEntry& e = panel.CursorEntry();
   Write(sh, FileRowText(e), panel.cursorRow, InteriorColumn(st.ActivePanel), CursorBarAttr(st, e));
 }
 
@@ -336,7 +336,7 @@ void ShowStatusName(Shell& sh) {
   const PanelState& panel = st.Active();
   std::string_view name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount())
-    name = panel.Entry(panel.cursor).name;
+    name = panel.CursorEntry().name;
   Write(sh, Fit(name, 38), st.ScreenRows - 3, InteriorColumn(st.ActivePanel), MainAttr(st));
 }
 
@@ -376,7 +376,7 @@ void EnterActiveDirectory(Shell& sh) {
 
 void RedrawOtherPanel(Shell& sh) {
   AppState& st = sh.st;
-  if (st.Panel(OtherPanel(st)).mode == kPanelInfo) {
+  if (st.Panel(OtherPanel(st)).mode == PanelMode::kInfo) {
     RefreshInfoPanel(sh, true);
     return;
   }
@@ -416,7 +416,7 @@ void ToggleSelection(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
-  FileEntry& e = panel.Entry(panel.cursor);
+  FileEntry& e = panel.CursorEntry();
   if (!(e.selected & 1)) {
     e.selected = 1;
     ++panel.selectedCount;
@@ -465,7 +465,7 @@ void ShowGifSize(Shell& sh, int panel) {
 
 void RefreshInfoPanel(Shell& sh, bool full) {
   const int other = OtherPanel(sh.st);
-  if (sh.st.Panel(other).mode != kPanelInfo) return;
+  if (sh.st.Panel(other).mode != PanelMode::kInfo) return;
   DrawInfoPanel(sh, full ? 1 : 0, other);
 }
 

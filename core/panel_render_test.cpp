@@ -240,8 +240,8 @@ TEST(StartUpScreen, BothPanelsListedAsConfigured) {
   SetHostFileTime(t.box.Path("c/src"), LocalHostTime(2025, 1, 1, 10, 0));
   t.Remap("C=c,H=home,T=/tmp", "c", "home/pandek");
   ASSERT_EQ(StartUp(t.sh), kDone) << t.st.ExitMessage;
-  EXPECT_EQ(t.st.Panel(1).mode, kPanelList);
-  EXPECT_EQ(t.st.Panel(2).mode, kPanelList);
+  EXPECT_EQ(t.st.Panel(1).mode, PanelMode::kList);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
   EXPECT_EQ(t.con.Text(2, 18, 5), " C:\\ ");
   EXPECT_EQ(t.con.Attr(2, 18), MakeAttr(t.st.STROFG, t.st.STROBG));
   EXPECT_EQ(t.con.Attr(2, 58), MakeAttr(t.st.MAINFG, t.st.MAINBG));

@@ -33,7 +33,7 @@ void DrawStartPanel(Shell& sh, int p) {
   AppState& st = sh.st;
   const ActivePanelScope scope(st, p);
   DrawPanelFrame(sh);
-  if (st.Active().mode != kPanelInfo) DrawTitle(sh);
+  if (st.Active().mode != PanelMode::kInfo) DrawTitle(sh);
 }
 
 void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
@@ -42,18 +42,25 @@ void EnterPanelDirectory(Shell& sh, const PanelState& panel) {
   sh.sys.DosChDir(QuitDirectory(panel));
 }
 
-void WriteQuitBatchFile(Shell& sh, const std::string& dir) {
+// Writes the quit batch file; kNoError, or the code of a write that failed
+// (the disk full), after which no part of the file is left: a cut "CD"
+// line would send the shell to another directory.
+int WriteQuitBatchFile(Shell& sh, const std::string& dir) {
   const std::string name = QuitBatchFileName(sh.st.ProgramPath);
   const std::string text = QuitBatchText(dir);
   HFile file = 0;
   uint16_t action = 0;
   if (sh.sys.DosOpen(name, file, action, 0, kFileNormal, kFileCreate | kFileTruncate,
                      kOpenAccessWriteOnly | kOpenShareDenyReadWrite) != kNoError) {
-    return;  // the program ends as usual without it
+    return kNoError;  // the program ends as usual without it
   }
   size_t written = 0;
-  sh.sys.DosWrite(file, text.data(), text.size(), written);
-  sh.sys.DosClose(file);
+  int rc = sh.sys.DosWrite(file, text.data(), text.size(), written);
+  if (rc == kNoError && written != text.size()) rc = kErrorDiskFull;
+  const int closed = sh.sys.DosClose(file);
+  if (rc == kNoError) rc = closed;
+  if (rc != kNoError) sh.sys.DosDelete(name);
+  return rc;
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ std::string QuitBatchFileName(std::string_view programPath) {
 }
 
 std::string QuitDirectory(const PanelState& panel) {
-  if (panel.mode != kPanelArchive) return panel.path;
+  if (panel.mode != PanelMode::kArchive) return panel.path;
   const size_t cut = panel.path.rfind('\\');
   if (cut == std::string::npos) return panel.path;
   std::string dir = panel.path.substr(0, cut);
@@ -133,8 +140,8 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   st.ScreenRows = con.Rows();
 
   if (!st.LWLIST && !st.RWLIST) st.LWLIST = true;
-  st.Panel(1).mode = st.LWLIST ? kPanelList : kPanelInfo;
-  st.Panel(2).mode = st.RWLIST ? kPanelList : kPanelInfo;
+  st.Panel(1).mode = st.LWLIST ? PanelMode::kList : PanelMode::kInfo;
+  st.Panel(2).mode = st.RWLIST ? PanelMode::kList : PanelMode::kInfo;
   st.ActivePanel = st.HomePanel = st.LWLIST ? 1 : 2;
 
   if (!startDirectory.empty()) {
@@ -144,14 +151,14 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
     const char* problem = nullptr;
     if (sys.HostDirectoryToDos(startDirectory, dos) != kNoError) {
       problem = ": no such directory";
-    } else if (!CanEnterDirectory(sh, dos[0] - 'A' + 1, dos)) {
+    } else if (!CanEnterDirectory(sh, DriveNumber(dos[0]), dos)) {
       problem = ": the directory cannot be entered";
     }
     if (problem != nullptr) {
       st.RequestExit(1, "pandek: " + std::string(startDirectory) + problem);
       return 1;
     }
-    st.Active().drive = dos[0] - 'A' + 1;
+    st.Active().drive = DriveNumber(dos[0]);
     st.Active().path = dos;
   }
 
@@ -164,7 +171,7 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   // The state was made afresh above, so cursors, command line and history
   // already stand at their start; only a sort the file left open is set.
   for (PanelState& p : st.panels) {
-    if (p.sortMode == 0) p.sortMode = kSortName;
+    if (p.sortMode == SortMode::kNone) p.sortMode = SortMode::kName;
   }
 
   uint16_t curDrive = 0;
@@ -226,7 +233,7 @@ bool Quit(Shell& sh) {
   // A file list shows the process's current directory, which is what the
   // shell is to continue in.
   std::string dir = QuitDirectory(st.Active());
-  if (st.Active().mode == kPanelList) {
+  if (st.Active().mode == PanelMode::kList) {
     uint16_t drive = 0;
     uint32_t driveMap = 0;
     std::string cur;
@@ -235,13 +242,22 @@ bool Quit(Shell& sh) {
       dir = DrivePath(drive, cur);
     }
   }
-  WriteQuitBatchFile(sh, dir);
+  std::string message = "\n" + std::string(kFarewellLine) + "\n\n";
+  const int rc = WriteQuitBatchFile(sh, dir);
+  if (rc != kNoError) {
+    message +=
+        "pandek: " + QuitBatchFileName(st.ProgramPath) + " could not be written (" +
+        (rc == kErrorDiskFull ? std::string("the disk is full") : "error " + std::to_string(rc)) +
+        ")\n";
+  }
   std::string host;
-  if (sh.sys.DosPathToHost(dir, host) == kNoError) WriteCwdFile(host);
+  if (sh.sys.DosPathToHost(dir, host) == kNoError && !WriteCwdFile(host)) {
+    message += "pandek: the directory could not be left in PANDEK_CWD_FILE\n";
+  }
 
   st.TextAttr = 0x07;
   ClearScreen(con, 0x07);
-  st.RequestExit(0, "\n" + std::string(kFarewellLine) + "\n\n");
+  st.RequestExit(0, message);
   return true;
 }
 

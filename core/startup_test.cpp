@@ -31,13 +31,13 @@ TEST(StartUp, PanelKindsFollowLwlistAndRwlist) {
   struct Case {
     const char* ini;
     int active;
-    int leftMode;
-    int rightMode;
+    PanelMode leftMode;
+    PanelMode rightMode;
   } cases[] = {
-      {"", 1, kPanelList, kPanelInfo},
-      {"LWLIST N\n", 1, kPanelList, kPanelInfo},
-      {"LWLIST N\nRWLIST Y\n", 2, kPanelInfo, kPanelList},
-      {"RWLIST Y\n", 1, kPanelList, kPanelList},
+      {"", 1, PanelMode::kList, PanelMode::kInfo},
+      {"LWLIST N\n", 1, PanelMode::kList, PanelMode::kInfo},
+      {"LWLIST N\nRWLIST Y\n", 2, PanelMode::kInfo, PanelMode::kList},
+      {"RWLIST Y\n", 1, PanelMode::kList, PanelMode::kList},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -55,7 +55,7 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
   EXPECT_EQ(plain.t.st.Panel(1).path, "C:\\");
   EXPECT_EQ(plain.t.st.Panel(2).path, "C:\\");
   EXPECT_EQ(plain.t.st.Panel(1).drive, 3);
-  EXPECT_EQ(plain.t.st.Panel(1).sortMode, kSortName);
+  EXPECT_EQ(plain.t.st.Panel(1).sortMode, SortMode::kName);
   EXPECT_EQ(plain.t.st.CommandColumn, 5);
   // The drive list holds C: and the letter the program home got.
   ASSERT_GE(plain.t.st.DriveCount(), 1);
@@ -63,7 +63,7 @@ TEST(StartUp, PanelsStartInTheCurrentDirectoryOrTheFilesPaths) {
 
   Started paths("LWPATH c:\\work\\\nLWSORT size\n");
   EXPECT_EQ(paths.t.st.Panel(1).path, "C:\\work");
-  EXPECT_EQ(paths.t.st.Panel(1).sortMode, kSortSize);
+  EXPECT_EQ(paths.t.st.Panel(1).sortMode, SortMode::kSize);
   EXPECT_EQ(paths.t.st.Panel(2).path, "C:\\");  // the directory found before panel 1's
   std::string cur;
   paths.t.sys.DosQCurDir(3, cur);
@@ -260,16 +260,32 @@ TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
   EXPECT_EQ(t.con.Text(12, 20, 40), std::string(40, ' '));
 }
 
+// A disk that fills while the batch file is written leaves no part of it:
+// a cut "CD" line would send the shell elsewhere. The failure is said.
+TEST(Quit, ABatchFileThatCannotBeWrittenWholeIsRemovedAndSaid) {
+  Started s("LWPATH C:\\work\n");
+  TestShell& t = s.t;
+  t.box.WriteFile("home/PAND.CMD", "@echo off\r\nCD C:\\old\r\n");
+  t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 1, kErrorDiskFull)});
+  t.con.PushKey('\r', 0x1C);
+  EXPECT_TRUE(Quit(t.sh));
+  EXPECT_EQ(t.st.ExitCode, 0);
+  EXPECT_FALSE(t.box.Exists("home/PAND.CMD"));
+  EXPECT_NE(t.st.ExitMessage.find("PAND.CMD could not be written (the disk is full)"),
+            std::string::npos)
+      << t.st.ExitMessage;
+}
+
 TEST(QuitBatchFile, NameAndArchivePanelDirectory) {
   EXPECT_EQ(QuitBatchFileName("C:\\TOOLS\\PANDEK.EXE"), "C:\\TOOLS\\PAND.CMD");
   EXPECT_EQ(QuitBatchText("D:\\WORK"), "@echo off\r\npandek.exe\r\nD:\r\nCD D:\\WORK\r\n");
   PanelState archive;
-  archive.mode = kPanelArchive;
+  archive.mode = PanelMode::kArchive;
   archive.path = "D:\\WORK\\A.ZIP";
   EXPECT_EQ(QuitDirectory(archive), "D:\\WORK");
   archive.path = "D:\\A.ZIP";
   EXPECT_EQ(QuitDirectory(archive), "D:\\");
-  archive.mode = kPanelList;
+  archive.mode = PanelMode::kList;
   EXPECT_EQ(QuitDirectory(archive), "D:\\A.ZIP");
 }
 

@@ -20,9 +20,13 @@ bool WriteCwdFile(std::string_view hostDirectory) {
   const int fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = regular && ::ftruncate(fd, 0) == 0;
   size_t done = 0;
   if (ok) ok = WriteFully(fd, hostDirectory.data(), hostDirectory.size(), done) == kNoError;
+  // A part of a name would send the shell to another directory; an empty
+  // file leaves it where it is.
+  if (!ok && regular) (void)::ftruncate(fd, 0);
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -74,6 +74,17 @@ std::string Env(const char* name) {
 
 }  // namespace
 
+void InitChildAttributes(posix_spawnattr_t& attr, short flags) {
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(
+      &attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags));
+}
+
 std::string ShellQuote(std::string_view host) {
   bool bare = !host.empty();
   for (char c : host) bare = bare && IsShellSafe(c);
@@ -135,18 +146,8 @@ int Processes::RunAndWait(Console& con, const std::vector<std::string>& argvIn, 
   // from the background.
   if (ownGroup) posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal);
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (ownGroup) {
-    posix_spawnattr_setpgroup(&attr, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setflags(&attr, flags);
+  InitChildAttributes(attr, ownGroup ? POSIX_SPAWN_SETPGROUP : 0);
+  if (ownGroup) posix_spawnattr_setpgroup(&attr, 0);
 
   int err = 0;
   {

@@ -5,6 +5,7 @@
 // Owned by System.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -17,6 +18,12 @@
 #include "platform/system.h"
 
 namespace pdk {
+
+// Spawn attributes for a child of the program: every signal's default
+// action and an empty mask (whatever the program ignores or blocks while
+// it waits), with `flags` (POSIX_SPAWN_SETSID, SETPGROUP ...) added. The
+// caller destroys them after posix_spawn.
+void InitChildAttributes(posix_spawnattr_t& attr, short flags);
 
 // Host bytes quoted for /bin/sh as one word (left bare when nothing in it
 // is special to the shell).

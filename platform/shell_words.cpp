@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/host_error.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -68,15 +69,8 @@ int ExpandShellWords(int cwdFd, std::string_view hostText, std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
   // A session of its own: the shell has no terminal to read or stop on.
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  InitChildAttributes(attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, argv[0], &actions, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);

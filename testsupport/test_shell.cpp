@@ -39,12 +39,12 @@ TestShell::TestShell(const TestShellOptions& o)
   // As start-up leaves them on a console other than the Linux one, with no
   // order from the initialisation file.
   st.CompatKeyboard = true;
-  for (PanelState& p : st.panels) p.sortMode = kSortName;
+  for (PanelState& p : st.panels) p.sortMode = SortMode::kName;
   // Without an open mouse the console drops mouse events.
   con.MouOpen(st.MouseHandle);
   if (o.panels == TestPanels::kOnC) {
     for (PanelState& p : st.panels) {
-      p.mode = kPanelList;
+      p.mode = PanelMode::kList;
       p.drive = 3;
       p.path = "C:\\";
     }
@@ -67,8 +67,8 @@ void TestShell::MakeFile(std::string_view rel, size_t size, int year, int month,
 
 void TestShell::OpenPanels() {
   st.ActivePanel = st.HomePanel = 1;
-  st.Panel(1).mode = kPanelList;
-  st.Panel(2).mode = kPanelInfo;
+  st.Panel(1).mode = PanelMode::kList;
+  st.Panel(2).mode = PanelMode::kInfo;
   DrawPanelFrame(sh);
   ReReadActivePanel(sh);
   DrawInfoPanel(sh, 1, 2);

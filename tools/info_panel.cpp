@@ -15,13 +15,6 @@ namespace {
 
 constexpr uint8_t kYellow = 14;
 
-uint16_t DriveNumber(std::string_view drive) {
-  if (drive.empty()) return 0;
-  char c = drive[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return (c >= 'A' && c <= 'Z') ? static_cast<uint16_t>(c - 'A' + 1) : 0;
-}
-
 // Writes `text` at 1-based (row, col) in `attr`, cut at `lastCol` so that
 // nothing runs over the panel's frame; returns the column after it.
 int Put(Console& con, int row, int col, std::string_view text, uint8_t attr, int lastCol) {
@@ -54,7 +47,7 @@ void PutDriveLine(Shell& sh, int row, int c0, uint64_t bytes, std::string_view l
 
 std::string VolumeLabel(Shell& sh, std::string_view drive) {
   FsInfo info;
-  if (sh.sys.DosQFSInfo(DriveNumber(drive), 2, info) != 0) return {};
+  if (sh.sys.DosQFSInfo(static_cast<uint16_t>(DriveNumber(drive[0])), 2, info) != 0) return {};
   return TrimEnd(info.szVolLabel);
 }
 
@@ -120,7 +113,7 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     // One query gives the size, the free space and the file system's kind;
     // a drive that cannot be queried shows 0 bytes.
     FsAllocate a;
-    const bool queried = sh.sys.DosQFSInfo(DriveNumber(drive), 1, a) == 0;
+    const bool queried = sh.sys.DosQFSInfo(static_cast<uint16_t>(DriveNumber(drive[0])), 1, a) == 0;
     const uint64_t unitBytes = queried ? a.cSectorUnit * a.cbSector : 0;
     PutDriveLine(sh, 8, c0, unitBytes * a.cUnit, "total bytes", drive, text, value);
     PutDriveLine(sh, 9, c0, unitBytes * a.cUnitAvail, "bytes free", drive, text, value);
