@@ -267,7 +267,7 @@ TEST(Quit, ABatchFileThatCannotBeWrittenWholeIsRemovedAndSaid) {
   TestShell& t = s.t;
   t.box.WriteFile("home/PAND.CMD", "@echo off\r\nCD C:\\old\r\n");
   t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 1, kErrorDiskFull)});
-  t.con.PushKey('\r', 0x1C);
+  t.con.PushKey(kCharEnter, kScanEnter);
   EXPECT_TRUE(Quit(t.sh));
   EXPECT_EQ(t.st.ExitCode, 0);
   EXPECT_FALSE(t.box.Exists("home/PAND.CMD"));
