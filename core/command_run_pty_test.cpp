@@ -89,6 +89,11 @@ TEST(CommandRunPty, InterruptKeysAtTheHandoverNeverEndTheProgram) {
   for (int trial = 0; trial < 40; ++trial) {
     SCOPED_TRACE(trial);
     const std::string& key = trial % 2 == 0 ? kPtyCtrlC : kPtyCtrlBackslash;
+    // The last trial's panels back first (raw, and a moment for what the
+    // program writes on its way back), so that is not taken for this
+    // trial's return.
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return !r.pty.SignalKeysOn(); }, kTimeoutMs));
+    r.pty.Pump(20);
     const size_t from = r.pty.Output().size();
     r.Run("sleep 1");
     // An interrupt at the cooked terminal also discards output not yet
@@ -113,7 +118,7 @@ TEST(CommandRunPty, InterruptKeysAtTheHandoverNeverEndTheProgram) {
   }
   // The program still holds the terminal, raw.
   r.pty.Pump(50);
-  EXPECT_FALSE(r.pty.SignalKeysOn());
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return !r.pty.SignalKeysOn(); }, kTimeoutMs));
   EXPECT_TRUE(r.Alive());
 }
 
