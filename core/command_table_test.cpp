@@ -20,27 +20,7 @@ namespace {
 // Panel 1 shows C:\long (".." , "sub" and twenty files), panel 2 shows C:\.
 struct TableFixture {
   TestShell t{{.home = "c/.pandek", .colours = true, .panels = TestPanels::kOnC}};
-  TableFixture() {
-    char name[16];
-    for (int i = 0; i < 20; ++i) {
-      std::snprintf(name, sizeof name, "f%02d.txt", i);
-      t.MakeFile(std::string("c/long/") + name, static_cast<size_t>(i));
-    }
-    t.MakeDir("c/long/sub");
-    t.st.KeepNameCase = true;
-    t.st.Panel(1).path = "C:\\long";
-    t.st.Panel(2).path = "C:\\";
-    t.st.ReReadPending = true;
-    t.con.MouOpen(t.st.MouseHandle);
-    DrawMenuBar(t.sh);
-    for (int p : {2, 1}) {
-      t.st.ActivePanel = p;
-      DrawPanelFrame(t.sh);
-    }
-    DrawKeyBars(t.sh);
-    EnterActiveDirectory(t.sh);
-    DrawStartPanels(t.sh);
-  }
+  TableFixture() { t.OpenLongAndRoot(20); }
   PanelState& P() { return t.st.Active(); }
   bool ScreenShows(std::string_view text) const {
     return t.con.Dump().find(text) != std::string::npos;

@@ -18,26 +18,8 @@ struct LoopFixture : ::testing::Test {
   TestShell t{{.home = "c/.pandek", .colours = true, .panels = TestPanels::kOnC}};
 
   void SetUp() override {
-    char name[16];
-    for (int i = 0; i < 60; ++i) {
-      std::snprintf(name, sizeof name, "f%02d.txt", i);
-      t.MakeFile(std::string("c/long/") + name, static_cast<size_t>(i));
-    }
-    t.MakeDir("c/long/sub");
     t.MakeFile("c/long/sub/inner", 1);
-    t.st.KeepNameCase = true;
-    t.st.Panel(1).path = "C:\\long";
-    t.st.Panel(2).path = "C:\\";
-    t.st.ReReadPending = true;
-    t.con.MouOpen(t.st.MouseHandle);
-    DrawMenuBar(t.sh);
-    for (int p : {2, 1}) {
-      t.st.ActivePanel = p;
-      DrawPanelFrame(t.sh);
-    }
-    DrawKeyBars(t.sh);
-    EnterActiveDirectory(t.sh);
-    DrawStartPanels(t.sh);
+    t.OpenLongAndRoot(60);
   }
   PanelState& P() { return t.st.Active(); }
   // One key through one turn of the loop.

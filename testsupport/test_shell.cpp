@@ -7,6 +7,7 @@
 
 #include "core/directory_scan.h"
 #include "core/panel_render.h"
+#include "core/screen_frame.h"
 #include "platform/cp437.h"
 #include "testsupport/host_files.h"
 #include "tools/info_panel.h"
@@ -136,6 +137,28 @@ std::string CompareGolden(std::string_view name, const std::string& actual) {
     }
   }
   return "files differ";
+}
+
+void TestShell::OpenLongAndRoot(int files) {
+  char name[16];
+  for (int i = 0; i < files; ++i) {
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    MakeFile(std::string("c/long/") + name, static_cast<size_t>(i));
+  }
+  MakeDir("c/long/sub");
+  st.KeepNameCase = true;
+  st.Panel(1).path = "C:\\long";
+  st.Panel(2).path = "C:\\";
+  st.ReReadPending = true;
+  con.MouOpen(st.MouseHandle);
+  DrawMenuBar(sh);
+  for (int p : {2, 1}) {
+    st.ActivePanel = p;
+    DrawPanelFrame(sh);
+  }
+  DrawKeyBars(sh);
+  EnterActiveDirectory(sh);
+  DrawStartPanels(sh);
 }
 
 }  // namespace pdk

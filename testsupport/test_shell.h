@@ -61,6 +61,10 @@ class TestShell {
   // Reads the current directory into the left panel, the right panel showing
   // the information page, and draws both.
   void OpenPanels();
+  // Panel 1 on C:\long (".." , "sub" and `files` files f00.txt ... of 0,
+  // 1, 2 ... bytes), panel 2 on C:\, the whole screen drawn as start-up
+  // draws it; names keep their case and the mouse is open.
+  void OpenLongAndRoot(int files);
   // Makes `dosDir` the current directory of its drive and of the active
   // panel, then reads it into the active panel.
   void ScanInto(std::string_view dosDir);
