@@ -9,67 +9,25 @@
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 #include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
 
 namespace pdk {
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kTimeoutMs = kPtyTimeoutMs;
 
-// A sandbox with drives C: and D:, a drive E: whose root does not exist, a
-// PANDEK.INI that starts in C:\work, and the program running in it.
-struct Running {
-  explicit Running(std::string_view extraIni = "") : options(SandboxedOptions(box)) {
-    std::filesystem::create_directories(C() + "/tmp");
-    std::filesystem::create_directories(C() + "/work/sub/deep");
+// The running program with drives C: and D: and a drive E: whose root does
+// not exist, and C:\work\sub\deep and D:\data made.
+struct Running : RunningPandek {
+  explicit Running(std::string_view extraIni = "") : RunningPandek(extraIni) {
+    std::filesystem::create_directories(Work() + "/sub/deep");
     std::filesystem::create_directories(box.Root() + "/d/data");
-    WriteHostFile(box.Root() + "/home/PANDEK.INI",
-                  "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
-                  "MAINBG 1\nSCBAFG 0\nSCBABG 3\n[STARTUP]\nLWPATH C:\\work\n" +
-                      std::string(extraIni));
     for (auto& [k, v] : options.env) {
       if (k == "PANDEK_DRIVES") {
         v = "C=" + C() + ",D=" + box.Root() + "/d,E=" + box.Root() + "/gone";
       }
     }
   }
-  bool Start() {
-    std::string error;
-    if (!pty.Start(options, error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    return Prompt("C:\\work");
-  }
-  std::string C() const { return box.Root() + "/c"; }
-  // The command-line row.
-  std::string PromptRow() const { return pty.Screen().Text(23, 0, 80); }
-  // Waits until the prompt row shows `path` followed by ">" and `typed`.
-  bool Prompt(std::string_view path, std::string_view typed = "") {
-    const std::string want = std::string(path) + ">" + std::string(typed);
-    const bool ok = pty.WaitUntil(
-        [&] {
-          const std::string row = PromptRow();
-          return row.compare(0, want.size(), want) == 0 &&
-                 row.find_first_not_of(' ', want.size()) == std::string::npos;
-        },
-        kTimeoutMs);
-    if (!ok) ADD_FAILURE() << "prompt " << want << " not shown:\n" << pty.Screen().Dump();
-    return ok;
-  }
-  // Types a command line and Enter.
-  void Run(std::string_view line) {
-    pty.Write(line);
-    pty.Write(kPtyEnter);
-  }
-  // A lone Esc: the decoder takes it as Esc once 50 ms passed without more.
-  void Esc() {
-    pty.Write(kPtyEsc);
-    pty.Pump(120);
-  }
-
-  Sandbox box;
-  PtyOptions options;
-  PtyHarness pty;
 };
 
 TEST(CommandLinePty, DirectoryAndDriveForms) {

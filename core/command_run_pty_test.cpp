@@ -11,70 +11,16 @@
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 #include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kTimeoutMs = kPtyTimeoutMs;
 constexpr std::string_view kEnterAlt = "\x1b[?1049h";
 
-// A sandbox with a PANDEK.INI that starts in C:\work, and the program in it.
-struct Running {
-  explicit Running(std::string_view extraIni = "") : options(SandboxedOptions(box)) {
-    std::filesystem::create_directories(C() + "/tmp");
-    std::filesystem::create_directories(Work());
-    WriteHostFile(box.Root() + "/home/PANDEK.INI",
-                  "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
-                  "MAINBG 1\nSCBAFG 0\nSCBABG 3\n[STARTUP]\nLWPATH C:\\work\n" +
-                      std::string(extraIni));
-  }
-  bool Start() {
-    std::string error;
-    if (!pty.Start(options, error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    return Prompt();
-  }
-  std::string C() const { return box.Root() + "/c"; }
-  std::string Work() const { return C() + "/work"; }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(Work() + "/" + name);
-  }
-  // The command-line row.
-  std::string PromptRow() const { return pty.Screen().Text(pty.Screen().Rows() - 2, 0, 80); }
-  // Waits until the prompt row shows "C:\work>" followed by `typed` only.
-  bool Prompt(std::string_view typed = "") {
-    const std::string want = "C:\\work>" + std::string(typed);
-    const bool ok = pty.WaitUntil(
-        [&] {
-          const std::string row = PromptRow();
-          return pty.Screen().AltScreen() && row.compare(0, want.size(), want) == 0 &&
-                 row.find_first_not_of(' ', want.size()) == std::string::npos;
-        },
-        kTimeoutMs);
-    if (!ok) ADD_FAILURE() << "prompt " << want << " not shown:\n" << pty.Screen().Dump();
-    return ok;
-  }
-  void Run(std::string_view line) {
-    pty.Write(line);
-    pty.Write(kPtyEnter);
-  }
-  // Waits until the program has left its screen to a command that is now
-  // running: the command touches `flag` first.
-  bool CommandRunning(const std::string& flag) {
-    const bool ok =
-        pty.WaitUntil([&] { return Exists(flag) && !pty.Screen().AltScreen(); }, kTimeoutMs);
-    if (!ok) ADD_FAILURE() << "the command did not start:\n" << pty.Screen().Dump();
-    return ok;
-  }
-  bool Alive() { return !pty.WaitExit(0); }
-
-  Sandbox box;
-  PtyOptions options;
-  PtyHarness pty;
-};
+using Running = RunningPandek;
 
 // A command that says it runs and then waits until the test lets it go.
 std::string WaitingCommand(const std::string& started, const std::string& go) {
