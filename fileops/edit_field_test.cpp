@@ -29,13 +29,6 @@ Edited Edit(TestShell& t, const FieldSize& size, std::string text, bool first, b
   return r;
 }
 
-void Key(HeadlessConsole& c, uint8_t scan) {
-  c.PushKey(kCharNone, scan);
-}
-void Enter(HeadlessConsole& c) {
-  c.PushKey(kCharEnter, kScanEnter);
-}
-
 TEST(EditField, EdgeCasesOfAFieldOfItsWidth) {
   struct Case {
     const char* what;
@@ -50,14 +43,14 @@ TEST(EditField, EdgeCasesOfAFieldOfItsWidth) {
       {"first letter replaces", "old.txt", true, true,
        [](HeadlessConsole& c) {
          c.PushText("x");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "x", kFieldEnter, 0},
       {"Right first keeps", "old.txt", true, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanRight);
+         c.PushPcKey(PcKey::kRight);
          c.PushText("x");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "oxld.txt", kFieldEnter, 0},
       {"Esc first empties", "old.txt", true, true,
@@ -66,106 +59,106 @@ TEST(EditField, EdgeCasesOfAFieldOfItsWidth) {
        [](HeadlessConsole& c) {
          c.PushKey(kCharTab, kScanTab);
          c.PushKey(kCharTab, kScanTab);
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "", kFieldEnter, 0},
-      {"Enter first keeps", "old", true, true, [](HeadlessConsole& c) { Enter(c); }, "old",
-       kFieldEnter, 0},
+      {"Enter first keeps", "old", true, true,
+       [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnter); }, "old", kFieldEnter, 0},
       {"full field in insert mode beeps", "abcdefgh", false, true,
        [](HeadlessConsole& c) {
          c.PushText("x");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abcdefgh", kFieldEnter, 1},
       {"full field in overwrite mode replaces", "abcdefgh", false, false,
        [](HeadlessConsole& c) {
          c.PushText("x");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "xbcdefgh", kFieldEnter, 0},
       {"End on a full field stays on the last character", "abcdefgh", false, false,
        [](HeadlessConsole& c) {
-         Key(c, kScanEnd);
+         c.PushPcKey(PcKey::kEnd);
          c.PushText("Z");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abcdefgZ", kFieldEnter, 0},
       {"End behind a shorter text", "abc", false, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanEnd);
+         c.PushPcKey(PcKey::kEnd);
          c.PushText("d");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abcd", kFieldEnter, 0},
       {"Del on the last cell does nothing", "abcdefgh", false, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanEnd);
-         Key(c, kScanDel);
-         Enter(c);
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kDelete);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abcdefgh", kFieldEnter, 0},
       {"Backspace on the first position does nothing", "abc", false, true,
        [](HeadlessConsole& c) {
          c.PushKey(kCharBackspace, kScanBackspace);
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abc", kFieldEnter, 0},
       {"Backspace and Del inside", "abcd", false, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanRight);
-         Key(c, kScanRight);
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kRight);
          c.PushKey(kCharBackspace, kScanBackspace);
-         Key(c, kScanDel);
-         Enter(c);
+         c.PushPcKey(PcKey::kDelete);
+         c.PushPcKey(PcKey::kEnter);
        },
        "ad", kFieldEnter, 0},
       {"Ctrl+End from position 1 empties", "abc", false, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanCtrlEnd);
-         Enter(c);
+         c.PushKey(kCharNone, kScanCtrlEnd);
+         c.PushPcKey(PcKey::kEnter);
        },
        "", kFieldEnter, 0},
       {"Right stops at the last cell", "", false, true,
        [](HeadlessConsole& c) {
-         for (int i = 0; i < 12; ++i) Key(c, kScanRight);
+         for (int i = 0; i < 12; ++i) c.PushPcKey(PcKey::kRight);
          c.PushText("z");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "       z", kFieldEnter, 0},
       {"Home then Ins to overwrite", "abc", false, true,
        [](HeadlessConsole& c) {
-         Key(c, kScanEnd);
-         Key(c, kScanHome);
-         Key(c, kScanIns);
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kHome);
+         c.PushPcKey(PcKey::kInsert);
          c.PushText("X");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "Xbc", kFieldEnter, 0},
-      {"F10 ends with 10", "abc", false, true, [](HeadlessConsole& c) { Key(c, kScanF10); }, "abc",
-       kFieldF10, 0},
+      {"F10 ends with 10", "abc", false, true, [](HeadlessConsole& c) { c.PushPcKey(PcKey::kF10); },
+       "abc", kFieldF10, 0},
       {"characters outside the set are ignored", "", false, true,
        [](HeadlessConsole& c) {
          c.PushText("\xE0\xE1\xA6");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "\xE1", kFieldEnter, 0},
       {"a paste goes in whole", "ab", false, true,
        [](HeadlessConsole& c) {
          c.PushPaste("xyz");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "xyzab", kFieldEnter, 0},
       {"a paste that does not fit is refused whole", "abcde", false, true,
        [](HeadlessConsole& c) {
          c.PushPaste("wxyz");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "abcde", kFieldEnter, 1},
       {"a paste's line end ends nothing", "", false, true,
        [](HeadlessConsole& c) {
          c.PushPaste("ab\r");
          c.PushText("q");
-         Enter(c);
+         c.PushPcKey(PcKey::kEnter);
        },
        "q", kFieldEnter, 1},
   };
@@ -190,8 +183,8 @@ TEST(EditField, HighlightAndTheSwitchesSurviveTheCall) {
       checked = true;
       EXPECT_EQ(con.Text(kRow, kCol, 3), "old");
       EXPECT_EQ(con.Attr(kRow, kCol), 0x17);
-      Key(con, kScanIns);
-      Key(con, kScanF10);
+      con.PushPcKey(PcKey::kInsert);
+      con.PushPcKey(PcKey::kF10);
     });
   });
   EXPECT_TRUE(checked);
@@ -206,7 +199,7 @@ TEST(EditField, TextLongerThanTheCellsScrollsAndKeepsItsEnd) {
   const std::string target(40, 'd');
   bool seen = false;
   const Edited r = Edit(t, FieldSize::HostPath(10), target, false, true, [&](HeadlessConsole& c) {
-    Key(c, kScanEnd);
+    c.PushPcKey(PcKey::kEnd);
     c.PushText("\\x");
     c.SetIdleHook([&](HeadlessConsole& con) {
       if (seen) return;
@@ -217,10 +210,10 @@ TEST(EditField, TextLongerThanTheCellsScrollsAndKeepsItsEnd) {
       int row = 0, col = 0;
       con.VioGetCurPos(row, col);
       EXPECT_EQ(col + 1, kCol + 9);
-      Key(con, kScanHome);
+      con.PushPcKey(PcKey::kHome);
       con.SetIdleHook([](HeadlessConsole& again) {
         EXPECT_EQ(again.Text(kRow, kCol, 10), std::string(10, 'd'));
-        Enter(again);
+        again.PushPcKey(PcKey::kEnter);
         again.SetIdleHook(nullptr);
       });
     });
@@ -235,10 +228,10 @@ TEST(EditField, PathFieldIsFullAtTheHostLimit) {
   const std::string nearlyFull(kHostPathMaxBytes / 2 - 1, '\x82');  // 4092 bytes
   const Edited r =
       Edit(t, FieldSize::HostPath(20), nearlyFull, false, true, [](HeadlessConsole& c) {
-        Key(c, kScanEnd);
+        c.PushPcKey(PcKey::kEnd);
         c.PushText("ab\x82");  // the e acute would be 4096 bytes
         c.PushPaste("cd");
-        Enter(c);
+        c.PushPcKey(PcKey::kEnter);
       });
   EXPECT_EQ(r.text, nearlyFull + "ab");
   EXPECT_EQ(t.con.beeps, 2);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/directory_scan.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
@@ -45,10 +46,6 @@ void Paint(Shell& sh, int choice, uint8_t attr) {
   PaintAttr(sh.con, kButtonRow, b.from, b.to - b.from + 1, attr);
 }
 
-char Upper(uint8_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 // The words of a window 59 cells wide between its frame edges.
 constexpr size_t kInnerWidth = 59;
 constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
@@ -87,8 +84,9 @@ int OverwritePrompt(Shell& sh, std::string_view target) {
       choice = (choice - 1 + step) % 4 + 1;
       Paint(sh, choice, kChosenAttr);
     } else if (!IsExtendedChar(e.key.chChar)) {
+      const char key = AsciiUpper(std::string(1, static_cast<char>(e.key.chChar)))[0];
       for (size_t i = 0; i < kButtons.size(); ++i) {
-        if (Upper(e.key.chChar) == kButtons[i].key) answer = static_cast<int>(i) + 1;
+        if (key == kButtons[i].key) answer = static_cast<int>(i) + 1;
       }
     }
   }

@@ -11,37 +11,31 @@
 namespace pdk {
 namespace {
 
-void Key(HeadlessConsole& c, uint8_t scan) {
-  c.PushKey(kCharNone, scan);
-}
-void Enter(HeadlessConsole& c) {
-  c.PushKey(kCharEnter, kScanEnter);
-}
-
 TEST(OverwritePrompt, KeysClicksAndWrapAround) {
   struct Case {
     const char* what;
     std::function<void(HeadlessConsole&)> feed;
     int expected;
   } cases[] = {
-      {"Enter without moving", [](HeadlessConsole& c) { Enter(c); }, kOverwriteYes},
+      {"Enter without moving", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnter); },
+       kOverwriteYes},
       {"Left from Yes is Cancel",
        [](HeadlessConsole& c) {
-         Key(c, kScanLeft);
-         Enter(c);
+         c.PushPcKey(PcKey::kLeft);
+         c.PushPcKey(PcKey::kEnter);
        },
        kOverwriteCancel},
       {"Right from Cancel is Yes",
        [](HeadlessConsole& c) {
-         for (int i = 0; i < 4; ++i) Key(c, kScanRight);
-         Enter(c);
+         for (int i = 0; i < 4; ++i) c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kEnter);
        },
        kOverwriteYes},
       {"Right twice is Skip",
        [](HeadlessConsole& c) {
-         Key(c, kScanRight);
-         Key(c, kScanRight);
-         Enter(c);
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kEnter);
        },
        kOverwriteSkip},
       {"a", [](HeadlessConsole& c) { c.PushText("a"); }, kOverwriteAll},
@@ -84,11 +78,11 @@ TEST(OverwritePrompt, LongNameKeepsItsEndAndTheBarMoves) {
       EXPECT_NE(c.Text(9, 11, 59).find(" Attention "), std::string::npos);
       EXPECT_EQ(c.Attr(14, 26), 0x3F);
       EXPECT_EQ(c.Attr(14, 32), 0x4F);
-      Key(c, kScanRight);
+      c.PushPcKey(PcKey::kRight);
     } else if (step == 1) {
       EXPECT_EQ(c.Attr(14, 26), 0x4F);
       EXPECT_EQ(c.Attr(14, 36), 0x3F);
-      Enter(c);
+      c.PushPcKey(PcKey::kEnter);
     }
     ++step;
   });
