@@ -1,7 +1,11 @@
 #include "fileops/file_prompts.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -180,6 +184,43 @@ TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(t.con.DumpWithAttributes(), before);
   }
+}
+
+// The platform refuses for real what root would be allowed: a file in a
+// directory the user may not write, deleted by an unprivileged child.
+TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
+  TestShell t;
+  t.MakeDir("c/locked");
+  t.MakeFile("c/locked/f.txt", 1);
+  namespace fs = std::filesystem;
+  for (const std::string& p : {t.Root(), t.DriveC(), t.DriveC() + "/locked"}) {
+    fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  }
+  fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0555));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+        setresuid(nobody, nobody, nobody) != 0) {
+      _exit(2);
+    }
+    bool shown = false;
+    bool asked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      shown = con.Text(11, 34, 12) == "Can't delete" && con.Text(13, 37, 7) == "Error 5";
+      asked = con.Text(12, 25, 31) == "Do you want to delete the File?";
+      con.PushText("y");
+    });
+    const int rc = DeleteOneFile(t.sh, "C:\\locked\\f.txt");
+    _exit(rc == kErrorAccessDenied && shown && !asked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::exists(t.DriveC() + "/locked/f.txt"));
 }
 
 }  // namespace
