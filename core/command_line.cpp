@@ -98,8 +98,7 @@ int CommandWidth(const AppState& st) {
 }
 
 bool FitsCommandLine(std::string_view text) {
-  return text.size() <= kCommandLineMaxChars &&
-         ProgramTextToHost(text).size() <= kCommandLineHostBytes;
+  return FitsHostBytes(text, kCommandLineHostBytes);
 }
 
 void UpdateCommandColumn(AppState& st) {
@@ -145,7 +144,7 @@ void EditCommandLine(Shell& sh) {
     std::string text(1, static_cast<char>(ch));
     // A paste is one piece of text: it goes in whole or not at all.
     const bool whole =
-        !(st.KeyStatus & kKbdPasted) || sh.con.TakePastedText(text, kCommandLineMaxChars);
+        TakeKeyText(sh.con, (st.KeyStatus & kKbdPasted) != 0, kCommandLineMaxChars, text);
     if (!whole || !InsertAtCursor(st, text)) sh.con.DosBeep(800, 250);
   } else if (ch == kCharBackspace) {
     if (pos > 1) {

@@ -445,4 +445,8 @@ void Console::DeviceResized(int rows, int cols) {
   resized_ = true;
 }
 
+bool TakeKeyText(Console& con, bool pasted, size_t limit, std::string& text) {
+  return !pasted || con.TakePastedText(text, limit);
+}
+
 }  // namespace pdk

@@ -299,4 +299,10 @@ class Console {
   std::function<void(const InputTrace&)> tap_;
 };
 
+// The text a key just read brings into a line or field: `text` holds its
+// character; a pasted key brings the whole rest of its paste with it, so a
+// paste goes in whole or not at all. False when the paste held more than
+// `limit` characters (its rest is taken all the same).
+bool TakeKeyText(Console& con, bool pasted, size_t limit, std::string& text);
+
 }  // namespace pdk

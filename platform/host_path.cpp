@@ -186,4 +186,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+bool FitsHostBytes(std::string_view text, size_t maxBytes) {
+  return text.size() <= 3 * maxBytes && ProgramTextToHost(text).size() <= maxBytes;
+}
+
 }  // namespace pdk

@@ -4,6 +4,7 @@
 // directory search and every service that takes or returns a name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ bool ProgramNameToHost(std::string_view name, std::string& host);
 std::string HostTextToProgram(std::string_view host);
 // Program text back to host bytes: escapes decoded, CP437 as UTF-8.
 std::string ProgramTextToHost(std::string_view text);
+// True when program text comes to at most `maxBytes` host bytes. Each host
+// byte comes from at most three characters of program text (an escape), so
+// a longer text is refused before it is converted.
+bool FitsHostBytes(std::string_view text, size_t maxBytes);
 
 // A DOS-form path taken apart: drive letter (0 when none was given),
 // whether it starts at the root, and its components as written ("." and

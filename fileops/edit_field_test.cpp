@@ -1,0 +1,241 @@
+#include "fileops/edit_field.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+constexpr int kRow = 5;  // 1-based cell where the fields begin
+constexpr int kCol = 10;
+
+struct Edited {
+  std::string text;
+  int code = 99;
+  bool first = false;
+  bool insert = true;
+};
+
+Edited Edit(TestShell& t, const FieldSize& size, std::string text, bool first, bool insert,
+            const std::function<void(HeadlessConsole&)>& feed) {
+  PlaceCursor(t.con, kRow, kCol);
+  feed(t.con);
+  Edited r{std::move(text), 99, first, insert};
+  EditField(t.sh, size, r.text, r.code, r.first, r.insert);
+  return r;
+}
+
+TEST(EditField, EdgeCasesOfAFieldOfItsWidth) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool first;
+    bool insert;
+    std::function<void(HeadlessConsole&)> feed;
+    std::string expected;
+    int code;
+    int beeps;
+  } cases[] = {
+      {"first letter replaces", "old.txt", true, true,
+       [](HeadlessConsole& c) {
+         c.PushText("x");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "x", kFieldEnter, 0},
+      {"Right first keeps", "old.txt", true, true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kRight);
+         c.PushText("x");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "oxld.txt", kFieldEnter, 0},
+      {"Esc first empties", "old.txt", true, true,
+       [](HeadlessConsole& c) { c.PushKey(kCharEsc, kScanEsc); }, "", kFieldEsc, 0},
+      {"Tab first empties, then ignored", "old", true, true,
+       [](HeadlessConsole& c) {
+         c.PushKey(kCharTab, kScanTab);
+         c.PushKey(kCharTab, kScanTab);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "", kFieldEnter, 0},
+      {"Enter first keeps", "old", true, true,
+       [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnter); }, "old", kFieldEnter, 0},
+      {"full field in insert mode beeps", "abcdefgh", false, true,
+       [](HeadlessConsole& c) {
+         c.PushText("x");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abcdefgh", kFieldEnter, 1},
+      {"full field in overwrite mode replaces", "abcdefgh", false, false,
+       [](HeadlessConsole& c) {
+         c.PushText("x");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "xbcdefgh", kFieldEnter, 0},
+      {"End on a full field stays on the last character", "abcdefgh", false, false,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText("Z");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abcdefgZ", kFieldEnter, 0},
+      {"End behind a shorter text", "abc", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText("d");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abcd", kFieldEnter, 0},
+      {"Del on the last cell does nothing", "abcdefgh", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kDelete);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abcdefgh", kFieldEnter, 0},
+      {"Backspace on the first position does nothing", "abc", false, true,
+       [](HeadlessConsole& c) {
+         c.PushKey(kCharBackspace, kScanBackspace);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abc", kFieldEnter, 0},
+      {"Backspace and Del inside", "abcd", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kRight);
+         c.PushKey(kCharBackspace, kScanBackspace);
+         c.PushPcKey(PcKey::kDelete);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "ad", kFieldEnter, 0},
+      {"Ctrl+End from position 1 empties", "abc", false, true,
+       [](HeadlessConsole& c) {
+         c.PushKey(kCharNone, kScanCtrlEnd);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "", kFieldEnter, 0},
+      {"Right stops at the last cell", "", false, true,
+       [](HeadlessConsole& c) {
+         for (int i = 0; i < 12; ++i) c.PushPcKey(PcKey::kRight);
+         c.PushText("z");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "       z", kFieldEnter, 0},
+      {"Home then Ins to overwrite", "abc", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kHome);
+         c.PushPcKey(PcKey::kInsert);
+         c.PushText("X");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "Xbc", kFieldEnter, 0},
+      {"F10 ends with 10", "abc", false, true, [](HeadlessConsole& c) { c.PushPcKey(PcKey::kF10); },
+       "abc", kFieldF10, 0},
+      {"characters outside the set are ignored", "", false, true,
+       [](HeadlessConsole& c) {
+         c.PushText("\xE0\xE1\xA6");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "\xE1", kFieldEnter, 0},
+      {"a paste goes in whole", "ab", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPaste("xyz");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "xyzab", kFieldEnter, 0},
+      {"a paste that does not fit is refused whole", "abcde", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPaste("wxyz");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abcde", kFieldEnter, 1},
+      {"a paste's line end ends nothing", "", false, true,
+       [](HeadlessConsole& c) {
+         c.PushPaste("ab\r");
+         c.PushText("q");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "q", kFieldEnter, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    const Edited r = Edit(t, FieldSize::Fixed(8), c.text, c.first, c.insert, c.feed);
+    EXPECT_EQ(r.text, c.expected);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(t.con.beeps, c.beeps);
+    EXPECT_FALSE(r.first);
+  }
+}
+
+TEST(EditField, HighlightAndTheSwitchesSurviveTheCall) {
+  TestShell t;
+  SetTestColours(t.st);
+  bool checked = false;
+  const Edited r = Edit(t, FieldSize::Fixed(8), "old", true, true, [&](HeadlessConsole& c) {
+    c.SetIdleHook([&](HeadlessConsole& con) {
+      if (checked) return;
+      checked = true;
+      EXPECT_EQ(con.Text(kRow, kCol, 3), "old");
+      EXPECT_EQ(con.Attr(kRow, kCol), 0x17);
+      con.PushPcKey(PcKey::kInsert);
+      con.PushPcKey(PcKey::kF10);
+    });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(r.code, kFieldF10);
+  EXPECT_FALSE(r.first);
+  EXPECT_FALSE(r.insert);
+  EXPECT_EQ(t.con.Attr(kRow, kCol), MakeAttr(t.st.STROFG, t.st.STROBG));
+}
+
+TEST(EditField, TextLongerThanTheCellsScrollsAndKeepsItsEnd) {
+  TestShell t;
+  const std::string target(40, 'd');
+  bool seen = false;
+  const Edited r = Edit(t, FieldSize::HostPath(10), target, false, true, [&](HeadlessConsole& c) {
+    c.PushPcKey(PcKey::kEnd);
+    c.PushText("\\x");
+    c.SetIdleHook([&](HeadlessConsole& con) {
+      if (seen) return;
+      seen = true;
+      // The view shows the end; the cells beside the field are untouched.
+      EXPECT_EQ(con.Text(kRow, kCol, 10), "ddddddd\\x ");
+      EXPECT_EQ(con.Text(kRow, kCol + 10, 1), " ");
+      int row = 0, col = 0;
+      con.VioGetCurPos(row, col);
+      EXPECT_EQ(col + 1, kCol + 9);
+      con.PushPcKey(PcKey::kHome);
+      con.SetIdleHook([](HeadlessConsole& again) {
+        EXPECT_EQ(again.Text(kRow, kCol, 10), std::string(10, 'd'));
+        again.PushPcKey(PcKey::kEnter);
+        again.SetIdleHook(nullptr);
+      });
+    });
+  });
+  EXPECT_EQ(r.text, target + "\\x");
+  EXPECT_EQ(t.con.beeps, 0);
+}
+
+TEST(EditField, PathFieldIsFullAtTheHostLimit) {
+  TestShell t;
+  // 0x82 (e acute) is two bytes in host form.
+  const std::string nearlyFull(kHostPathMaxBytes / 2 - 1, '\x82');  // 4092 bytes
+  const Edited r =
+      Edit(t, FieldSize::HostPath(20), nearlyFull, false, true, [](HeadlessConsole& c) {
+        c.PushPcKey(PcKey::kEnd);
+        c.PushText("ab\x82");  // the e acute would be 4096 bytes
+        c.PushPaste("cd");
+        c.PushPcKey(PcKey::kEnter);
+      });
+  EXPECT_EQ(r.text, nearlyFull + "ab");
+  EXPECT_EQ(t.con.beeps, 2);
+}
+
+}  // namespace
+}  // namespace pdk

@@ -1,0 +1,29 @@
+// The two small dialogs the copy, move and delete commands share: what to
+// do with a target that exists, and the deletion of one file with its
+// read-only question and its error messages.
+#pragma once
+
+#include <string_view>
+
+#include "core/shell.h"
+
+namespace pdk {
+
+// OverwritePrompt answers.
+inline constexpr int kOverwriteYes = 1;
+inline constexpr int kOverwriteAll = 2;
+inline constexpr int kOverwriteSkip = 3;
+inline constexpr int kOverwriteCancel = 4;
+
+// Asks in a window whether the existing `target` is to be overwritten:
+// Y, A, S, C (or Esc), Enter on the highlighted button (Left and Right move
+// it round), or a click on a word. Pasted keys answer nothing.
+int OverwritePrompt(Shell& sh, std::string_view target);
+
+// Deletes the file `name`. A read-only file is deleted after the user says
+// Yes (its attributes cleared first, and written back when the delete still
+// fails); any other refusal is shown as "Can't delete" with its code.
+// Returns 0 or the error code of the last attempt.
+int DeleteOneFile(Shell& sh, std::string_view name);
+
+}  // namespace pdk
