@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/host_path.h"
+#include "platform/system.h"
 
 namespace pdk {
 namespace {
@@ -46,7 +47,78 @@ bool IsStorableName(std::string_view name) {
   return ProgramNameToHost(name, host);
 }
 
+// The names of the subdirectories of the current directory, in the listing's
+// order; links are described to be left out, everything else is told by the
+// directory entry.
+bool ListSubdirectories(System& sys, std::vector<std::string>& dirs) {
+  dirs.clear();
+  HDir dir = kHdirCreate;
+  std::vector<FoundName> names;
+  if (sys.DosFindNames("*.*", dir, kFindAll, names) != kNoError) return false;
+  std::vector<uint32_t> unknown;
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    if (!names[i].typeKnown) unknown.push_back(i);
+  }
+  std::vector<FileFindBuf> bufs;
+  std::vector<char> described;
+  if (!unknown.empty()) sys.DosFindDescribe(dir, unknown, bufs, described);
+  sys.DosFindClose(dir);
+  size_t next = 0;  // the next index into `unknown`
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    bool isDir = (names[i].attributes & kFileDirectory) != 0;
+    if (!names[i].typeKnown) {
+      const size_t k = next++;
+      isDir = k < described.size() && described[k] && !bufs[k].link &&
+              (bufs[k].attrFile & kFileDirectory) != 0;
+    }
+    if (isDir && !names[i].name.empty() && names[i].name[0] != '.') dirs.push_back(names[i].name);
+  }
+  return true;
+}
+
+struct TreeScan {
+  System& sys;
+  const std::function<void(std::string_view)>& shown;
+  std::vector<TreeLine>& lines;
+
+  // Walks the directory `path` (full DOS form, ending without "\" except at
+  // the root), which is current, then makes it current again for the caller.
+  void Walk(const std::string& path, int level) {
+    std::vector<std::string> dirs;
+    if (!ListSubdirectories(sys, dirs)) return;
+    const std::string prefix = path.ends_with('\\') ? path : path + '\\';
+    for (const std::string& name : dirs) {
+      lines.push_back({name, level});
+      if (shown) shown(name);
+      const std::string child = prefix + name;
+      if (sys.DosChDir(child) != kNoError) continue;
+      FileSystemId fs;
+      if (sys.QueryFileSystem(child, fs) == kNoError && !fs.virtualFs) Walk(child, level + 1);
+      if (sys.DosChDir(path) != kNoError) return;
+    }
+  }
+};
+
 }  // namespace
+
+std::vector<TreeLine> ScanDirectoryTree(System& sys,
+                                        const std::function<void(std::string_view)>& shown) {
+  std::vector<TreeLine> lines;
+  uint16_t drive = 0;
+  uint32_t map = 0;
+  if (sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return lines;
+  const std::string letter(1, static_cast<char>('A' + drive - 1));
+  std::string saved;
+  if (sys.DosQCurDir(drive, saved) != kNoError) return lines;
+  const std::string root = letter + ":\\";
+  FileSystemId fs;
+  if (sys.DosChDir(root) == kNoError && sys.QueryFileSystem(root, fs) == kNoError &&
+      !fs.virtualFs) {
+    TreeScan{sys, shown, lines}.Walk(root, 0);
+  }
+  sys.DosChDir(root + saved);
+  return lines;
+}
 
 std::optional<std::string> WriteTreeCache(const std::vector<TreeLine>& lines) {
   std::string out;

@@ -23,12 +23,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pdk {
+
+class System;
 
 inline constexpr size_t kTreeRecordSize = 68;
 inline constexpr size_t kTreeNameBytes = 64;
@@ -65,5 +68,15 @@ size_t TreeNameOrdinal(const std::vector<TreeLine>& lines, size_t index);
 // whose record-held text is `stored`; nothing when none matches.
 std::optional<std::string> ResolveTreeName(const std::vector<std::string>& listed,
                                            std::string_view stored, size_t ordinal);
+
+// The tree of the current drive, scanned from its root depth first: the
+// subdirectories of each directory in the order the file system lists them,
+// leaving out names that begin with "." and links (no walk goes through one).
+// A directory that cannot be entered or listed, or that is a mount point of
+// a virtual file system, keeps its line but not its subtree. `shown` gets
+// each directory's name as the scan reaches it. The drive's current
+// directory is the same afterwards.
+std::vector<TreeLine> ScanDirectoryTree(System& sys,
+                                        const std::function<void(std::string_view)>& shown = {});
 
 }  // namespace pdk

@@ -1,8 +1,16 @@
 #include "tools/directory_tree.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <set>
+
+#include "platform/system.h"
+#include "testsupport/sandbox.h"
 
 namespace pdk {
 namespace {
@@ -19,8 +27,7 @@ std::string Record(int parent, int level, std::string_view name) {
 }
 
 // \Work, \Work\src, \Work\src\old, \Work\doc, \Games
-const std::vector<TreeLine> kTree = {
-    {"Work", 0}, {"src", 1}, {"old", 2}, {"doc", 1}, {"Games", 0}};
+const std::vector<TreeLine> kTree = {{"Work", 0}, {"src", 1}, {"old", 2}, {"doc", 1}, {"Games", 0}};
 
 TEST(DirectoryTree, CacheHoldsTheRecordsAndReadsBackToTheSameLines) {
   const std::optional<std::string> bytes = WriteTreeCache(kTree);
@@ -105,6 +112,61 @@ TEST(DirectoryTree, LongNameReadBackLeadsToTheRightDirectory) {
   EXPECT_EQ(ResolveTreeName(listed, (*back)[3].name, TreeNameOrdinal(*back, 3)), second);
   EXPECT_EQ(ResolveTreeName({"x"}, (*back)[2].name, TreeNameOrdinal(*back, 2)), "x");
   EXPECT_EQ(ResolveTreeName({"other"}, (*back)[1].name, 0), std::nullopt);
+}
+
+std::set<std::string> Paths(const std::vector<TreeLine>& lines) {
+  std::set<std::string> paths;
+  for (size_t i = 0; i < lines.size(); ++i) paths.insert(TreeLinePath(lines, i));
+  return paths;
+}
+
+TEST(DirectoryTree, ScanFindsEveryDirectoryButNoLinkDotNameOrVirtualFileSystem) {
+  Sandbox box;
+  for (const char* d : {"c/Work/src/old", "c/Work/doc", "c/Games", "c/.hidden/in", "c/start"}) {
+    box.MakeDir(d);
+  }
+  box.WriteFile("c/Work/file", "x");
+  ASSERT_EQ(symlink("../Games", box.Path("c/Work/link").c_str()), 0);
+  auto sys = box.MakeSystem("C=c,P=/proc", "c/start");
+  std::vector<std::string> shown;
+  const auto lines = ScanDirectoryTree(*sys, [&](std::string_view n) { shown.emplace_back(n); });
+  EXPECT_EQ(Paths(lines), (std::set<std::string>{"\\Work", "\\Work\\src", "\\Work\\src\\old",
+                                                 "\\Work\\doc", "\\Games", "\\start"}));
+  ASSERT_EQ(shown.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(shown[i], lines[i].name);
+  EXPECT_EQ(ReadTreeCache(*WriteTreeCache(lines)), lines);
+  std::string cwd;
+  ASSERT_EQ(sys->DosQCurDir(3, cwd), 0);
+  EXPECT_EQ(cwd, "start");
+  // A drive on a virtual file system has no tree.
+  ASSERT_EQ(sys->DosSelectDisk(16), 0);
+  EXPECT_TRUE(ScanDirectoryTree(*sys).empty());
+}
+
+// Root enters every directory, so the scan runs in a child as an
+// unprivileged user.
+TEST(DirectoryTree, ScanSkipsWhatItCannotEnterOrList) {
+  Sandbox box;
+  for (const char* d : {"c/shut/inner", "c/blind/inner", "c/open/inner"}) box.MakeDir(d);
+  for (const char* d : {"", "c", "c/open", "c/open/inner"}) {
+    ASSERT_EQ(chmod(box.Path(d).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod(box.Path("c/shut").c_str(), 0), 0);
+  ASSERT_EQ(chmod(box.Path("c/blind").c_str(), 0311), 0);  // enterable, not listable
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    auto sys = box.MakeSystem("C=c", "c");
+    const auto paths = Paths(ScanDirectoryTree(*sys));
+    _exit(paths == std::set<std::string>{"\\shut", "\\blind", "\\open", "\\open\\inner"} ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(box.Path("c/shut").c_str(), 0755);
+  chmod(box.Path("c/blind").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
