@@ -294,8 +294,6 @@ class ActivePanelScope {
   ~ActivePanelScope() { st_.ActivePanel = saved_; }
   ActivePanelScope(const ActivePanelScope&) = delete;
   ActivePanelScope& operator=(const ActivePanelScope&) = delete;
-  // The panel that was active when the guard was made.
-  int Saved() const { return saved_; }
 
  private:
   AppState& st_;

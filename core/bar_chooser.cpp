@@ -45,8 +45,7 @@ class Chooser {
       if (IsKey(key, back)) {
         MoveTo(current_ <= 1 ? (list_.wrap || current_ == 0 ? list_.count : 1) : current_ - 1);
       } else if (IsKey(key, ahead)) {
-        MoveTo(current_ >= list_.count ? (list_.wrap || current_ == 0 ? 1 : list_.count)
-                                       : current_ + 1);
+        MoveTo(current_ >= list_.count ? (list_.wrap ? 1 : list_.count) : current_ + 1);
       } else if (list_.homeEnd && IsKey(key, kScanHome)) {
         MoveTo(1);
       } else if (list_.homeEnd && IsKey(key, kScanEnd)) {

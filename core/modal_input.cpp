@@ -6,8 +6,10 @@
 
 namespace pdk {
 
-ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, int64_t& lastPressMs,
-                          int& lastPressRow, int& lastPressCol) {
+namespace {
+
+// One mouse record of the console as a modal event (1-based cell).
+ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, AppState& st) {
   ModalEvent e;
   e.kind = ModalKind::kMouse;
   e.row = ev.row + 1;
@@ -28,15 +30,19 @@ ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, int64_t& lastPr
   } else {
     e.action = MouseAction::kRelease;
   }
-  if (e.IsLeftClick()) {
-    e.doubleClick =
-        e.row == lastPressRow && e.col == lastPressCol && nowMs - lastPressMs < kDoubleClickMs;
-    // A third press starts a new pair.
-    lastPressMs = e.doubleClick ? nowMs - 2 * kDoubleClickMs : nowMs;
-    lastPressRow = e.row;
-    lastPressCol = e.col;
-  }
+  if (e.IsLeftClick()) e.doubleClick = NoteLeftPress(st, nowMs, e.row, e.col);
   return e;
+}
+
+}  // namespace
+
+bool NoteLeftPress(AppState& st, int64_t nowMs, int row, int col) {
+  const bool isDouble = row == st.LastClickRow && col == st.LastClickCol &&
+                        nowMs - st.LastClickTimeMs < kDoubleClickMs;
+  st.LastClickTimeMs = isDouble ? nowMs - 2 * kDoubleClickMs : nowMs;
+  st.LastClickRow = row;
+  st.LastClickCol = col;
+  return isDouble;
 }
 
 ModalEvent PollModalEvent(Shell& sh) {
@@ -51,8 +57,7 @@ ModalEvent PollModalEvent(Shell& sh) {
   MouEventInfo ev;
   sh.con.MouReadEventQue(ev, kIoNoWait);
   if (ev.fs == 0 && ev.time == 0) return e;
-  return MouseEventFrom(ev, sh.clock.MonotonicMs(), sh.st.LastClickTimeMs, sh.st.LastClickRow,
-                        sh.st.LastClickCol);
+  return MouseEventFrom(ev, sh.clock.MonotonicMs(), sh.st);
 }
 
 ModalEvent ReadModalEvent(Shell& sh, int64_t untilMs) {

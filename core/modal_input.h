@@ -41,6 +41,11 @@ struct ModalEvent {
   bool IsLeftClick() const {
     return kind == ModalKind::kMouse && action == MouseAction::kPress && button == 1;
   }
+  // The left button pressed, or held in a motion.
+  bool IsLeftButton() const {
+    return IsLeftClick() ||
+           (kind == ModalKind::kMouse && action == MouseAction::kDrag && button == 1);
+  }
   bool IsRightClick() const {
     return kind == ModalKind::kMouse && action == MouseAction::kPress && button == 2;
   }
@@ -60,10 +65,10 @@ ModalEvent ReadModalEvent(Shell& sh, int64_t untilMs = -1);
 // The same reader without waiting: kind kNone when nothing is queued.
 ModalEvent PollModalEvent(Shell& sh);
 
-// Turns one mouse record of the console into a modal event (1-based cell);
-// `lastPress*` remember the previous left press for the double click and
-// are updated by a left press.
-ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, int64_t& lastPressMs,
-                          int& lastPressRow, int& lastPressCol);
+// Records a left press at the 1-based (row, col) in LastClickTimeMs,
+// LastClickRow and LastClickCol; true when it completes a double click with
+// the press before it (a third press then starts a new pair). The main
+// loop's clicks and every modal window's follow this one rule.
+bool NoteLeftPress(AppState& st, int64_t nowMs, int row, int col);
 
 }  // namespace pdk

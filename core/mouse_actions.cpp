@@ -99,17 +99,10 @@ void HandleLeftClick(Shell& sh, bool drag) {
   if (!ActivateByClick(sh, panel)) return;
   CursorToVisible(sh, index);
   if (drag) return;
-  const int64_t now = sh.clock.MonotonicMs();
-  if (row == st.LastClickRow && col == st.LastClickCol &&
-      now - st.LastClickTimeMs < kDoubleClickMs) {
+  if (NoteLeftPress(st, sh.clock.MonotonicMs(), row, col)) {
     st.KeyChar = kCharEnter;
     st.KeyScan = kScanEnter;
-    st.LastClickTimeMs = -1000000;  // a third press starts a new pair
-    return;
   }
-  st.LastClickTimeMs = now;
-  st.LastClickRow = row;
-  st.LastClickCol = col;
 }
 
 void HandleRightClick(Shell& sh) {

@@ -99,9 +99,7 @@ void WaitKeyOrClick(Shell& sh, int n) {
   }
   for (;;) {
     const ModalEvent e = ReadModalEvent(sh);
-    if (e.IsKey() || e.IsLeftClick() ||
-        (e.kind == ModalKind::kMouse && e.action == MouseAction::kDrag && e.button == 1))
-      return;
+    if (e.IsKey() || e.IsLeftButton()) return;
   }
 }
 

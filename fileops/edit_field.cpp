@@ -4,6 +4,7 @@
 
 #include "core/modal_input.h"
 #include "lib/screen_helpers.h"
+#include "lib/trim.h"
 #include "platform/host_path.h"
 
 namespace pdk {
@@ -20,15 +21,11 @@ bool Accepted(uint8_t ch) {
   return (ch >= kCharSpace && ch <= kLastAccented) || ch == kCharSharpS;
 }
 
-void TrimBlanks(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-}
-
 class Field {
  public:
   Field(Shell& sh, const FieldSize& size, std::string& text)
       : sh_(sh), size_(size), text_(text), max_(std::max<size_t>(size.maxChars, 1)) {
-    TrimBlanks(text_);
+    text_ = TrimEnd(text_);
     sh.con.VioGetCurPos(row_, col_);  // 0-based
   }
 
@@ -89,7 +86,7 @@ class Field {
     } else {
       t.replace(pos_, std::min(s.size(), t.size() - pos_), s);
     }
-    TrimBlanks(t);
+    t = TrimEnd(t);
     if (t.size() > max_) return false;
     if (size_.maxHostBytes != 0 && !FitsHostBytes(t, size_.maxHostBytes)) return false;
     text_ = std::move(t);
@@ -97,7 +94,7 @@ class Field {
     return true;
   }
 
-  void Finish() { TrimBlanks(text_); }
+  void Finish() { text_ = TrimEnd(text_); }
 
  private:
   // The view follows the cursor.

@@ -46,10 +46,6 @@ void PaintAttr(Console& con, int row, int col, int count, uint8_t attr) {
   con.VioWrtNAttr(attr, count, row - 1, col - 1);
 }
 
-void FillChars(Console& con, int row, int col, int count, uint8_t ch) {
-  con.VioWrtNChar(ch, count, row - 1, col - 1);
-}
-
 void ClearScreen(Console& con, uint8_t attr) {
   con.VioScrollUp(0, 0, con.Rows() - 1, con.Cols() - 1, con.Rows(), Cell{' ', attr});
   con.VioSetCurPos(0, 0);
@@ -57,12 +53,6 @@ void ClearScreen(Console& con, uint8_t attr) {
 
 void PlaceCursor(Console& con, int row, int col) {
   con.VioSetCurPos(row - 1, col - 1);
-}
-
-std::string ReadText(const Console& con, int row, int col, int len) {
-  std::string text;
-  con.VioReadCharStr(text, len, row - 1, col - 1);
-  return text;
 }
 
 void SaveScreenRect(const Console& con, int top, int left, int bottom, int right,

@@ -40,18 +40,15 @@ void DrawFrame(Console& con, int top, int left, int bottom, int right, int fg, i
 
 // Text at a 1-based (row, col), as windows and screens are described.
 // WriteText keeps the cells' colours, WriteTextAttr sets them, PaintAttr
-// recolours `count` cells, FillChars writes `count` copies of `ch`. Text is
-// CP437 and clipped at the screen's right edge.
+// recolours `count` cells. Text is CP437 and clipped at the screen's right
+// edge.
 void WriteText(Console& con, int row, int col, std::string_view text);
 void WriteTextAttr(Console& con, int row, int col, std::string_view text, uint8_t attr);
 void PaintAttr(Console& con, int row, int col, int count, uint8_t attr);
-void FillChars(Console& con, int row, int col, int count, uint8_t ch);
 // Blanks the whole screen in `attr` and puts the cursor on the first cell.
 void ClearScreen(Console& con, uint8_t attr);
 // Puts the text cursor on a 1-based (row, col).
 void PlaceCursor(Console& con, int row, int col);
-// The `len` characters from a 1-based (row, col).
-std::string ReadText(const Console& con, int row, int col, int len);
 
 // Reads the stretch from (top, left) to (bottom, right), 1-based, in reading
 // order over full screen rows into `buffer`. A range that starts before the

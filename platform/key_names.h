@@ -39,11 +39,6 @@ inline constexpr uint8_t kCharSpace = 0x20;
 // The house glyph: the escape mark of the program's form of a name.
 inline constexpr uint8_t kCharHouse = 0x7F;
 
-// The character of Ctrl with `letter` ('A' to 'Z').
-constexpr uint8_t CtrlChar(char letter) {
-  return static_cast<uint8_t>(letter & 0x1F);
-}
-
 // Scan codes of the main block (US layout).
 inline constexpr uint8_t kScanEsc = 0x01;
 inline constexpr uint8_t kScan1 = 0x02;
@@ -92,12 +87,9 @@ inline constexpr uint8_t kScanCtrlF12 = 0x8A;
 inline constexpr uint8_t kScanAltF11 = 0x8B;
 inline constexpr uint8_t kScanAltF12 = 0x8C;
 
-// Function key n (1 to 10) alone, with Shift, with Ctrl, with Alt.
+// Function key n (1 to 10) alone, with Ctrl, with Alt.
 constexpr uint8_t ScanF(int n) {
   return static_cast<uint8_t>(kScanF1 + n - 1);
-}
-constexpr uint8_t ScanShiftF(int n) {
-  return static_cast<uint8_t>(kScanShiftF1 + n - 1);
 }
 constexpr uint8_t ScanCtrlF(int n) {
   return static_cast<uint8_t>(kScanCtrlF1 + n - 1);
