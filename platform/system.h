@@ -82,6 +82,9 @@ inline constexpr uint16_t kFileExisted = 1;
 inline constexpr uint16_t kFileCreated = 2;
 inline constexpr uint16_t kFileTruncated = 3;
 
+// DosOpenReplace flags.
+inline constexpr uint16_t kReplaceKeepHardLinks = 0x0001;
+
 // DosChgFilePtr move methods.
 inline constexpr uint16_t kFileBegin = 0;
 inline constexpr uint16_t kFileCurrent = 1;
@@ -307,11 +310,38 @@ class System {
   // zeros; 5 unless it was opened for writing.
   int DosNewSize(HFile file, uint64_t size);
   int DosClose(HFile file);
+  // The replacing write: a handle for the whole new contents of `name`,
+  // written beside it (an unnamed temporary file, or a temporary 8.3 name
+  // in the same directory) while `name` keeps what it holds. Before any
+  // byte is written it refuses as a replacing DosOpen does: 5 for a
+  // read-only target or one that is not a regular file, 32 for a target the
+  // program holds open (so also the open source of a copy under another
+  // form of its name or a hard link of it), 112 without room for
+  // `initialSize` beside the old contents, 206 for a long new name on a
+  // drive of 8.3 names. A symbolic link is replaced through: the file it
+  // leads to gets the new contents. An existing target's permission bits,
+  // owner, group and extended attributes carry over. With
+  // kReplaceKeepHardLinks a target with several hard links is rewritten in
+  // place instead (after the room check), so every link sees the new text.
+  // Write with DosWrite, set times with DosSetFileInfo, then
+  // DosCommitReplace; a DosClose without a commit removes the temporary
+  // file and leaves the target as it was.
+  int DosOpenReplace(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
+                     uint16_t attribute, uint16_t flags = 0);
+  // Applies `attribute` (when given, as DosSetFileMode would) to the new
+  // contents, puts them in the target's place in one rename and closes the
+  // handle. On any failure the target is as it was and the handle closed.
+  int DosCommitReplace(HFile file, const uint16_t* attribute = nullptr);
   // Deletes a file (a link itself, never its target); 5 for a directory or a
   // read-only file, 32 while the program holds it open.
   int DosDelete(std::string_view name);
   // Renames; never replaces an existing target (80).
   int DosMove(std::string_view oldName, std::string_view newName);
+  // Renames over an existing file in one step (a new name is renamed as
+  // DosMove does): the old target is gone only when the rename happened.
+  // 5 when the existing target is read-only or a directory, 32 while the
+  // program holds it open.
+  int DosMoveReplace(std::string_view oldName, std::string_view newName);
   int DosMkDir(std::string_view name);
   int DosRmDir(std::string_view name);
   // Level 1 only.
