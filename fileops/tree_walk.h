@@ -1,0 +1,59 @@
+// The walk over a directory tree that the copy, move and delete commands
+// share: the current directory's subdirectories and files, each level
+// entered by a checked change of directory and left by the way it came.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shell.h"
+
+namespace pdk {
+
+// Command modes of the copy, move and delete commands.
+enum class CopyMode { kCopy = 1, kMove = 2, kDelete = 3 };
+
+// Result codes of the copy, move and delete operations; any other positive
+// value is the system's code of the failed call, already reported.
+inline constexpr int kOpDone = 0;
+inline constexpr int kOpNothingDone = -1;
+inline constexpr int kOpSkipped = -3;
+inline constexpr int kOpCancelled = -4;
+inline constexpr int kOpSourceOpenFailed = 555;
+
+// What ListDirectory finds in the current directory, in the order the file
+// system lists them. A link is a file here, whatever it leads to.
+struct DirectoryList {
+  std::vector<std::string> subdirectories;
+  std::vector<std::string> files;
+};
+int ListDirectory(Shell& sh, DirectoryList& list);
+
+// One file of a copy or move: source name in the current directory, target
+// path, and the level's overwrite-all switch. Returns a result code.
+using ItemStep =
+    std::function<int(std::string_view source, std::string_view target, bool& overwriteAll)>;
+
+// Where a copy or move walk puts what it finds.
+struct WalkTarget {
+  std::string target;          // the target text T
+  bool targetIsDrive = false;  // T is a drive ("D:")
+  size_t prefix = 0;           // length of the start directory's parent path
+};
+
+// Walks the current directory's tree: in kCopy and kMove every file goes
+// through `step` into the matching directory below the target (made when
+// missing), in kDelete every file is deleted with DeleteOneFile; the
+// subdirectories follow, and in kMove and kDelete each is removed once
+// emptied. Returns a result code (kOpCancelled ends the whole walk).
+int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);
+
+// Deletes the directory `name` of the current directory with its whole
+// tree and then the directory itself. Returns 0 or the code of the failed
+// removal of `name` (not yet reported: the caller says "Can't delete").
+int DeleteDirectoryTree(Shell& sh, std::string_view name);
+
+}  // namespace pdk
