@@ -1,6 +1,10 @@
 #include "fileops/delete_command.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -115,21 +119,33 @@ TEST(DeleteCommand, TheQuestionThenTheEntry) {
   }
 }
 
-TEST(DeleteCommand, AReadOnlyEntryIsAskedAboutFirst) {
-  for (const char* answer : {"y", "n"}) {
-    SCOPED_TRACE(answer);
-    PanelFixture f([](PanelFixture& f) {
+TEST(DeleteCommand, AReadOnlyFileIsAskedAboutOnce) {
+  struct Case {
+    const char* what;
+    bool marked;  // read-only when the panel was read
+    const char* answer;
+    const char* title;
+  } cases[] = {
+      {"marked, yes", true, "y", "Attention"},
+      {"marked, no", true, "n", "Attention"},
+      // Read-only only since the panel was read: the refusal asks.
+      {"found on the attempt", false, "y", "Warning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelFixture f([&](PanelFixture& f) {
       WriteHostFile(f.Long("ro.txt"), "r");
-      f.t.sys.DosSetFileMode("C:\\long\\ro.txt", kFileReadOnly);
+      if (c.marked) f.t.sys.DosSetFileMode("C:\\long\\ro.txt", kFileReadOnly);
     });
+    if (!c.marked) f.t.sys.DosSetFileMode("C:\\long\\ro.txt", kFileReadOnly);
     f.CursorOn("ro.txt");
-    f.Answer({"y", answer});
-    EXPECT_EQ(DeleteCommand(f.t.sh), 0);  // No to this question is no failure
+    f.Answer({"y", c.answer});
+    EXPECT_EQ(DeleteCommand(f.t.sh), 0);  // No to the first question is no failure
     ASSERT_EQ(f.screens.size(), 2u);
-    EXPECT_NE(f.screens[1].find("Attention"), std::string::npos);
-    EXPECT_TRUE(f.Saw("ro.txt is marked 'read only'"));
-    EXPECT_EQ(f.Exists("ro.txt"), answer[0] == 'n');
-    if (answer[0] == 'n') {
+    EXPECT_NE(f.screens[1].find(c.title), std::string::npos) << f.screens[1];
+    EXPECT_NE(f.screens[1].find("ro.txt is marked 'read only'"), std::string::npos);
+    EXPECT_EQ(f.Exists("ro.txt"), c.answer[0] == 'n');
+    if (c.answer[0] == 'n') {
       uint16_t attributes = 0;
       f.t.sys.DosQFileMode("C:\\long\\ro.txt", attributes);
       EXPECT_EQ(attributes & kFileReadOnly, kFileReadOnly);
@@ -170,6 +186,35 @@ TEST(DeleteCommand, FailedDirectoriesSayWhy) {
     EXPECT_EQ(static_cast<int>(at - last.rfind('\n', at)), c.col);
     EXPECT_TRUE(f.Exists("sub"));
   }
+}
+
+// An empty directory in a directory the user may not write: refused with
+// 5, which is no "Directory not empty!". Run as an unprivileged user.
+TEST(DeleteCommand, AnEmptyDirectoryRefusedIsNotCalledNotEmpty) {
+  PanelFixture f;
+  for (const std::string& p : {f.t.Root(), f.t.DriveC()}) chmod(p.c_str(), 0755);
+  chmod(f.Long("").c_str(), 0555);
+  f.CursorOn("sub");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+        setresuid(nobody, nobody, nobody) != 0) {
+      _exit(2);
+    }
+    f.Answer({"y", " "});
+    const int rc = DeleteCommand(f.t.sh);
+    const bool ok =
+        rc == 1 && f.Saw("Can't delete") && f.Saw("Error 5") && !f.Saw("Directory not empty!");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(f.Long("").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(f.Exists("sub"));
 }
 
 TEST(DeleteCommand, ASelectionShowsEachNameAndEscStopsAfterTheCurrentEntry) {
