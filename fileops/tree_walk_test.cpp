@@ -312,6 +312,24 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   EXPECT_TRUE(again.Saw("Can't enter C:\\nothere"));
 }
 
+// A target directory that cannot be made is said once; nothing of the
+// level or below is tried.
+TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
+  Write("t/a.txt", "a");
+  Write("t/sub/b.txt", "b");
+  In("C:\\t");
+  Answers answers{{" "}};
+  answers.Install(t);
+  TestStep step{t.sh};
+  EXPECT_EQ(
+      WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
+      kErrorPathNotFound);
+  EXPECT_EQ(answers.seen.size(), 1u);
+  EXPECT_TRUE(answers.Saw("Can't create the directory C:\\none\\t"));
+  EXPECT_EQ(step.calls, 0);
+  EXPECT_EQ(Here(), "t");
+}
+
 TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
   const std::vector<std::string> names = {"with blank", "quo\"te's",     "semi;colon", "$(touch x)",
                                           "new\nline",  "bytes\xff\xfe", " lead"};
