@@ -1,5 +1,6 @@
 #include "fileops/tree_walk.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -157,13 +158,14 @@ TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
   std::sort(list.files.begin(), list.files.end());
   EXPECT_EQ(list.subdirectories, (std::vector<std::string>{".git", "sub"}));
   EXPECT_EQ(list.files, (std::vector<std::string>{"a.txt", "dead", "out", "pipe", "zero"}));
-  // Lists of any length.
-  for (int i = 0; i < 1500; ++i) Write("big/f" + std::to_string(i), "");
-  for (int i = 0; i < 300; ++i) fs::create_directory(C("big/d" + std::to_string(i)));
+  // Lists of any length: past 1024 files and 256 directories.
+  fs::create_directory(C("big"));
+  for (int i = 0; i < 1025; ++i) close(open(C("big/f" + std::to_string(i)).c_str(), O_CREAT, 0644));
+  for (int i = 0; i < 257; ++i) mkdir(C("big/d" + std::to_string(i)).c_str(), 0755);
   In("C:\\big");
   ASSERT_EQ(ListDirectory(t.sh, list), kNoError);
-  EXPECT_EQ(list.files.size(), 1500u);
-  EXPECT_EQ(list.subdirectories.size(), 300u);
+  EXPECT_EQ(list.files.size(), 1025u);
+  EXPECT_EQ(list.subdirectories.size(), 257u);
 }
 
 TEST_F(WalkFixture, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
