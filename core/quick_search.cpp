@@ -16,8 +16,8 @@ namespace pdk {
 namespace {
 
 constexpr int kMaxSearch = 25;
-constexpr int kFirstLetterScan = 0x10;  // Q
-constexpr int kLastLetterScan = 0x32;   // M
+constexpr int kFirstLetterScan = kScanQ;
+constexpr int kLastLetterScan = kScanM;
 constexpr std::string_view kLetterKeys = "QWERTYUIOP    ASDFGHJKL    #ZXCVBNM";
 constexpr std::string_view kDigitKeys = "1234567890";
 
