@@ -109,7 +109,12 @@ void SelectGroupKey(Shell& sh) {
   AppState& st = sh.st;
   if (SelectGroup(sh, st.KeyChar == '+') != kNothingDone) {
     RedrawFromMemory(sh);
-    ShowSelectionSummary(sh);
+    // With nothing left selected the status line names the entry again.
+    if (st.Active().selectedCount > 0) {
+      ShowSelectionSummary(sh);
+    } else {
+      ShowStatusName(sh);
+    }
   }
   st.KeyChar = kCharNone;
 }
