@@ -88,9 +88,7 @@ void QuitOrClearCommandLine(Shell& sh) {
 // Every row of the panels' keys, in the order they are tried. Rows without
 // an action belong to commands still to come; their keys do nothing yet.
 constexpr CommandRow kCommandTable[] = {
-    {.name = "Alt+letter quick search",
-     .condition = QuickSearchApplies,
-     .action = QuickSearchKey},
+    {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .action = QuickSearchKey},
     {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .action = InsAction},
     {.name = "F11 Files menu", .scans = {kScanF11}},
     {.name = "F12 Commands menu", .scans = {kScanF12}},

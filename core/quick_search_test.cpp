@@ -28,8 +28,8 @@ struct SearchFixture {
     t.st.Panel(1).sortMode = SortMode::kName;
     t.con.MouOpen(t.st.MouseHandle);
     t.OpenPanels();
-    EXPECT_EQ(t.FileNames(),
-              (std::vector<std::string>{"bdir", "abc.txt", "abd.txt", "b1.txt", "b2.txt", "cat.txt"}));
+    EXPECT_EQ(t.FileNames(), (std::vector<std::string>{"bdir", "abc.txt", "abd.txt", "b1.txt",
+                                                       "b2.txt", "cat.txt"}));
   }
   PanelState& P() { return t.st.Active(); }
   // The letters the window echoes (its middle row, inside the frame).
@@ -41,11 +41,11 @@ TEST(QuickSearch, StartCharacterOfEachAltKey) {
   const struct {
     int scan;
     char c;
-  } cases[] = {{kScanQ, 'Q'},          {kScanP, 'P'},         {kScanLeftBracket, ' '},
-               {kScanEnter, ' '},      {kScanA, 'A'},         {kScanL, 'L'},
-               {kScanSemicolon, ' '},  {kScanBackslash, '#'}, {kScanZ, 'Z'},
-               {kScanM, 'M'},          {kScanAlt1, '1'},      {kScanAlt0, '0'},
-               {kScanAlt1 - 1, ' '},   {kScanQ - 1, ' '}};
+  } cases[] = {{kScanQ, 'Q'},         {kScanP, 'P'},         {kScanLeftBracket, ' '},
+               {kScanEnter, ' '},     {kScanA, 'A'},         {kScanL, 'L'},
+               {kScanSemicolon, ' '}, {kScanBackslash, '#'}, {kScanZ, 'Z'},
+               {kScanM, 'M'},         {kScanAlt1, '1'},      {kScanAlt0, '0'},
+               {kScanAlt1 - 1, ' '},  {kScanQ - 1, ' '}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scan);
     EXPECT_EQ(QuickSearchStartChar(c.scan), c.c);

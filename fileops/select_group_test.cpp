@@ -53,8 +53,8 @@ TEST(SelectGroup, PatternsTable) {
       {"REP*X.DOC", {"rep1.doc", "repx.doc"}},
       {"rep*.doc*", {"rep1.doc", "repx.doc", "report.docx"}},
       {"*.TXT*", {"ALPHA.TXT", "a.txt", "ALPHA.TXT.BAK", "\x8Erger.txt"}},
-      {"?.txt", {}},              // "?" is no wildcard
-      {"\x84*.*", {}},            // umlauts are not folded
+      {"?.txt", {}},    // "?" is no wildcard
+      {"\x84*.*", {}},  // umlauts are not folded
       {"\x8E*.*", {"\x8Erger.txt"}},
       {"*", {}},  // no "."
   };
@@ -92,7 +92,8 @@ TEST(SelectGroup, SelectingTwiceAndUnselectingKeepTheTotals) {
 // panel redrawn from memory.
 TEST(SelectGroup, KeypadPlusAndMinusThroughTheDialog) {
   TestShell t{{.colours = true}};
-  for (const char* name : {"one.txt", "two.txt", "three.doc"}) t.MakeFile(std::string("c/") + name, 5);
+  for (const char* name : {"one.txt", "two.txt", "three.doc"})
+    t.MakeFile(std::string("c/") + name, 5);
   t.st.KeepNameCase = true;
   t.con.MouOpen(t.st.MouseHandle);
   t.OpenPanels();
@@ -109,11 +110,12 @@ TEST(SelectGroup, KeypadPlusAndMinusThroughTheDialog) {
     int64_t selected;
   } steps[] = {
       {"keypad + with a pattern", '+', kScanPadPlus, " Select ", 34, "select files", "*.txt", 2},
-      {"keypad - left with Esc", '-', kScanPadMinus, " UnSelect ", 33, "unselect files", nullptr, 2},
+      {"keypad - left with Esc", '-', kScanPadMinus, " UnSelect ", 33, "unselect files", nullptr,
+       2},
       {"keypad - with an empty pattern", '-', kScanPadMinus, " UnSelect ", 33, "unselect files",
        "\x08", 2},
-      {"keypad - with the proposed pattern", '-', kScanPadMinus, " UnSelect ", 33,
-       "unselect files", "", 0},
+      {"keypad - with the proposed pattern", '-', kScanPadMinus, " UnSelect ", 33, "unselect files",
+       "", 0},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -137,7 +139,9 @@ TEST(SelectGroup, KeypadPlusAndMinusThroughTheDialog) {
     EXPECT_EQ(t.st.Active().selectedCount, s.selected);
     EXPECT_EQ(t.st.CommandLine, "");  // the "+" and "-" were not typed
     EXPECT_EQ(t.st.Active().entryCount(), 3);
-    if (s.selected > 0) EXPECT_EQ(TrimBoth(t.con.Text(22, 2, 38)), "10 bytes in 2 selected files");
+    if (s.selected > 0) {
+      EXPECT_EQ(TrimBoth(t.con.Text(22, 2, 38)), "10 bytes in 2 selected files");
+    }
   }
   // Everything unselected again: below the clock's row the screen is as
   // it was before, the status line naming the entry under the bar.

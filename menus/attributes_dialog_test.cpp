@@ -220,9 +220,9 @@ TEST(AttributesDialog, ARefusedChangeIsShownAndTheEntryKeepsWhatTheFileSystemKep
   f.t.ScanInto("C:\\ram");
   f.CursorOn("s.txt");
   const uint16_t before = f.P().CursorEntry().attributes;
-  f.Space();    // hidden: ramfs keeps no extended attributes
+  f.Space();  // hidden: ramfs keeps no extended attributes
   f.Down(2);
-  f.Space();    // read only: the permission bits take it
+  f.Space();  // read only: the permission bits take it
   f.Enter();
   std::string message;
   f.t.con.SetIdleHook([&](HeadlessConsole& con) {

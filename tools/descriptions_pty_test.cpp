@@ -28,12 +28,11 @@ void DescriptionFollowsCtrlI(bool kitty, const std::string& ctrlI) {
   // "..", FILES.BBS, readme.txt: two lines down is the described file.
   p.pty.Write(kPtyDown);
   p.pty.Write(kPtyDown);
-  ASSERT_TRUE(p.pty.WaitUntil([&] { return vt.Text(17, 42, 15) == "Read this first"; },
-                              kPtyTimeoutMs))
+  ASSERT_TRUE(
+      p.pty.WaitUntil([&] { return vt.Text(17, 42, 15) == "Read this first"; }, kPtyTimeoutMs))
       << vt.Dump();
   p.pty.Write(ctrlI);
-  ASSERT_TRUE(p.pty.WaitUntil([&] { return TrimEnd(vt.Text(17, 42, 36)).empty(); },
-                              kPtyTimeoutMs))
+  ASSERT_TRUE(p.pty.WaitUntil([&] { return TrimEnd(vt.Text(17, 42, 36)).empty(); }, kPtyTimeoutMs))
       << vt.Dump();
   // Tab is no Ctrl+I: the display stays off over the next moves.
   auto waitStatus = [&](std::string_view name) {
@@ -49,7 +48,8 @@ void DescriptionFollowsCtrlI(bool kitty, const std::string& ctrlI) {
 }
 
 TEST(DescriptionsPty, CtrlIInAKittyTerminal) {
-  DescriptionFollowsCtrlI(true, KittyKey(kKittyLeftCtrl, kKittyCtrl) + KittyKey(kKittyI, kKittyCtrl) +
+  DescriptionFollowsCtrlI(true, KittyKey(kKittyLeftCtrl, kKittyCtrl) +
+                                    KittyKey(kKittyI, kKittyCtrl) +
                                     KittyKey(kKittyLeftCtrl, kKittyPlain, kKittyRelease));
 }
 

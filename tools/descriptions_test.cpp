@@ -32,7 +32,9 @@ TEST(Descriptions, LineOfAFile) {
     SCOPED_TRACE(c.line);
     std::string description;
     EXPECT_EQ(DescriptionFromLine(c.line, c.key, description), c.matches);
-    if (c.matches) EXPECT_EQ(description, c.description);
+    if (c.matches) {
+      EXPECT_EQ(description, c.description);
+    }
   }
 }
 
@@ -45,10 +47,15 @@ struct DescFixture {
     for (int i = 0; eighty.size() < 80; ++i) eighty += static_cast<char>('a' + i % 26);
     t.box.WriteFile("c/files.bbs",
                     "README.TXT  Read this first\r\n"
-                    "LONG.TXT " + eighty + "\r\n"
-                    "HUGE.TXT " + std::string(200, 'h') + "\r\n"
-                    "\xC3\x84RGER.TXT  \xC3\x84rger \xC3\xBC" "ber \xC3\x96l\r\n"
-                    "readme.txt a later line does not count\r\n");
+                    "LONG.TXT " +
+                        eighty +
+                        "\r\n"
+                        "HUGE.TXT " +
+                        std::string(200, 'h') +
+                        "\r\n"
+                        "\xC3\x84RGER.TXT  \xC3\x84rger \xC3\xBC"
+                        "ber \xC3\x96l\r\n"
+                        "readme.txt a later line does not count\r\n");
     for (const char* name : {"readme.txt", "long.txt", "huge.txt", "\xC3\xA4rger.txt"}) {
       t.box.WriteFile(std::string("c/") + name, "x");
     }
@@ -75,7 +82,7 @@ struct DescFixture {
 TEST(Descriptions, FollowTheCursorFromALowerCaseUtf8List) {
   DescFixture f;
   ASSERT_EQ(f.t.FileNames(), (std::vector<std::string>{"files.bbs", "huge.txt", "long.txt",
-                                                        "readme.txt", "\x84rger.txt"}));
+                                                       "readme.txt", "\x84rger.txt"}));
   f.t.con.PushKey(kCharTab, kScanTab, kShiftCtrl);
   MainLoopTurn(f.t.sh);
   EXPECT_TRUE(f.t.st.ShowDescriptions);
@@ -90,7 +97,10 @@ TEST(Descriptions, FollowTheCursorFromALowerCaseUtf8List) {
       {"huge.txt", std::vector<std::string>(5, std::string(36, 'h'))},  // 180 of 200
       {"long.txt", {f.eighty.substr(0, 36), f.eighty.substr(36, 36), f.eighty.substr(72), "", ""}},
       {"readme.txt", {"Read this first", "", "", "", ""}},
-      {"\x84rger.txt", {"\x8Erger \x81" "ber \x99l", "", "", "", ""}},
+      {"\x84rger.txt",
+       {"\x8Erger \x81"
+        "ber \x99l",
+        "", "", "", ""}},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.entry);
