@@ -31,9 +31,11 @@ bool OtherIsInfo(const AppState& st) {
   return st.Panel(OtherPanel(st)).mode == PanelMode::kInfo;
 }
 
-// The stored name of the active panel's description file, or empty.
+// The stored name of the active panel's description file, or empty. An
+// archive's members are not files of the current directory.
 std::string DescriptionFileName(const AppState& st) {
   const PanelState& p = st.Active();
+  if (p.mode != PanelMode::kList) return {};
   for (int i = 1; i <= p.entryCount(); ++i) {
     if (p.Entry(i).attributes & kFileDirectory) continue;
     const std::string name = EntryFileName(p, i);

@@ -129,6 +129,13 @@ TEST(Descriptions, WithoutAListTheInformationPanelIsNotTouched) {
   for (int r = 18; r <= 22; ++r) f.t.con.VioWrtCharStr("marked", r - 1, 42);
   ShowDescription(f.t.sh);
   for (int r = 18; r <= 22; ++r) EXPECT_EQ(f.t.con.Text(r, 43, 6), "marked");
+  // An archive's member list is no list of the directory's files, even
+  // beside a FILES.BBS of the directory that holds the archive.
+  f.t.ScanInto("C:\\");
+  f.P().mode = PanelMode::kArchive;
+  f.P().cursor = 4;  // readme.txt
+  ShowDescription(f.t.sh);
+  for (int r = 18; r <= 22; ++r) EXPECT_EQ(f.t.con.Text(r, 43, 6), "marked");
 }
 
 TEST(Descriptions, OnTheRightPanelTheAreaIsOnTheLeft) {
