@@ -10,6 +10,8 @@
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
+#include "lib/text_encoding.h"
+#include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 
@@ -41,6 +43,27 @@ constexpr uint64_t kSearchLimit = 16 << 20;
 bool IsLineEndByte(char c) {
   return c == '\r' || c == '\n';
 }
+
+// Whether a file that begins with `bytes` may be UTF-8: every character
+// decodes, the last one perhaps cut off where the bytes stop before the
+// file's end.
+bool MayBeUtf8(std::string_view bytes, bool atEnd) {
+  for (size_t pos = 0; pos < bytes.size();) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(bytes, pos, cp);
+    if (len < 0 || (len == 0 && atEnd)) return false;
+    if (len == 0) break;
+    pos += static_cast<size_t>(len);
+  }
+  return true;
+}
+
+// How pieces become rows: decoded from UTF-8 (a piece that is not valid
+// UTF-8 stays as it is), and wrapped.
+struct PieceForm {
+  bool utf8 = false;
+  bool wrap = false;
+};
 
 // One row of the table: a piece of a line of at most 256 characters (tabs
 // expanded), or in wrap mode one part of such a piece.
@@ -89,7 +112,7 @@ void AddPiece(std::vector<ViewRow>& rows, uint64_t start, uint64_t next, std::st
 // from wherever the cutting starts, as long as it starts at a piece, so
 // forward and backward loads agree. `atEnd`: the file ends with `buf`, so
 // its last text ends a piece without a line end.
-void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, bool wrap,
+void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, PieceForm form,
                std::vector<ViewRow>& rows) {
   size_t pos = 0;
   while (pos < limit && pos < buf.size()) {
@@ -107,7 +130,9 @@ void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, 
     } else {
       break;
     }
-    AddPiece(rows, offset + pos, offset + next, ExpandTabs(buf.substr(pos, end - pos)), wrap);
+    const std::string_view raw = buf.substr(pos, end - pos);
+    const std::string text = form.utf8 ? TextFileToCp437(raw) : std::string(raw);
+    AddPiece(rows, offset + pos, offset + next, ExpandTabs(text), form.wrap);
     pos = next;
   }
 }
@@ -173,6 +198,7 @@ class Viewer {
   uint64_t fileSize_ = std::numeric_limits<uint64_t>::max();  // as of the last load
   int column_ = 1;
   bool wrap_ = false;
+  bool utf8_ = false;    // the file's start is valid UTF-8
   bool failed_ = false;  // a load could not open the file
 };
 
@@ -232,7 +258,9 @@ bool Viewer::LoadForward() {
   if (!Read(end_, want, buf)) return false;
   const bool atEnd = buf.size() < want || end_ + buf.size() >= fileSize_;
   std::vector<ViewRow> more;
-  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd, wrap_, more);
+  // The file's start tells whether it is UTF-8 text.
+  if (end_ == 0) utf8_ = MayBeUtf8(buf, atEnd);
+  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd, {utf8_, wrap_}, more);
   if (more.empty()) return false;
   if (rows_.empty()) begin_ = more.front().start;
   rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
@@ -264,7 +292,7 @@ bool Viewer::LoadBackward() {
   if (!Read(from, want, buf)) return false;
   std::vector<ViewRow> more;
   CutPieces(buf, from, static_cast<size_t>(std::min<uint64_t>(stop - from, buf.size())),
-            buf.size() < want, wrap_, more);
+            buf.size() < want, {utf8_, wrap_}, more);
   if (more.empty()) return false;
   const bool wasEmpty = rows_.empty();
   top_ += more.size();

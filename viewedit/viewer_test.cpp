@@ -130,22 +130,42 @@ TEST(ViewFile, ShowsLinesAsTheFileHoldsThem) {
        {kScanCtrlPgDn, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft,
         kScanCtrlRight, kScanRight},
        {long600.substr(176, 80), long600.substr(432, 80), "", ""}},
+      {"a UTF-8 file is shown in the program's characters",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\n10 \xE2\x82\xAC\n",
+       {},
+       {"Gr\x81\xE1"
+        "e",
+        "10 \x7F"
+        "E2\x7F"
+        "82\x7F"
+        "AC",
+        ""}},
+      {"any other file byte for byte",
+       "Gr\x81\xE1"
+       "e\n\xC3\xBC\n",
+       {},
+       {"Gr\x81\xE1"
+        "e",
+        "\xC3\xBC", ""}},
       {"Ctrl+Left, Left and Ctrl+PgUp move back",
        long600,
        {kScanCtrlRight, kScanRight, kScanCtrlLeft, kScanRight, kScanRight, kScanLeft},
        {long600.substr(2, 80), long600.substr(258, 80), long600.substr(514, 80)}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ViewerRun v;
-    v.t.box.WriteFile("c/f.txt", c.content);
-    v.View("f.txt", c.keys, [&](size_t pressed) {
-      if (pressed < c.keys.size()) return;
-      for (size_t r = 0; r < c.rows.size(); ++r) {
-        EXPECT_EQ(v.Row(static_cast<int>(r)), Padded(c.rows[r])) << "row " << r;
-      }
-    });
-  }
+  for (int screenRows : {25, 60, 100})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(screenRows);
+      ViewerRun v(screenRows);
+      v.t.box.WriteFile("c/f.txt", c.content);
+      v.View("f.txt", c.keys, [&](size_t pressed) {
+        if (pressed < c.keys.size()) return;
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+          EXPECT_EQ(v.Row(static_cast<int>(r)), Padded(c.rows[r])) << "row " << r;
+        }
+      });
+    }
 }
 
 TEST(ViewFile, WrappedPartsAreMarkedBeyondTheScreen) {
@@ -270,22 +290,29 @@ TEST(ViewFile, AFileWithoutLineEndsIsCutIntoPiecesOf256) {
     content += block;
   }
   content.resize(20000);
-  ViewerRun v;
-  v.t.box.WriteFile("c/flat.txt", content);
-  const int shown = v.TextRows();
-  std::vector<uint8_t> keys = {kScanEnd, kScanHome};
-  keys.insert(keys.end(), 40, kScanDown);
-  v.View("flat.txt", keys, [&](size_t pressed) {
-    if (pressed == 1) {
-      EXPECT_EQ(v.Row(shown - 1), Padded("#00078" + std::string(26, '.')));
-      EXPECT_EQ(v.Row(shown - 2), Padded("#00077" + std::string(74, '.')));
-    }
-    if (pressed == keys.size()) {
-      // Forty rows down, across the chunks: piece 40 on top.
-      EXPECT_EQ(v.Row(0).substr(0, 6), "#00040");
-      EXPECT_EQ(v.Row(shown - 1).substr(0, 6), "#000" + std::to_string(40 + shown - 1));
-    }
-  });
+  for (int screenRows : {25, 60}) {
+    SCOPED_TRACE(screenRows);
+    ViewerRun v(screenRows);
+    v.t.box.WriteFile("c/flat.txt", content);
+    const int shown = v.TextRows();
+    std::vector<uint8_t> keys = {kScanEnd, kScanHome};
+    keys.insert(keys.end(), 40, kScanDown);
+    v.View("flat.txt", keys, [&](size_t pressed) {
+      if (pressed == 1) {
+        EXPECT_EQ(v.Row(shown - 1), Padded("#00078" + std::string(26, '.')));
+        EXPECT_EQ(v.Row(shown - 2), Padded("#00077" + std::string(74, '.')));
+      }
+      if (pressed == keys.size()) {
+        // Forty rows down across the chunks, or as far as the last screen.
+        const int top = std::min(40, 79 - shown);
+        for (int r : {0, shown - 1}) {
+          char want[16];
+          std::snprintf(want, sizeof want, "#%05d", top + r);
+          EXPECT_EQ(v.Row(r).substr(0, 6), want);
+        }
+      }
+    });
+  }
 }
 
 TEST(ViewFile, ALineAcrossAChunkBoundaryIsOneLine) {
