@@ -61,6 +61,7 @@ void MakeTextFile(const std::string& path, uint64_t size) {
 }
 
 struct Figures {
+  double startMs = -1;  // pandek: from its start to the panels
   double firstMs = -1;
   double endMs = -1;
   long peakKb = -1;
@@ -78,6 +79,7 @@ Figures MeasurePandek(const Sandbox& box, const std::string& name, std::string_v
   PtyHarness pty;
   PtyOptions options = SandboxedOptions(box);
   std::string error;
+  const double started = NowMs();
   if (!pty.Start(options, error)) {
     std::fprintf(stderr, "pandek: %s\n", error.c_str());
     return f;
@@ -89,6 +91,7 @@ Figures MeasurePandek(const Sandbox& box, const std::string& name, std::string_v
     std::fprintf(stderr, "pandek: no panels\n%s\n", pty.Screen().Dump().c_str());
     return f;
   }
+  f.startMs = NowMs() - started;
   pty.Pump(200);
   double from = NowMs();
   pty.Write(kF3);
@@ -198,7 +201,7 @@ int Main(int argc, char** argv) {
   kib += std::string(1024 - smallEnd.size() - kib.size() - 1, '.') + "\n" + smallEnd;
   small.WriteFile("c/small.txt", kib);
 
-  std::vector<double> pFirst, pEnd, lFirst, lEnd;
+  std::vector<double> pStart, pFirst, pEnd, lFirst, lEnd;
   std::vector<long> pPeak, lPeak, sPeak;
   for (int round = 0; round < kRounds; ++round) {
     const Figures p = MeasurePandek(big, "big.txt", kFirstLine, kLastLine);
@@ -209,6 +212,7 @@ int Main(int argc, char** argv) {
         "%.1f ms peak %ld kB; pandek on 1 KiB peak %ld kB\n",
         round + 1, p.firstMs, p.endMs, p.peakKb, l.firstMs, l.endMs, l.peakKb, s.peakKb);
     std::fflush(stdout);
+    pStart.push_back(p.startMs);
     pFirst.push_back(p.firstMs);
     pEnd.push_back(p.endMs);
     pPeak.push_back(p.peakKb);
@@ -218,6 +222,7 @@ int Main(int argc, char** argv) {
     sPeak.push_back(s.peakKb);
   }
   std::filesystem::remove(bigPath);
+  const double ps = Median(pStart);
   const double pf = Median(pFirst), pe = Median(pEnd), lf = Median(lFirst), le = Median(lEnd);
   const long pp = MedianKb(pPeak), lp = MedianKb(lPeak), sp = MedianKb(sPeak);
   std::printf("medians of %d rounds, %llu GiB file:\n", kRounds,
@@ -226,11 +231,15 @@ int Main(int argc, char** argv) {
               pp);
   std::printf("  less:          first screen %.1f ms (from its start), End %.1f ms, peak %ld kB\n",
               lf, le, lp);
+  std::printf("  pandek from its start to the panels %.1f ms; with the first screen %.1f ms\n", ps,
+              ps + pf);
   std::printf("  pandek on a 1 KiB file: peak %ld kB (difference %ld kB, target under 1024)\n", sp,
               pp - sp);
   if (lf > 0 && le > 0) {
-    std::printf("  ratios pandek/less: first screen %.2f  End %.2f (target at most 1)\n", pf / lf,
-                pe / le);
+    std::printf(
+        "  ratios pandek/less: first screen %.2f (from the start of each %.2f)  End %.2f (target "
+        "at most 1)\n",
+        pf / lf, (ps + pf) / lf, pe / le);
   }
   return 0;
 }
