@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ bool RowStarts(const PtyHarness& pty, int row, std::string_view text) {
   return pty.Screen().Text(row, 0, static_cast<int>(text.size())) == text;
 }
 
+bool StartProgram(PtyHarness& pty, const PtyOptions& options, const char* who) {
+  std::string error;
+  if (pty.Start(options, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+  return false;
+}
+
+// Waits until `done` holds; says what was missing, with the screen, when it
+// never does.
+bool Await(PtyHarness& pty, const std::function<bool()>& done, const char* missing) {
+  if (pty.WaitUntil(done, kTimeoutMs)) return true;
+  std::fprintf(stderr, "%s\n%s\n", missing, pty.Screen().Dump().c_str());
+  return false;
+}
+
 // pandek on C:\ holding only `name`: start, F3 (the built-in viewer), End,
 // Esc; the viewer's times are from the key to the complete screen.
 Figures MeasurePandek(const Sandbox& box, const std::string& name, std::string_view first,
@@ -78,34 +94,26 @@ Figures MeasurePandek(const Sandbox& box, const std::string& name, std::string_v
   Figures f;
   PtyHarness pty;
   PtyOptions options = SandboxedOptions(box);
-  std::string error;
   const double started = NowMs();
-  if (!pty.Start(options, error)) {
-    std::fprintf(stderr, "pandek: %s\n", error.c_str());
-    return f;
-  }
+  if (!StartProgram(pty, options, "pandek")) return f;
   const int rows = pty.Screen().Rows();
-  if (!pty.WaitUntil(
-          [&] { return pty.Screen().Contains(name) && RowStarts(pty, rows - 2, "C:\\>"); },
-          kTimeoutMs)) {
-    std::fprintf(stderr, "pandek: no panels\n%s\n", pty.Screen().Dump().c_str());
+  if (!Await(
+          pty, [&] { return pty.Screen().Contains(name) && RowStarts(pty, rows - 2, "C:\\>"); },
+          "pandek: no panels"))
     return f;
-  }
   f.startMs = NowMs() - started;
   pty.Pump(200);
   double from = NowMs();
   pty.Write(kF3);
-  if (!pty.WaitUntil([&] { return RowStarts(pty, 1, first); }, kTimeoutMs)) {
-    std::fprintf(stderr, "pandek: no first screen\n%s\n", pty.Screen().Dump().c_str());
+  if (!Await(
+          pty, [&] { return RowStarts(pty, 1, first); }, "pandek: no first screen"))
     return f;
-  }
   f.firstMs = NowMs() - from;
   from = NowMs();
   pty.Write(kEnd);
-  if (!pty.WaitUntil([&] { return RowStarts(pty, rows - 1, last); }, kTimeoutMs)) {
-    std::fprintf(stderr, "pandek: no last screen\n%s\n", pty.Screen().Dump().c_str());
+  if (!Await(
+          pty, [&] { return RowStarts(pty, rows - 1, last); }, "pandek: no last screen"))
     return f;
-  }
   f.endMs = NowMs() - from;
   pty.Write("\x1b");
   pty.WaitUntil([&] { return RowStarts(pty, rows - 2, "C:\\>"); }, kTimeoutMs);
@@ -125,25 +133,19 @@ Figures MeasureLess(const Sandbox& box, const std::string& path) {
   options.program = "/usr/bin/less";
   options.args = {path};
   options.env.push_back({"LESSHISTFILE", "-"});
-  std::string error;
   const double started = NowMs();
-  if (!pty.Start(options, error)) {
-    std::fprintf(stderr, "less: %s\n", error.c_str());
-    return f;
-  }
+  if (!StartProgram(pty, options, "less")) return f;
   const int rows = pty.Screen().Rows();
-  if (!pty.WaitUntil([&] { return RowStarts(pty, 0, kFirstLine); }, kTimeoutMs)) {
-    std::fprintf(stderr, "less: no first screen\n%s\n", pty.Screen().Dump().c_str());
+  if (!Await(
+          pty, [&] { return RowStarts(pty, 0, kFirstLine); }, "less: no first screen"))
     return f;
-  }
   f.firstMs = NowMs() - started;
   pty.Pump(200);
   const double from = NowMs();
   pty.Write("G");
-  if (!pty.WaitUntil([&] { return RowStarts(pty, rows - 2, kLastLine); }, kTimeoutMs)) {
-    std::fprintf(stderr, "less: no last screen\n%s\n", pty.Screen().Dump().c_str());
+  if (!Await(
+          pty, [&] { return RowStarts(pty, rows - 2, kLastLine); }, "less: no last screen"))
     return f;
-  }
   f.endMs = NowMs() - from;
   f.peakKb = PeakKb(pty.Pid());
   pty.Write("q");
