@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/cursor_moves.h"
@@ -72,6 +73,10 @@ TEST(ExternalTool, ViewerAndEditorGetTheNameAsOneArgumentBothWays) {
     }
     EXPECT_EQ(f.Log(), expected);
     EXPECT_FALSE(f.t.box.Exists("c/w/pwned"));
+    // After the editor the panel is read again and lists the log; a viewer
+    // changes nothing, so the panel stays as it was.
+    const auto names = f.t.FileNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "log") != names.end(), c.edit);
     KbdInfo kbd;
     f.t.con.KbdGetStatus(kbd);
     EXPECT_EQ(kbd.fsMask, 5);  // the program's own keyboard mode again
