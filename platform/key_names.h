@@ -54,6 +54,7 @@ inline constexpr uint8_t kScanEnter = 0x1C;
 inline constexpr uint8_t kScanA = 0x1E;
 inline constexpr uint8_t kScanS = 0x1F;
 inline constexpr uint8_t kScanD = 0x20;
+inline constexpr uint8_t kScanF = 0x21;
 inline constexpr uint8_t kScanG = 0x22;
 inline constexpr uint8_t kScanL = 0x26;
 inline constexpr uint8_t kScanBackslash = 0x2B;
