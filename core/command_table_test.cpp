@@ -143,7 +143,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
       // The active panel's menu hangs under its own title.
       {"F9 Left and Right menus", kCharNone, kScanF9, 0, nullptr,
        [](TableFixture& f, bool& saw) {
-         if (f.t.con.Text(13, 5, 12) != "change drive") return;
+         if (f.t.con.Text(12, 5, 12) != "change drive") return;
          saw = true;
          f.t.con.PushPcKey(PcKey::kEsc);
        },
