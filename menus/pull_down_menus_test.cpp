@@ -89,7 +89,9 @@ TEST(PullDownMenus, FilesMenuArrowsSkipSeparatorsAndWrap) {
       const int want = steps[next - 1].wantRow;
       EXPECT_EQ(f.BarRow(3, 17, 12), want);
       // The row the bar left shows its hot letter again.
-      if (want != 3) EXPECT_EQ(c.Attr(3, 12), kHot);
+      if (want != 3) {
+        EXPECT_EQ(c.Attr(3, 12), kHot);
+      }
     }
     if (next < steps.size()) {
       c.PushKey(steps[next].ch, steps[next].scan);
@@ -425,7 +427,9 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     f.t.con.PushKey(r.ch, r.scan, r.shift);
     f.t.con.PushText(r.hot);
     MainLoopTurn(f.t.sh);
-    if (r.seen) EXPECT_TRUE(saw);
+    if (r.seen) {
+      EXPECT_TRUE(saw);
+    }
     if (r.check) r.check(f);
     EXPECT_EQ(f.t.st.KeyScan, 0);
   }
