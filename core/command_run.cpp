@@ -243,6 +243,23 @@ int RunCommand(Shell& sh, std::string_view command, bool viewer) {
   });
 }
 
+int RunProgram(Shell& sh, const std::vector<std::string>& args) {
+  int started = kNoError;
+  // The start's own failure is not the directory's, which the shared
+  // message would blame.
+  WithPanelsSaved(sh, false, [&](int& exitCode) {
+    SetChildKeyboard(sh);
+    started = sh.sys.DosExecPgm(sh.con, args, exitCode);
+    return kNoError;
+  });
+  if (started != kNoError) {
+    const bool missing = started == kErrorFileNotFound || started == kErrorPathNotFound;
+    ShowMessage(sh, "Can't start " + (args.empty() ? std::string() : args[0]) + ": " +
+                        (missing ? std::string("no such program") : DirectoryErrorText(started)));
+  }
+  return started;
+}
+
 void ResumeCommand(Shell& sh) {
   if (!sh.sys.HasStoppedCommand()) {
     ShowMessage(sh, "There is no stopped command", "Error");

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shell.h"
 
@@ -34,6 +35,12 @@ int ChangeDirectory(Shell& sh, std::string_view target);
 // processor's start result (0 when it ran). A command that Ctrl+Z stops
 // leaves the panels back with a message; "fg" continues it.
 int RunCommand(Shell& sh, std::string_view command, bool viewer);
+
+// Starts the program args[0] with the arguments as they are (no shell)
+// and waits, with the panels saved and put back as RunCommand does for the
+// view keys' commands (`viewer` set: no "press any key"). A program that
+// cannot be started gets a message saying why. Returns the start result.
+int RunProgram(Shell& sh, const std::vector<std::string>& args);
 
 // Continues the command that Ctrl+Z stopped last, as RunCommand runs one;
 // a message says so when none is stopped.

@@ -6,12 +6,14 @@
 #include "core/command_run.h"
 #include "core/cursor_moves.h"
 #include "core/drive_select.h"
+#include "core/external_tool.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/startup.h"
 #include "menus/pull_down_menus.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
+#include "viewedit/viewer.h"
 
 namespace pdk {
 
@@ -26,6 +28,43 @@ void InsAction(Shell& sh) {
   ToggleSelection(sh);
   sh.st.KeyChar = kCharNone;
   sh.st.KeyScan = kScanDown;
+}
+
+// The view and edit keys act on a file under the cursor while a viewer or
+// an editor is configured, even when the key is the built-in one's.
+bool ToolCondition(Shell& sh, const std::string& command) {
+  const PanelState& p = sh.st.Active();
+  return !command.empty() && HasEntries(p) && !CursorOnDirectory(p);
+}
+bool ViewCondition(Shell& sh) {
+  return ToolCondition(sh, sh.st.ViewerCommand);
+}
+bool EditCondition(Shell& sh) {
+  return ToolCondition(sh, sh.st.EditorCommand);
+}
+
+void ViewAction(Shell& sh) {
+  const PanelState& p = sh.st.Active();
+  // An archive's members are viewed by the archive panel.
+  if (p.mode == PanelMode::kArchive) return;
+  const std::string name = EntryFileName(p, p.cursor);
+  if (sh.st.KeyScan == sh.st.ViewKeyInternal) {
+    ViewFile(sh, name);
+  } else {
+    RunExternalTool(sh, sh.st.ViewerCommand, name);
+  }
+}
+
+void EditAction(Shell& sh) {
+  const PanelState& p = sh.st.Active();
+  const std::string name = EntryFileName(p, p.cursor);
+  if (sh.st.KeyScan == sh.st.EditKeyInternal) {
+    // The built-in editor goes here; until it is built its key beeps.
+    sh.con.DosBeep(800, 250);
+    RestoreKeyboardMode(sh);
+    return;
+  }
+  RunExternalTool(sh, sh.st.EditorCommand, name);
 }
 
 void RootAction(Shell& sh) {
@@ -190,8 +229,15 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+F1 and Alt+F2 drives",
      .scans = {ScanAltF(1), ScanAltF(2)},
      .action = DriveSelectKey},
-    {.name = "F3 and Alt+F3 view", .scans = {kScanF3, ScanAltF(3)}},
-    {.name = "F4 and Alt+F4 edit", .scans = {kScanF4, ScanAltF(4)}},
+    {.name = "F3 and Alt+F3 view",
+     .scans = {kScanF3, ScanAltF(3)},
+     .condition = ViewCondition,
+     .action = ViewAction},
+    {.name = "F4 and Alt+F4 edit",
+     .scans = {kScanF4, ScanAltF(4)},
+     .listOnly = true,
+     .condition = EditCondition,
+     .action = EditAction},
     {.name = "Alt+F5 root", .scans = {ScanAltF(5)}, .action = RootAction},
     {.name = "Ctrl+\\ root", .scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
     {.name = "Alt+F7 find", .scans = {ScanAltF(7)}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -87,6 +88,28 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().cursor, 22); }},
       {"Alt+F1 and Alt+F2 drives", kCharNone, ScanAltF(2), 0, nullptr,
        windowShowing("\xB3  C  \xB3"), sawIt},  // a one-letter window leaves its title out
+      {"F3 and Alt+F3 view", kCharNone, kScanF3, 0,
+       [onEntry](TableFixture& f) {
+         f.t.st.ViewerCommand = "less";
+         onEntry("f03.txt")(f);
+       },
+       windowShowing("View f03.txt"), sawIt},
+      // With INTDEV off, F4 is the external editor's key; the panel is read
+      // again afterwards.
+      {"F4 and Alt+F4 edit", kCharNone, kScanF4, 0,
+       [onEntry](TableFixture& f) {
+         f.t.st.EditorCommand = "touch edited";
+         f.t.st.EditKeyInternal = ScanAltF(4);
+         onEntry("f03.txt")(f);
+       },
+       nullptr,
+       [](TableFixture& f, bool) {
+         const auto names = f.t.FileNames();
+         EXPECT_NE(std::find(names.begin(), names.end(), "edited"), names.end());
+         KbdInfo kbd;
+         f.t.con.KbdGetStatus(kbd);
+         EXPECT_EQ(kbd.fsMask, 5);
+       }},
       {"Alt+F5 root", kCharNone, ScanAltF(5), 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
       {"Ctrl+\\ root", kCharCtrlBackslash, kScanBackslash, kShiftCtrl, nullptr, nullptr,

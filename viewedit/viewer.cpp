@@ -1,0 +1,527 @@
+#include "viewedit/viewer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/modal_input.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "platform/key_names.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr uint64_t kChunkBytes = 8192;
+constexpr size_t kLineWidth = 256;
+// After a piece's first byte this many more show where it ends, a CR LF
+// behind it included.
+constexpr size_t kPieceSpan = kLineWidth + 2;
+constexpr int kScreenWidth = 80;
+constexpr size_t kWrapWidth = 80;
+// The leftmost column that still shows 80 of the 256 characters.
+constexpr int kLastColumn = static_cast<int>(kLineWidth) - kScreenWidth + 1;
+constexpr int kColumnStep = 10;
+constexpr size_t kTabWidth = 8;
+// Marks a wrapped part that the next row continues, one past the width.
+constexpr char kWrapMark = '\xFF';
+constexpr int kViewerSlot = 2;
+// The search for the start of a line reads backwards in blocks that grow
+// from the first to the last size, so a short line costs one small read
+// and a line of gigabytes few large ones.
+constexpr uint64_t kFirstSearchBlock = 1024;
+constexpr uint64_t kLastSearchBlock = 1 << 20;
+constexpr uint64_t kSearchLimit = 16 << 20;
+
+bool IsLineEndByte(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// One row of the table: a piece of a line of at most 256 characters (tabs
+// expanded), or in wrap mode one part of such a piece.
+struct ViewRow {
+  uint64_t start = 0;  // file offset of the piece
+  uint64_t next = 0;   // file offset after the piece and its line end
+  int part = 0;        // the wrapped part of the piece, 0 for its first
+  std::string text;
+};
+
+std::string ExpandTabs(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (char c : raw) {
+    if (c == '\t') {
+      out.append(kTabWidth - out.size() % kTabWidth, ' ');
+    } else {
+      out.push_back(c);
+    }
+    if (out.size() >= kLineWidth) break;
+  }
+  if (out.size() > kLineWidth) out.resize(kLineWidth);
+  return out;
+}
+
+// Adds the rows of one piece: itself, or in wrap mode its parts of 80
+// characters (trailing blanks left out), each but the last marked.
+void AddPiece(std::vector<ViewRow>& rows, uint64_t start, uint64_t next, std::string text,
+              bool wrap) {
+  const size_t used = text.find_last_not_of(' ') + 1;  // 0 for blanks only
+  if (!wrap || used <= kWrapWidth) {
+    rows.push_back({start, next, 0, std::move(text)});
+    return;
+  }
+  int part = 0;
+  for (size_t from = 0; from < used; from += kWrapWidth) {
+    std::string piece = text.substr(from, std::min(kWrapWidth, used - from));
+    if (from + kWrapWidth < used) piece.push_back(kWrapMark);
+    rows.push_back({start, next, part++, std::move(piece)});
+  }
+}
+
+// Cuts `buf`, the file's bytes from `offset`, into pieces that begin before
+// `limit`: a line ends at CR LF, LF or CR, and a line longer than 256
+// characters goes on in a new piece after each 256. A piece is cut the same
+// from wherever the cutting starts, as long as it starts at a piece, so
+// forward and backward loads agree. `atEnd`: the file ends with `buf`, so
+// its last text ends a piece without a line end.
+void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, bool wrap,
+               std::vector<ViewRow>& rows) {
+  size_t pos = 0;
+  while (pos < limit && pos < buf.size()) {
+    const size_t span = std::min(buf.size(), pos + kLineWidth + 1);
+    size_t end = pos;
+    while (end < span && !IsLineEndByte(buf[end])) ++end;
+    size_t next = 0;
+    if (end < span) {
+      next = end + 1;
+      if (buf[end] == '\r' && next < buf.size() && buf[next] == '\n') ++next;
+    } else if (buf.size() - pos > kLineWidth) {
+      end = next = pos + kLineWidth;
+    } else if (atEnd) {
+      end = next = buf.size();
+    } else {
+      break;
+    }
+    AddPiece(rows, offset + pos, offset + next, ExpandTabs(buf.substr(pos, end - pos)), wrap);
+    pos = next;
+  }
+}
+
+class Viewer {
+ public:
+  Viewer(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
+
+  void Run();
+
+ private:
+  struct KeyRow {
+    uint8_t scan;
+    bool (Viewer::*condition)();
+    void (Viewer::*action)();
+  };
+  static const KeyRow kKeys[];
+
+  size_t Visible() const { return static_cast<size_t>(sh_.st.ScreenRows - 1); }
+  uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
+
+  bool Read(uint64_t offset, uint64_t length, std::string& buf);
+  bool LoadForward();
+  bool LoadBackward();
+  bool FindLineStart(uint64_t at, uint64_t& lineStart, bool& known);
+  void EnsureBelow(size_t count);
+  void EnsureAbove(size_t count);
+  void DropAbove();
+  void DropBelow();
+
+  std::string Cells(size_t index, int from, int count) const;
+  void DrawRow(size_t screenRow);
+  void DrawRows();
+  void DrawColumns(int screenCol, int count);
+  void ScrollText(void (*scroll)(Console&, int, int, int, int, int, uint8_t), int count);
+
+  bool CanDown();
+  bool CanUp();
+  bool NotWrapped() { return !wrap_; }
+  bool NotLastColumn() { return column_ < kLastColumn; }
+  bool NotFirstColumn() { return column_ > 1; }
+  void Wrap();
+  void LineDown();
+  void LineUp();
+  void PageDown();
+  void PageUp();
+  void GoStart();
+  void GoEnd();
+  void ColumnRight();
+  void ColumnLeft();
+  void TenRight();
+  void TenLeft();
+  void FirstColumn();
+  void LastColumn();
+
+  Shell& sh_;
+  std::string name_;
+  std::vector<ViewRow> rows_;
+  size_t top_ = 0;  // the row on the first text row
+  // The bytes the rows cover; a load goes on from either end.
+  uint64_t begin_ = 0;
+  uint64_t end_ = 0;
+  uint64_t fileSize_ = std::numeric_limits<uint64_t>::max();  // as of the last load
+  int column_ = 1;
+  bool wrap_ = false;
+  bool failed_ = false;  // a load could not open the file
+};
+
+const Viewer::KeyRow Viewer::kKeys[] = {
+    {kScanF2, &Viewer::NotWrapped, &Viewer::Wrap},
+    {kScanDown, &Viewer::CanDown, &Viewer::LineDown},
+    {kScanUp, &Viewer::CanUp, &Viewer::LineUp},
+    {kScanPgDn, &Viewer::CanDown, &Viewer::PageDown},
+    {kScanPgUp, &Viewer::CanUp, &Viewer::PageUp},
+    {kScanHome, &Viewer::CanUp, &Viewer::GoStart},
+    {kScanEnd, &Viewer::CanDown, &Viewer::GoEnd},
+    {kScanRight, &Viewer::NotLastColumn, &Viewer::ColumnRight},
+    {kScanLeft, &Viewer::NotFirstColumn, &Viewer::ColumnLeft},
+    {kScanCtrlRight, &Viewer::NotLastColumn, &Viewer::TenRight},
+    {kScanCtrlLeft, &Viewer::NotFirstColumn, &Viewer::TenLeft},
+    {kScanCtrlPgUp, &Viewer::NotFirstColumn, &Viewer::FirstColumn},
+    {kScanCtrlPgDn, &Viewer::NotLastColumn, &Viewer::LastColumn},
+};
+
+// Every load opens the file afresh, so a file deleted or made unreadable
+// while it is shown ends the viewer at the next load.
+bool Viewer::Read(uint64_t offset, uint64_t length, std::string& buf) {
+  System& sys = sh_.sys;
+  HFile file = 0;
+  uint16_t action = 0;
+  const int rc = sys.DosOpen(name_, file, action, 0, kFileArchived, kFileOpen,
+                             kOpenAccessReadOnly | kOpenShareDenyNone);
+  sh_.st.LastResult = rc;
+  if (rc != kNoError) {
+    failed_ = true;
+    return false;
+  }
+  FileStatus status;
+  if (sys.DosQFileInfo(file, 1, status) == kNoError) fileSize_ = status.cbFile;
+  buf.assign(static_cast<size_t>(length), '\0');
+  size_t got = 0;
+  uint64_t at = 0;
+  // A read error keeps what was read before it.
+  if (sys.DosChgFilePtr(file, static_cast<int64_t>(offset), kFileBegin, at) == kNoError) {
+    while (got < buf.size()) {
+      size_t n = 0;
+      if (sys.DosRead(file, buf.data() + got, buf.size() - got, n) != kNoError || n == 0) break;
+      got += n;
+    }
+  }
+  sys.DosClose(file);
+  buf.resize(got);
+  return true;
+}
+
+// The next chunk after the rows, with enough bytes behind it to finish the
+// piece it ends in.
+bool Viewer::LoadForward() {
+  if (failed_ || end_ >= fileSize_) return false;
+  const uint64_t want = kChunkBytes + kPieceSpan;
+  std::string buf;
+  if (!Read(end_, want, buf)) return false;
+  const bool atEnd = buf.size() < want || end_ + buf.size() >= fileSize_;
+  std::vector<ViewRow> more;
+  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd, wrap_, more);
+  if (more.empty()) return false;
+  if (rows_.empty()) begin_ = more.front().start;
+  rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+  end_ = rows_.back().next;
+  return true;
+}
+
+// The chunk before the rows. Its pieces are cut from the start of the line
+// that its first byte belongs to (or the last whole 256 before that byte),
+// so they are the pieces a forward load makes.
+bool Viewer::LoadBackward() {
+  if (failed_ || begin_ == 0) return false;
+  const uint64_t stop = begin_;
+  const uint64_t chunk = stop > kChunkBytes ? stop - kChunkBytes : 0;
+  uint64_t lineStart = 0;
+  bool known = true;
+  if (!FindLineStart(chunk, lineStart, known)) return false;
+  uint64_t from = lineStart;
+  if (!known) {
+    // Pieces of 256 that meet the rows in memory exactly.
+    from = stop - kLineWidth * ((stop - chunk + kLineWidth - 1) / kLineWidth);
+  } else if (chunk - lineStart >= 2) {
+    // Stays short of the line's end, where a piece of exactly 256 would end.
+    from += kLineWidth * ((chunk - lineStart - 2) / kLineWidth);
+  }
+  const uint64_t want = stop - from + 2;
+  std::string buf;
+  if (!Read(from, want, buf)) return false;
+  std::vector<ViewRow> more;
+  CutPieces(buf, from, static_cast<size_t>(std::min<uint64_t>(stop - from, buf.size())),
+            buf.size() < want, wrap_, more);
+  if (more.empty()) return false;
+  const bool wasEmpty = rows_.empty();
+  top_ += more.size();
+  rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+  begin_ = rows_.front().start;
+  if (wasEmpty) end_ = rows_.back().next;
+  return true;
+}
+
+// The start of the line that the byte at `at` belongs to: the last place at
+// or before it that follows a line end (a CR directly before an LF is not
+// one yet), or the file's start. `known` is false when none lies within
+// kSearchLimit: a file of gigabytes without a line end must not be read
+// whole for one screen.
+bool Viewer::FindLineStart(uint64_t at, uint64_t& lineStart, bool& known) {
+  known = true;
+  const uint64_t floor = at > kSearchLimit ? at - kSearchLimit : 0;
+  uint64_t high = at;
+  uint64_t block = kFirstSearchBlock;
+  std::string buf;
+  while (high > floor) {
+    const uint64_t low = std::max(floor, high > block ? high - block : 0);
+    // The byte at `high` too: it tells whether a CR before it is a line end.
+    if (!Read(low, high - low + 1, buf)) return false;
+    for (uint64_t q = high; q > low; --q) {
+      const size_t before = static_cast<size_t>(q - 1 - low);
+      if (before >= buf.size()) continue;
+      const char c = buf[before];
+      const bool lfAfter = before + 1 < buf.size() && buf[before + 1] == '\n';
+      if (c == '\n' || (c == '\r' && !lfAfter)) {
+        lineStart = q;
+        return true;
+      }
+    }
+    high = low;
+    block = std::min(block * 4, kLastSearchBlock);
+  }
+  lineStart = 0;
+  known = floor == 0;
+  return true;
+}
+
+// Rows above the top's piece go before a forward load, rows below the
+// screen's before a backward one: the table holds a chunk and a screenful.
+void Viewer::DropAbove() {
+  size_t cut = std::min(top_, rows_.size());
+  while (cut > 0 && cut < rows_.size() && rows_[cut].part != 0) --cut;
+  rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(cut));
+  top_ -= cut;
+  begin_ = rows_.empty() ? end_ : rows_.front().start;
+}
+
+void Viewer::DropBelow() {
+  size_t keep = std::min(rows_.size(), top_ + Visible());
+  while (keep > 0 && keep < rows_.size() && rows_[keep].part != 0) ++keep;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(keep), rows_.end());
+  end_ = rows_.empty() ? begin_ : rows_.back().next;
+}
+
+// Loads until `count` rows from the top are in memory or the file ends.
+void Viewer::EnsureBelow(size_t count) {
+  if (rows_.size() >= top_ + count || end_ >= fileSize_) return;
+  DropAbove();
+  while (rows_.size() < top_ + count && LoadForward()) {
+  }
+}
+
+// Loads until `count` rows lie above the top or the file's start is in
+// memory.
+void Viewer::EnsureAbove(size_t count) {
+  if (top_ >= count || begin_ == 0) return;
+  DropBelow();
+  while (top_ < count && LoadBackward()) {
+  }
+}
+
+std::string Viewer::Cells(size_t index, int from, int count) const {
+  std::string out;
+  if (index < rows_.size()) {
+    const std::string& text = rows_[index].text;
+    if (static_cast<size_t>(from) < text.size())
+      out = text.substr(static_cast<size_t>(from), count);
+  }
+  out.resize(static_cast<size_t>(count), ' ');
+  return out;
+}
+
+// Text rows are screen rows 2 to ScreenRows; only characters are written,
+// the cells keep the window's colours.
+void Viewer::DrawRow(size_t screenRow) {
+  WriteText(sh_.con, static_cast<int>(screenRow) + 2, 1,
+            Cells(top_ + screenRow, column_ - 1, kScreenWidth));
+}
+
+void Viewer::DrawRows() {
+  for (size_t r = 0; r < Visible(); ++r) DrawRow(r);
+}
+
+// Rewrites `count` screen columns from `screenCol` (0-based) of every row.
+void Viewer::DrawColumns(int screenCol, int count) {
+  for (size_t r = 0; r < Visible(); ++r) {
+    WriteText(sh_.con, static_cast<int>(r) + 2, screenCol + 1,
+              Cells(top_ + r, column_ - 1 + screenCol, count));
+  }
+}
+
+void Viewer::ScrollText(void (*scroll)(Console&, int, int, int, int, int, uint8_t), int count) {
+  scroll(sh_.con, 1, 0, sh_.st.ScreenRows - 1, kScreenWidth - 1, count, FillAttr());
+}
+
+bool Viewer::CanDown() {
+  EnsureBelow(Visible() + 1);
+  return rows_.size() > top_ + Visible();
+}
+
+bool Viewer::CanUp() {
+  EnsureAbove(1);
+  return top_ > 0;
+}
+
+// The row on top stays on top: it is the first part of its piece.
+void Viewer::Wrap() {
+  wrap_ = true;
+  std::vector<ViewRow> wrapped;
+  size_t newTop = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (i == top_) newTop = wrapped.size();
+    AddPiece(wrapped, rows_[i].start, rows_[i].next, std::move(rows_[i].text), true);
+  }
+  rows_ = std::move(wrapped);
+  top_ = newTop;
+  EnsureBelow(Visible());
+  DrawRows();
+}
+
+void Viewer::LineDown() {
+  ++top_;
+  ScrollText(ScrollRectUp, 1);
+  DrawRow(Visible() - 1);
+}
+
+void Viewer::LineUp() {
+  --top_;
+  ScrollText(ScrollRectDown, 1);
+  DrawRow(0);
+}
+
+void Viewer::PageDown() {
+  EnsureBelow(2 * Visible());
+  top_ = std::min(top_ + Visible(), rows_.size() - Visible());
+  DrawRows();
+}
+
+void Viewer::PageUp() {
+  EnsureAbove(Visible());
+  top_ = top_ > Visible() ? top_ - Visible() : 0;
+  DrawRows();
+}
+
+void Viewer::GoStart() {
+  if (begin_ > 0) {
+    rows_.clear();
+    begin_ = end_ = 0;
+    top_ = 0;
+    LoadForward();
+    EnsureBelow(Visible());
+  }
+  top_ = 0;
+  DrawRows();
+}
+
+// The last rows of the file, read backwards from its end, the last line
+// also when no line end follows it.
+void Viewer::GoEnd() {
+  if (end_ < fileSize_) {
+    rows_.clear();
+    top_ = 0;
+    begin_ = end_ = fileSize_;
+    while (rows_.size() < Visible() && LoadBackward()) {
+    }
+  }
+  top_ = rows_.size() > Visible() ? rows_.size() - Visible() : 0;
+  DrawRows();
+}
+
+void Viewer::ColumnRight() {
+  ScrollText(ScrollRectLeft, 1);
+  ++column_;
+  DrawColumns(kScreenWidth - 1, 1);
+}
+
+void Viewer::ColumnLeft() {
+  ScrollText(ScrollRectRight, 1);
+  --column_;
+  DrawColumns(0, 1);
+}
+
+void Viewer::TenRight() {
+  const int step = std::min(kColumnStep, kLastColumn - column_);
+  column_ += step;
+  ScrollText(ScrollRectLeft, step);
+  DrawColumns(kScreenWidth - step, step);
+}
+
+void Viewer::TenLeft() {
+  const int step = std::min(kColumnStep, column_ - 1);
+  column_ -= step;
+  ScrollText(ScrollRectRight, step);
+  DrawColumns(0, step);
+}
+
+void Viewer::FirstColumn() {
+  column_ = 1;
+  DrawRows();
+}
+
+void Viewer::LastColumn() {
+  column_ = kLastColumn;
+  DrawRows();
+}
+
+void Viewer::Run() {
+  AppState& st = sh_.st;
+  Console& con = sh_.con;
+  con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, kScreenWidth, st.VIEWFG, st.VIEWBG, kFrameNone,
+          "");
+  const std::string title = "View " + name_;
+  WriteTextAttr(con, 1, 1, std::string(kScreenWidth, ' '), MakeAttr(st.VIEWBG, st.VIEWFG));
+  WriteText(con, 1, std::max(1, kScreenWidth / 2 - static_cast<int>(title.size()) / 2), title);
+
+  LoadForward();
+  EnsureBelow(Visible());
+  if (!failed_) {
+    VioCursorInfo hidden;
+    hidden.attr = kCursorHidden;
+    con.VioSetCurType(hidden);
+    DrawRows();
+  }
+  while (!failed_) {
+    const ModalEvent e = ReadModalEvent(sh_);
+    if (e.IsChar(kCharEsc)) break;
+    if (!e.IsKey() || e.pasted || !IsExtendedChar(e.key.chChar)) continue;
+    for (const KeyRow& row : kKeys) {
+      if (e.IsScan(row.scan) && (this->*row.condition)() && !failed_) (this->*row.action)();
+    }
+  }
+  CloseBox(sh_, kViewerSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  con.MouDrawPtr(st.MouseHandle);
+}
+
+}  // namespace
+
+void ViewFile(Shell& sh, std::string_view fileName) {
+  Viewer(sh, fileName).Run();
+}
+
+}  // namespace pdk
