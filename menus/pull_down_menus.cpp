@@ -8,14 +8,13 @@
 
 #include "config/ini_file.h"
 #include "core/bar_chooser.h"
-#include "core/command_run.h"
+#include "core/external_tool.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
-#include "platform/system.h"
 
 namespace pdk {
 
@@ -358,7 +357,7 @@ int ConfigurationCommand(Shell& sh) {
   con.MouRemovePtr(st.MouseHandle);
   SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
   st.TextAttr = MakeAttr(7, 0);
-  RunCommand(sh, st.EditorCommand + " " + sh.sys.QuoteForShell(name), false);
+  RunExternalTool(sh, st.EditorCommand, name);
   RestoreScreenRect(con, 1, 1, st.PanelScreen);
   // Only the settings change: the start-up choices stay as they are.
   IniChoices scratch;
