@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/command_table.h"
+#include "core/drive_select.h"
 #include "core/main_loop.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
@@ -454,6 +455,35 @@ TEST(PullDownMenus, ConfigurationWithoutAnEditorSaysSoAndChangesNothing) {
   EXPECT_EQ(f.t.st.MAINFG, mainFg);
   EXPECT_FALSE(f.t.st.ExitRequested);
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
+}
+
+// "change drive" on the information panel to a drive that is not ready
+// leaves it a list of the directory it stood for, never an empty path.
+TEST(PullDownMenus, ChangeDriveOnAnInformationPanelToADriveNotReady) {
+  TestShell t({.drives = "C=c,D=gone", .dirs = {"c/a"}, .start = "c/a", .home = "c/.pandek",
+               .colours = true});
+  t.OpenPanels();
+  ProbeDrives(t.sh);
+  ASSERT_EQ(t.st.Panel(2).mode, PanelMode::kInfo);
+  t.st.Panel(2).drive = 3;
+  t.st.Panel(2).path = "C:\\a";
+  bool notReady = false;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (c.Dump().find("Drive not ready") != std::string::npos) {
+      notReady = true;
+      c.PushPcKey(PcKey::kEsc);
+    } else if (c.Dump().find("change drive") != std::string::npos) {
+      c.PushText("c");
+    } else if (!notReady) {
+      c.PushText("d");
+    }
+  });
+  t.con.PushClick(1, 46);
+  MainLoopTurn(t.sh);
+  EXPECT_TRUE(notReady);
+  EXPECT_EQ(t.st.Panel(2).mode, PanelMode::kList);
+  EXPECT_EQ(t.st.Panel(2).path, "C:\\a");
+  EXPECT_EQ(t.st.ActivePanel, 1);
 }
 
 }  // namespace
