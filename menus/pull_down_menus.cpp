@@ -352,17 +352,11 @@ int ConfigurationCommand(Shell& sh) {
     ShowMessage(sh, kNoEditorText);
     return kNothingDone;
   }
-  Console& con = sh.con;
-  const std::string name = IniFileName(st.ProgramPath);
-  con.MouRemovePtr(st.MouseHandle);
-  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
-  st.TextAttr = MakeAttr(7, 0);
-  RunExternalTool(sh, st.EditorCommand, name);
-  RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  // The tool's run saves the screen and puts it back around the editor.
+  RunExternalTool(sh, st.EditorCommand, IniFileName(st.ProgramPath));
   // Only the settings change: the start-up choices stay as they are.
   IniChoices scratch;
   ReadIniFile(sh, scratch);
-  con.MouDrawPtr(st.MouseHandle);
   return kDone;
 }
 
