@@ -82,9 +82,11 @@ TEST(PullDownMenusPty, AClickOnEachTitleOpensItsMenu) {
     SCOPED_TRACE(menu.text);
     r.pty.Write(SgrClick(1, col));
     ASSERT_TRUE(WaitShowing(r, menu));
-    r.Esc();
+    // A click outside the window closes it and does nothing else.
+    r.pty.Write(SgrClick(20, 60));
     ASSERT_TRUE(r.pty.WaitUntil([&] { return !Showing(r, menu); }, kTimeoutMs));
   }
+  EXPECT_TRUE(r.Prompt());
   EXPECT_TRUE(r.Alive());
 }
 
@@ -130,7 +132,7 @@ TEST(PullDownMenusPty, ConfigurationWithoutAnEditorSaysSo) {
   ASSERT_TRUE(WaitShowing(r, kOptionsMenu));
   r.pty.Write("c");
   ASSERT_TRUE(r.pty.WaitForText(std::string(kNoEditorText), kTimeoutMs)) << r.pty.Screen().Dump();
-  r.Esc();
+  r.pty.Write(kPtyEnter);
   EXPECT_TRUE(r.Prompt());
   EXPECT_TRUE(r.Alive());
 }
