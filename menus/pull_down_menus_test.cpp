@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/command_table.h"
+#include "core/cursor_moves.h"
 #include "core/drive_select.h"
 #include "core/main_loop.h"
 #include "platform/key_names.h"
@@ -394,7 +396,29 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     std::function<void(MenuFixture&)> check;
   };
   auto esc = [](MenuFixture& f) { f.t.con.PushPcKey(PcKey::kEsc); };
+  auto onF03 = [](MenuFixture& f) {
+    for (int i = 1; i <= f.P(1).entryCount(); ++i) {
+      if (f.P(1).Entry(i).fileName == "f03.txt") CursorToVisible(f.t.sh, i);
+    }
+  };
   const Run runs[] = {
+      {"View", kCharNone, kScanF11, 0, "v",
+       [onF03](MenuFixture& f) {
+         f.t.st.ViewerCommand = "less";
+         onF03(f);
+       },
+       [](MenuFixture& f) { return f.Shows("View f03.txt"); }, esc, nullptr},
+      {"Edit", kCharNone, kScanF11, 0, "e",
+       [onF03](MenuFixture& f) {
+         f.t.st.EditorCommand = "touch edited";
+         f.t.st.EditKeyInternal = ScanAltF(4);
+         onF03(f);
+       },
+       nullptr, nullptr,
+       [](MenuFixture& f) {
+         const std::vector<std::string> names = f.t.FileNames();
+         EXPECT_NE(std::find(names.begin(), names.end(), "edited"), names.end());
+       }},
       {"Quit", kCharNone, kScanF11, 0, "q", nullptr,
        [](MenuFixture& f) { return f.Shows("Do you want to quit the Paneldeck?"); }, esc,
        [](MenuFixture& f) { EXPECT_FALSE(f.t.st.ExitRequested); }},
