@@ -43,9 +43,9 @@ class Chooser {
     const int ahead = list_.horizontal ? kScanRight : kScanDown;
     if (IsExtendedChar(key.chChar)) {
       if (IsKey(key, back)) {
-        MoveTo(current_ <= 1 ? (list_.wrap || current_ == 0 ? list_.count : 1) : current_ - 1);
+        MoveTo(Neighbour(-1));
       } else if (IsKey(key, ahead)) {
-        MoveTo(current_ >= list_.count ? (list_.wrap ? 1 : list_.count) : current_ + 1);
+        MoveTo(Neighbour(1));
       } else if (list_.homeEnd && IsKey(key, kScanHome)) {
         MoveTo(1);
       } else if (list_.homeEnd && IsKey(key, kScanEnd)) {
@@ -59,15 +59,32 @@ class Chooser {
     }
     if (list_.hotKey) {
       const int item = list_.hotKey(key);
-      if (item >= 1 && item <= list_.count) return item;
+      if (item >= 1 && item <= list_.count && !Separator(item)) return item;
     }
     return std::nullopt;
+  }
+
+  bool Separator(int item) const { return list_.isSeparator && list_.isSeparator(item); }
+
+  // The item an arrow leads to from the current one in direction `dir`,
+  // over separators; the current one when there is none.
+  int Neighbour(int dir) const {
+    int item = current_;
+    for (int n = 0; n < list_.count; ++n) {
+      if (dir < 0) {
+        item = item <= 1 ? (list_.wrap || item == 0 ? list_.count : 1) : item - 1;
+      } else {
+        item = item >= list_.count ? (list_.wrap ? 1 : list_.count) : item + 1;
+      }
+      if (!Separator(item)) return item;
+    }
+    return current_;
   }
 
   std::optional<int> HandleMouse(const ModalEvent& e) {
     if (!e.IsLeftClick()) return std::nullopt;
     const int item = ItemAt(e.row, e.col);
-    if (item > 0) return item;
+    if (item > 0 && !Separator(item)) return item;
     if (list_.outsideClickCancels) return kChooserCancel;
     return std::nullopt;
   }
@@ -97,6 +114,7 @@ class Chooser {
     if (item < 1 || item > list_.count) return;
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     PaintAttr(sh_.con, BarRow(item), BarColumn(item), list_.width, attr);
+    if (attr == list_.normalAttr && list_.decorate) list_.decorate(item, BarRow(item));
     sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
@@ -105,6 +123,7 @@ class Chooser {
     for (int k = 0; k < visible_; ++k) {
       list_.drawItem(first_ + k, list_.top + k);
       PaintAttr(sh_.con, list_.top + k, list_.left, list_.width, list_.normalAttr);
+      if (list_.decorate) list_.decorate(first_ + k, list_.top + k);
     }
   }
 

@@ -41,6 +41,12 @@ struct BarList {
   // Draws item `item` in its normal colours on its row; a list that scrolls
   // needs it, a list that fits its window may leave it empty.
   std::function<void(int item, int row)> drawItem = nullptr;
+  // Paints what an item shows over its normal colours (a menu's hot
+  // letter); called whenever the item gets its normal colours back.
+  std::function<void(int item, int row)> decorate = nullptr;
+  // Rows that are no item (a menu's separators): the bar passes over them
+  // and no key or click chooses them.
+  std::function<bool(int item)> isSeparator = nullptr;
   // The item that a typed key stands for (a hot letter), or 0.
   std::function<int(const KbdKeyInfo& key)> hotKey = nullptr;
   // Sees every event before the chooser does, with the item highlighted

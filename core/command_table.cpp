@@ -15,6 +15,7 @@
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
 #include "menus/attributes_dialog.h"
+#include "menus/pull_down_menus.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
@@ -122,6 +123,95 @@ bool ActiveIsNotArchive(Shell& sh) {
   return sh.st.Active().mode != PanelMode::kArchive;
 }
 
+// ---- The menus' rows.
+
+void FilesMenuKey(Shell& sh) {
+  RunMenuBar(sh, BarMenu::kFiles);
+}
+
+void CommandsMenuKey(Shell& sh) {
+  RunMenuBar(sh, BarMenu::kCommands);
+}
+
+void OptionsMenuKey(Shell& sh) {
+  RunMenuBar(sh, BarMenu::kOptions);
+}
+
+// F9, and a click on a panel menu's title (which sets MenuPanel).
+void PanelMenuKey(Shell& sh) {
+  const int panel = sh.st.MenuPanel != 0 ? sh.st.MenuPanel : sh.st.ActivePanel;
+  RunMenuBar(sh, panel == 1 ? BarMenu::kLeft : BarMenu::kRight);
+}
+
+// After the initialisation file was read again: the whole screen in the
+// new colours, both panels read again (a changed ShowHidden shows).
+void RedrawAfterSettings(Shell& sh) {
+  AppState& st = sh.st;
+  sh.con.MouRemovePtr(st.MouseHandle);
+  ReLayout(sh);
+  st.ReReadPending = true;
+  DrawPanel(sh, true, st.HomePanel);
+  RedrawOtherPanel(sh);
+  ShowCursorBar(sh);
+  RestoreKeyboardMode(sh);
+  sh.con.MouDrawPtr(st.MouseHandle);
+}
+
+// What a panel menu's own results do to the menu's panel.
+void ActOnPanelMenu(Shell& sh, int panel, int result) {
+  AppState& st = sh.st;
+  PanelState& p = st.Panel(panel);
+  const bool active = panel == st.ActivePanel;
+  if (result == kPanelMenuFull || result == kPanelMenuInfo) {
+    // The active panel always shows its list.
+    const PanelMode from = result == kPanelMenuFull ? PanelMode::kInfo : PanelMode::kList;
+    if (!active && p.mode == from) ToggleInfoPanel(sh);
+    return;
+  }
+  if (result == kPanelMenuReRead) {
+    // The menu's own panel, whichever is active.
+    if (active) {
+      DrawPanel(sh, true, st.HomePanel);
+      ShowCursorBar(sh);
+      RefreshInfoPanel(sh, false);
+    } else {
+      st.ReReadPending = true;
+      RedrawOtherPanel(sh);
+    }
+    return;
+  }
+  if (result < 1 || result > 5) return;
+  if (p.mode == PanelMode::kInfo) {
+    ToggleInfoPanel(sh);  // the information panel is never the active one
+  } else if (active) {
+    RedrawFromMemory(sh);
+  } else {
+    const ActivePanelScope scope(st, panel);
+    DrawPanel(sh, false, st.HomePanel);
+  }
+}
+
+void ActOnMenuResult(Shell& sh, BarMenu menu, int result) {
+  AppState& st = sh.st;
+  if (const std::optional<MenuKey> key = MenuResultKey(menu, result)) {
+    const bool ctrl = st.CtrlHeld;
+    st.KeyChar = key->ch;
+    st.KeyScan = key->scan;
+    st.CtrlHeld = key->ctrl;
+    DispatchKey(sh);
+    st.CtrlHeld = ctrl;
+    return;
+  }
+  if (menu == BarMenu::kOptions) {
+    if (result == 1 && !st.ExitRequested) RedrawAfterSettings(sh);
+    if (result == 2) VideoModeAction(sh);
+    return;
+  }
+  if (menu == BarMenu::kLeft || menu == BarMenu::kRight) {
+    ActOnPanelMenu(sh, menu == BarMenu::kLeft ? 1 : 2, result);
+  }
+}
+
 void QuitOrClearCommandLine(Shell& sh) {
   AppState& st = sh.st;
   if (st.KeyChar == kCharEsc && !st.CommandLine.empty()) {
@@ -136,8 +226,8 @@ void QuitOrClearCommandLine(Shell& sh) {
 constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .action = QuickSearchKey},
     {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .action = InsAction},
-    {.name = "F11 Files menu", .scans = {kScanF11}},
-    {.name = "F12 Commands menu", .scans = {kScanF12}},
+    {.name = "F11 Files menu", .scans = {kScanF11}, .action = FilesMenuKey},
+    {.name = "F12 Commands menu", .scans = {kScanF12}, .action = CommandsMenuKey},
     {.name = "keypad + and - select a group",
      .scans = {kScanPadPlus, kScanPadMinus},
      .condition = SelectGroupKeyApplies,
@@ -211,7 +301,10 @@ constexpr CommandRow kCommandTable[] = {
      .action = ToggleInfoPanel},
     {.name = "Ctrl+R re-read", .character = kCharCtrlR, .listOnly = true, .action = ReReadPanel},
     {.name = "Ctrl+U swap", .character = kCharCtrlU, .needsCtrl = true, .action = SwapPanels},
-    {.name = "Ctrl+S Options menu", .character = kCharCtrlS, .needsCtrl = true},
+    {.name = "Ctrl+S Options menu",
+     .character = kCharCtrlS,
+     .needsCtrl = true,
+     .action = OptionsMenuKey},
     {.name = "Tab switch panels",
      .character = kCharTab,
      .condition = OtherIsNotInfo,
@@ -222,7 +315,7 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "F6 rename or move", .scans = {kScanF6}},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},
     {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
-    {.name = "F9 Left and Right menus", .scans = {kScanF9}},
+    {.name = "F9 Left and Right menus", .scans = {kScanF9}, .action = PanelMenuKey},
     {.name = "F10 quit", .scans = {kScanF10}, .action = QuitOrClearCommandLine},
     {.name = "Esc clears the line or quits",
      .character = kCharEsc,
@@ -257,6 +350,61 @@ bool RowApplies(Shell& sh, const CommandRow& row) {
   if (row.listOnly && st.Active().mode != PanelMode::kList) return false;
   if (!keyed && !row.condition) return false;
   return !row.condition || row.condition(sh);
+}
+
+std::optional<MenuKey> MenuResultKey(BarMenu menu, int result) {
+  switch (menu) {
+    case BarMenu::kFiles:
+      if (result >= 1 && result <= 8) return MenuKey{.scan = ScanF(result)};
+      if (result == 10) return MenuKey{.ch = kCharCtrlF, .scan = kScanF, .ctrl = true};
+      if (result == 12) return MenuKey{.ch = '+', .scan = kScanPadPlus};
+      if (result == 13) return MenuKey{.ch = '-', .scan = kScanPadMinus};
+      if (result == 15) return MenuKey{.scan = kScanF10};
+      break;
+    case BarMenu::kCommands:
+      if (result == 1) return MenuKey{.scan = ScanAltF(10)};
+      if (result == 2) return MenuKey{.scan = ScanAltF(7)};
+      if (result == 3) return MenuKey{.scan = ScanAltF(8)};
+      if (result == 4) return MenuKey{.ch = kCharCtrlO, .scan = kScanO, .ctrl = true};
+      break;
+    case BarMenu::kLeft:
+    case BarMenu::kRight:
+      // The drive window of the menu's panel is that panel's drive key.
+      if (result == kPanelMenuDrive) return MenuKey{.scan = ScanAltF(menu == BarMenu::kLeft ? 1 : 2)};
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+void RunMenuBar(Shell& sh, BarMenu menu) {
+  AppState& st = sh.st;
+  for (;;) {
+    int result = 0;
+    if (menu == BarMenu::kLeft || menu == BarMenu::kRight) {
+      st.MenuPanel = menu == BarMenu::kLeft ? 1 : 2;
+      int choice = 0;
+      result = PanelMenu(sh, choice, st.MenuPanel);
+    } else if (menu == BarMenu::kFiles) {
+      result = FilesMenu(sh);
+    } else if (menu == BarMenu::kCommands) {
+      result = CommandsMenu(sh);
+    } else {
+      result = OptionsMenu(sh);
+    }
+    const BarMenu next = MenuOpenedBy(menu, result);
+    if (next == BarMenu::kNone) {
+      st.MenuPanel = 0;
+      ActOnMenuResult(sh, menu, result);
+      break;
+    }
+    menu = next;
+  }
+  // The key that opened the menus is used up.
+  st.KeyChar = kCharNone;
+  st.KeyScan = 0;
+  st.MenuPanel = 0;
 }
 
 void DispatchKey(Shell& sh) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/shell.h"
+#include "menus/pull_down_menus.h"
 
 namespace pdk {
 
@@ -36,5 +39,22 @@ bool RowApplies(Shell& sh, const CommandRow& row);
 
 // Runs the current KeyChar/KeyScan through the command table from its top.
 void DispatchKey(Shell& sh);
+
+// The key that a menu's choice stands for.
+struct MenuKey {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool ctrl = false;  // the key needs Ctrl held
+};
+
+// The key that result `result` of menu `menu` stands for (the Files
+// menu's "View" is F3, a panel menu's "change drive" that panel's drive
+// key), or nullopt for a result the menu rows act on themselves.
+std::optional<MenuKey> MenuResultKey(BarMenu menu, int result);
+
+// Opens `menu`, and the menus the user moves on to from there, and acts on
+// the choice: a key it stands for goes through the table from its top.
+// Leaves KeyChar and KeyScan 0 and MenuPanel 0.
+void RunMenuBar(Shell& sh, BarMenu menu);
 
 }  // namespace pdk

@@ -81,6 +81,10 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().selectedCount, 1);
          EXPECT_EQ(f.P().CursorEntry().fileName, "f04.txt");
        }},
+      {"F11 Files menu", kCharNone, kScanF11, 0, nullptr, windowShowing("Rename or move  F6"),
+       sawIt},
+      {"F12 Commands menu", kCharNone, kScanF12, 0, nullptr,
+       windowShowing("Panels on/off   CTRL-O"), sawIt},
       {"Enter", kCharEnter, kScanEnter, 0, onEntry("sub"), nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\long\\sub"); }},
       {"PgDn", kCharNone, kScanPgDn, 0, nullptr, nullptr,
@@ -179,6 +183,8 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.t.st.Panel(1).path, "C:\\");
          EXPECT_EQ(f.P().path, "C:\\long");
        }},
+      {"Ctrl+S Options menu", kCharCtrlS, kScanS, kShiftCtrl, nullptr,
+       windowShowing("Configuration"), sawIt},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
       {"F7 make directory", kCharNone, kScanF7, 0, nullptr,
@@ -207,6 +213,14 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().entryCount(), 21);
          EXPECT_EQ(f.P().CursorEntry().fileName, "f18.txt");
        }},
+      // The active panel's menu hangs under its own title.
+      {"F9 Left and Right menus", kCharNone, kScanF9, 0, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (f.t.con.Text(12, 5, 12) != "change drive") return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kEsc);
+       },
+       sawIt},
       {"F10 quit", kCharNone, kScanF10, 0, nullptr,
        windowShowing("Do you want to quit the Paneldeck?"),
        [](TableFixture& f, bool saw) {
@@ -254,7 +268,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
 TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
   TableFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  for (uint8_t scan : {kScanF3, kScanF5, kScanF11, ScanAltF(7)}) {
+  for (uint8_t scan : {kScanF3, kScanF5, ScanAltF(7)}) {
     f.t.con.PushKey(kCharNone, scan);
     MainLoopTurn(f.t.sh);
   }

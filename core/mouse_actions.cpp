@@ -7,6 +7,7 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/poll_mouse.h"
+#include "menus/pull_down_menus.h"
 
 namespace pdk {
 
@@ -61,24 +62,28 @@ void HandleLeftClick(Shell& sh, bool drag) {
   }
   if (row == 1) {
     if (drag) return;
-    if (col >= 5 && col <= 8) {
-      st.MenuPanel = 1;
-      st.KeyChar = 0;
-      st.KeyScan = kScanF9;
-    } else if (col >= 13 && col <= 17) {
-      st.KeyChar = 0;
-      st.KeyScan = kScanF11;
-    } else if (col >= 22 && col <= 29) {
-      st.KeyChar = 0;
-      st.KeyScan = kScanF12;
-    } else if (col >= 34 && col <= 40) {
-      st.KeyChar = kCharCtrlS;
-      st.KeyScan = kScanS;
-      st.CtrlHeld = true;
-    } else if (col >= 45 && col <= 49) {
-      st.MenuPanel = 2;
-      st.KeyChar = 0;
-      st.KeyScan = kScanF9;
+    switch (BarMenuAt(col)) {
+      case BarMenu::kLeft:
+      case BarMenu::kRight:
+        st.MenuPanel = BarMenuAt(col) == BarMenu::kLeft ? 1 : 2;
+        st.KeyChar = kCharNone;
+        st.KeyScan = kScanF9;
+        break;
+      case BarMenu::kFiles:
+        st.KeyChar = kCharNone;
+        st.KeyScan = kScanF11;
+        break;
+      case BarMenu::kCommands:
+        st.KeyChar = kCharNone;
+        st.KeyScan = kScanF12;
+        break;
+      case BarMenu::kOptions:
+        st.KeyChar = kCharCtrlS;
+        st.KeyScan = kScanS;
+        st.CtrlHeld = true;
+        break;
+      case BarMenu::kNone:
+        break;
     }
     return;
   }
