@@ -99,6 +99,7 @@ class Editor {
     OpenBox(sh_, 2, 1, 1, Rows(), kScreenWidth, 7, 1, kFrameNone, "");
     DrawTitleRow();
     if (Load()) {
+      buffer_ = Padded(doc_.Text(current_));
       DrawText();
       DrawMode();
       for (;;) {
@@ -344,10 +345,9 @@ class Editor {
     return LineExit::kNone;
   }
 
-  // Edits the current line until a key leaves it; the line stays in
-  // buffer_, padded to its full width.
+  // Edits the current line, held in buffer_ padded to its full width, until
+  // a key leaves it.
   LineExit EditCurrentLine() {
-    buffer_ = Padded(doc_.Text(current_));
     for (;;) {
       DrawStatus();
       PlaceCursor(sh_.con, static_cast<int>(CursorRow()) + 1, ScreenColumn());
@@ -418,6 +418,7 @@ class Editor {
       default:
         break;
     }
+    buffer_ = Padded(doc_.Text(current_));
     DrawText();
   }
 
