@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kWritePiece = 64 * 1024;
+constexpr size_t kTabWidth = 8;
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t pos = 0; pos < bytes.size();) {
@@ -27,8 +28,12 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+bool IsPlainByte(char c) {
+  return c >= ' ' && c < '\x7F';
+}
+
 bool IsPlainAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c < '\x7F'; });
+  return std::all_of(bytes.begin(), bytes.end(), IsPlainByte);
 }
 
 bool IsHexDigit(char c) {
@@ -75,23 +80,29 @@ void SplitSourceLine(std::string_view bytes, bool utf8, std::vector<Piece>& piec
   for (size_t pos = 0; pos < bytes.size();) {
     if (bytes[pos] == '\t') {
       if (cur.text.size() == kEditLineWidth) flush(pos);
-      shown.clear();
-      AppendTabBlanks(shown, column);
-      for (char blank : shown) {
+      for (size_t n = kTabWidth - column % kTabWidth; n > 0; --n) {
         if (cur.text.size() == kEditLineWidth) flush(pos + 1);
-        cur.text += blank;
+        cur.text += ' ';
+        ++column;
       }
-      column += shown.size();
       ++pos;
       continue;
     }
-    size_t len = 1;
-    if (utf8 && static_cast<uint8_t>(bytes[pos]) >= 0x80) {
-      char32_t cp = 0;
-      len = static_cast<size_t>(std::max(1, DecodeUtf8(bytes, pos, cp)));
+    // A run of characters that show as their own byte goes in whole, as far
+    // as the piece has room.
+    size_t run = pos;
+    while (run < bytes.size() && bytes[run] != '\t' && (!utf8 || IsPlainByte(bytes[run]))) ++run;
+    if (run > pos) {
+      if (cur.text.size() == kEditLineWidth) flush(pos);
+      const size_t take = std::min(run - pos, kEditLineWidth - cur.text.size());
+      cur.text.append(bytes.substr(pos, take));
+      column += take;
+      pos += take;
+      continue;
     }
-    const std::string_view ch = bytes.substr(pos, len);
-    shown = utf8 ? HostTextToProgram(ch) : std::string(ch);
+    char32_t cp = 0;
+    const auto len = static_cast<size_t>(std::max(1, DecodeUtf8(bytes, pos, cp)));
+    shown = HostTextToProgram(bytes.substr(pos, len));
     if (cur.text.size() + shown.size() > kEditLineWidth) flush(pos);
     cur.text += shown;
     column += shown.size();
@@ -115,10 +126,6 @@ std::string_view LineEndBytes(LineEnd end) {
   }
 }
 
-void AppendTabBlanks(std::string& out, size_t column) {
-  out.append(8 - column % 8, ' ');
-}
-
 bool EditDocument::Load(std::string source, const std::vector<SourceLine>& lines) {
   source_ = std::move(source);
   lines_.clear();
@@ -134,7 +141,6 @@ bool EditDocument::Load(std::string source, const std::vector<SourceLine>& lines
   }
   bool split = false;
   uint64_t offset = 0;
-  uint64_t sequence = 0;
   std::vector<Piece> pieces;
   for (const SourceLine& sl : lines) {
     uint64_t skip = 0;
@@ -151,8 +157,7 @@ bool EditDocument::Load(std::string source, const std::vector<SourceLine>& lines
       Piece& p = pieces[i];
       lines_.push_back({.text = std::move(p.text),
                         .originOffset = offset + skip + p.begin,
-                        .originLength = p.end - p.begin,
-                        .sequence = sequence++,
+                        .originLength = static_cast<uint32_t>(p.end - p.begin),
                         .end = i + 1 == pieces.size() ? sl.end : LineEnd::kPiece,
                         .fromFile = true});
     }
@@ -205,9 +210,10 @@ LineEnd EditDocument::EndWritten(size_t index) const {
   const bool last = index + 1 == lines_.size();
   if (!line.fromFile) return newLineEnd_;
   if (line.end == LineEnd::kPiece) {
-    // A piece of a split line runs on only into the piece that followed it.
-    const bool runsOn =
-        !last && lines_[index + 1].fromFile && lines_[index + 1].sequence == line.sequence + 1;
+    // A piece of a split line runs on only into the piece that followed it
+    // in the file.
+    const bool runsOn = !last && lines_[index + 1].fromFile &&
+                        lines_[index + 1].originOffset == line.originOffset + line.originLength;
     return runsOn ? LineEnd::kPiece : newLineEnd_;
   }
   if (line.end == LineEnd::kNone && !last) return newLineEnd_;

@@ -24,10 +24,6 @@ enum class LineEnd : uint8_t { kNone, kLf, kCrLf, kCr, kPiece };
 // The bytes of a line end (empty for kNone and kPiece).
 std::string_view LineEndBytes(LineEnd end);
 
-// Tabs expanded to the next multiple of eight columns, counted from `column`
-// (0-based) of the line.
-void AppendTabBlanks(std::string& out, size_t column);
-
 class EditDocument {
  public:
   // One document line. A line read from the file keeps the span of the file
@@ -36,8 +32,7 @@ class EditDocument {
   struct Line {
     std::string text;
     uint64_t originOffset = 0;
-    uint64_t originLength = 0;
-    uint64_t sequence = 0;  // order of the pieces read, so a split line can rejoin
+    uint32_t originLength = 0;  // a piece of at most 256 characters
     LineEnd end = LineEnd::kNone;
     bool fromFile = false;
   };

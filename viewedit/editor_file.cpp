@@ -1,6 +1,7 @@
 #include "viewedit/editor_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pdk {
@@ -23,6 +24,16 @@ bool ReadChunk(System& sys, HFile file, TextLineReader& r) {
   return !r.chunk.empty();
 }
 
+// The first CR or LF from `pos`, or the end of the text.
+size_t FindLineEnd(const std::string& text, size_t pos) {
+  const char* begin = text.data() + pos;
+  const size_t left = text.size() - pos;
+  const void* lf = std::memchr(begin, '\n', left);
+  const size_t span = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : left;
+  const void* cr = std::memchr(begin, '\r', span);
+  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : span);
+}
+
 bool AtEnd(const TextLineReader& r) {
   return r.pos >= r.chunk.size() && (r.bytesRead >= r.fileSize || r.error != 0);
 }
@@ -42,8 +53,8 @@ void ReadTextLine(System& sys, HFile file, TextLineReader& r, std::string& line,
   line.clear();
   end = LineEnd::kNone;
   for (;;) {
-    const size_t found = r.chunk.find_first_of("\r\n", r.pos);
-    if (found == std::string::npos) {
+    const size_t found = FindLineEnd(r.chunk, r.pos);
+    if (found == r.chunk.size()) {
       line.append(r.chunk, r.pos, std::string::npos);
       r.pos = r.chunk.size();
       if (!ReadChunk(sys, file, r)) break;
