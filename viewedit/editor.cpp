@@ -155,10 +155,8 @@ class Editor {
     }
     if (split) {
       sh_.con.DosBeep(kBeepHz, kBeepMs);
-      OpenBox(sh_, 3, 1, 1, 3, 30, 7, 1, kFrameDouble, "");
-      WriteTextAttr(sh_.con, 2, 2, "Long lines split - Press key", MakeAttr(7, 4));
-      WaitKeyOrClick(sh_, 0);
-      CloseBox(sh_, 3);
+      ShowMessage(sh_, {.slot = 3, .top = 1, .left = 1, .bottom = 3, .right = 30, .fg = 7, .bg = 1},
+                  {{.row = 2, .col = 2, .text = "Long lines split - Press key"}});
     }
     return true;
   }
@@ -289,7 +287,7 @@ class Editor {
     const size_t length = TrimEnd(buffer_).size();
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
-      if (key.chChar == kCharEnter) return LineExit::kNewLine;
+      if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
       if (Accepted(key.chChar)) Type(key.chChar);
       return LineExit::kNone;
     }

@@ -105,6 +105,29 @@ TEST(Editor, OpensWithItsTitleRowAndClosesAtOnceWhenNothingChanged) {
   EXPECT_EQ(r.t.st.TextAttr, MakeAttr(r.t.st.STROFG, r.t.st.STROBG));
 }
 
+TEST(Editor, TheCursorShapeAndColumn75ShowTheMode) {
+  for (int rows : {25, 60}) {
+    SCOPED_TRACE(rows);
+    EditorRun r(rows);
+    r.File("f.txt", "a\n");
+    VioCursorInfo insert;
+    VioCursorInfo overwrite;
+    r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                       c.VioGetCurType(insert);
+                       EXPECT_EQ(c.Text(1, 75, 1), "I");
+                       c.PushPcKey(PcKey::kInsert);
+                     },
+                     [&](HeadlessConsole& c) {
+                       c.VioGetCurType(overwrite);
+                       EXPECT_EQ(c.Text(1, 75, 1), " ");
+                       c.PushPcKey(PcKey::kEsc);
+                     }});
+    EXPECT_EQ(insert.yStart, rows > 34 ? 3 : 6);
+    EXPECT_EQ(overwrite.yStart, rows > 34 ? 6 : 11);
+    EXPECT_EQ(overwrite.cEnd, 13);
+  }
+}
+
 TEST(Editor, EditsAtStartMiddleAndEndAreSavedExactly) {
   struct Case {
     const char* what;
@@ -232,7 +255,7 @@ TEST(Editor, LineEditingKeys) {
        },
        "a\nxb\n", "R 2     C 2", 'b'},
       {"a paste types its characters and its line ends", "z\n",
-       [](HeadlessConsole& c) { c.PushPaste("ab\rc"); }, "ab\ncz\n", "R 2     C 2", 'z'},
+       [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -369,7 +392,7 @@ TEST(Editor, LongLinesAreSplitWithOneNotice) {
   r.File("f.txt", std::string(600, 'a') + "\n" + std::string(600, 'b') + "\n");
   r.Edit("f.txt", {[&](HeadlessConsole& c) {
                      EXPECT_EQ(c.Text(2, 2, 28), "Long lines split - Press key");
-                     EXPECT_EQ(c.Attr(2, 2), 0x47);
+                     EXPECT_EQ(c.Text(1, 1, 1), "\xC9");
                      EXPECT_EQ(c.beeps, 1);
                      c.PushPcKey(PcKey::kSpace);
                    },
