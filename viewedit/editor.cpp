@@ -246,9 +246,13 @@ class Editor {
   // within screen column `lastColumn`, redrawing when it scrolls.
   void MoveTo(size_t column, int lastColumn = kScreenWidth) {
     column_ = column;
+    const auto last = static_cast<size_t>(lastColumn);
     size_t view = view_;
-    if (ScreenColumn() > lastColumn) view = column_ - static_cast<size_t>(lastColumn) + 1;
-    if (column_ < view) view = column_;
+    if (column_ < view) {
+      view = column_;
+    } else if (column_ - view + 1 > last) {
+      view = column_ - last + 1;
+    }
     if (view != view_) {
       view_ = view;
       DrawText();
