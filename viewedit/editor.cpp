@@ -1,0 +1,485 @@
+#include "viewedit/editor.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/modal_input.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+#include "platform/system.h"
+#include "viewedit/editor_document.h"
+#include "viewedit/editor_file.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr uint8_t kTextAttr = 0x17;
+constexpr uint8_t kCurrentAttr = 0x1F;
+constexpr uint8_t kTitleAttr = 0x70;
+constexpr uint8_t kPromptAttr = 0x70;
+constexpr int kModeColumn = 75;
+constexpr int kTallScreenRows = 34;
+constexpr int kScreenWidth = 80;
+// Typing in overwrite mode scrolls the view before the cursor reaches the
+// last columns.
+constexpr int kOverwriteTypingColumn = 76;
+constexpr uint8_t kCharSharpS = 0xE1;
+constexpr uint8_t kLastAccented = 0xA5;
+constexpr int kBeepHz = 800;
+constexpr int kBeepMs = 250;
+
+// Why the line editor ended.
+enum class LineExit {
+  kNone,
+  kLineUp,
+  kLineDown,
+  kPageUp,
+  kPageDown,
+  kFirstLine,
+  kLastLine,
+  kDeleteLine,
+  kNewLine,
+  kClose,
+};
+
+struct ExitKey {
+  uint8_t scan;
+  LineExit exit;
+};
+constexpr std::array<ExitKey, 6> kExitKeys = {{
+    {kScanDown, LineExit::kLineDown},
+    {kScanPgUp, LineExit::kPageUp},
+    {kScanPgDn, LineExit::kPageDown},
+    {kScanCtrlPgUp, LineExit::kFirstLine},
+    {kScanCtrlPgDn, LineExit::kLastLine},
+    {kScanX, LineExit::kClose},  // Alt+X
+}};
+
+// The characters a line takes: the printable ones up to the accented
+// letters, and sharp s.
+bool Accepted(uint8_t ch) {
+  return (ch >= kCharSpace && ch <= kLastAccented) || ch == kCharSharpS;
+}
+
+bool IsExtended(const KbdKeyInfo& key) {
+  return key.chChar == kCharNone || (key.chChar == kCharExtended && key.chScan != 0);
+}
+
+std::string Padded(std::string_view text) {
+  std::string s(text.substr(0, kEditLineWidth));
+  s.resize(kEditLineWidth, ' ');
+  return s;
+}
+
+std::string SaveErrorText(int code) {
+  switch (code) {
+    case kErrorAccessDenied:
+      return "access denied";
+    case kErrorWriteProtect:
+      return "the disk is write-protected";
+    case kErrorSharingViolation:
+      return "the file is in use";
+    case kErrorDiskFull:
+      return "the disk is full";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+class Editor {
+ public:
+  Editor(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
+
+  bool Run() {
+    sh_.con.VioGetCurType(savedCursor_);
+    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+    OpenBox(sh_, 2, 1, 1, Rows(), kScreenWidth, 7, 1, kFrameNone, "");
+    DrawTitleRow();
+    if (Load()) {
+      buffer_ = Padded(doc_.Text(current_));
+      DrawText();
+      DrawMode();
+      for (;;) {
+        const LineExit exit = EditCurrentLine();
+        doc_.SetText(current_, buffer_);
+        if (exit == LineExit::kClose) {
+          if (MayClose()) break;
+        } else {
+          Act(exit);
+        }
+      }
+    }
+    CloseBox(sh_, 2);
+    sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+    sh_.con.VioSetCurType(savedCursor_);
+    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
+    return saved_;
+  }
+
+ private:
+  int Rows() const { return sh_.st.ScreenRows; }
+  size_t TextRows() const { return static_cast<size_t>(Rows() - 1); }
+  size_t CursorRow() const { return current_ - top_ + 1; }
+  int ScreenColumn() const { return static_cast<int>(column_ - view_) + 1; }
+  size_t LastLine() const { return doc_.Count() - 1; }
+
+  // ---- Opening and closing.
+
+  bool Load() {
+    bool split = false;
+    const int rc = LoadEditFile(sh_.sys, name_, doc_, split);
+    sh_.st.LastResult = rc;
+    if (rc != kNoError) {
+      VioCursorInfo hidden;
+      hidden.attr = kCursorHidden;
+      sh_.con.VioSetCurType(hidden);
+      const std::string text = rc == kErrorSharingViolation
+                                   ? "File already in use by another process."
+                                   : "an error " + std::to_string(rc) + " occured";
+      ShowMessage(sh_,
+                  {.slot = 3,
+                   .top = 11,
+                   .left = 20,
+                   .bottom = 14,
+                   .right = 60,
+                   .fg = 15,
+                   .bg = 4,
+                   .style = kFrameSingle,
+                   .title = "Oops"},
+                  {{.row = 12, .col = rc == kErrorSharingViolation ? 21 : 31, .text = text},
+                   {.row = 13, .col = 28, .text = "Press any key to continue"}});
+      return false;
+    }
+    if (split) {
+      sh_.con.DosBeep(kBeepHz, kBeepMs);
+      ShowMessage(sh_, {.slot = 3, .top = 1, .left = 1, .bottom = 3, .right = 30, .fg = 7, .bg = 1},
+                  {{.row = 2, .col = 2, .text = "Long lines split - Press key"}});
+    }
+    return true;
+  }
+
+  // True when the editor may close: nothing changed, the changes were
+  // saved, or the user chose not to save them.
+  bool MayClose() {
+    if (!changed_) return true;
+    const int choice =
+        AskYesNo(sh_,
+                 {.slot = 3,
+                  .top = 10,
+                  .left = 20,
+                  .bottom = 13,
+                  .right = 60,
+                  .fg = 0,
+                  .bg = 7,
+                  .style = kFrameSingle},
+                 {{.row = 11, .col = 25, .text = "File changed. Save " + name_ + "?"}}, 12, 35,
+                 kPromptAttr, sh_.st.HighlightAttr);
+    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+    if (choice == kChoiceYes) return Save();
+    return choice == kChoiceNo;
+  }
+
+  bool Save() {
+    const bool empty =
+        doc_.Count() == 1 && !doc_.At(0).fromFile && TrimEnd(doc_.Text(0)).empty() && column_ == 1;
+    const int rc = SaveEditFile(sh_.sys, name_, doc_, empty);
+    sh_.st.LastResult = rc;
+    if (rc != kNoError) {
+      ShowMessage(sh_, "Can't save " + name_ + ": " + SaveErrorText(rc));
+      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+      return false;
+    }
+    changed_ = false;
+    saved_ = true;
+    return true;
+  }
+
+  // ---- Drawing.
+
+  void DrawTitleRow() {
+    std::string title;
+    if (sh_.sys.FullPath(name_, title) != kNoError) title = name_;
+    WriteTextAttr(sh_.con, 1, 1, std::string(kScreenWidth, ' '), kTitleAttr);
+    const int len = static_cast<int>(title.size());
+    WriteText(sh_.con, 1, std::max(1, kScreenWidth / 2 - len / 2), title);
+    WriteText(sh_.con, 1, 2, "R");
+  }
+
+  void DrawStatus() {
+    const std::string status =
+        " " + std::to_string(current_ + 1) + "     C " + std::to_string(column_) + "   ";
+    WriteText(sh_.con, 1, 3, status);
+  }
+
+  void DrawMode() {
+    WriteText(sh_.con, 1, kModeColumn, insert_ ? "I" : " ");
+    VioCursorInfo shape;
+    const bool tall = Rows() > kTallScreenRows;
+    shape.yStart = insert_ ? (tall ? 3 : 6) : (tall ? 6 : 11);
+    shape.cEnd = 13;
+    sh_.con.VioSetCurType(shape);
+  }
+
+  // Text row `row` (1-based below the title row).
+  void DrawRow(size_t row) {
+    const size_t index = top_ + row - 1;
+    std::string shown;
+    if (index < doc_.Count()) {
+      const std::string& text = index == current_ ? buffer_ : doc_.Text(index);
+      if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, kScreenWidth);
+    }
+    shown.resize(kScreenWidth, ' ');
+    WriteTextAttr(sh_.con, static_cast<int>(row) + 1, 1, shown,
+                  index == current_ ? kCurrentAttr : kTextAttr);
+  }
+
+  void DrawText() {
+    for (size_t row = 1; row <= TextRows(); ++row) DrawRow(row);
+  }
+
+  // ---- The line editor.
+
+  // Moves the cursor to `column`; the view follows so that the cursor stays
+  // within screen column `lastColumn`, redrawing when it scrolls.
+  void MoveTo(size_t column, int lastColumn = kScreenWidth) {
+    column_ = column;
+    const auto last = static_cast<size_t>(lastColumn);
+    size_t view = view_;
+    if (column_ < view) {
+      view = column_;
+    } else if (column_ - view + 1 > last) {
+      view = column_ - last + 1;
+    }
+    if (view != view_) {
+      view_ = view;
+      DrawText();
+    }
+  }
+
+  void Type(uint8_t ch) {
+    const size_t at = column_ - 1;
+    if (insert_) {
+      if (buffer_.back() != ' ') {
+        sh_.con.DosBeep(kBeepHz, kBeepMs);
+        return;
+      }
+      buffer_.insert(at, 1, static_cast<char>(ch));
+      buffer_.pop_back();
+    } else {
+      buffer_[at] = static_cast<char>(ch);
+    }
+    changed_ = true;
+    DrawRow(CursorRow());
+    if (column_ < kEditLineWidth) {
+      MoveTo(column_ + 1, insert_ ? kScreenWidth : kOverwriteTypingColumn);
+    }
+  }
+
+  void RemoveAt(size_t at) {
+    buffer_.erase(at, 1);
+    buffer_ += ' ';
+    changed_ = true;
+    DrawRow(CursorRow());
+  }
+
+  // Handles one key of the line; kNone while the key stays within it.
+  LineExit LineKey(const ModalEvent& e) {
+    const KbdKeyInfo& key = e.key;
+    const size_t length = TrimEnd(buffer_).size();
+    if (e.pasted) {
+      // A paste types its characters; its line ends begin new lines.
+      if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
+      if (Accepted(key.chChar)) Type(key.chChar);
+      return LineExit::kNone;
+    }
+    if (!IsExtended(key)) {
+      const uint8_t ch = key.chChar;
+      if (ch == kCharEnter) return LineExit::kNewLine;
+      if (ch == kCharEsc) return LineExit::kClose;
+      if (ch == kCharCtrlY) return LineExit::kDeleteLine;
+      if (ch == kCharBackspace) {
+        if (column_ > 1) {
+          RemoveAt(column_ - 2);
+          MoveTo(column_ - 1);
+        }
+      } else if (Accepted(ch)) {
+        Type(ch);
+      }
+      return LineExit::kNone;
+    }
+    for (const ExitKey& k : kExitKeys) {
+      if (IsKey(key, k.scan)) return k.exit;
+    }
+    if (IsKey(key, kScanUp)) return current_ > 0 ? LineExit::kLineUp : LineExit::kNone;
+    if (IsKey(key, kScanDel)) {
+      if (column_ == 1 && length == 0) return LineExit::kDeleteLine;
+      if (column_ > length && current_ < LastLine()) {
+        doc_.SetText(current_, buffer_);
+        doc_.Join(current_, column_);
+        buffer_ = Padded(doc_.Text(current_));
+        changed_ = true;
+        DrawText();
+      } else {
+        RemoveAt(column_ - 1);
+      }
+    } else if (IsKey(key, kScanF6)) {
+      std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(column_ - 1), buffer_.end(), ' ');
+      changed_ = true;
+      DrawRow(CursorRow());
+    } else if (IsKey(key, kScanIns)) {
+      insert_ = !insert_;
+      DrawMode();
+    } else if (IsKey(key, kScanLeft)) {
+      if (column_ > 1) MoveTo(column_ - 1);
+    } else if (IsKey(key, kScanRight)) {
+      if (column_ < kEditLineWidth) MoveTo(column_ + 1);
+    } else if (IsKey(key, kScanHome)) {
+      MoveTo(1);
+    } else if (IsKey(key, kScanEnd)) {
+      MoveTo(std::min(length + 1, kEditLineWidth));
+    } else if (IsKey(key, kScanF2)) {
+      doc_.SetText(current_, buffer_);
+      Save();
+    }
+    return LineExit::kNone;
+  }
+
+  // Edits the current line, held in buffer_ padded to its full width, until
+  // a key leaves it.
+  LineExit EditCurrentLine() {
+    for (;;) {
+      DrawStatus();
+      PlaceCursor(sh_.con, static_cast<int>(CursorRow()) + 1, ScreenColumn());
+      const ModalEvent e = ReadModalEvent(sh_);
+      if (!e.IsKey()) continue;
+      const LineExit exit = LineKey(e);
+      if (exit != LineExit::kNone) return exit;
+    }
+  }
+
+  // ---- Line moves and line operations.
+
+  void Down() {
+    if (CursorRow() == TextRows()) ++top_;
+    ++current_;
+  }
+
+  void Act(LineExit exit) {
+    const size_t page = TextRows();
+    const bool lastShown = top_ + page - 1 >= LastLine();
+    switch (exit) {
+      case LineExit::kLineUp:
+        if (current_ == top_) --top_;
+        --current_;
+        break;
+      case LineExit::kLineDown:
+        if (current_ < LastLine()) Down();
+        break;
+      case LineExit::kPageDown:
+        if (lastShown) {
+          current_ = LastLine();
+        } else {
+          top_ += page;
+          current_ += page;
+          if (top_ + page - 1 > LastLine()) {
+            const size_t back = top_ + page - 1 - LastLine();
+            top_ -= back;
+            current_ -= back;
+          }
+        }
+        break;
+      case LineExit::kPageUp:
+        if (top_ == 0) {
+          current_ = 0;
+        } else if (top_ >= page) {
+          top_ -= page;
+          current_ -= page;
+        } else {
+          // Line 1 comes to the top and the cursor keeps its row.
+          current_ -= top_;
+          top_ = 0;
+        }
+        break;
+      case LineExit::kFirstLine:
+        top_ = 0;
+        current_ = 0;
+        break;
+      case LineExit::kLastLine:
+        if (!lastShown) top_ = LastLine() + 1 - page;
+        current_ = LastLine();
+        break;
+      case LineExit::kDeleteLine:
+        DeleteLine();
+        break;
+      case LineExit::kNewLine:
+        NewLine();
+        break;
+      default:
+        break;
+    }
+    buffer_ = Padded(doc_.Text(current_));
+    DrawText();
+  }
+
+  void DeleteLine() {
+    changed_ = true;
+    if (doc_.Count() == 1) {
+      doc_.SetText(0, "");
+      return;
+    }
+    doc_.Erase(current_);
+    if (current_ > LastLine()) {
+      // The last line went: the cursor moves up onto the new last line.
+      current_ = LastLine();
+      if (current_ < top_) top_ = current_;
+    }
+  }
+
+  void NewLine() {
+    const std::string text = TrimEnd(doc_.Text(current_));
+    const size_t n = text.size();
+    const size_t c = column_;
+    if (insert_) {
+      if (c > 1 && c <= n) {
+        doc_.SetText(current_, text.substr(0, c - 1));
+        doc_.Insert(current_ + 1, text.substr(c - 1));
+      } else if (c > n) {
+        doc_.Insert(current_ + 1, "");
+      } else {
+        doc_.Insert(current_, "");
+      }
+      changed_ = true;
+    } else if (current_ == LastLine()) {
+      doc_.Insert(doc_.Count(), "");
+      changed_ = true;
+    }
+    Down();
+    column_ = 1;
+    view_ = 1;
+  }
+
+  Shell& sh_;
+  std::string name_;
+  EditDocument doc_;
+  std::string buffer_;  // the current line while it is edited
+  size_t current_ = 0;  // the line holding the cursor
+  size_t top_ = 0;      // the line on the first text row
+  size_t column_ = 1;   // the cursor's column in the line, from 1
+  size_t view_ = 1;     // the line's column in the first screen column, from 1
+  bool insert_ = true;
+  bool changed_ = false;
+  bool saved_ = false;
+  VioCursorInfo savedCursor_;
+};
+
+}  // namespace
+
+bool EditFile(Shell& sh, std::string_view name) {
+  Editor editor(sh, name);
+  return editor.Run();
+}
+
+}  // namespace pdk

@@ -1,0 +1,202 @@
+#include "viewedit/editor_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testsupport/sandbox.h"
+
+namespace pdk {
+namespace {
+
+struct Loaded {
+  int rc = -1;
+  bool split = false;
+  EditDocument doc;
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < doc.Count(); ++i) texts.push_back(doc.Text(i));
+    return texts;
+  }
+  std::string Written(bool empty = false) const {
+    std::string out;
+    doc.Write(
+        [&](std::string_view piece) {
+          out += piece;
+          return true;
+        },
+        empty);
+    return out;
+  }
+};
+
+Loaded LoadBytes(std::string_view content) {
+  Sandbox box;
+  box.WriteFile("c/f.txt", content);
+  auto sys = box.MakeSystem();
+  Loaded l;
+  l.rc = LoadEditFile(*sys, "f.txt", l.doc, l.split);
+  return l;
+}
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText) {
+  const std::string a600(600, 'a');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;
+    bool split;
+  } cases[] = {
+      {"empty file", "", {""}, false},
+      {"LF ends the last line", "a\nb\n", {"a", "b"}, false},
+      {"CR LF, no end at the last line", "a\r\nb", {"a", "b"}, false},
+      {"CR alone and an empty line", "a\rb\r\n\n", {"a", "b", ""}, false},
+      {"tabs to multiples of eight", "x\ty\t\tz", {"x       y               z"}, false},
+      {"600 characters",
+       a600,
+       {a600.substr(0, 256), a600.substr(0, 256), a600.substr(0, 88)},
+       true},
+      {"not UTF-8: byte for byte", "\x84\xE1\x01", {"\x84\xE1\x01"}, false},
+      {"UTF-8: CP437 letters and escapes",
+       "\xC3\xA4\xE2\x82\xAC",
+       {"\x84\x7F"
+        "E2\x7F"
+        "82\x7F"
+        "AC"},
+       false},
+      {"UTF-8 byte-order mark hidden", "\xEF\xBB\xBFhi\n", {"hi"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded l = LoadBytes(c.content);
+    ASSERT_EQ(l.rc, 0);
+    EXPECT_EQ(l.Texts(), c.lines);
+    EXPECT_EQ(l.split, c.split);
+  }
+}
+
+TEST(EditorFile, AnUnchangedDocumentIsWrittenBackByteForByte) {
+  // Pieces of a split line meet inside a tab's blanks and beside escapes.
+  const std::string tabbed = Repeat("abcdefg\t", 40);
+  const std::string escapes = Repeat("x\xE4\xB8\xAD", 100);
+  const std::string crlfAcrossChunk = Repeat("1234567\r\n", 910) + "y\r\nz\r\n";
+  const char* contents[] = {
+      "",
+      "one\ttab  \ntrailing blanks   \n\tlast line without end  ",
+      "dos\r\nlines\r\n\r\n",
+      "mixed\rends\n\r\nhere",
+      "\xEF\xBB\xBF"
+      "bom\n",
+      "cp437 \x84\x94\x81 \xB3\xC4 and NUL \0 byte\n",
+  };
+  std::vector<std::string> all(std::begin(contents), std::end(contents));
+  all.push_back(std::string("nul\0inside\n", 11));
+  all.push_back(tabbed + "\n" + tabbed);
+  all.push_back(escapes + "\n");
+  all.push_back(crlfAcrossChunk);
+  all.push_back(std::string(20000, 'n'));
+  for (const std::string& content : all) {
+    SCOPED_TRACE(content.substr(0, 40));
+    const Loaded l = LoadBytes(content);
+    ASSERT_EQ(l.rc, 0);
+    EXPECT_EQ(l.Written(), content);
+    EXPECT_EQ(l.doc.OutputSize(false), content.size());
+  }
+}
+
+TEST(EditorFile, CrLfAcrossAChunkBoundaryIsOneLineEnd) {
+  // The CR of line 911 is the chunk's last byte, its LF the next chunk's first.
+  const Loaded l = LoadBytes(Repeat("1234567\r\n", 910) + "y\r\nz\r\n");
+  ASSERT_EQ(l.doc.Count(), 912u);
+  EXPECT_EQ(l.doc.Text(910), "y");
+  EXPECT_EQ(l.doc.Text(911), "z");
+  EXPECT_EQ(l.doc.At(910).end, LineEnd::kCrLf);
+}
+
+TEST(EditorFile, ChangedAndNewLinesAreWrittenAsShownWithTheFilesLineEnd) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::function<void(EditDocument&)> edit;
+    std::string expected;
+  } cases[] = {
+      {"changed LF line loses tabs and trailing blanks", "a\tb  \nkeep\t \n",
+       [](EditDocument& d) { d.SetText(0, "a       bc   "); }, "a       bc\nkeep\t \n"},
+      {"CR LF file", "x\r\ny\r\n", [](EditDocument& d) { d.Insert(1, "new"); },
+       "x\r\nnew\r\ny\r\n"},
+      {"changed last line gets an end", "a\nb", [](EditDocument& d) { d.SetText(1, "c"); },
+       "a\nc\n"},
+      {"line added after a last line without end", "a\nb",
+       [](EditDocument& d) { d.Insert(2, "c"); }, "a\nb\nc\n"},
+      {"same text shown stays as read", "a\t\n", [](EditDocument& d) { d.SetText(0, "a     "); },
+       "a\t\n"},
+      {"UTF-8 written back as UTF-8", "\xC3\xA4 \xE4\xB8\xAD\n",
+       [](EditDocument& d) { d.SetText(0, d.Text(0) + "\x94"); },
+       "\xC3\xA4 \xE4\xB8\xAD\xC3\xB6\n"},
+      {"file without line ends: LF", "", [](EditDocument& d) { d.Insert(1, "b"); }, "\nb\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l = LoadBytes(c.content);
+    c.edit(l.doc);
+    EXPECT_EQ(l.Written(), c.expected);
+    EXPECT_EQ(l.doc.OutputSize(false), c.expected.size());
+  }
+}
+
+TEST(EditorFile, PiecesOfASplitLineRejoinOnlyWithTheirOwnNextPiece) {
+  const std::string line = std::string(256, 'a') + std::string(256, 'b') + "cc";
+  Loaded l = LoadBytes(line + "\n");
+  ASSERT_EQ(l.doc.Count(), 3u);
+  EXPECT_EQ(l.Written(), line + "\n");
+  // A new line between two pieces ends the first piece.
+  l.doc.Insert(1, "new");
+  EXPECT_EQ(l.Written(), std::string(256, 'a') + "\nnew\n" + std::string(256, 'b') + "cc\n");
+  // A changed piece becomes a line of its own.
+  l.doc.Erase(1);
+  l.doc.SetText(1, "B");
+  EXPECT_EQ(l.Written(), std::string(256, 'a') + "\nB\ncc\n");
+}
+
+TEST(EditorFile, AJoinTakesWhatFitsAndKeepsTheRestAsTheNextLine) {
+  const std::string first(200, 'f');
+  const std::string second = std::string(150, 's') + std::string(50, 't');
+  Loaded l = LoadBytes(first + "\n" + second + "\n");
+  l.doc.Join(0, 201);
+  ASSERT_EQ(l.doc.Count(), 2u);
+  EXPECT_EQ(l.doc.Text(0), first + second.substr(0, 56));
+  EXPECT_EQ(l.doc.Text(1), second.substr(56));
+  EXPECT_EQ(l.Written(), first + second.substr(0, 56) + "\n" + second.substr(56) + "\n");
+  // Joined after the text with blanks up to the cursor; all of it fits.
+  Loaded s = LoadBytes("abc\ndef\n");
+  s.doc.Join(0, 6);
+  EXPECT_EQ(s.Written(), "abc  def\n");
+  // In a UTF-8 file the cut never splits the escape of one character.
+  Loaded u = LoadBytes(std::string(250, 'u') + "\n" + "abcde\xE4\xB8\xAD" + "z\n");
+  u.doc.Join(0, 251);
+  EXPECT_EQ(u.Written(), std::string(250, 'u') +
+                             "abcde\n\xE4\xB8\xAD"
+                             "z\n");
+}
+
+TEST(EditorFile, OpenAndReadFailuresAreReported) {
+  Sandbox box;
+  auto sys = box.MakeSystem();
+  Loaded l;
+  EXPECT_EQ(LoadEditFile(*sys, "missing.txt", l.doc, l.split), kErrorFileNotFound);
+  box.WriteFile("c/f.txt", std::string(20000, 'x'));
+  // A read that fails part-way gives no document: saving it would cut the file.
+  sys->SetFaultHook({FaultPlan(FileCall::kRead, 2, kErrorHostBase + 5, "C:\\f.txt")});
+  EXPECT_EQ(LoadEditFile(*sys, "f.txt", l.doc, l.split), kErrorHostBase + 5);
+}
+
+}  // namespace
+}  // namespace pdk

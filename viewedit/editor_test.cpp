@@ -1,0 +1,602 @@
+#include "viewedit/editor.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+using Feed = std::function<void(HeadlessConsole&)>;
+
+// The editor on one file of C:\, fed stage by stage: each time it waits for
+// input the next stage checks the screen and pushes keys.
+class EditorRun {
+ public:
+  explicit EditorRun(int rows = 25) : t({.rows = rows}) {}
+
+  void File(const std::string& name, std::string_view content) {
+    t.box.WriteFile("c/" + name, content);
+  }
+  std::string Content(const std::string& name) const { return t.box.ReadFile("c/" + name); }
+  // The file as the System reads it, wherever its drive lies.
+  std::string ReadBack(std::string_view name) {
+    HFile f = 0;
+    uint16_t action = 0;
+    if (t.sys.DosOpen(name, f, action, 0, 0, kFileOpen, kOpenAccessReadOnly) != 0) return {};
+    std::string content;
+    char buf[8192];
+    size_t got = 0;
+    while (t.sys.DosRead(f, buf, sizeof buf, got) == 0 && got > 0) content.append(buf, got);
+    t.sys.DosClose(f);
+    return content;
+  }
+
+  bool Edit(std::string_view name, std::vector<Feed> stages) {
+    stages_ = std::move(stages);
+    next_ = 0;
+    t.con.SetIdleHook([this](HeadlessConsole& c) {
+      if (next_ < stages_.size()) stages_[next_++](c);
+    });
+    return EditFile(t.sh, name);
+  }
+
+  // The title row's status, "R <line>     C <column>".
+  std::string Status() const { return TrimmedText(1, 2, 20); }
+  std::string TrimmedText(int row, int col, int len) const {
+    std::string s = t.con.Text(row, col, len);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  // The character under the text cursor.
+  uint8_t CursorChar() const {
+    int row = 0;
+    int col = 0;
+    t.con.VioGetCurPos(row, col);
+    return t.con.Char(row + 1, col + 1);
+  }
+
+  TestShell t;
+
+ private:
+  std::vector<Feed> stages_;
+  size_t next_ = 0;
+};
+
+void Keys(HeadlessConsole& c, std::initializer_list<PcKey> keys, uint16_t shift = 0) {
+  for (PcKey k : keys) c.PushPcKey(k, shift);
+}
+void Repeat(HeadlessConsole& c, PcKey key, int n) {
+  for (int i = 0; i < n; ++i) c.PushPcKey(key);
+}
+Feed Press(PcKey key, uint16_t shift = 0) {
+  return [=](HeadlessConsole& c) { c.PushPcKey(key, shift); };
+}
+
+TEST(Editor, OpensWithItsTitleRowAndClosesAtOnceWhenNothingChanged) {
+  EditorRun r;
+  r.File("x.txt", "hello\nworld\n");
+  const std::string before = r.t.con.DumpWithAttributes();
+  const bool saved = r.Edit("x.txt", {[&](HeadlessConsole& c) {
+                              EXPECT_EQ(c.Text(1, 1, 16), " R 1     C 1    ");
+                              EXPECT_EQ(c.Text(1, 36, 8), "C:\\x.txt");
+                              EXPECT_EQ(c.Text(1, 75, 1), "I");
+                              EXPECT_EQ(c.Attr(1, 1), 0x70);
+                              EXPECT_EQ(c.Text(2, 1, 6), "hello ");
+                              EXPECT_EQ(c.Attr(2, 80), 0x1F);
+                              EXPECT_EQ(c.Text(3, 1, 5), "world");
+                              EXPECT_EQ(c.Attr(3, 1), 0x17);
+                              EXPECT_EQ(c.Attr(25, 80), 0x17);
+                              EXPECT_EQ(r.CursorChar(), 'h');
+                              c.PushPcKey(PcKey::kEsc);
+                            }});
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(r.t.con.DumpWithAttributes(), before);
+  EXPECT_EQ(r.t.st.TextAttr, MakeAttr(r.t.st.STROFG, r.t.st.STROBG));
+}
+
+TEST(Editor, TheCursorShapeAndColumn75ShowTheMode) {
+  for (int rows : {25, 60}) {
+    SCOPED_TRACE(rows);
+    EditorRun r(rows);
+    r.File("f.txt", "a\n");
+    VioCursorInfo insert;
+    VioCursorInfo overwrite;
+    r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                       c.VioGetCurType(insert);
+                       EXPECT_EQ(c.Text(1, 75, 1), "I");
+                       c.PushPcKey(PcKey::kInsert);
+                     },
+                     [&](HeadlessConsole& c) {
+                       c.VioGetCurType(overwrite);
+                       EXPECT_EQ(c.Text(1, 75, 1), " ");
+                       c.PushPcKey(PcKey::kEsc);
+                     }});
+    EXPECT_EQ(insert.yStart, rows > 34 ? 3 : 6);
+    EXPECT_EQ(overwrite.yStart, rows > 34 ? 6 : 11);
+    EXPECT_EQ(overwrite.cEnd, 13);
+  }
+}
+
+TEST(Editor, EditsAtStartMiddleAndEndAreSavedExactly) {
+  struct Case {
+    const char* what;
+    std::string content;
+    int middle;  // Down presses to the middle line
+    std::string expected;
+  } cases[] = {
+      {"LF with tabs", "int\tmain()\n{\n\treturn 0;\t// done\n}\n", 2,
+       "Sint     main()\n{\n        return 0;       // doneM\n}E\n"},
+      {"CR LF", "one\r\ntwo\r\nthree\r\n", 1, "Sone\r\ntwoM\r\nthreeE\r\n"},
+      {"UTF-8",
+       "gr\xC3\xBC\xC3\x9F"
+       "e\nmitte \xE2\x82\xAC\nende \xE4\xB8\xAD\n",
+       1,
+       "Sgr\xC3\xBC\xC3\x9F"
+       "e\nmitte \xE2\x82\xAC"
+       "M\nende \xE4\xB8\xAD"
+       "E\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    r.File("f.txt", k.content);
+    const bool saved = r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                                c.PushText("S");
+                                Repeat(c, PcKey::kDown, k.middle);
+                                c.PushPcKey(PcKey::kEnd);
+                                c.PushText("M");
+                                c.PushPcKey(PcKey::kPgDn, kShiftCtrl);
+                                c.PushPcKey(PcKey::kEnd);
+                                c.PushText("E");
+                                c.PushPcKey(PcKey::kF2);
+                                c.PushPcKey(PcKey::kEsc);
+                              }});
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(r.Content("f.txt"), k.expected);
+  }
+}
+
+TEST(Editor, LineEditingKeys) {
+  const std::string full(256, 'x');
+  struct Case {
+    const char* what;
+    std::string content;
+    Feed keys;
+    std::string expected;
+    std::string status;
+    char cursor;  // 0: not checked
+    int beeps = 0;
+  } cases[] = {
+      {"typing into a full line beeps", full + "\n", [](HeadlessConsole& c) { c.PushText("a"); },
+       full + "\n", "R 1     C 1", 'x', 1},
+      {"Enter at column 4 of six letters splits", "abcdef\n",
+       [](HeadlessConsole& c) {
+         Repeat(c, PcKey::kRight, 3);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       "abc\ndef\n", "R 2     C 1", 'd'},
+      {"Enter at column 1 leaves a blank line above", "abc\n", Press(PcKey::kEnter), "\nabc\n",
+       "R 2     C 1", 'a'},
+      {"Enter in overwrite mode on the last line appends one", "abc\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kInsert, PcKey::kEnter});
+       },
+       "abc\n\n", "R 2     C 1", 0},
+      {"Del after the text joins the next line after blanks", "abc\ndef\n",
+       [](HeadlessConsole& c) {
+         Repeat(c, PcKey::kRight, 5);
+         c.PushPcKey(PcKey::kDelete);
+       },
+       "abc  def\n", "R 1     C 6", 'd'},
+      {"Del in column 1 of a blank line deletes it", "a\n\nb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kDown, PcKey::kDelete});
+       },
+       "a\nb\n", "R 2     C 1", 'b'},
+      {"End on a full line", full, Press(PcKey::kEnd), full, "R 1     C 256", 'x'},
+      {"trailing blanks typed are not saved", "ab\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText("  ");
+       },
+       "ab\n", "R 1     C 5", 0},
+      {"a document of one blank line is an empty file", "x", Press(PcKey::kDelete), "",
+       "R 1     C 1", 0},
+      {"Ctrl+Y deletes the line", "a\nb\nc\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         c.PushPcKey(PcKey::kY, kShiftCtrl);
+       },
+       "a\nc\n", "R 2     C 1", 'c'},
+      {"deleting the last line moves up onto the new last one", "a\nb\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         c.PushPcKey(PcKey::kY, kShiftCtrl);
+       },
+       "a\n", "R 1     C 1", 'a'},
+      {"F6 clears to the end", "abcdef\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kF6});
+       },
+       "ab\n", "R 1     C 3", 0},
+      {"Backspace removes the character on the left", "abc\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kBackspace});
+       },
+       "ab\n", "R 1     C 3", 0},
+      {"overwrite mode replaces", "abc\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kInsert);
+         c.PushText("XY");
+       },
+       "XYc\n", "R 1     C 3", 'c'},
+      {"saving twice", "a\n",
+       [](HeadlessConsole& c) {
+         c.PushText("1");
+         c.PushPcKey(PcKey::kF2);
+         c.PushText("2");
+       },
+       "12a\n", "R 1     C 3", 'a'},
+      {"Up on line 1 and Down on the last line stay", "a\nb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kUp, PcKey::kDown, PcKey::kDown});
+         c.PushText("x");
+       },
+       "a\nxb\n", "R 2     C 2", 'b'},
+      {"a paste types its characters and its line ends", "z\n",
+       [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    r.File("f.txt", k.content);
+    r.Edit("f.txt", {k.keys, [&](HeadlessConsole& c) {
+                       EXPECT_EQ(r.Status(), k.status);
+                       if (k.cursor != 0) {
+                         EXPECT_EQ(r.CursorChar(), k.cursor);
+                       }
+                       EXPECT_EQ(c.beeps, k.beeps);
+                       c.PushPcKey(PcKey::kF2);
+                       c.PushPcKey(PcKey::kEsc);
+                     }});
+    EXPECT_EQ(r.Content("f.txt"), k.expected);
+  }
+}
+
+TEST(Editor, LineAndPageMovesKeepTheCursorOnScreen) {
+  std::string content;
+  for (int i = 1; i <= 100; ++i) content += "line " + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    Feed keys;
+    int current;
+    int top;
+  } cases[] = {
+      {"PgDn", Press(PcKey::kPgDn), 25, 25},
+      {"PgDn stops with the last line on the last row",
+       [](HeadlessConsole& c) { Repeat(c, PcKey::kPgDn, 4); }, 77, 77},
+      {"PgDn with the last line shown goes to it",
+       [](HeadlessConsole& c) { Repeat(c, PcKey::kPgDn, 5); }, 100, 77},
+      {"Ctrl+PgDn", Press(PcKey::kPgDn, kShiftCtrl), 100, 77},
+      {"Ctrl+PgDn then PgUp",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kPgDn, kShiftCtrl);
+         c.PushPcKey(PcKey::kPgUp);
+       },
+       76, 53},
+      {"Down past the last row scrolls", [](HeadlessConsole& c) { Repeat(c, PcKey::kDown, 30); },
+       31, 8},
+      {"PgUp near the top keeps the row",
+       [](HeadlessConsole& c) {
+         Repeat(c, PcKey::kDown, 30);
+         c.PushPcKey(PcKey::kPgUp);
+       },
+       24, 1},
+      {"PgUp with line 1 shown goes to it",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kDown, PcKey::kDown, PcKey::kPgUp});
+       },
+       1, 1},
+      {"Up at the top row scrolls",
+       [](HeadlessConsole& c) {
+         Repeat(c, PcKey::kDown, 30);
+         Repeat(c, PcKey::kUp, 24);
+       },
+       7, 7},
+      {"Ctrl+PgUp",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kPgDn, kShiftCtrl);
+         c.PushPcKey(PcKey::kPgUp, kShiftCtrl);
+       },
+       1, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    r.File("f.txt", content);
+    r.Edit("f.txt", {k.keys, [&](HeadlessConsole& c) {
+                       EXPECT_EQ(r.Status(), "R " + std::to_string(k.current) + "     C 1");
+                       EXPECT_EQ(r.TrimmedText(2, 1, 80), "line " + std::to_string(k.top));
+                       const int row = k.current - k.top + 2;
+                       EXPECT_EQ(r.TrimmedText(row, 1, 80), "line " + std::to_string(k.current));
+                       EXPECT_EQ(c.Attr(row, 1), 0x1F);
+                       EXPECT_EQ(c.Attr(row == 2 ? 3 : 2, 1), 0x17);
+                       c.PushPcKey(PcKey::kEsc);
+                     }});
+  }
+}
+
+TEST(Editor, TheViewScrollsSidewaysWithTheCursor) {
+  std::string line;
+  for (int i = 0; i < 10; ++i) line += "0123456789";
+  EditorRun r;
+  r.File("f.txt", line + "\nsecond line\n");
+  auto cursorColumn = [&] {
+    int row = 0;
+    int col = 0;
+    r.t.con.VioGetCurPos(row, col);
+    return col + 1;
+  };
+  r.Edit("f.txt", {[](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnd); },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 1     C 101");
+                     EXPECT_EQ(cursorColumn(), 80);
+                     EXPECT_EQ(c.Text(2, 1, 79), line.substr(21));
+                     EXPECT_EQ(r.TrimmedText(3, 1, 80), "");  // "second line" is scrolled out
+                     c.PushPcKey(PcKey::kHome);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(2, 1, 10), "0123456789");
+                     EXPECT_EQ(c.Text(3, 1, 11), "second line");
+                     // Typing at the last screen column scrolls by one.
+                     Repeat(c, PcKey::kRight, 79);
+                     c.PushText("x");
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(cursorColumn(), 80);
+                     EXPECT_EQ(c.Text(2, 79, 2), "x9");
+                     EXPECT_EQ(c.Text(2, 1, 2), "12");
+                     // In overwrite mode typing keeps the cursor before column 77.
+                     c.PushPcKey(PcKey::kHome);
+                     c.PushPcKey(PcKey::kInsert);
+                     Repeat(c, PcKey::kRight, 74);
+                     c.PushText("ab");
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(cursorColumn(), 76);
+                     EXPECT_EQ(r.Status(), "R 1     C 77");
+                     EXPECT_EQ(c.Text(2, 74, 2), "ab");
+                     c.PushPcKey(PcKey::kEsc);
+                   },
+                   Press(PcKey::kN), Press(PcKey::kEsc),
+                   [](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kRight);
+                     c.PushPcKey(PcKey::kEnter);
+                   }});
+  EXPECT_EQ(r.Content("f.txt"), line + "\nsecond line\n");
+}
+
+TEST(Editor, LongLinesAreSplitWithOneNotice) {
+  EditorRun r;
+  r.File("f.txt", std::string(600, 'a') + "\n" + std::string(600, 'b') + "\n");
+  r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(2, 2, 28), "Long lines split - Press key");
+                     EXPECT_EQ(c.Text(1, 1, 1), "\xC9");
+                     EXPECT_EQ(c.beeps, 1);
+                     c.PushPcKey(PcKey::kSpace);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(2, 1, 80), std::string(80, 'a'));
+                     EXPECT_EQ(r.TrimmedText(5, 1, 80), std::string(80, 'b'));
+                     EXPECT_EQ(c.beeps, 1);
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+}
+
+TEST(Editor, AFileThatCannotBeOpenedIsReportedAndNotEdited) {
+  struct Case {
+    const char* what;
+    bool holdOpen;
+    int row, col;
+    std::string text;
+  } cases[] = {
+      {"in use", true, 12, 21, "File already in use by another process."},
+      {"missing", false, 12, 31, "an error 2 occured"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    HFile held = 0;
+    if (k.holdOpen) {
+      r.File("f.txt", "text\n");
+      uint16_t action = 0;
+      ASSERT_EQ(r.t.sys.DosOpen("f.txt", held, action, 0, 0, kFileOpen,
+                                kOpenAccessReadWrite | kOpenShareDenyReadWrite),
+                0);
+    }
+    const std::string before = r.t.con.DumpWithAttributes();
+    EXPECT_FALSE(r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                          EXPECT_EQ(c.Text(11, 38, 6), " Oops ");
+                          EXPECT_EQ(c.Text(k.row, k.col, static_cast<int>(k.text.size())), k.text);
+                          EXPECT_EQ(c.Text(13, 28, 25), "Press any key to continue");
+                          c.PushPcKey(PcKey::kEnter);
+                        }}));
+    EXPECT_EQ(r.t.con.DumpWithAttributes(), before);
+    if (k.holdOpen) r.t.sys.DosClose(held);
+  }
+}
+
+TEST(Editor, TheClosingQuestion) {
+  auto changeAndClose = [](HeadlessConsole& c) {
+    c.PushText("x");
+    c.PushPcKey(PcKey::kEsc);
+  };
+  auto asked = [](EditorRun& r) {
+    EXPECT_EQ(r.t.con.Text(11, 25, 25), "File changed. Save f.txt?");
+    EXPECT_EQ(r.t.con.Text(12, 36, 8), "Yes   No");
+    EXPECT_EQ(r.t.con.Attr(12, 35), 0x30);
+  };
+  {
+    SCOPED_TRACE("N goes back to editing, then No closes without saving");
+    EditorRun r;
+    r.File("f.txt", "a\n");
+    EXPECT_FALSE(r.Edit("f.txt", {changeAndClose,
+                                  [&](HeadlessConsole& c) {
+                                    asked(r);
+                                    c.PushText("n");
+                                  },
+                                  [&](HeadlessConsole& c) {
+                                    EXPECT_EQ(r.TrimmedText(2, 1, 80), "xa");
+                                    EXPECT_EQ(r.Status(), "R 1     C 2");
+                                    c.PushPcKey(PcKey::kEsc);
+                                  },
+                                  [&](HeadlessConsole& c) {
+                                    asked(r);
+                                    Keys(c, {PcKey::kRight, PcKey::kEnter});
+                                  }}));
+    EXPECT_EQ(r.Content("f.txt"), "a\n");
+  }
+  {
+    SCOPED_TRACE("Yes saves and closes; Alt+X asks too");
+    EditorRun r;
+    r.File("f.txt", "a\n");
+    EXPECT_TRUE(r.Edit("f.txt", {[](HeadlessConsole& c) {
+                                   c.PushText("x");
+                                   c.PushPcKey(PcKey::kX, kShiftAlt);
+                                 },
+                                 [&](HeadlessConsole& c) {
+                                   asked(r);
+                                   c.PushPcKey(PcKey::kEnter);
+                                 }}));
+    EXPECT_EQ(r.Content("f.txt"), "xa\n");
+  }
+}
+
+// A tmpfs over a sandbox directory, for as long as it lives (root only).
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& path, const char* size) : path_(path) {
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
+  std::string old;
+  for (int i = 0; i < 8000; ++i) old += "line " + std::to_string(i) + " of the old text\n";
+  struct Case {
+    const char* what;
+    // Puts `old` in place as C:\\f.txt and makes the save fail; false: skipped.
+    std::function<bool(EditorRun&, std::optional<SmallTmpfs>&)> setUp;
+    std::string message;
+  } cases[] = {
+      {"read-only file",
+       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+         r.File("f.txt", old);
+         return chmod(r.t.box.Path("c/f.txt").c_str(), 0444) == 0;
+       },
+       "Can't save f.txt: access denied"},
+      {"full disk",
+       [&](EditorRun& r, std::optional<SmallTmpfs>& fs) {
+         r.t.MakeDir("small");
+         fs.emplace(r.t.box.Path("small"), "size=256k");
+         if (!fs->mounted()) return false;
+         r.t.box.WriteFile("small/f.txt", old);
+         r.t.Remap("C=small", "small", "home");
+         return true;
+       },
+       "Can't save f.txt: the disk is full"},
+      {"a write failing part-way",
+       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+         r.File("f.txt", old);
+         r.t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 2, kErrorDiskFull, "C:\\f.txt")});
+         return true;
+       },
+       "Can't save f.txt: the disk is full"},
+      {"the last rename failing",
+       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+         r.File("f.txt", old);
+         r.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, kErrorHostBase + 5, "C:\\f.txt")});
+         return true;
+       },
+       "Can't save f.txt: error 1005"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    std::optional<SmallTmpfs> fs;
+    if (!k.setUp(r, fs)) {
+      std::printf("skipped the %s case: cannot mount a tmpfs here (needs root)\n", k.what);
+      continue;
+    }
+    const bool saved =
+        r.Edit("f.txt", {[](HeadlessConsole& c) {
+                           c.PushText("new");
+                           c.PushPcKey(PcKey::kF2);
+                         },
+                         [&](HeadlessConsole& c) {
+                           EXPECT_NE(c.Dump().find(k.message), std::string::npos) << c.Dump();
+                           EXPECT_NE(c.Dump().find(" Attention "), std::string::npos);
+                           c.PushPcKey(PcKey::kEnter);
+                         },
+                         [&](HeadlessConsole& c) {
+                           EXPECT_EQ(r.TrimmedText(2, 1, 80), "newline 0 of the old text");
+                           EXPECT_EQ(r.Status(), "R 1     C 4");
+                           c.PushPcKey(PcKey::kEsc);
+                         },
+                         [](HeadlessConsole& c) {
+                           Keys(c, {PcKey::kRight, PcKey::kEnter});
+                         }});
+    EXPECT_FALSE(saved);
+    r.t.sys.ClearFaultHook();
+    EXPECT_EQ(r.ReadBack("f.txt"), old);
+  }
+}
+
+TEST(Editor, SavingKeepsSymbolicAndHardLinks) {
+  EditorRun r;
+  r.File("real.txt", "old\n");
+  ASSERT_EQ(symlink("real.txt", r.t.box.Path("c/link.txt").c_str()), 0);
+  r.File("a.txt", "shared\n");
+  ASSERT_EQ(link(r.t.box.Path("c/a.txt").c_str(), r.t.box.Path("c/b.txt").c_str()), 0);
+  auto typeAndSave = [](HeadlessConsole& c) {
+    c.PushText("new ");
+    c.PushPcKey(PcKey::kF2);
+    c.PushPcKey(PcKey::kEsc);
+  };
+  EXPECT_TRUE(r.Edit("link.txt", {typeAndSave}));
+  struct stat st {};
+  ASSERT_EQ(lstat(r.t.box.Path("c/link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(r.Content("real.txt"), "new old\n");
+
+  EXPECT_TRUE(r.Edit("a.txt", {typeAndSave}));
+  struct stat a {};
+  struct stat b {};
+  ASSERT_EQ(stat(r.t.box.Path("c/a.txt").c_str(), &a), 0);
+  ASSERT_EQ(stat(r.t.box.Path("c/b.txt").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(a.st_nlink, 2u);
+  EXPECT_EQ(r.Content("b.txt"), "new shared\n");
+}
+
+}  // namespace
+}  // namespace pdk
