@@ -19,6 +19,7 @@
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
+#include "viewedit/editor.h"
 #include "viewedit/viewer.h"
 
 namespace pdk {
@@ -65,8 +66,8 @@ void EditAction(Shell& sh) {
   const PanelState& p = sh.st.Active();
   const std::string name = EntryFileName(p, p.cursor);
   if (sh.st.KeyScan == sh.st.EditKeyInternal) {
-    // The built-in editor goes here; until it is built its key beeps.
-    sh.con.DosBeep(800, 250);
+    // A save changed the file's size and date.
+    if (EditFile(sh, name)) ReReadActivePanel(sh);
     RestoreKeyboardMode(sh);
     return;
   }

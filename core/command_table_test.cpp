@@ -265,6 +265,33 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
   }
 }
 
+// The built-in editor's key: a save shows in the panel (its new size).
+TEST(CommandTable, TheBuiltInEditorsSaveIsShownInThePanel) {
+  TableFixture f;
+  f.t.st.EditorCommand = "vi";
+  f.t.st.EditKeyInternal = kScanF4;
+  CursorLast(f.t.sh);
+  const std::string name = f.P().CursorEntry().fileName;
+  const uint64_t before = f.P().CursorEntry().size;
+  int stage = 0;
+  f.t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (stage == 0 && c.Text(1, 2, 3) == "R 1") {
+      stage = 1;
+      c.PushText("added ");
+      c.PushPcKey(PcKey::kF2);
+      c.PushPcKey(PcKey::kEsc);
+    }
+  });
+  f.t.con.PushKey(kCharNone, kScanF4);
+  MainLoopTurn(f.t.sh);
+  EXPECT_EQ(stage, 1);
+  const std::string saved = f.t.box.ReadFile("c/long/" + name);
+  EXPECT_EQ(saved.substr(0, 6), "added ");
+  EXPECT_EQ(f.P().CursorEntry().fileName, name);
+  EXPECT_GT(saved.size(), before);
+  EXPECT_EQ(f.P().CursorEntry().size, saved.size());
+}
+
 TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
   TableFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
