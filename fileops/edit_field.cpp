@@ -11,15 +11,9 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kCharSharpS = 0xE1;
-constexpr uint8_t kLastAccented = 0xA5;
 constexpr uint8_t kFirstKeyColourAttr = 0x17;
 constexpr uint8_t kFirstKeyMonoAttr = 0x07;
 constexpr int kTallScreenRows = 34;
-
-bool Accepted(uint8_t ch) {
-  return (ch >= kCharSpace && ch <= kLastAccented) || ch == kCharSharpS;
-}
 
 class Field {
  public:
@@ -121,10 +115,6 @@ VioCursorInfo CursorShape(const AppState& st, bool insert) {
   return c;
 }
 
-bool IsExtended(const KbdKeyInfo& key) {
-  return key.chChar == kCharNone || (key.chChar == kCharExtended && key.chScan != 0);
-}
-
 }  // namespace
 
 void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCode,
@@ -145,7 +135,7 @@ void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCod
     const ModalEvent ev = ReadModalEvent(sh);
     if (!ev.IsKey()) continue;
     const KbdKeyInfo& key = ev.key;
-    const bool extended = IsExtended(key);
+    const bool extended = IsExtendedKey(key);
     if (firstKeyReplaces) {
       if (!extended && key.chChar != kCharEnter) field.Clear();
       field.Draw(normal);
@@ -157,7 +147,7 @@ void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCod
       std::string s(1, static_cast<char>(key.chChar));
       bool ok = TakeKeyText(con, true, size.maxChars, s);
       ok = ok && std::all_of(s.begin(), s.end(),
-                             [](char c) { return Accepted(static_cast<uint8_t>(c)); });
+                             [](char c) { return IsTypedTextChar(static_cast<uint8_t>(c)); });
       if (!ok || !field.Put(s, insertMode)) con.DosBeep(800, 250);
       field.Rewrite();
       continue;
@@ -171,7 +161,7 @@ void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCod
       }
       if (ch == kCharBackspace) {
         field.Backspace();
-      } else if (Accepted(ch)) {
+      } else if (IsTypedTextChar(ch)) {
         if (!field.Put(std::string(1, static_cast<char>(ch)), insertMode)) con.DosBeep(800, 250);
       }
       field.Rewrite();

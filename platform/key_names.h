@@ -183,4 +183,19 @@ constexpr bool IsExtendedChar(uint8_t ch) {
   return ch == kCharNone || ch == kCharExtended;
 }
 
+// An extended key record as the text editors take it: a function or
+// navigation key (0), or 0xE0 with a scan code (a grey key; 0xE0 alone is
+// the character alpha).
+inline bool IsExtendedKey(const KbdKeyInfo& key) {
+  return key.chChar == kCharNone || (key.chChar == kCharExtended && key.chScan != 0);
+}
+
+// The characters the text fields and the editor take as typed text: CP437
+// 32 to 165 (ASCII and the accented letters) and the sharp s.
+inline constexpr uint8_t kCharSharpS = 0xE1;
+inline constexpr uint8_t kLastAccented = 0xA5;
+constexpr bool IsTypedTextChar(uint8_t ch) {
+  return (ch >= kCharSpace && ch <= kLastAccented) || ch == kCharSharpS;
+}
+
 }  // namespace pdk

@@ -26,8 +26,6 @@ constexpr int kScreenWidth = 80;
 // Typing in overwrite mode scrolls the view before the cursor reaches the
 // last columns.
 constexpr int kOverwriteTypingColumn = 76;
-constexpr uint8_t kCharSharpS = 0xE1;
-constexpr uint8_t kLastAccented = 0xA5;
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
 
@@ -60,14 +58,6 @@ constexpr std::array<ExitKey, 6> kExitKeys = {{
 
 // The characters a line takes: the printable ones up to the accented
 // letters, and sharp s.
-bool Accepted(uint8_t ch) {
-  return (ch >= kCharSpace && ch <= kLastAccented) || ch == kCharSharpS;
-}
-
-bool IsExtended(const KbdKeyInfo& key) {
-  return key.chChar == kCharNone || (key.chChar == kCharExtended && key.chScan != 0);
-}
-
 std::string Padded(std::string_view text) {
   std::string s(text.substr(0, kEditLineWidth));
   s.resize(kEditLineWidth, ' ');
@@ -292,10 +282,10 @@ class Editor {
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
-      if (Accepted(key.chChar)) Type(key.chChar);
+      if (IsTypedTextChar(key.chChar)) Type(key.chChar);
       return LineExit::kNone;
     }
-    if (!IsExtended(key)) {
+    if (!IsExtendedKey(key)) {
       const uint8_t ch = key.chChar;
       if (ch == kCharEnter) return LineExit::kNewLine;
       if (ch == kCharEsc) return LineExit::kClose;
@@ -305,7 +295,7 @@ class Editor {
           RemoveAt(column_ - 2);
           MoveTo(column_ - 1);
         }
-      } else if (Accepted(ch)) {
+      } else if (IsTypedTextChar(ch)) {
         Type(ch);
       }
       return LineExit::kNone;

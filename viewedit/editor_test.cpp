@@ -1,7 +1,6 @@
 #include "viewedit/editor.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "testsupport/mounted_fs.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -483,56 +483,39 @@ TEST(Editor, TheClosingQuestion) {
   }
 }
 
-// A tmpfs over a sandbox directory, for as long as it lives (root only).
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& path, const char* size) : path_(path) {
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
   std::string old;
   for (int i = 0; i < 8000; ++i) old += "line " + std::to_string(i) + " of the old text\n";
   struct Case {
     const char* what;
     // Puts `old` in place as C:\\f.txt and makes the save fail; false: skipped.
-    std::function<bool(EditorRun&, std::optional<SmallTmpfs>&)> setUp;
+    std::function<bool(EditorRun&, std::optional<MountedFs>&)> setUp;
     std::string message;
   } cases[] = {
       {"read-only file",
-       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+       [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          return chmod(r.t.box.Path("c/f.txt").c_str(), 0444) == 0;
        },
        "Can't save f.txt: access denied"},
       {"full disk",
-       [&](EditorRun& r, std::optional<SmallTmpfs>& fs) {
-         r.t.MakeDir("small");
-         fs.emplace(r.t.box.Path("small"), "size=256k");
-         if (!fs->mounted()) return false;
+       [&](EditorRun& r, std::optional<MountedFs>& fs) {
+         fs.emplace(r.t.box, "tmpfs", "size=256k", "small");
+         if (!fs->ok()) return false;
          r.t.box.WriteFile("small/f.txt", old);
          r.t.Remap("C=small", "small", "home");
          return true;
        },
        "Can't save f.txt: the disk is full"},
       {"a write failing part-way",
-       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+       [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 2, kErrorDiskFull, "C:\\f.txt")});
          return true;
        },
        "Can't save f.txt: the disk is full"},
       {"the last rename failing",
-       [&](EditorRun& r, std::optional<SmallTmpfs>&) {
+       [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, kErrorHostBase + 5, "C:\\f.txt")});
          return true;
@@ -542,7 +525,7 @@ TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EditorRun r;
-    std::optional<SmallTmpfs> fs;
+    std::optional<MountedFs> fs;
     if (!k.setUp(r, fs)) {
       std::printf("skipped the %s case: cannot mount a tmpfs here (needs root)\n", k.what);
       continue;
