@@ -47,37 +47,50 @@ bool IsStorableName(std::string_view name) {
   return ProgramNameToHost(name, host);
 }
 
-// The names of the subdirectories of the current directory, in the listing's
-// order; links are described to be left out, everything else is told by the
-// directory entry.
-bool ListSubdirectories(System& sys, std::vector<std::string>& dirs) {
+// The names of the subdirectories `pattern` lists, in the listing's order:
+// "." and ".." never, links never (no walk goes through one), hidden ones
+// only with `showHidden`. The directory entry tells the kind of most names
+// at no cost; the status is read only where it cannot, and for the
+// directories when a stored hidden bit could leave them out.
+bool ListSubdirectories(System& sys, std::string_view pattern, bool showHidden,
+                        std::vector<std::string>& dirs) {
   dirs.clear();
   HDir dir = kHdirCreate;
   std::vector<FoundName> names;
-  if (sys.DosFindNames("*.*", dir, kFindAll, names) != kNoError) return false;
-  std::vector<uint32_t> unknown;
+  if (sys.DosFindNames(pattern, dir, kFindAll, names) != kNoError) return false;
+  std::vector<char> isDir(names.size(), 0);
+  std::vector<uint32_t> ask;
   for (uint32_t i = 0; i < names.size(); ++i) {
-    if (!names[i].typeKnown) unknown.push_back(i);
-  }
-  std::vector<FileFindBuf> bufs;
-  std::vector<char> described;
-  if (!unknown.empty()) sys.DosFindDescribe(dir, unknown, bufs, described);
-  sys.DosFindClose(dir);
-  size_t next = 0;  // the next index into `unknown`
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    bool isDir = (names[i].attributes & kFileDirectory) != 0;
-    if (!names[i].typeKnown) {
-      const size_t k = next++;
-      isDir = k < described.size() && described[k] && !bufs[k].link &&
-              (bufs[k].attrFile & kFileDirectory) != 0;
+    const FoundName& n = names[i];
+    if (n.name == "." || n.name == "..") continue;
+    if (!showHidden && (n.attributes & kFileHidden) != 0) continue;
+    const bool dirEntry = (n.attributes & kFileDirectory) != 0;
+    if (!n.typeKnown || (!showHidden && dirEntry)) {
+      ask.push_back(i);
+    } else {
+      isDir[i] = dirEntry;
     }
-    if (isDir && !names[i].name.empty() && names[i].name[0] != '.') dirs.push_back(names[i].name);
+  }
+  if (!ask.empty()) {
+    std::vector<FileFindBuf> bufs;
+    std::vector<char> found;
+    sys.DosFindDescribe(dir, ask, bufs, found);
+    for (size_t k = 0; k < ask.size() && k < found.size(); ++k) {
+      const uint16_t attr = bufs[k].attrFile;
+      isDir[ask[k]] = found[k] && !bufs[k].link && (attr & kFileDirectory) != 0 &&
+                      (showHidden || (attr & kFileHidden) == 0);
+    }
+  }
+  sys.DosFindClose(dir);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (isDir[i]) dirs.push_back(std::move(names[i].name));
   }
   return true;
 }
 
 struct TreeScan {
   System& sys;
+  bool showHidden;
   const std::function<void(std::string_view)>& shown;
   std::vector<TreeLine>& lines;
 
@@ -85,7 +98,7 @@ struct TreeScan {
   // the root), which is current, then makes it current again for the caller.
   void Walk(const std::string& path, int level) {
     std::vector<std::string> dirs;
-    if (!ListSubdirectories(sys, dirs)) return;
+    if (!ListSubdirectories(sys, "*.*", showHidden, dirs)) return;
     const std::string prefix = path.ends_with('\\') ? path : path + '\\';
     for (const std::string& name : dirs) {
       lines.push_back({name, level});
@@ -101,7 +114,7 @@ struct TreeScan {
 
 }  // namespace
 
-std::vector<TreeLine> ScanDirectoryTree(System& sys,
+std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown) {
   std::vector<TreeLine> lines;
   uint16_t drive = 0;
@@ -114,7 +127,7 @@ std::vector<TreeLine> ScanDirectoryTree(System& sys,
   FileSystemId fs;
   if (sys.DosChDir(root) == kNoError && sys.QueryFileSystem(root, fs) == kNoError &&
       !fs.virtualFs) {
-    TreeScan{sys, shown, lines}.Walk(root, 0);
+    TreeScan{sys, showHidden, shown, lines}.Walk(root, 0);
   }
   sys.DosChDir(root + saved);
   return lines;
@@ -201,6 +214,26 @@ std::optional<std::string> ResolveTreeName(const std::vector<std::string>& liste
     if (holds && ordinal-- == 0) return name;
   }
   return std::nullopt;
+}
+
+std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines, size_t index,
+                                bool showHidden) {
+  std::vector<size_t> chain = {index};
+  for (size_t i = index; i-- > 0 && lines[chain.back()].level > 0;) {
+    if (lines[i].level < lines[chain.back()].level) chain.push_back(i);
+  }
+  std::string path;
+  std::vector<std::string> listed;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::string name = lines[*it].name;
+    // Only a name as long as the record holds may have been cut short.
+    if (name.size() == kTreeNameBytes &&
+        ListSubdirectories(sys, path + "\\*.*", showHidden, listed)) {
+      if (auto real = ResolveTreeName(listed, name, TreeNameOrdinal(lines, *it))) name = *real;
+    }
+    path += "\\" + name;
+  }
+  return path;
 }
 
 }  // namespace pdk
