@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/file_helpers.h"
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/own_files.h"
+#include "testsupport/scratch_mount.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -238,6 +240,69 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
   });
   EXPECT_EQ(chosen, "\\one");
   EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 3u);
+}
+
+// 35,000 directories in \\big, each with one of its own, so most records
+// lie beyond 16-bit numbers; beside them three names that a record holds as
+// the same 64 bytes (one of exactly 64, two of 100).
+TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
+  TestShell t;
+  // On a tmpfs where the test may mount one: the tree is made and removed
+  // at memory speed, not at the disk's.
+  const ScratchMount memory(t.box, "tmpfs", "size=512m", "c/big");
+  const std::string big = t.box.Path("c/big/");
+  const std::string common(64, 'n');
+  const std::string longA = common + std::string(36, 'a');
+  const std::string longB = common + std::string(36, 'b');
+  for (int i = 0; i < 35000; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(mkdir((big + "d" + n).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((big + "d" + n + "/s" + n).c_str(), 0755), 0);
+  }
+  for (const auto& [dir, inner] : {std::pair{common, "kc"}, {longA, "ka"}, {longB, "kb"}}) {
+    ASSERT_EQ(mkdir((big + dir).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((big + dir + "/" + inner).c_str(), 0755), 0);
+  }
+  // The scan keeps the whole names; Esc.
+  RunTree(t, [](TestShell& t) { t.con.PushPcKey(PcKey::kEsc); });
+  const auto kept = ReadTreeCache(t.box.ReadFile("c/dtree.pdk"));
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->size(), 70007u);
+
+  // From the cache: page down until the line shows, then onto it.
+  auto choose = [&](const std::string& shown) {
+    return RunTree(t, [&](TestShell& t) {
+      t.con.SetIdleHook([&](HeadlessConsole& con) {
+        for (int row = 1; row <= 20; ++row) {
+          const std::string text = TrimEnd(con.Text(row + 2, 9, 63));
+          if (!text.ends_with("\xC4 " + shown)) continue;
+          for (int r = BarRow(t); r < row; ++r) con.PushPcKey(PcKey::kDown);
+          con.PushPcKey(PcKey::kEnter);
+          return;
+        }
+        con.PushPcKey(PcKey::kPgDn);
+      });
+    });
+  };
+  for (const auto& [inner, dir] : {std::pair{"kc", common}, {"ka", longA}, {"kb", longB}}) {
+    SCOPED_TRACE(inner);
+    std::string upper = inner;
+    UpperCaseNational(upper);
+    const std::string chosen = choose(upper);
+    EXPECT_EQ(chosen, "\\big\\" + dir + "\\" + inner);
+  }
+  // The last line lies far beyond 32767 records; its parent follows from
+  // the levels.
+  const std::string last = RunTree(t, [](TestShell& t) {
+    t.con.PushPcKey(PcKey::kEnd);
+    t.con.PushPcKey(PcKey::kEnter);
+  });
+  ASSERT_EQ(t.sys.DosChDir("C:" + last), 0) << last;
+  std::string cwd;
+  ASSERT_EQ(t.sys.DosQCurDir(3, cwd), 0);
+  EXPECT_EQ("\\" + cwd, last);
+  const size_t cut = last.rfind('\\');
+  EXPECT_EQ(last.substr(cut + 2), last.substr(5, cut - 5).substr(1)) << "s<n> is inside d<n>";
 }
 
 // Root may write anywhere: the choice is made by an unprivileged user in a
