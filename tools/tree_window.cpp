@@ -32,6 +32,8 @@ constexpr int kScanCol = 8;
 constexpr int kScanWidth = 65;
 // How often the scanning window's name reaches the terminal during a scan.
 constexpr int64_t kScanShowMs = 30;
+// Lines one notch of the wheel scrolls, as in the panels.
+constexpr int kWheelLines = 3;
 
 // CP437 branch graphics.
 constexpr char kVertical = '\xB3';
@@ -129,6 +131,22 @@ class TreeWindow {
         Home();
       } else if (e.IsScan(kScanEnd)) {
         End();
+      } else if (e.action == MouseAction::kWheelDown && e.kind == ModalKind::kMouse) {
+        Scroll(kWheelLines);
+      } else if (e.action == MouseAction::kWheelUp && e.kind == ModalKind::kMouse) {
+        Scroll(-kWheelLines);
+      } else if (e.IsLeftClick()) {
+        const int row = e.row - kFirstListRow + 1;
+        const int line = First() + row - 1;
+        if (row < 1 || row > rows_ || e.col < kTextCol || e.col >= kTextCol + kTextWidth ||
+            line > count_) {
+          continue;
+        }
+        if (e.doubleClick && line == index_) {
+          chosen = index_;
+          return Close(TreeExit::kChosen);
+        }
+        Place(line, row);
       }
     }
   }
@@ -226,6 +244,20 @@ class TreeWindow {
     }
     const int newFirst = std::max(1, first - rows_);
     Place(newFirst + row_ - 1, row_);
+  }
+
+  // The wheel scrolls the list under the bar, which keeps its row; once
+  // the list cannot scroll further the bar moves on to the end.
+  void Scroll(int lines) {
+    const int first = First();
+    const int lastFirst = std::max(1, count_ - rows_ + 1);
+    const int newFirst = std::clamp(first + lines, 1, lastFirst);
+    if (newFirst != first) {
+      Place(index_ + newFirst - first, row_);
+    } else {
+      const int line = std::clamp(index_ + lines, 1, std::max(1, count_));
+      Place(line, line - first + 1);
+    }
   }
 
   void Home() {

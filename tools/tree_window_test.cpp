@@ -178,6 +178,57 @@ TEST(TreeWindow, KeysMoveTheBarAndThePages) {
   }
 }
 
+TEST(TreeWindow, ClicksMoveTheBarAndTheWheelScrollsUnderIt) {
+  TestShell t;
+  std::vector<TreeLine> lines;
+  for (int i = 1; i <= 30; ++i) {
+    lines.push_back({Numbered('d', i), 0});
+    t.MakeDir("c/" + Numbered('d', i));
+  }
+  WriteCache(t, lines);
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> input;
+    int line;
+    int row;
+  };
+  const Case cases[] = {
+      {"a click on a line", [](HeadlessConsole& con) { con.PushClick(7, 30); }, 5, 5},
+      {"a click beside the lines", [](HeadlessConsole& con) { con.PushClick(7, 8); }, 1, 1},
+      {"the wheel keeps the bar's row",
+       [](HeadlessConsole& con) {
+         con.PushClick(7, 30);
+         con.PushMouse(kMouWheelDown, 7, 30);
+       },
+       8, 5},
+      {"at the end of the scroll the bar moves on",
+       [](HeadlessConsole& con) {
+         for (int i = 0; i < 5; ++i) con.PushMouse(kMouWheelDown, 7, 30);
+       },
+       14, 4},
+      {"wheel up on the first page", [](HeadlessConsole& con) {
+         con.PushClick(7, 30);
+         con.PushMouse(kMouWheelUp, 7, 30);
+       },
+       2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.input(t.con);
+    int row = 0;
+    const std::string chosen = RunTree(t, [&](TestShell& t) {
+      row = BarRow(t);
+      t.con.PushPcKey(PcKey::kEnter);
+    });
+    EXPECT_EQ(chosen, "\\" + Numbered('d', c.line));
+    EXPECT_EQ(row, c.row);
+  }
+  // A double click chooses the line.
+  t.con.PushClick(9, 30);
+  t.con.PushClick(9, 30);
+  EXPECT_EQ(ChooseDirectory(t.sh), "\\d07");
+}
+
 TEST(TreeWindow, DriveWithoutSubdirectoriesGivesTheRoot) {
   TestShell t;
   t.box.WriteFile("c/file", "x");
