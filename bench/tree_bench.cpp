@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_system.h"
 #include "platform/system.h"
 #include "tools/directory_tree.h"
 
@@ -14,14 +15,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tree_bench /absolute/directory [--hidden]\n");
     return 2;
   }
-  pdk::SystemOptions options;
-  options.drives = std::string("C=") + argv[1];
-  options.startDir = argv[1];
-  options.home = std::string(argv[1]) + "/.pandek-bench-home";
-  pdk::System sys(options);
+  const auto system = BenchSystem(argv[1]);
   // Without --hidden the panels' default: hidden directories left out, which
   // reads each directory's stored attributes.
-  const auto lines = pdk::ScanDirectoryTree(sys, argc == 3);
+  const auto lines = pdk::ScanDirectoryTree(*system, argc == 3);
   std::printf("%zu directories\n", lines.size());
   return 0;
 }
