@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_system.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
@@ -11,11 +12,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: find_bench /absolute/directory [pattern]\n");
     return 2;
   }
-  pdk::SystemOptions options;
-  options.drives = std::string("C=") + argv[1];
-  options.startDir = argv[1];
-  options.home = std::string(argv[1]) + "/.pandek-bench-home";
-  pdk::System sys(options);
+  const auto system = BenchSystem(argv[1]);
+  pdk::System& sys = *system;
   pdk::HDir dir = pdk::kHdirSystem;
   pdk::FileFindBuf buf;
   uint16_t count = 1;

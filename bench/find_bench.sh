@@ -11,16 +11,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/dir"
 (cd "$work/dir" && seq -f 'file%06g.txt' "$count" | xargs touch)
 
-now() { date +%s%N; }
-best() {  # runs "$@" five times, prints the fastest wall time in microseconds
-  b=""
-  for i in 1 2 3 4 5; do
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/best_time.sh"
 
 "$bench" "$work/dir"
 ls -f "$work/dir" | wc -l | sed 's/$/ entries from ls -f/'

@@ -21,6 +21,7 @@
 #include "tools/descriptions.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
+#include "tools/tree_window.h"
 
 namespace pdk {
 
@@ -213,6 +214,18 @@ void ActOnMenuResult(Shell& sh, BarMenu menu, int result) {
   }
 }
 
+// Alt+F10: into the directory chosen from the drive's tree.
+void TreeAction(Shell& sh) {
+  const std::string dir = ChooseDirectory(sh);
+  if (dir.empty()) return;
+  PanelState& p = sh.st.Active();
+  const PanelMode mode = p.mode;
+  // From an archive the chosen directory is a plain directory list.
+  if (p.mode == PanelMode::kArchive) p.mode = PanelMode::kList;
+  ClearCommandLine(sh);
+  if (ChangeDirectory(sh, dir) != kNoError) p.mode = mode;
+}
+
 void QuitOrClearCommandLine(Shell& sh) {
   AppState& st = sh.st;
   if (st.KeyChar == kCharEsc && !st.CommandLine.empty()) {
@@ -259,7 +272,7 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+F7 find", .scans = {ScanAltF(7)}},
     {.name = "Alt+F8 history list", .scans = {ScanAltF(8)}},
     {.name = "Alt+F9 cell width", .scans = {ScanAltF(9)}, .action = CellWidthAction},
-    {.name = "Alt+F10 tree", .scans = {ScanAltF(10)}},
+    {.name = "Alt+F10 tree", .scans = {ScanAltF(10)}, .action = TreeAction},
     {.name = "Ctrl+PgUp parent",
      .scans = {kScanCtrlPgUp},
      .condition = PathNotRoot,

@@ -137,6 +137,19 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.t.con.beeps, 0);
          EXPECT_EQ(f.t.con.Text(4, 2, 2), "..");
        }},
+      {"Alt+F10 tree", kCharNone, ScanAltF(10), 0,
+       [](TableFixture& f) { f.t.st.CommandLine = "ls"; },
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows(" ESC - Quit   F2 - ReScan ")) return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kDown);
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().path, "C:\\long\\sub");
+         EXPECT_EQ(f.t.st.CommandLine, "");
+       }},
       {"Ctrl+PgUp parent", kCharNone, kScanCtrlPgUp, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
       {"Ctrl+Enter name to the command line", kCharCtrlEnter, kScanEnter, kShiftCtrl,

@@ -1,6 +1,7 @@
 // The directory tree's cache file, as anyone may have written it: reading it
-// never crashes or hangs, every path it gives stays inside the drive, and
-// what it accepts writes back to exactly the same bytes.
+// never crashes or hangs, every path it gives stays inside the drive, its
+// window texts fit the window, and what it accepts writes back to exactly
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/host_path.h"
 #include "tools/directory_tree.h"
+#include "tools/tree_window.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(parent ? *parent < i && (*lines)[*parent].level == (*lines)[i].level - 1
                  : (*lines)[i].level == 0);
   }
+  // The window's texts: one per line, none wider than the window.
+  const auto texts = pdk::TreeDisplayTexts(*lines);
+  Check(texts.size() == lines->size());
+  for (const std::string& text : texts) Check(text.size() <= 63);
   const auto again = pdk::WriteTreeCache(*lines);
   Check(again && *again == input);
   return 0;

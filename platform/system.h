@@ -210,6 +210,7 @@ struct FaultPlan {
   std::string path;
 };
 
+struct WalkListing;
 class DriveMap;
 class FileService;
 class FaultHook;
@@ -292,6 +293,12 @@ class System {
                    std::vector<FoundName>& names);
   int DosFindDescribe(HDir dir, const std::vector<uint32_t>& which, std::vector<FileFindBuf>& bufs,
                       std::vector<char>& described);
+  // A walk's listing of the directory `path` (platform/walk_listing.h):
+  // every entry but "." and ".." with its kind from the directory entry, a
+  // status read only where the entry does not tell it; the directory's own
+  // stored hidden bit with `storedHidden`. A link at the end of `path` is
+  // not followed (3).
+  int DosWalkList(std::string_view path, bool storedHidden, WalkListing& listing);
 
   // ---- Files.
 

@@ -4,6 +4,7 @@
 
 #include "platform/host_path.h"
 #include "platform/system.h"
+#include "platform/walk_listing.h"
 
 namespace pdk {
 namespace {
@@ -47,76 +48,59 @@ bool IsStorableName(std::string_view name) {
   return ProgramNameToHost(name, host);
 }
 
-// The names of the subdirectories of the current directory, in the listing's
-// order; links are described to be left out, everything else is told by the
-// directory entry.
-bool ListSubdirectories(System& sys, std::vector<std::string>& dirs) {
-  dirs.clear();
-  HDir dir = kHdirCreate;
-  std::vector<FoundName> names;
-  if (sys.DosFindNames("*.*", dir, kFindAll, names) != kNoError) return false;
-  std::vector<uint32_t> unknown;
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    if (!names[i].typeKnown) unknown.push_back(i);
-  }
-  std::vector<FileFindBuf> bufs;
-  std::vector<char> described;
-  if (!unknown.empty()) sys.DosFindDescribe(dir, unknown, bufs, described);
-  sys.DosFindClose(dir);
-  size_t next = 0;  // the next index into `unknown`
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    bool isDir = (names[i].attributes & kFileDirectory) != 0;
-    if (!names[i].typeKnown) {
-      const size_t k = next++;
-      isDir = k < described.size() && described[k] && !bufs[k].link &&
-              (bufs[k].attrFile & kFileDirectory) != 0;
-    }
-    if (isDir && !names[i].name.empty() && names[i].name[0] != '.') dirs.push_back(names[i].name);
-  }
-  return true;
+// Whether a directory found in a listing gets a line of the tree.
+bool Shows(const WalkEntry& e, bool showHidden) {
+  return e.directory && (showHidden || !e.hidden);
 }
 
+// Walks the directory `path` (full DOS form, ending without "\\" except at
+// the root) whose listing is `listing`. Each subdirectory is listed before
+// its line is added: its stored hidden bit may leave it out, and one that
+// cannot be listed or entered keeps its line but not its subtree. Only a
+// change of device can reach a virtual file system, so only there is the
+// file system asked for.
 struct TreeScan {
   System& sys;
+  bool showHidden;
   const std::function<void(std::string_view)>& shown;
   std::vector<TreeLine>& lines;
 
-  // Walks the directory `path` (full DOS form, ending without "\" except at
-  // the root), which is current, then makes it current again for the caller.
-  void Walk(const std::string& path, int level) {
-    std::vector<std::string> dirs;
-    if (!ListSubdirectories(sys, dirs)) return;
+  void Walk(const std::string& path, const WalkListing& listing, int level) {
     const std::string prefix = path.ends_with('\\') ? path : path + '\\';
-    for (const std::string& name : dirs) {
-      lines.push_back({name, level});
-      if (shown) shown(name);
-      const std::string child = prefix + name;
-      if (sys.DosChDir(child) != kNoError) continue;
+    for (const WalkEntry& e : listing.entries) {
+      if (!Shows(e, showHidden)) continue;
+      const std::string child = prefix + e.name;
+      WalkListing sub;
+      const bool listed = sys.DosWalkList(child, !showHidden, sub) == kNoError;
+      if (listed && sub.hidden && !showHidden) continue;
+      lines.push_back({e.name, level});
+      if (shown) shown(e.name);
+      if (!listed || !sub.searchable) continue;
       FileSystemId fs;
-      if (sys.QueryFileSystem(child, fs) == kNoError && !fs.virtualFs) Walk(child, level + 1);
-      if (sys.DosChDir(path) != kNoError) return;
+      if (sub.device != listing.device &&
+          (sys.QueryFileSystem(child, fs) != kNoError || fs.virtualFs)) {
+        continue;
+      }
+      Walk(child, sub, level + 1);
     }
   }
 };
 
 }  // namespace
 
-std::vector<TreeLine> ScanDirectoryTree(System& sys,
+std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown) {
   std::vector<TreeLine> lines;
   uint16_t drive = 0;
   uint32_t map = 0;
   if (sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return lines;
-  const std::string letter(1, static_cast<char>('A' + drive - 1));
-  std::string saved;
-  if (sys.DosQCurDir(drive, saved) != kNoError) return lines;
-  const std::string root = letter + ":\\";
+  const std::string root = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
   FileSystemId fs;
-  if (sys.DosChDir(root) == kNoError && sys.QueryFileSystem(root, fs) == kNoError &&
-      !fs.virtualFs) {
-    TreeScan{sys, shown, lines}.Walk(root, 0);
+  WalkListing listing;
+  if (sys.QueryFileSystem(root, fs) == kNoError && !fs.virtualFs &&
+      sys.DosWalkList(root, false, listing) == kNoError && listing.searchable) {
+    TreeScan{sys, showHidden, shown, lines}.Walk(root, listing, 0);
   }
-  sys.DosChDir(root + saved);
   return lines;
 }
 
@@ -201,6 +185,34 @@ std::optional<std::string> ResolveTreeName(const std::vector<std::string>& liste
     if (holds && ordinal-- == 0) return name;
   }
   return std::nullopt;
+}
+
+std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines, size_t index,
+                                bool showHidden) {
+  std::vector<size_t> chain = {index};
+  for (size_t i = index; i-- > 0 && lines[chain.back()].level > 0;) {
+    if (lines[i].level < lines[chain.back()].level) chain.push_back(i);
+  }
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::string name = lines[*it].name;
+    // Only a name as long as the record holds may have been cut short; the
+    // siblings are listed as the scan saw them.
+    WalkListing listing;
+    if (name.size() == kTreeNameBytes &&
+        sys.DosWalkList(path.empty() ? "\\" : path, false, listing) == kNoError) {
+      std::vector<std::string> listed;
+      for (const WalkEntry& e : listing.entries) {
+        if (!Shows(e, showHidden) || !e.name.starts_with(name)) continue;
+        WalkListing sub;
+        const bool open = sys.DosWalkList(path + "\\" + e.name, !showHidden, sub) == kNoError;
+        if (!open || showHidden || !sub.hidden) listed.push_back(e.name);
+      }
+      if (auto real = ResolveTreeName(listed, name, TreeNameOrdinal(lines, *it))) name = *real;
+    }
+    path += "\\" + name;
+  }
+  return path;
 }
 
 }  // namespace pdk

@@ -69,14 +69,23 @@ size_t TreeNameOrdinal(const std::vector<TreeLine>& lines, size_t index);
 std::optional<std::string> ResolveTreeName(const std::vector<std::string>& listed,
                                            std::string_view stored, size_t ordinal);
 
+// The path of line `index` of lines read back from the cache, each name that
+// the record may have cut short resolved against its parent's listing on the
+// current drive (ResolveTreeName); a name that no listed one matches stays
+// as the record holds it.
+std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines, size_t index,
+                                bool showHidden);
+
 // The tree of the current drive, scanned from its root depth first: the
 // subdirectories of each directory in the order the file system lists them,
-// leaving out names that begin with "." and links (no walk goes through one).
+// leaving out links (no walk goes through one) and, unless `showHidden`,
+// hidden directories (a name beginning with "." or a stored hidden bit), as
+// the panels do.
 // A directory that cannot be entered or listed, or that is a mount point of
 // a virtual file system, keeps its line but not its subtree. `shown` gets
 // each directory's name as the scan reaches it. The drive's current
 // directory is the same afterwards.
-std::vector<TreeLine> ScanDirectoryTree(System& sys,
+std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown = {});
 
 }  // namespace pdk

@@ -120,27 +120,37 @@ std::set<std::string> Paths(const std::vector<TreeLine>& lines) {
   return paths;
 }
 
-TEST(DirectoryTree, ScanFindsEveryDirectoryButNoLinkDotNameOrVirtualFileSystem) {
+TEST(DirectoryTree, ScanFindsEveryDirectoryButNoLinkOrVirtualFileSystem) {
   Sandbox box;
-  for (const char* d : {"c/Work/src/old", "c/Work/doc", "c/Games", "c/.hidden/in", "c/start"}) {
+  for (const char* d : {"c/Work/src/old", "c/Work/doc", "c/Games", "c/.config/in", "c/start",
+                        "c/kept/in"}) {
     box.MakeDir(d);
   }
   box.WriteFile("c/Work/file", "x");
   ASSERT_EQ(symlink("../Games", box.Path("c/Work/link").c_str()), 0);
   auto sys = box.MakeSystem("C=c,P=/proc", "c/start");
+  // A stored hidden bit hides a directory as its name does.
+  ASSERT_EQ(sys->DosSetFileMode("C:\\kept", kFileHidden), 0);
   std::vector<std::string> shown;
-  const auto lines = ScanDirectoryTree(*sys, [&](std::string_view n) { shown.emplace_back(n); });
-  EXPECT_EQ(Paths(lines), (std::set<std::string>{"\\Work", "\\Work\\src", "\\Work\\src\\old",
-                                                 "\\Work\\doc", "\\Games", "\\start"}));
+  const auto lines =
+      ScanDirectoryTree(*sys, false, [&](std::string_view n) { shown.emplace_back(n); });
+  const std::set<std::string> plain = {"\\Work", "\\Work\\src", "\\Work\\src\\old",
+                                       "\\Work\\doc", "\\Games", "\\start"};
+  EXPECT_EQ(Paths(lines), plain);
   ASSERT_EQ(shown.size(), lines.size());
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(shown[i], lines[i].name);
   EXPECT_EQ(ReadTreeCache(*WriteTreeCache(lines)), lines);
+  // With hidden entries shown, names beginning with "." are directories like
+  // any other; "." and ".." are never lines.
+  std::set<std::string> all = plain;
+  all.insert({"\\.config", "\\.config\\in", "\\kept", "\\kept\\in"});
+  EXPECT_EQ(Paths(ScanDirectoryTree(*sys, true)), all);
   std::string cwd;
   ASSERT_EQ(sys->DosQCurDir(3, cwd), 0);
   EXPECT_EQ(cwd, "start");
   // A drive on a virtual file system has no tree.
   ASSERT_EQ(sys->DosSelectDisk(16), 0);
-  EXPECT_TRUE(ScanDirectoryTree(*sys).empty());
+  EXPECT_TRUE(ScanDirectoryTree(*sys, true).empty());
 }
 
 // Root enters every directory, so the scan runs in a child as an
@@ -158,7 +168,7 @@ TEST(DirectoryTree, ScanSkipsWhatItCannotEnterOrList) {
   if (child == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     auto sys = box.MakeSystem("C=c", "c");
-    const auto paths = Paths(ScanDirectoryTree(*sys));
+    const auto paths = Paths(ScanDirectoryTree(*sys, false));
     _exit(paths == std::set<std::string>{"\\shut", "\\blind", "\\open", "\\open\\inner"} ? 0 : 1);
   }
   int status = 0;

@@ -1,0 +1,33 @@
+// The directory tree window: the current drive's tree from its cache file
+// (scanned when there is none, or on F2), drawn with its branch graphics and
+// walked with the cursor keys. Alt+F10 in the panels and F10 in the copy
+// dialog open it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shell.h"
+#include "tools/directory_tree.h"
+
+namespace pdk {
+
+// Lets the user pick a directory of the current drive (the active panel's).
+// Returns its path from the drive's root in the program's form ("\WORK\SRC",
+// "\" for the root and for a drive without subdirectories), or an empty text
+// when the user pressed Esc. The current directory is as before.
+std::string ChooseDirectory(Shell& sh);
+
+// The host path of the cache file of the drive whose root is `rootHost`:
+// "dtree.pdk" in the root, or, where the root cannot be written, a file of
+// that root's own in the user's cache directory (which wins there whenever
+// it exists).
+std::string TreeCachePath(std::string_view rootHost);
+
+// The window's text of every line (CP437): branch graphics, then the name
+// in capitals; a text longer than the window keeps its end, its first
+// character becoming the cut mark.
+std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines);
+
+}  // namespace pdk

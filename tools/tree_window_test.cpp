@@ -1,0 +1,399 @@
+#include "tools/tree_window.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "core/file_helpers.h"
+#include "lib/trim.h"
+#include "platform/bios_keys.h"
+#include "platform/own_files.h"
+#include "testsupport/mounted_fs.h"
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+constexpr uint8_t kBar = 0x30;
+constexpr uint8_t kNormal = 0x70;
+
+void WriteCache(const TestShell& t, const std::vector<TreeLine>& lines) {
+  t.box.WriteFile("c/dtree.pdk", *WriteTreeCache(lines));
+}
+
+// The 1-based list row (of 20 on 25 screen rows) that holds the bar, or 0.
+int BarRow(const TestShell& t) {
+  int found = 0;
+  for (int row = 1; row <= 20; ++row) {
+    if (t.con.Attr(row + 2, 9) == kBar) {
+      EXPECT_EQ(found, 0) << "two bars";
+      found = row;
+    }
+  }
+  return found;
+}
+
+// "d07", "D42": a name of two digits.
+std::string Numbered(char first, int n) {
+  return std::string(1, first) + (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+std::string ListText(const TestShell& t, int row) {
+  return TrimEnd(t.con.Text(row + 2, 9, 63));
+}
+
+// Opens the tree; `look` sees the window once every key pushed before has
+// been taken and pushes what ends it.
+std::string RunTree(TestShell& t, const std::function<void(TestShell&)>& look) {
+  bool looked = false;
+  t.con.SetIdleHook([&](HeadlessConsole&) {
+    if (looked) return;
+    looked = true;
+    look(t);
+  });
+  return ChooseDirectory(t.sh);
+}
+
+// \Work\src\old, \Work\doc, \Games\src\a, \Games\src\b
+const std::vector<TreeLine> kTree = {{"Work", 0}, {"src", 1}, {"old", 2}, {"doc", 1},
+                                     {"Games", 0}, {"src", 1}, {"a", 2},  {"b", 2}};
+
+TEST(TreeWindow, WindowShowsBranchesInCapitalsAndOpensOnTheLastLineOfTheCurrentName) {
+  TestShell t({.dirs = {"c/Work/src/old", "c/Work/doc", "c/Games/src/a", "c/Games/src/b"},
+               .start = "c/Games/src"});
+  WriteCache(t, kTree);
+  const std::string before = t.con.DumpWithAttributes();
+  std::string chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(t.con.Text(2, 7, 1), "\xC9");
+    EXPECT_EQ(t.con.Text(2, 38, 6), " Tree ");
+    EXPECT_EQ(t.con.Text(23, 73, 1), "\xBC");
+    EXPECT_EQ(t.con.Text(23, 45, 26), " ESC - Quit   F2 - ReScan ");
+    const char* rows[] = {
+        "WORK",
+        "   \xC3\xC4\xC4\xC4 SRC",
+        "   \xB3       \xC0\xC4\xC4\xC4 OLD",
+        "   \xC0\xC4\xC4\xC4 DOC",
+        "GAMES",
+        // The last top-level directory's subtree has no "|" in its column.
+        "   \xC0\xC4\xC4\xC4 SRC",
+        "           \xC3\xC4\xC4\xC4 A",
+        "           \xC0\xC4\xC4\xC4 B",
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ListText(t, i + 1), rows[i]) << i;
+    EXPECT_EQ(ListText(t, 9), "");
+    // The start line is the second SRC, the last of that name.
+    EXPECT_EQ(BarRow(t), 6);
+    EXPECT_EQ(t.con.Attr(8, 71), kBar);
+    EXPECT_EQ(t.con.Attr(8, 72), kNormal);
+    EXPECT_EQ(t.con.Attr(3, 9), kNormal);
+    t.con.PushPcKey(PcKey::kUp);
+    t.con.PushPcKey(PcKey::kUp);
+    t.con.PushPcKey(PcKey::kEnter);
+  });
+  // A top-level line's path keeps the name as stored.
+  EXPECT_EQ(chosen, "\\Work\\doc");
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  std::string cwd;
+  ASSERT_EQ(t.sys.DosQCurDir(3, cwd), 0);
+  EXPECT_EQ(cwd, "Games\\src");
+  // Esc returns nothing.
+  chosen = RunTree(t, [](TestShell& t) { t.con.PushPcKey(PcKey::kEsc); });
+  EXPECT_EQ(chosen, "");
+}
+
+TEST(TreeWindow, DeepLinesKeepTheirEndBehindTheCutMark) {
+  std::vector<TreeLine> lines;
+  for (int level = 0; level < 9; ++level) lines.push_back({"d" + std::to_string(level), level});
+  lines.push_back({std::string(70, 'n'), 1});
+  const std::vector<std::string> texts = TreeDisplayTexts(lines);
+  // Level 8: seven columns of eight, then eight more and the name.
+  const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 D8";
+  EXPECT_EQ(texts[8], "\xC6" + full.substr(full.size() - 62));
+  EXPECT_EQ(texts[9].size(), 63u);
+  EXPECT_EQ(texts[9].substr(1), std::string(62, 'N'));
+  // However deep a line lies, only what the window shows is built.
+  std::vector<TreeLine> chain;
+  for (int level = 0; level < 20000; ++level) chain.push_back({"x", level});
+  const std::vector<std::string> deep = TreeDisplayTexts(chain);
+  EXPECT_EQ(deep.back().size(), 63u);
+  EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 X");
+}
+
+TEST(TreeWindow, KeysMoveTheBarAndThePages) {
+  TestShell t;
+  std::vector<TreeLine> lines;
+  for (int i = 1; i <= 50; ++i) {
+    lines.push_back({Numbered('d', i), 0});
+    t.MakeDir("c/" + Numbered('d', i));
+  }
+  WriteCache(t, lines);
+  struct Case {
+    const char* what;
+    std::vector<PcKey> keys;
+    uint16_t shift;
+    int line;  // the line chosen
+    int row;   // its row in the list
+  };
+  const Case cases[] = {
+      {"start at the root", {}, 0, 1, 1},
+      {"down", {PcKey::kDown, PcKey::kDown}, 0, 3, 3},
+      {"down past the last row scrolls", std::vector<PcKey>(21, PcKey::kDown), 0, 22, 20},
+      {"up at line 1", {PcKey::kUp}, 0, 1, 1},
+      {"up on the first row scrolls", {PcKey::kPgDn, PcKey::kUp}, 0, 20, 1},
+      {"end", {PcKey::kEnd}, 0, 50, 20},
+      {"end then page up: the page before the last, same row",
+       {PcKey::kEnd, PcKey::kPgUp}, 0, 30, 20},
+      {"page up back to the first page keeps the row",
+       {PcKey::kEnd, PcKey::kPgUp, PcKey::kPgUp}, 0, 20, 20},
+      {"page up on the first page", {PcKey::kDown, PcKey::kPgUp}, 0, 1, 1},
+      {"page down keeps the row", {PcKey::kDown, PcKey::kPgDn}, 0, 22, 2},
+      {"page down pulled back at the end", {PcKey::kDown, PcKey::kPgDn, PcKey::kPgDn}, 0, 32,
+       2},
+      {"page down with the last line shown", {PcKey::kPgDn, PcKey::kPgDn, PcKey::kPgDn}, 0, 50,
+       20},
+      {"home", {PcKey::kEnd, PcKey::kHome}, 0, 1, 1},
+      {"keypad digits with NumLock do nothing",
+       {PcKey::kPad2, PcKey::kPad3, PcKey::kPad1, PcKey::kPad8}, kShiftNumLock, 1, 1},
+      {"keypad keys without NumLock move", {PcKey::kPad2, PcKey::kPad3}, 0, 22, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (PcKey k : c.keys) t.con.PushPcKey(k, c.shift);
+    int row = 0;
+    std::string top;
+    const std::string chosen = RunTree(t, [&](TestShell& t) {
+      row = BarRow(t);
+      top = ListText(t, 1);
+      t.con.PushPcKey(PcKey::kEnter);
+    });
+    EXPECT_EQ(chosen, "\\" + Numbered('d', c.line));
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(top, Numbered('D', c.line - c.row + 1));
+  }
+}
+
+TEST(TreeWindow, ClicksMoveTheBarAndTheWheelScrollsUnderIt) {
+  TestShell t;
+  std::vector<TreeLine> lines;
+  for (int i = 1; i <= 30; ++i) {
+    lines.push_back({Numbered('d', i), 0});
+    t.MakeDir("c/" + Numbered('d', i));
+  }
+  WriteCache(t, lines);
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> input;
+    int line;
+    int row;
+  };
+  const Case cases[] = {
+      {"a click on a line", [](HeadlessConsole& con) { con.PushClick(7, 30); }, 5, 5},
+      {"a click beside the lines", [](HeadlessConsole& con) { con.PushClick(7, 8); }, 1, 1},
+      {"the wheel keeps the bar's row",
+       [](HeadlessConsole& con) {
+         con.PushClick(7, 30);
+         con.PushMouse(kMouWheelDown, 7, 30);
+       },
+       8, 5},
+      {"at the end of the scroll the bar moves on",
+       [](HeadlessConsole& con) {
+         for (int i = 0; i < 5; ++i) con.PushMouse(kMouWheelDown, 7, 30);
+       },
+       14, 4},
+      {"wheel up on the first page", [](HeadlessConsole& con) {
+         con.PushClick(7, 30);
+         con.PushMouse(kMouWheelUp, 7, 30);
+       },
+       2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.input(t.con);
+    int row = 0;
+    const std::string chosen = RunTree(t, [&](TestShell& t) {
+      row = BarRow(t);
+      t.con.PushPcKey(PcKey::kEnter);
+    });
+    EXPECT_EQ(chosen, "\\" + Numbered('d', c.line));
+    EXPECT_EQ(row, c.row);
+  }
+  // A double click chooses the line.
+  t.con.PushClick(9, 30);
+  t.con.PushClick(9, 30);
+  EXPECT_EQ(ChooseDirectory(t.sh), "\\d07");
+}
+
+TEST(TreeWindow, DriveWithoutSubdirectoriesGivesTheRoot) {
+  TestShell t;
+  t.box.WriteFile("c/file", "x");
+  const std::string chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(ListText(t, 1), "");
+    t.con.PushPcKey(PcKey::kDown);
+    t.con.PushPcKey(PcKey::kEnter);
+  });
+  EXPECT_EQ(chosen, "\\");
+  // The empty tree is kept too: a cache of no records.
+  EXPECT_TRUE(t.box.Exists("c/dtree.pdk"));
+  EXPECT_EQ(t.box.ReadFile("c/dtree.pdk"), "");
+}
+
+TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
+  TestShell t({.dirs = {"c/one/two"}});
+  t.con.recordPresents = true;
+  std::string chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(ListText(t, 1), "ONE");
+    EXPECT_EQ(ListText(t, 2), "   \xC0\xC4\xC4\xC4 TWO");
+    t.con.PushPcKey(PcKey::kEsc);
+  });
+  EXPECT_EQ(chosen, "");
+  // The scanning window was on the terminal with a name in it.
+  bool scanning = false;
+  for (const std::string& screen : t.con.presented) {
+    scanning = scanning || (screen.find(" scanning ") != std::string::npos &&
+                            screen.find("\xBA one ") != std::string::npos);
+  }
+  EXPECT_TRUE(scanning);
+  const auto kept = ReadTreeCache(t.box.ReadFile("c/dtree.pdk"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, (std::vector<TreeLine>{{"one", 0}, {"two", 1}}));
+
+  // From the file at once: a directory made since does not show until F2.
+  t.MakeDir("c/one/three");
+  t.con.presented.clear();
+  chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(ListText(t, 3), "");
+    t.con.PushPcKey(PcKey::kF2);
+    t.con.SetIdleHook([](HeadlessConsole& con) {
+      if (con.Text(5, 9, 20).find("THREE") == std::string::npos) return;
+      con.PushPcKey(PcKey::kEnd);
+      con.PushPcKey(PcKey::kEnter);
+    });
+  });
+  EXPECT_TRUE(chosen == "\\one\\three" || chosen == "\\one\\two") << chosen;
+  EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 3u);
+  bool rescanned = false;
+  for (const std::string& screen : t.con.presented) {
+    rescanned = rescanned || screen.find(" scanning ") != std::string::npos;
+  }
+  EXPECT_TRUE(rescanned);
+
+  // A damaged file is read as no cache at all.
+  t.box.WriteFile("c/dtree.pdk", std::string(68, '\xFF'));
+  chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(ListText(t, 1), "ONE");
+    t.con.PushPcKey(PcKey::kEnter);
+  });
+  EXPECT_EQ(chosen, "\\one");
+  EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 3u);
+}
+
+// 35,000 directories in \\big, each with one of its own, so most records
+// lie beyond 16-bit numbers; beside them three names that a record holds as
+// the same 64 bytes (one of exactly 64, two of 100).
+TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
+  TestShell t;
+  // On a tmpfs where the test may mount one: the tree is made and removed
+  // at memory speed, not at the disk's.
+  const MountedFs memory(t.box, "tmpfs", "size=512m", "c/big");
+  const std::string big = t.box.Path("c/big/");
+  const std::string common(64, 'n');
+  const std::string longA = common + std::string(36, 'a');
+  const std::string longB = common + std::string(36, 'b');
+  for (int i = 0; i < 35000; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(mkdir((big + "d" + n).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((big + "d" + n + "/s" + n).c_str(), 0755), 0);
+  }
+  for (const auto& [dir, inner] : {std::pair{common, "kc"}, {longA, "ka"}, {longB, "kb"}}) {
+    ASSERT_EQ(mkdir((big + dir).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((big + dir + "/" + inner).c_str(), 0755), 0);
+  }
+  // The scan keeps the whole names; Esc.
+  RunTree(t, [](TestShell& t) { t.con.PushPcKey(PcKey::kEsc); });
+  const auto kept = ReadTreeCache(t.box.ReadFile("c/dtree.pdk"));
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->size(), 70007u);
+
+  // From the cache: page down until the line shows, then onto it.
+  auto choose = [&](const std::string& shown) {
+    return RunTree(t, [&](TestShell& t) {
+      t.con.SetIdleHook([&](HeadlessConsole& con) {
+        for (int row = 1; row <= 20; ++row) {
+          const std::string text = TrimEnd(con.Text(row + 2, 9, 63));
+          if (!text.ends_with("\xC4 " + shown)) continue;
+          for (int r = BarRow(t); r < row; ++r) con.PushPcKey(PcKey::kDown);
+          con.PushPcKey(PcKey::kEnter);
+          return;
+        }
+        con.PushPcKey(PcKey::kPgDn);
+      });
+    });
+  };
+  for (const auto& [inner, dir] : {std::pair{"kc", common}, {"ka", longA}, {"kb", longB}}) {
+    SCOPED_TRACE(inner);
+    std::string upper = inner;
+    UpperCaseNational(upper);
+    const std::string chosen = choose(upper);
+    EXPECT_EQ(chosen, "\\big\\" + dir + "\\" + inner);
+  }
+  // The last line lies far beyond 32767 records; its parent follows from
+  // the levels.
+  const std::string last = RunTree(t, [](TestShell& t) {
+    t.con.PushPcKey(PcKey::kEnd);
+    t.con.PushPcKey(PcKey::kEnter);
+  });
+  ASSERT_EQ(t.sys.DosChDir("C:" + last), 0) << last;
+  std::string cwd;
+  ASSERT_EQ(t.sys.DosQCurDir(3, cwd), 0);
+  EXPECT_EQ("\\" + cwd, last);
+  const size_t cut = last.rfind('\\');
+  EXPECT_EQ(last.substr(cut + 2), last.substr(5, cut - 5).substr(1)) << "s<n> is inside d<n>";
+}
+
+// Root may write anywhere: the choice is made by an unprivileged user in a
+// child.
+TEST(TreeWindow, CacheOfARootThatCannotBeWrittenLivesInTheUserCacheDirectory) {
+  Sandbox box;
+  box.MakeDir("open");
+  box.MakeDir("shut");
+  box.MakeDir("cache");
+  for (const char* d : {"", "open", "cache"}) ASSERT_EQ(chmod(box.Path(d).c_str(), 0777), 0);
+  box.WriteFile("shut/dtree.pdk", "");
+  box.MakeDir("bare");
+  ASSERT_EQ(chmod(box.Path("shut").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(box.Path("bare").c_str(), 0555), 0);
+  const std::string shut = box.Path("shut");
+  const std::string fallback = box.Path("cache/pandek/") + FileNameForHostPath(shut, ".pdk");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    setenv("XDG_CACHE_HOME", box.Path("cache").c_str(), 1);
+    int failed = 0;
+    auto expect = [&](bool ok) { failed += ok ? 0 : 1; };
+    expect(TreeCachePath(box.Path("open")) == box.Path("open/dtree.pdk"));
+    // Nothing kept yet: the user's cache directory.
+    const std::string bare = box.Path("bare");
+    expect(TreeCachePath(bare) ==
+           box.Path("cache/pandek/") + FileNameForHostPath(bare, ".pdk"));
+    // A cache that came with the root is read while there is no other ...
+    expect(TreeCachePath(shut) == shut + "/dtree.pdk");
+    // ... and the user's own wins once it exists.
+    expect(WriteOwnFile(fallback, "") == 0);
+    expect(TreeCachePath(shut) == fallback);
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace pdk
