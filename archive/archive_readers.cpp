@@ -41,6 +41,12 @@ uint64_t Le64(const uint8_t* p) {
   return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
 }
 
+// Sums of sizes stop at the largest size rather than overflow.
+void AddSize(int64_t& total, int64_t size) {
+  total = size > std::numeric_limits<int64_t>::max() - total ? std::numeric_limits<int64_t>::max()
+                                                             : total + size;
+}
+
 int64_t AsSize(uint64_t size) {
   constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   return static_cast<int64_t>(std::min(size, kMax));
@@ -446,7 +452,8 @@ bool FindCentralDirectory(ArchiveBytes& bytes, uint64_t archiveStart, ArchiveWal
       const uint64_t stored = Le64(&locator.b[8]);
       for (uint64_t at : {stored, endPos - 20 >= 56 ? endPos - 20 - 56 : stored}) {
         const Window record = ReadWindow(bytes, at, 56);
-        if (record.have == 56 && Matches(record.b.data(), kZip64End, 4) && at < endPos) {
+        if (record.have == 56 && Matches(record.b.data(), kZip64End, 4) && at >= archiveStart &&
+            at < endPos) {
           recordPos = at;
           directorySize = Le64(&record.b[40]);
           break;
@@ -468,6 +475,7 @@ bool FindCentralDirectory(ArchiveBytes& bytes, uint64_t archiveStart, ArchiveWal
 size_t SpanArchiveBytes::ReadAt(uint64_t offset, uint8_t* out, size_t length) {
   if (offset >= data_.size()) return 0;
   const size_t n = std::min<uint64_t>(length, data_.size() - offset);
+  if (n == 0) return 0;  // `out` may be the null data of an empty buffer
   std::memcpy(out, data_.data() + offset, n);
   return n;
 }
@@ -559,33 +567,42 @@ ArchiveMember ReadMember(ArchiveWalk& walk) {
   return std::move(h.member);
 }
 
-bool NextEntry(ArchiveWalk& walk) {
+namespace {
+
+// From the header `current` (at the walk's position) to the next one with a
+// name, which `current` becomes; false at the end. Every step moves
+// forward, so the walk ends within the file.
+bool Advance(ArchiveWalk& walk, Header& current) {
   const uint64_t size = walk.bytes->Size();
   uint64_t pos = walk.position;
-  // Every step moves forward, so the walk ends within the file.
   for (;;) {
-    const Header current = ParseHeader(walk, pos);
     if (current.next <= pos || current.next >= size) return false;
     pos = current.next;
-    const Header next = ParseHeader(walk, pos);
+    Header next = ParseHeader(walk, pos);
     if (!next.valid) return false;
-    if (next.listed) {
+    current = std::move(next);
+    if (current.listed) {
       walk.position = pos;
       return true;
     }
   }
 }
 
+}  // namespace
+
+bool NextEntry(ArchiveWalk& walk) {
+  Header current = ParseHeader(walk, walk.position);
+  return Advance(walk, current);
+}
+
 ArchiveListing ListWalk(ArchiveWalk& walk, int& kind) {
   ArchiveListing listing;
   Header h = ParseHeader(walk, walk.position);
   if (h.listed) {
-    for (;;) {
-      listing.totalBytes += h.member.size;
+    do {
+      AddSize(listing.totalBytes, h.member.size);
       listing.members.push_back(std::move(h.member));
-      if (!NextEntry(walk)) break;
-      h = ParseHeader(walk, walk.position);
-    }
+    } while (Advance(walk, h));
   }
   static constexpr int kKindOfFormat[] = {0,           kArchiveArc, kArchiveLzh,
                                           kArchiveZip, kArchiveZoo, kArchiveArj};
@@ -626,8 +643,10 @@ ArchiveListing ListArjBytes(ArchiveBytes& bytes, UnixTimePacker unixTime) {
     if (!h.valid) break;
     h.member.stored = LastPartLower(h.member.stored);
     h.member.name = ShownName(h.member.stored, h.hostText);
-    listing.totalBytes += h.member.size;
-    listing.members.push_back(std::move(h.member));
+    if (!h.member.stored.empty()) {
+      AddSize(listing.totalBytes, h.member.size);
+      listing.members.push_back(std::move(h.member));
+    }
     if (h.next <= pos) break;
     pos = h.next;
   }
@@ -661,7 +680,7 @@ std::optional<ArchiveListing> ListSqzBytes(ArchiveBytes& bytes) {
       m.time = Le16(&w.b[11]);
       m.date = Le16(&w.b[13]);
       m.attributes = w.b[15] & kFileDirectory;
-      listing.totalBytes += m.size;
+      AddSize(listing.totalBytes, m.size);
       listing.members.push_back(std::move(m));
       length = 20u + nameLength + Le32(&w.b[3]);
     }
