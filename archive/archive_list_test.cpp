@@ -84,6 +84,24 @@ TEST_F(ArchiveFiles, ZipListsDirectoriesPathsAndHostNamesFromTheCentralDirectory
   EXPECT_EQ(listing.totalBytes, 6 + 10 + 6);
   ExpectDated(listing);
   ExpectCutsAreSafe("x.zip", kFormatZip, 4);
+
+  // Made on DOS, the same bytes are CP437 characters, unless flag bit 11
+  // says they are UTF-8.
+  std::string bytes = ReadHostFile(c + "/x.zip");
+  const size_t last = bytes.rfind("PK\x01\x02");
+  ASSERT_NE(last, std::string::npos);
+  bytes[last + 5] = 0;  // host system of "made by"
+  SpanArchiveBytes dos(bytes);
+  auto fromDos = ListArchiveBytes(dos, kFormatZip, kind);
+  ASSERT_TRUE(fromDos);
+  ASSERT_EQ(fromDos->members.size(), 4u);
+  EXPECT_EQ(fromDos->members[3].name, "\xC3\xA4.txt");
+  bytes[last + 9] |= 0x08;  // flag bit 11
+  SpanArchiveBytes flagged(bytes);
+  auto utf8 = ListArchiveBytes(flagged, kFormatZip, kind);
+  ASSERT_TRUE(utf8);
+  ASSERT_EQ(utf8->members.size(), 4u);
+  EXPECT_EQ(utf8->members[3].name, "\x84.txt");
 }
 
 TEST_F(ArchiveFiles, ZipWrittenToAPipeAndZip64ListEveryMember) {
@@ -216,6 +234,21 @@ TEST_F(ArchiveFiles, WrittenLzhZooSqzAndPakArchivesListFromFiles) {
   EXPECT_EQ(Names(listing), std::vector<std::string>{"s.txt"});
   EXPECT_EQ(sqz, "x.sqz");
   ExpectDated(listing);
+
+  // Headers on both sides of the file's read blocks, and many of them.
+  WriteHostFile(c + "/big.lzh",
+                LzhArchive(2, {{"", "big", std::string(100000, 'x')}, {"", "after", "y"}}));
+  std::vector<SqzFile> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({"F" + std::to_string(i), 40});
+  WriteHostFile(c + "/many.sqz", SqzArchive(many, false));
+  std::string lzh = "big.lzh";
+  int kind = kArchiveLzh;
+  EXPECT_EQ(Names(ListArchive(t.sh, lzh, kind)), (std::vector<std::string>{"big", "after"}));
+  sqz = "many.sqz";
+  const ArchiveListing manyListing = ListSqzArchive(t.sh, sqz);
+  ASSERT_EQ(manyListing.members.size(), 5000u);
+  EXPECT_EQ(manyListing.members.back().name, "f4999");
+  EXPECT_EQ(manyListing.totalBytes, 5000 * 40);
 }
 
 TEST_F(ArchiveFiles, ASqzFileThatIsNoneSaysSo) {
