@@ -28,6 +28,12 @@ std::string_view BaseName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+// True when a file (not a directory) of exactly that name exists: the
+// search matches names without regard to case, the opener must not.
+bool ExactFileExists(Shell& sh, std::string_view name) {
+  return FileExists(sh, name) && sh.st.SearchBuffer.achName == BaseName(name);
+}
+
 void PackLocal(int64_t seconds, uint16_t& date, uint16_t& time) {
   FDate d;
   FTime t;
@@ -116,17 +122,20 @@ size_t ArchiveFile::ReadAt(uint64_t offset, uint8_t* out, size_t length) {
 }
 
 int DetectArchiveKind(Shell& sh, std::string_view name) {
-  const std::string_view base = BaseName(name);
-  const size_t dot = base.find('.');
   std::unique_ptr<ArchiveFile> file = ArchiveFile::Open(sh, name);
   if (!file) return kArchiveNone;
-  if (dot != std::string_view::npos) {
-    const std::string extension = AsciiUpper(base.substr(dot + 1));
-    const auto known = std::find(kArchiveExtensions.begin(), kArchiveExtensions.end(), extension);
-    if (known != kArchiveExtensions.end()) {
-      return file->Size() > 0 ? static_cast<int>(known - kArchiveExtensions.begin()) + 1
-                              : kArchiveNone;
-    }
+  auto kindOf = [](std::string_view extension) {
+    const std::string upper = AsciiUpper(extension);
+    return std::find(kArchiveExtensions.begin(), kArchiveExtensions.end(), upper);
+  };
+  // The extension as Enter's other rules see it: after the first ".", or
+  // after the last when that is no archive extension.
+  const std::string_view extension = NameExtension(
+      BaseName(name), [&](std::string_view e) { return kindOf(e) != kArchiveExtensions.end(); });
+  const auto known = kindOf(extension);
+  if (!extension.empty() && known != kArchiveExtensions.end()) {
+    return file->Size() > 0 ? static_cast<int>(known - kArchiveExtensions.begin()) + 1
+                            : kArchiveNone;
   }
   std::array<uint8_t, 10> head{};
   const size_t got = file->ReadAt(0, head.data(), head.size());
@@ -149,12 +158,12 @@ void OpenArchive(Shell& sh, std::string& name, int& error, int kind,
                  std::unique_ptr<ArchiveFile>& file, ArchiveWalk& walk) {
   file.reset();
   error = kNotAnArchive;
-  if (!FileExists(sh, name) && BaseName(name).find('.') == std::string_view::npos) {
+  if (!ExactFileExists(sh, name) && BaseName(name).find('.') == std::string_view::npos) {
     static constexpr std::string_view kTried[] = {".ZIP", ".LZH", ".ARC", ".PAK",
                                                   ".ZOO", ".ARJ", ".EXE", ".COM"};
     for (std::string_view extension : kTried) {
       const std::string candidate = name + std::string(extension);
-      if (FileExists(sh, candidate)) {
+      if (ExactFileExists(sh, candidate)) {
         name = candidate;
         break;
       }

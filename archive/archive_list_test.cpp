@@ -268,6 +268,7 @@ TEST_F(ArchiveFiles, DetectArchiveKindByExtensionThenContents) {
   WriteHostFile(c + "/notes.pak", "p");
   WriteHostFile(c + "/arc.bin", "\x1A\x08" + std::string(40, 'x'));
   WriteHostFile(c + "/sq", "HLSQZ" + std::string(40, 'x'));
+  WriteHostFile(c + "/report.v2.arc", "\x1A\x02" + std::string(40, 'x'));
   const std::pair<std::string, int> cases[] = {
       {"EMPTY.ZIP", kArchiveNone}, {"X31.DAT", kArchiveZip},   {"X30.DAT", kArchiveNone},
       {"X.ZIP.BAK", kArchiveNone}, {"Z.ZIP.BAK", kArchiveZip}, {"notes.pak", kArchivePak},
@@ -313,6 +314,13 @@ TEST_F(ArchiveFiles, OpenArchiveOpensTheExactNameBeforeTryingExtensions) {
   EXPECT_EQ(error, kNotAnArchive);
   EXPECT_EQ(name, "DATA");
   EXPECT_FALSE(file);
+
+  // Names are exact: "lower" does not find "LOWER.ZIP" written in small letters.
+  ASSERT_TRUE(RunIn(c, "cp DATA.ZIP lower.zip"));
+  name = "LOWER";
+  OpenArchive(t.sh, name, error, kArchiveZip, file, walk);
+  EXPECT_EQ(error, kNotAnArchive);
+  EXPECT_EQ(name, "LOWER");
 
   // Nothing of the name: no "." is appended.
   name = "NOTHING";
