@@ -28,12 +28,6 @@ std::string_view BaseName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-// True when a file (not a directory) of exactly that name exists: the
-// search matches names without regard to case, the opener must not.
-bool ExactFileExists(Shell& sh, std::string_view name) {
-  return FileExists(sh, name) && sh.st.SearchBuffer.achName == BaseName(name);
-}
-
 void PackLocal(int64_t seconds, uint16_t& date, uint16_t& time) {
   FDate d;
   FTime t;
@@ -158,12 +152,12 @@ void OpenArchive(Shell& sh, std::string& name, int& error, int kind,
                  std::unique_ptr<ArchiveFile>& file, ArchiveWalk& walk) {
   file.reset();
   error = kNotAnArchive;
-  if (!ExactFileExists(sh, name) && BaseName(name).find('.') == std::string_view::npos) {
+  if (!FileExists(sh, name) && BaseName(name).find('.') == std::string_view::npos) {
     static constexpr std::string_view kTried[] = {".ZIP", ".LZH", ".ARC", ".PAK",
                                                   ".ZOO", ".ARJ", ".EXE", ".COM"};
     for (std::string_view extension : kTried) {
       const std::string candidate = name + std::string(extension);
-      if (ExactFileExists(sh, candidate)) {
+      if (FileExists(sh, candidate)) {
         name = candidate;
         break;
       }

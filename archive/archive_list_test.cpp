@@ -315,7 +315,7 @@ TEST_F(ArchiveFiles, OpenArchiveOpensTheExactNameBeforeTryingExtensions) {
   EXPECT_EQ(name, "DATA");
   EXPECT_FALSE(file);
 
-  // Names are exact: "lower" does not find "LOWER.ZIP" written in small letters.
+  // Names are exact: "LOWER" does not find "lower.zip".
   ASSERT_TRUE(RunIn(c, "cp DATA.ZIP lower.zip"));
   name = "LOWER";
   OpenArchive(t.sh, name, error, kArchiveZip, file, walk);
