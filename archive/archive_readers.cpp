@@ -254,60 +254,71 @@ void ReadZip64(const std::vector<uint8_t>& extra, uint64_t& unpacked, uint64_t& 
 }
 
 void SetZipMember(Header& h, std::string stored, bool hostText, uint64_t unpacked, uint16_t date,
-                  uint16_t time, bool dosDirectory) {
+                  uint16_t time) {
   h.member.name = ShownName(stored, hostText);
-  if (!stored.empty() && stored.back() == '/') dosDirectory = true;
+  const bool directory = !stored.empty() && stored.back() == '/';
   h.member.stored = std::move(stored);
   h.member.size = AsSize(unpacked);
   h.member.date = date;
   h.member.time = time;
-  h.member.attributes = dosDirectory ? kFileDirectory : 0;
+  h.member.attributes = directory ? kFileDirectory : 0;
   h.listed = !h.member.stored.empty();
+}
+
+// Where the fields lie in a local header and in a central directory header.
+struct ZipLayout {
+  const uint8_t* signature;
+  size_t fixed;  // the fixed part, before the name
+  size_t flags, time, date, packed, unpacked, nameLength;
+};
+constexpr ZipLayout kLocalLayout{kZipLocal, 30, 6, 10, 12, 18, 22, 26};
+constexpr ZipLayout kCentralLayout{kZipCentral, 46, 8, 12, 14, 20, 24, 28};
+
+// The fixed part of a ZIP header at `pos` into `w`, and the member as far as
+// both kinds of header tell it; false when no such header is there.
+bool ParseZipHeader(ArchiveWalk& walk, uint64_t pos, const ZipLayout& layout, Window& w, Header& h,
+                    uint64_t& packed, bool hostText) {
+  w = ReadWindow(*walk.bytes, pos, layout.fixed);
+  if (w.have < layout.fixed || !Matches(w.b.data(), layout.signature, 4)) return false;
+  h.valid = true;
+  const uint16_t nameLength = Le16(&w.b[layout.nameLength]);
+  const uint16_t extraLength = Le16(&w.b[layout.nameLength + 2]);
+  const std::vector<uint8_t> tail =
+      ReadSome(*walk.bytes, pos + layout.fixed, static_cast<size_t>(nameLength) + extraLength);
+  const size_t nameHave = std::min<size_t>(nameLength, tail.size());
+  std::string stored(tail.begin(), tail.begin() + static_cast<ptrdiff_t>(nameHave));
+  std::vector<uint8_t> extra(tail.begin() + static_cast<ptrdiff_t>(nameHave), tail.end());
+  packed = Le32(&w.b[layout.packed]);
+  uint64_t unpacked = Le32(&w.b[layout.unpacked]);
+  ReadZip64(extra, unpacked, packed);
+  hostText = hostText || (Le16(&w.b[layout.flags]) & kZipUtf8Flag) != 0;
+  SetZipMember(h, std::move(stored), hostText, unpacked, Le16(&w.b[layout.date]),
+               Le16(&w.b[layout.time]));
+  return true;
 }
 
 Header ParseZipLocal(ArchiveWalk& walk, uint64_t pos) {
   Header h;
-  const Window w = ReadWindow(*walk.bytes, pos, 30);
-  if (w.have < 30 || !Matches(w.b.data(), kZipLocal, 4)) return h;
-  h.valid = true;
-  const uint16_t nameLength = Le16(&w.b[26]);
-  const uint16_t extraLength = Le16(&w.b[28]);
-  const std::vector<uint8_t> tail =
-      ReadSome(*walk.bytes, pos + 30, static_cast<size_t>(nameLength) + extraLength);
-  const size_t nameHave = std::min<size_t>(nameLength, tail.size());
-  std::string stored(tail.begin(), tail.begin() + static_cast<ptrdiff_t>(nameHave));
-  std::vector<uint8_t> extra(tail.begin() + static_cast<ptrdiff_t>(nameHave), tail.end());
-  uint64_t packed = Le32(&w.b[18]);
-  uint64_t unpacked = Le32(&w.b[22]);
-  ReadZip64(extra, unpacked, packed);
-  SetZipMember(h, std::move(stored), (Le16(&w.b[6]) & kZipUtf8Flag) != 0, unpacked, Le16(&w.b[12]),
-               Le16(&w.b[10]), false);
-  SetNext(h, pos + 30 + nameLength + extraLength, packed);
+  Window w;
+  uint64_t packed = 0;
+  if (!ParseZipHeader(walk, pos, kLocalLayout, w, h, packed, false)) return h;
+  SetNext(h, pos + 30 + Le16(&w.b[26]) + Le16(&w.b[28]), packed);
   return h;
 }
 
 Header ParseZipCentral(ArchiveWalk& walk, uint64_t pos) {
   Header h;
   if (pos >= walk.centralEnd || walk.centralEnd - pos < 46) return h;
-  const Window w = ReadWindow(*walk.bytes, pos, 46);
-  if (w.have < 46 || !Matches(w.b.data(), kZipCentral, 4)) return h;
-  h.valid = true;
-  const uint16_t nameLength = Le16(&w.b[28]);
-  const uint16_t extraLength = Le16(&w.b[30]);
-  const uint16_t commentLength = Le16(&w.b[32]);
-  const std::vector<uint8_t> tail =
-      ReadSome(*walk.bytes, pos + 46, static_cast<size_t>(nameLength) + extraLength);
-  const size_t nameHave = std::min<size_t>(nameLength, tail.size());
-  std::string stored(tail.begin(), tail.begin() + static_cast<ptrdiff_t>(nameHave));
-  std::vector<uint8_t> extra(tail.begin() + static_cast<ptrdiff_t>(nameHave), tail.end());
-  uint64_t packed = Le32(&w.b[20]);
-  uint64_t unpacked = Le32(&w.b[24]);
-  ReadZip64(extra, unpacked, packed);
   // Names made on Unix are in the host's character set, UTF-8 here.
-  const bool hostText = (Le16(&w.b[8]) & kZipUtf8Flag) != 0 || w.b[5] == kZipHostUnix;
-  SetZipMember(h, std::move(stored), hostText, unpacked, Le16(&w.b[14]), Le16(&w.b[12]),
-               (w.b[38] & kFileDirectory) != 0);
-  SetNext(h, pos, 46u + nameLength + extraLength + commentLength);
+  const Window host = ReadWindow(*walk.bytes, pos + 5, 1);
+  Window w;
+  uint64_t packed = 0;
+  if (!ParseZipHeader(walk, pos, kCentralLayout, w, h, packed,
+                      host.have == 1 && host.b[0] == kZipHostUnix)) {
+    return h;
+  }
+  if ((w.b[38] & kFileDirectory) != 0) h.member.attributes = kFileDirectory;
+  SetNext(h, pos, 46u + Le16(&w.b[28]) + Le16(&w.b[30]) + Le16(&w.b[32]));
   return h;
 }
 
