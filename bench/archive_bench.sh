@@ -1,0 +1,35 @@
+#!/bin/sh
+# Times the listing of a ZIP archive of 100,000 members (ListArchive and the
+# panel's entries) against `unzip -l` of the same archive.
+# Usage: bench/archive_bench.sh BUILD_DIR [COUNT]
+set -e
+build=${1:-build}
+count=${2:-100000}
+bench="$build/archive_bench"
+[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target archive_bench)" >&2; exit 2; }
+command -v zip >/dev/null && command -v unzip >/dev/null || { echo "needs zip and unzip" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-archive-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/dir"
+(cd "$work/dir" && seq -f 'member%06g.txt' "$count" | xargs touch)
+# Names from a list on standard input, stored (nothing to compress).
+(cd "$work/dir" && ls -f | grep -v '^\.' | zip -q -0 -@ ../big.zip)
+
+now() { date +%s%N; }
+best() {  # runs "$@" five times, prints the fastest wall time in microseconds
+  b=""
+  for i in 1 2 3 4 5; do
+    t0=$(now); "$@" >/dev/null; t1=$(now)
+    t=$(( (t1 - t0) / 1000 ))
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  echo "$b"
+}
+
+"$bench" "$work" big.zip
+unzip -l "$work/big.zip" | tail -1 | sed 's/$/ (unzip -l)/'
+ours=$(best "$bench" "$work" big.zip)
+theirs=$(best unzip -l "$work/big.zip")
+echo "ListArchive: $ours us"
+echo "unzip -l:    $theirs us"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio: %.2f\n", a / b }'

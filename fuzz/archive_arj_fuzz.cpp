@@ -1,0 +1,19 @@
+// ARJ archives, read both ways: by the reader of ".ARJ" files and by the
+// generic walk that reads ARJ archives inside programs.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/archive_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> copy(data, data + size);
+  pdk::SpanArchiveBytes bytes(copy);
+  const pdk::ArchiveListing listing = pdk::ListArjBytes(bytes);
+  pdk::fuzz::CheckListing(listing, size);
+  for (const pdk::ArchiveMember& m : listing.members) {
+    pdk::fuzz::Check(m.stored.find('/') == std::string::npos);
+  }
+  pdk::fuzz::CheckGeneric(data, size, pdk::kFormatArj);
+  return 0;
+}
