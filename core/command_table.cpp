@@ -9,6 +9,7 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/startup.h"
+#include "fileops/copy_dialog.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 
@@ -149,8 +150,8 @@ constexpr CommandRow kCommandTable[] = {
      .action = SwitchPanels},
     {.name = "F1 help", .scans = {kScanF1}},
     {.name = "F2 user menu", .scans = {kScanF2}, .listOnly = true},
-    {.name = "F5 copy", .scans = {kScanF5}},
-    {.name = "F6 rename or move", .scans = {kScanF6}},
+    {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
+    {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true},
     {.name = "F8 delete", .scans = {kScanF8}},
     {.name = "F9 Left and Right menus", .scans = {kScanF9}},
