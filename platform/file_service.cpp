@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -60,7 +62,9 @@ int StatError(const ResolvedPath& r, int err) {
 // `freed` bytes that replacing the file gives back.
 bool HasRoom(int fd, uint64_t size, uint64_t freed) {
   struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) != 0) return true;  // cannot tell: let the writes decide
+  // Cannot tell (a file system without block counts, such as ramfs): let
+  // the writes decide.
+  if (fstatvfs(fd, &vfs) != 0 || vfs.f_blocks == 0) return true;
   uint64_t avail = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   return avail + freed >= size;
 }
@@ -123,7 +127,13 @@ bool IsDevtmpfs(uint64_t dev) {
 }  // namespace
 
 FileService::~FileService() {
-  for (auto& [handle, f] : open_) close(f.fd);
+  for (auto& [handle, f] : open_) {
+    if (f.replacing) {
+      Abandon(f);
+    } else {
+      close(f.fd);
+    }
+  }
 }
 
 FileService::OpenFile* FileService::Find(HFile file) {
@@ -142,6 +152,7 @@ int FileService::CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint1
 bool FileService::IsOpen(uint64_t dev, uint64_t ino) const {
   for (const auto& [handle, f] : open_) {
     if (f.dev == dev && f.ino == ino) return true;
+    if (f.replacing && f.targetDev == dev && f.targetIno == ino) return true;
   }
   return false;
 }
@@ -276,10 +287,15 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   f.access = access;
   f.share = share;
   f.name = LastHostName(r);
-  while (open_.count(next_) != 0 || next_ == 0) ++next_;
-  file = next_++;
-  open_[file] = f;
+  file = Register(f);
   return kNoError;
+}
+
+HFile FileService::Register(const OpenFile& f) {
+  while (open_.count(next_) != 0 || next_ == 0) ++next_;
+  HFile file = next_++;
+  open_[file] = f;
+  return file;
 }
 
 int FileService::Read(HFile file, void* buffer, size_t length, size_t& bytesRead) {
@@ -332,6 +348,12 @@ int FileService::SetSize(HFile file, uint64_t size) {
 int FileService::Close(HFile file) {
   auto it = open_.find(file);
   if (it == open_.end()) return kErrorInvalidHandle;
+  if (it->second.replacing) {
+    // Closed without a commit: the target keeps what it held.
+    Abandon(it->second);
+    open_.erase(it);
+    return kNoError;
+  }
   int rc = close(it->second.fd);
   open_.erase(it);
   // A close that reports a lost write (NFS, a full disk) must not look like success.
@@ -548,6 +570,331 @@ bool FileService::AcceptsLongNames(std::string_view directory) {
   bool longNames = fstatfs(fd, &fs) != 0 || fs.f_namelen >= 22;
   close(fd);
   return longNames;
+}
+
+}  // namespace pdk
+
+// ---- The replacing write.
+
+namespace pdk {
+
+namespace {
+
+// Splits `rel` below `base` into a descriptor of its directory and its last
+// component; -1 with errno set when the directory cannot be opened.
+int OpenParent(int base, const std::string& rel, std::string& last) {
+  size_t slash = rel.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : rel.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  last = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  return openat(base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The directory descriptor and name of the file a path finally leads to
+// (links followed), for a target that exists.
+int OpenRealParent(int fd, std::string& last) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string real(4096, '\0');
+  ssize_t n = readlink(link.c_str(), real.data(), real.size());
+  if (n <= 0 || static_cast<size_t>(n) >= real.size() || real[0] != '/') {
+    errno = ENOENT;
+    return -1;
+  }
+  real.resize(static_cast<size_t>(n));
+  return OpenParent(AT_FDCWD, real, last);
+}
+
+// A temporary name of 8.3 form, different on each call.
+std::string NextTempName() {
+  static uint32_t counter = 0;
+  uint32_t n = (static_cast<uint32_t>(getpid()) * 2654435761u + ++counter) & 0xFFFFFF;
+  char name[16];
+  std::snprintf(name, sizeof name, "PD%06X.TMP", n);
+  return name;
+}
+
+// Creates a file under a temporary name that no file of `dirFd` has.
+int CreateNamedTemp(int dirFd, mode_t mode, std::string& tempName) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = NextTempName();
+    int fd = openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      tempName = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Permission bits, owner, group and extended attributes of the file being
+// replaced carry over to its new contents. Failures leave what the new file
+// has: the caller owns it either way.
+void CarryOver(int fromFd, int toFd, const struct stat& old) {
+  if (fchown(toFd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] int ignored = fchown(toFd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  fchmod(toFd, old.st_mode & 07777);
+  std::string names(1024, '\0');
+  ssize_t n;
+  for (;;) {
+    n = flistxattr(fromFd, names.data(), names.size());
+    if (n >= 0 || errno != ERANGE) break;
+    names.resize(names.size() * 4);
+  }
+  for (ssize_t at = 0; n > 0 && at < n;) {
+    const char* key = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(key)) + 1;
+    std::string value(256, '\0');
+    ssize_t len;
+    for (;;) {
+      len = fgetxattr(fromFd, key, value.data(), value.size());
+      if (len >= 0 || errno != ERANGE) break;
+      value.resize(value.size() * 4);
+    }
+    if (len >= 0) fsetxattr(toFd, key, value.data(), static_cast<size_t>(len), 0);
+  }
+}
+
+// Gives the unnamed file at `procPath` a temporary 8.3 name in `dirFd`.
+bool LinkUnderTempName(const std::string& procPath, int dirFd, std::string& tempName) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = NextTempName();
+    if (linkat(AT_FDCWD, procPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tempName = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+}  // namespace
+
+void FileService::Abandon(OpenFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  if (!f.tempName.empty()) unlinkat(f.dirFd, f.tempName.c_str(), 0);
+  if (f.dirFd >= 0) close(f.dirFd);
+  f.fd = -1;
+  f.dirFd = -1;
+}
+
+int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& action,
+                             uint64_t initialSize, uint16_t attribute, uint16_t flags) {
+  file = 0;
+  action = 0;
+  ResolvedPath r;
+  int code = drives_.Resolve(name, r);
+  if (code != kNoError) return code;
+  if (r.IsRoot()) return kErrorAccessDenied;
+
+  OpenFile f;
+  f.replacing = true;
+  f.access = kOpenAccessReadWrite;
+  f.share = kOpenShareDenyReadWrite;
+  struct stat old;
+  if (fstatat(r.base, r.rel.c_str(), &old, 0) == 0) {
+    if (!S_ISREG(old.st_mode) || IsReadOnlyMode(old.st_mode)) return kErrorAccessDenied;
+    if (IsOpen(old.st_dev, old.st_ino)) return kErrorSharingViolation;
+    // O_NONBLOCK: a FIFO put in the file's place after the check must not hang us.
+    int oldFd = RetryEintr([&] {
+      return openat(r.base, r.rel.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    bool inPlace = (flags & kReplaceKeepHardLinks) && old.st_nlink > 1;
+    if (oldFd < 0 && errno == EACCES && !inPlace) {
+      // Writable but not readable: nothing to carry over that we may read.
+      oldFd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC);
+    }
+    if (oldFd < 0) return StatError(r, errno);
+    struct stat now;
+    if (fstat(oldFd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+      close(oldFd);
+      return kErrorAccessDenied;  // the name changed under us
+    }
+    f.existed = true;
+    f.targetDev = old.st_dev;
+    f.targetIno = old.st_ino;
+    if (inPlace) {
+      close(oldFd);
+      int fd = RetryEintr([&] {
+        return openat(r.base, r.rel.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      });
+      if (fd < 0) return StatError(r, errno);
+      // Room for the new contents while the old ones are still there.
+      code = Reserve(fd, initialSize);
+      if (code != kNoError) {
+        close(fd);
+        return code;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      MarkArchived(fd);
+      f.inPlace = true;
+      f.fd = fd;
+      f.dev = old.st_dev;
+      f.ino = old.st_ino;
+      f.name = LastHostName(r);
+      action = kFileTruncated;
+      file = Register(f);
+      return kNoError;
+    }
+    std::string last;
+    f.dirFd = OpenRealParent(oldFd, last);
+    if (f.dirFd < 0) {
+      close(oldFd);
+      return MapHostError(errno);
+    }
+    f.name = last;
+    int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0600, f.tempName);
+    if (fd < 0) {
+      code = MapHostError(errno);
+      close(oldFd);
+      Abandon(f);
+      return code;
+    }
+    f.fd = fd;
+    CarryOver(oldFd, fd, old);
+    close(oldFd);
+    MarkArchived(fd);
+    action = kFileTruncated;
+  } else {
+    int err = errno;
+    if (err != ENOENT) return MapHostError(err);
+    code = NotFoundCode(r.base, r.rel);
+    if (code == kErrorPathNotFound) return code;
+    struct stat link;
+    if (fstatat(r.base, r.rel.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
+      return kErrorFileExists;  // a dangling link: a name that is taken
+    }
+    std::string last;
+    f.dirFd = OpenParent(r.base, r.rel, last);
+    if (f.dirFd < 0) return DirOpenError(errno);
+    f.name = last;
+    if (r.fat && !IsShortName(last)) {
+      Abandon(f);
+      return kErrorFilenameExcedRange;
+    }
+    int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0666, f.tempName);
+    if (fd < 0) {
+      code = MapHostError(errno);
+      Abandon(f);
+      return code;
+    }
+    f.fd = fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+      StoredAttributes stored;
+      stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
+      if (HiddenByName(last)) stored.bits &= ~kFileHidden;
+      WriteStoredAttributesFd(fd, st, stored);
+    }
+    action = kFileCreated;
+  }
+  code = Reserve(f.fd, initialSize);
+  if (code != kNoError) {
+    Abandon(f);
+    action = 0;
+    return code;
+  }
+  struct stat st;
+  fstat(f.fd, &st);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  file = Register(f);
+  return kNoError;
+}
+
+int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return kErrorInvalidHandle;
+  OpenFile& f = it->second;
+  if (!f.replacing) return kErrorInvalidFunction;
+  int code = kNoError;
+  if (f.inPlace) {
+    off_t end = lseek(f.fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(f.fd, end) != 0) code = MapHostError(errno);
+  }
+  if (code == kNoError && attribute != nullptr) {
+    code = SetFileMode(AT_FDCWD, "/proc/self/fd/" + std::to_string(f.fd), f.name, *attribute);
+  }
+  if (code == kNoError && !f.inPlace) {
+    if (f.tempName.empty()) {
+      // An unnamed file: a new target gets its name directly (which fails
+      // rather than replace a file that appeared meanwhile); an existing
+      // one is replaced from a temporary name by the rename below.
+      std::string procPath = "/proc/self/fd/" + std::to_string(f.fd);
+      if (!f.existed) {
+        if (linkat(AT_FDCWD, procPath.c_str(), f.dirFd, f.name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+          code = MapHostError(errno);
+      } else if (!LinkUnderTempName(procPath, f.dirFd, f.tempName)) {
+        code = MapHostError(errno);
+      }
+    }
+    if (code == kNoError && !f.tempName.empty()) {
+      bool renamed;
+      if (f.existed) {
+        renamed = renameat(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str()) == 0;
+      } else {
+        renamed = renameat2(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str(),
+                            RENAME_NOREPLACE) == 0;
+        if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+          struct stat there;
+          if (fstatat(f.dirFd, f.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+          } else {
+            renamed = renameat(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str()) == 0;
+          }
+        }
+      }
+      if (renamed) {
+        f.tempName.clear();
+      } else {
+        code = MapHostError(errno);
+      }
+    }
+  }
+  if (code == kNoError) {
+    // A close that reports a lost write must not look like success; the
+    // contents are in place by now, so only the code tells.
+    if (close(f.fd) != 0 && errno != EINTR) code = MapHostError(errno);
+    f.fd = -1;
+  }
+  Abandon(f);
+  open_.erase(it);
+  return code;
+}
+
+int FileService::MoveReplace(std::string_view oldName, std::string_view newName) {
+  ResolvedPath from, to;
+  int code = drives_.Resolve(oldName, from);
+  if (code != kNoError) return code;
+  code = drives_.Resolve(newName, to);
+  if (code != kNoError) return code;
+  if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
+  struct stat target;
+  if (fstatat(to.base, to.rel.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Move(oldName, newName);
+  }
+  struct stat source;
+  if (fstatat(from.base, from.rel.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+    return StatError(from, errno);
+  if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+    // Two names of one file (a case-only change on a folding file system,
+    // or a hard link): a rename would only drop one name.
+    return Move(oldName, newName);
+  }
+  if (S_ISDIR(target.st_mode)) return kErrorAccessDenied;
+  if (S_ISREG(target.st_mode)) {
+    if (IsReadOnlyMode(target.st_mode)) return kErrorAccessDenied;
+    if (IsOpen(target.st_dev, target.st_ino)) return kErrorSharingViolation;
+  }
+  if (renameat(from.base, from.rel.c_str(), to.base, to.rel.c_str()) != 0) {
+    return StatError(to, errno);
+  }
+  return kNoError;
 }
 
 }  // namespace pdk

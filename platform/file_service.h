@@ -27,6 +27,10 @@ class FileService {
   int Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
   int SetSize(HFile file, uint64_t size);
   int Close(HFile file);
+  int OpenReplace(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
+                  uint16_t attribute, uint16_t flags);
+  int CommitReplace(HFile file, const uint16_t* attribute);
+  int MoveReplace(std::string_view oldName, std::string_view newName);
   int Delete(std::string_view name);
   int Move(std::string_view oldName, std::string_view newName);
   int MkDir(std::string_view name);
@@ -48,7 +52,19 @@ class FileService {
     uint16_t access = 0;  // kOpenAccess*
     uint16_t share = 0;   // kOpenShare*
     std::string name;     // host name of the last component
+    // A replacing write: the new contents go to `fd` until the commit.
+    bool replacing = false;
+    bool inPlace = false;      // a hard-linked target rewritten where it is
+    bool existed = false;      // the target was there before
+    int dirFd = -1;            // the directory that holds the target
+    std::string tempName;      // the named temporary file; empty when unnamed
+    uint64_t targetDev = 0;    // the old target's identity, held as open too
+    uint64_t targetIno = 0;
   };
+
+  // Drops a replacing write that is not committed: its temporary file goes.
+  void Abandon(OpenFile& f);
+  HFile Register(const OpenFile& f);
 
   // 32 when an open file of the same (dev, ino) conflicts with the access
   // and sharing asked for.

@@ -366,6 +366,41 @@ int System::DosMove(std::string_view oldName, std::string_view newName) {
   return Set(files_->Move(oldName, newName));
 }
 
+int System::DosMoveReplace(std::string_view oldName, std::string_view newName) {
+  if (faults_) {
+    int code = faults_->Hit(FileCall::kMove, {FullName(oldName), FullName(newName)});
+    if (code != kNoError) return Set(code);
+  }
+  return Set(files_->MoveReplace(oldName, newName));
+}
+
+int System::DosOpenReplace(std::string_view name, HFile& file, uint16_t& action,
+                           uint64_t initialSize, uint16_t attribute, uint16_t flags) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kOpen, name); code != kNoError) {
+      file = 0;
+      action = 0;
+      return Set(code);
+    }
+  }
+  int code = files_->OpenReplace(name, file, action, initialSize, attribute, flags);
+  if (faults_ && code == kNoError) faults_->files[file] = FullName(name);
+  return Set(code);
+}
+
+int System::DosCommitReplace(HFile file, const uint16_t* attribute) {
+  if (faults_) {
+    // The commit is the rename of the new contents over the target.
+    if (int code = Fault(FileCall::kMove, file); code != kNoError) {
+      faults_->files.erase(file);
+      files_->Close(file);
+      return Set(code);
+    }
+    faults_->files.erase(file);
+  }
+  return Set(files_->CommitReplace(file, attribute));
+}
+
 int System::DosMkDir(std::string_view name) {
   return Set(files_->MkDir(name));
 }
