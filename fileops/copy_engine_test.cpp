@@ -1,0 +1,233 @@
+#include "fileops/copy_engine.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/directory_scan.h"
+#include "platform/system.h"
+#include "testsupport/host_files.h"
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// FNV-1a of a file's bytes, so that a wrong byte anywhere shows and a
+// failure does not print megabytes.
+std::string Sum(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return std::to_string(h) + "/" + std::to_string(bytes.size());
+}
+
+std::string Pattern(size_t size, unsigned seed = 1) {
+  std::string s(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+struct HostStat {
+  bool exists = false;
+  int64_t mtimeSec = 0;
+  long mtimeNsec = 0;
+  unsigned mode = 0;
+  bool link = false;
+};
+HostStat StatOf(const std::string& path) {
+  struct stat s;
+  HostStat r;
+  if (lstat(path.c_str(), &s) != 0) return r;
+  r.exists = true;
+  r.mtimeSec = s.st_mtim.tv_sec;
+  r.mtimeNsec = s.st_mtim.tv_nsec;
+  r.mode = s.st_mode & 07777;
+  r.link = S_ISLNK(s.st_mode);
+  return r;
+}
+
+// Answers the windows the engine opens, one key each, in order, and keeps
+// every screen it saw. The progress window is left alone: it waits for
+// nothing.
+struct Answers {
+  std::vector<std::string> keys;
+  size_t next = 0;
+  std::vector<std::string> screens;
+  void Attach(TestShell& t) {
+    t.con.SetIdleHook([this](HeadlessConsole& c) {
+      const std::string screen = c.Dump();
+      const bool waiting = screen.find("already exists.") != std::string::npos ||
+                           screen.find("Attention") != std::string::npos ||
+                           screen.find("Warning") != std::string::npos;
+      if (!waiting) return;
+      screens.push_back(screen);
+      if (next < keys.size()) c.PushText(keys[next++]);
+    });
+  }
+  bool Saw(std::string_view text) const {
+    for (const std::string& s : screens) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// Drive C: holds C:\src, drive D: another directory of the sandbox.
+struct CopyFixture {
+  TestShell t{{.drives = "C=c,D=d", .dirs = {"c/src", "d"}}};
+  Answers answers;
+  CopyFixture() { answers.Attach(t); }
+  CopyFixture(const CopyFixture&) = delete;
+  std::string C(std::string_view rel) const { return t.box.Path("c/" + std::string(rel)); }
+  std::string D(std::string_view rel) const { return t.box.Path("d/" + std::string(rel)); }
+  void Write(const std::string& host, const std::string& bytes) const {
+    WriteHostFile(host, bytes);
+  }
+  void Open(std::string_view dir = "C:\\src") { t.ScanInto(dir); }
+  PanelState& P() { return t.st.Active(); }
+  void CursorOn(std::string_view name) {
+    for (int i = 1; i <= P().entryCount(); ++i) {
+      if (P().Entry(i).fileName == name) P().cursor = i;
+    }
+  }
+  void Select(std::string_view name) {
+    for (int i = 1; i <= P().entryCount(); ++i) {
+      FileEntry& e = P().Entry(i);
+      if (e.fileName == name && !(e.selected & 1)) {
+        e.selected = 1;
+        ++P().selectedCount;
+        P().selectedBytes += e.size;
+      }
+    }
+  }
+  uint16_t Attr(std::string_view dos) {
+    uint16_t a = 0xFFFF;
+    t.sys.DosQFileMode(dos, a);
+    return a;
+  }
+};
+
+TEST(WildcardTarget, PatternsTakeTheNamesParts) {
+  struct Case {
+    const char* name;
+    const char* target;
+    const char* expected;
+  } cases[] = {
+      {"REPORT.TXT", "*.BAK", "REPORT.BAK"},
+      {"REPORT.TXT", "NEW.*", "NEW.TXT"},
+      {"REPORT.TXT", "D:\\SAVE\\*.*", "D:\\SAVE\\REPORT.TXT"},
+      {"README", "*.*", "README."},
+      {"README", "*.BAK", "README.BAK"},
+      {"my.long.name", "*.x", "my.x"},
+      {"my.long.name", "NEW.*", "NEW.long.name"},
+      {"REPORT.TXT", "a*b.c*d", "aREPORT.cTXT"},  // what follows a "*" is dropped
+      {".profile", "*.old", ".old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " under " + c.target);
+    const std::string t = c.target;
+    const size_t dot = t.find('.');
+    const std::string base = t.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : t.substr(dot + 1);
+    EXPECT_EQ(WildcardTarget(c.name, t, base, ext), c.expected);
+  }
+}
+
+// Contents, times to the nanosecond, permission bits and stored attributes
+// go over whole, whatever the size against the transfer block.
+TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
+  const size_t mib = size_t{1} << 20;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{32767}, mib, mib + 1, 3 * mib + 5}) {
+    SCOPED_TRACE(size);
+    CopyFixture f;
+    const std::string bytes = Pattern(size, static_cast<unsigned>(size));
+    f.Write(f.C("src/a.bin"), bytes);
+    fs::permissions(f.C("src/a.bin"), static_cast<fs::perms>(0751));
+    HostTime when = LocalHostTime(2019, 3, 4, 5, 6, 7);
+    when.nsec = 123456789;
+    SetHostFileTime(f.C("src/a.bin"), when, when);
+    f.t.sys.DosSetFileMode("C:\\src\\a.bin", kFileHidden | kFileSystem);
+    f.Open();
+    bool all = false;
+    EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kOpDone);
+    EXPECT_EQ(Sum(ReadHostFile(f.D("a.bin"))), Sum(bytes));
+    const HostStat s = StatOf(f.D("a.bin"));
+    EXPECT_EQ(s.mtimeSec, when.sec);
+    EXPECT_EQ(s.mtimeNsec, when.nsec);
+    EXPECT_EQ(s.mode, 0751u);
+    EXPECT_EQ(f.Attr("D:\\a.bin"), f.Attr("C:\\src\\a.bin"));
+    EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
+    EXPECT_TRUE(f.answers.screens.empty());
+  }
+}
+
+// Failures once the copy has begun: the old target stays as it was, a new
+// name is left without a file, the source is untouched, and a message says
+// so.
+TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
+  const size_t size = 3 * (size_t{1} << 20);
+  struct Case {
+    const char* what;
+    FileCall call;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"read error", FileCall::kRead, 1023, "Read error 1023"},
+      {"disk full while writing", FileCall::kWrite, kErrorDiskFull, "Not enough disk-space"},
+      {"write error", FileCall::kWrite, 1005, "Error 1005"},
+  };
+  for (const Case& c : cases) {
+    for (bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (existed ? ", over a file" : ", a new name"));
+      CopyFixture f;
+      const std::string bytes = Pattern(size);
+      f.Write(f.C("src/a.bin"), bytes);
+      if (existed) f.Write(f.D("a.bin"), "old contents");
+      const HostStat before = StatOf(f.D("a.bin"));
+      f.Open();
+      f.CursorOn("a.bin");
+      const std::string path = c.call == FileCall::kRead ? "C:\\src\\a.bin" : "D:\\a.bin";
+      for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+        SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
+        f.answers = {};
+        f.answers.keys = existed ? std::vector<std::string>{"y", " "} : std::vector<std::string>{" "};
+        f.t.sys.SetFaultHook({FaultPlan(c.call, 2, c.code, path)});
+        bool all = false;
+        if (mode == CopyMode::kMove) {
+          EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), c.code);
+        } else {
+          EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
+        }
+        EXPECT_EQ(f.answers.next, f.answers.keys.size());
+        EXPECT_TRUE(f.answers.Saw(c.shown));
+        EXPECT_TRUE(f.answers.Saw(existed ? "The old target was kept" : "No copy was left"));
+        EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
+        if (existed) {
+          EXPECT_EQ(ReadHostFile(f.D("a.bin")), "old contents");
+          EXPECT_EQ(StatOf(f.D("a.bin")).mtimeNsec, before.mtimeNsec);
+        } else {
+          EXPECT_FALSE(fs::exists(f.D("a.bin")));
+        }
+        // No temporary file is left beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
+                  existed ? 1 : 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pdk
