@@ -229,5 +229,192 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
   }
 }
 
+
+// A small tmpfs mounted inside drive C: (root only).
+struct SmallMount {
+  std::string path;
+  bool mounted = false;
+  SmallMount(const std::string& where, const char* size) : path(where) {
+    fs::create_directories(path);
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallMount() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+};
+
+// Too little room is found before a byte is written, new name or not.
+TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
+  CopyFixture f;
+  SmallMount small(f.C("small"), "size=1m");
+  if (!small.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const std::string bytes = Pattern(2 << 20);
+  f.Write(f.C("src/big.bin"), bytes);
+  f.Write(f.C("small/old.bin"), "old");
+  f.Open();
+  for (const char* target : {"C:\\small\\big.bin", "C:\\small\\old.bin"}) {
+    SCOPED_TRACE(target);
+    f.answers = {};
+    f.answers.keys = {"y", " "};
+    bool all = false;
+    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
+    EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
+    EXPECT_FALSE(fs::exists(f.C("small/big.bin")));
+    EXPECT_EQ(ReadHostFile(f.C("small/old.bin")), "old");
+    EXPECT_EQ(Sum(ReadHostFile(f.C("src/big.bin"))), Sum(bytes));
+  }
+}
+
+// A move to another file system of the same drive is a copy and a delete;
+// a read-only source is asked about before it goes, and No keeps both.
+TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnlySource) {
+  CopyFixture f;
+  SmallMount other(f.C("other"), "size=4m");
+  if (!other.mounted) GTEST_SKIP() << "needs root to mount a second file system";
+  f.Write(f.C("src/plain.txt"), "plain");
+  f.Write(f.C("src/locked.txt"), "locked");
+  f.t.sys.DosSetFileMode("C:\\src\\locked.txt", kFileReadOnly);
+  f.Open();
+  f.CursorOn("plain.txt");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "plain");
+  EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    f.Open();
+    f.CursorOn("locked.txt");
+    f.answers = {};
+    f.answers.keys = {std::string(answer) == "y" ? "a" : "", answer};
+    if (std::string(answer) == "n") f.answers.keys = {answer};
+    const int rc = ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other");
+    EXPECT_TRUE(f.answers.Saw("is marked 'read only'"));
+    EXPECT_EQ(ReadHostFile(f.C("other/locked.txt")), "locked");
+    EXPECT_NE(f.Attr("C:\\other\\locked.txt") & kFileReadOnly, 0);
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(rc, kErrorAccessDenied);
+      EXPECT_EQ(ReadHostFile(f.C("src/locked.txt")), "locked");
+    } else {
+      EXPECT_EQ(rc, kOpDone);
+      EXPECT_FALSE(fs::exists(f.C("src/locked.txt")));
+    }
+  }
+}
+
+// A read-only target is replaced after the prompt, by a copy and by a
+// rename on the same file system; a rename that fails after Yes leaves
+// both files as they were, the target's protection included.
+TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRenameFails) {
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    for (bool failRename : {false, true}) {
+      if (mode == CopyMode::kCopy && failRename) continue;
+      SCOPED_TRACE(std::string(mode == CopyMode::kMove ? "move" : "copy") +
+                   (failRename ? ", rename fails" : ""));
+      CopyFixture f;
+      f.t.MakeDir("c/dest");
+      f.Write(f.C("src/a.txt"), "new");
+      f.Write(f.C("dest/a.txt"), "old");
+      f.t.sys.DosSetFileMode("C:\\dest\\a.txt", kFileReadOnly | kFileHidden);
+      f.Open();
+      f.CursorOn("a.txt");
+      f.answers.keys = {"y", " "};
+      if (failRename) f.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, 1005)});
+      const int rc = ExecuteCopyMove(f.t.sh, mode, "C:\\dest");
+      EXPECT_TRUE(f.answers.Saw("already exists."));
+      if (failRename) {
+        EXPECT_EQ(rc, 1005);
+        EXPECT_TRUE(f.answers.Saw("Can't rename/move"));
+        EXPECT_EQ(ReadHostFile(f.C("src/a.txt")), "new");
+        EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "old");
+        EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & (kFileReadOnly | kFileHidden),
+                  kFileReadOnly | kFileHidden);
+        continue;
+      }
+      EXPECT_EQ(rc, kOpDone);
+      EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "new");
+      EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & kFileReadOnly, 0);
+      EXPECT_EQ(fs::exists(f.C("src/a.txt")), mode == CopyMode::kCopy);
+      EXPECT_EQ(std::distance(fs::directory_iterator(f.C("dest")), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+// A file onto itself under another form of its name, or onto a hard link
+// of itself, is refused at the target's open: the source keeps its bytes.
+TEST(CopyOneFile, OntoItselfOrAHardLinkOfItIsRefusedAndTheSourceKept) {
+  CopyFixture f;
+  const std::string bytes = Pattern(100000);
+  f.Write(f.C("src/a.bin"), bytes);
+  fs::create_hard_link(f.C("src/a.bin"), f.C("src/hard.bin"));
+  f.Open();
+  f.CursorOn("a.bin");
+  for (const char* target : {"C:\\src\\a.bin", "C:\\src\\..\\src\\a.bin", "hard.bin"}) {
+    SCOPED_TRACE(target);
+    f.answers = {};
+    f.answers.keys = {"y", " "};
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, target), kErrorSharingViolation);
+    EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
+    EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
+    EXPECT_EQ(Sum(ReadHostFile(f.C("src/hard.bin"))), Sum(bytes));
+  }
+}
+
+// On a drive of 8.3 names a long name is stored in its short form, and a
+// second name with the same short form meets the overwrite prompt.
+TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
+  TestShell t{{.drives = "C=c,A=a:fat", .dirs = {"c/src", "a"}}};
+  Answers answers;
+  answers.Attach(t);
+  WriteHostFile(t.box.Path("c/src/notes.textfile"), "first");
+  WriteHostFile(t.box.Path("c/src/notes.texture"), "second");
+  WriteHostFile(t.box.Path("c/src/verylongname.c"), "third");
+  t.ScanInto("C:\\src");
+  bool all = false;
+  EXPECT_EQ(CopyOneFile(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
+            kOpDone);
+  EXPECT_EQ(CopyOneFile(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
+            kOpDone);
+  EXPECT_TRUE(answers.screens.empty());
+  answers.keys = {"s"};
+  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
+            kOpSkipped);
+  EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
+  EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
+  EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
+  answers.keys = {"y"};
+  answers.next = 0;
+  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
+            kOpDone);
+  EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
+}
+
+// Names the shell or the terminal would misread go over byte for byte.
+TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
+  const std::vector<std::string> names = {"with blank", "it's \"quoted\"", "a;b", "$(touch x)",
+                                          "new\nline", "bytes\xff\xfe.bin", "-dash"};
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
+    CopyFixture f;
+    for (size_t i = 0; i < names.size(); ++i) f.Write(f.C("src/" + names[i]), Pattern(i * 1000, i));
+    f.Open();
+    for (int i = 1; i <= f.P().entryCount(); ++i) {
+      if (f.P().Entry(i).fileName != "..") f.Select(f.P().Entry(i).fileName);
+    }
+    ASSERT_EQ(f.P().selectedCount, static_cast<int64_t>(names.size()));
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(f.P().selectedCount, 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(Sum(ReadHostFile(f.D(names[i]))), Sum(Pattern(i * 1000, i)));
+      EXPECT_EQ(fs::exists(f.C("src/" + names[i])), mode == CopyMode::kCopy);
+    }
+    EXPECT_FALSE(fs::exists(f.C("src/x")));
+    EXPECT_FALSE(fs::exists(f.D("x")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
+              static_cast<long>(names.size()));
+    EXPECT_TRUE(f.answers.screens.empty());
+  }
+}
+
 }  // namespace
 }  // namespace pdk
