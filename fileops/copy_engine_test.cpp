@@ -416,5 +416,186 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
   }
 }
 
+
+// Runs `body` as the unprivileged user nobody in a child (root ignores
+// permission bits); true when it returned true there.
+bool AsNobody(TestShell& t, const std::function<bool()>& body) {
+  for (const std::string& p : {t.Root(), t.DriveC(), t.box.Path("d")}) {
+    fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  }
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+        setresuid(nobody, nobody, nobody) != 0) {
+      _exit(2);
+    }
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the system refuses for real: a source nobody may read, a target
+// directory nobody may write. Nothing is lost on either side.
+TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
+  CopyFixture f;
+  f.t.MakeDir("d/locked");
+  f.Write(f.C("src/secret.txt"), "secret");
+  f.Write(f.C("src/open.txt"), "open");
+  fs::permissions(f.C("src"), static_cast<fs::perms>(0777));
+  fs::permissions(f.C("src/secret.txt"), static_cast<fs::perms>(0600));
+  fs::permissions(f.C("src/open.txt"), static_cast<fs::perms>(0666));
+  fs::permissions(f.D("locked"), static_cast<fs::perms>(0555));
+  fs::permissions(f.D(""), static_cast<fs::perms>(0777));
+  f.Open();
+  EXPECT_TRUE(AsNobody(f.t, [&] {
+    bool ok = true;
+    f.CursorOn("secret.txt");
+    f.answers.keys = {" "};
+    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kOpSourceOpenFailed;
+    ok &= f.answers.Saw("Can't open");
+    f.CursorOn("open.txt");
+    f.answers = {};
+    f.answers.keys = {" "};
+    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\locked") == kErrorAccessDenied;
+    ok &= f.answers.Saw("Error 5") && !f.answers.Saw("read only");
+    return ok;
+  }));
+  EXPECT_EQ(ReadHostFile(f.C("src/secret.txt")), "secret");
+  EXPECT_EQ(ReadHostFile(f.C("src/open.txt")), "open");
+  EXPECT_FALSE(fs::exists(f.D("secret.txt")));
+  EXPECT_TRUE(fs::is_empty(f.D("locked")));
+}
+
+// Renames that change only the case, and directories taken as files: a
+// move renames them, a copy cannot open them.
+TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
+  CopyFixture f;
+  f.Write(f.C("src/readme"), "lower");
+  f.t.MakeDir("c/src/old");
+  f.Write(f.C("src/old/inside.txt"), "inside");
+  f.t.MakeDir("c/src/sub");
+  f.Open();
+  f.CursorOn("readme");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kOpNothingDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
+  EXPECT_FALSE(fs::exists(f.C("src/readme")));
+
+  // Both spellings are files of their own here: the prompt decides.
+  f.Write(f.C("src/readme"), "other");
+  f.Open();
+  f.CursorOn("readme");
+  f.answers.keys = {"s", "y"};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpSkipped);
+  EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/README")), "other");
+  EXPECT_FALSE(fs::exists(f.C("src/readme")));
+
+  f.Open();
+  f.CursorOn("old");
+  f.answers = {};
+  f.answers.keys = {" "};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpSourceOpenFailed);
+  EXPECT_FALSE(fs::exists(f.C("src/new")));
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
+  f.Open();
+  f.CursorOn("OLD");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/sub/OLD/inside.txt")), "inside");
+}
+
+// A directory never goes into itself or below itself: refused before
+// anything is made.
+TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/tree/deeper");
+  f.Write(f.C("src/tree/f.txt"), "f");
+  f.Open();
+  f.CursorOn("tree");
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    for (const char* target : {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree", "C:/src/tree/deeper"}) {
+      SCOPED_TRACE(target);
+      f.answers = {};
+      f.answers.keys = {" "};
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpNothingDone);
+      EXPECT_TRUE(f.answers.Saw("into itself"));
+      EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
+                              fs::recursive_directory_iterator()),
+                2);
+    }
+  }
+}
+
+// A link is one item: copied as a link with the same text, moved as the
+// link itself; what it leads to is never touched.
+TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/dir");
+  f.Write(f.C("src/dir/f.txt"), "f");
+  f.Write(f.C("src/file.txt"), "file");
+  fs::create_directory_symlink("dir", f.C("src/todir"));
+  fs::create_symlink("file.txt", f.C("src/tofile"));
+  fs::create_symlink("nowhere", f.C("src/dangling"));
+  for (const char* name : {"todir", "tofile", "dangling"}) {
+    SCOPED_TRACE(name);
+    f.Open();
+    f.CursorOn(name);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_TRUE(fs::is_symlink(f.D(name)));
+    EXPECT_EQ(fs::read_symlink(f.D(name)), fs::read_symlink(f.C(std::string("src/") + name)));
+    // Over an existing link, after the prompt, in one step.
+    f.answers = {};
+    f.answers.keys = {"y"};
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_TRUE(fs::is_symlink(f.D(name)));
+    EXPECT_TRUE(f.answers.Saw("already exists."));
+    fs::remove(f.D(name));
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+    EXPECT_TRUE(fs::is_symlink(f.D(name)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.C(std::string("src/") + name))));
+  }
+  EXPECT_EQ(ReadHostFile(f.C("src/dir/f.txt")), "f");
+  EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
+  EXPECT_FALSE(fs::exists(f.D("f.txt")));
+  fs::create_symlink("file.txt", f.C("src/tofile"));
+  f.Open();
+  f.CursorOn("tofile");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kOpDone);
+  EXPECT_TRUE(fs::is_symlink(f.C("src/renamed")));
+  EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
+}
+
+// A selection: done entries lose their mark, Cancel ends the command,
+// several files to one name each meet the prompt, and a move keeps the
+// cursor at the end of the shorter list.
+TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
+  CopyFixture f;
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) f.Write(f.C(std::string("src/") + n), n);
+  f.Open();
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
+  f.answers.keys = {"y", "c"};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kOpCancelled);
+  EXPECT_EQ(ReadHostFile(f.D("one.txt")), "b.txt");
+  EXPECT_EQ(f.P().selectedCount, 1);
+  EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
+
+  f.Open();
+  for (const char* n : {"b.txt", "c.txt", "d.txt"}) f.Select(n);
+  f.CursorOn("d.txt");
+  f.P().cursorRow = kFirstFileRow + f.P().cursor - 1;
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+  EXPECT_EQ(f.P().entryCount(), 2);
+  EXPECT_EQ(f.P().cursor, 2);
+  EXPECT_EQ(f.P().cursorRow, kFirstFileRow + 1);
+  EXPECT_EQ(f.P().Entry(2).fileName, "a.txt");
+  for (const char* n : {"b.txt", "c.txt", "d.txt"}) EXPECT_EQ(ReadHostFile(f.D(n)), n);
+}
+
 }  // namespace
 }  // namespace pdk
