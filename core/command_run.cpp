@@ -37,28 +37,6 @@ const ExtensionRule* FindRule(const AppState& st, std::string_view ext) {
   return nullptr;
 }
 
-// Puts the cursor on the entry named `name`: the exact name first, so that
-// of "src" and "SRC" the one that was left is found, else the first that
-// matches without regard to case.
-void PutCursorOn(AppState& st, std::string_view name) {
-  PanelState& panel = st.Active();
-  int found = 0;
-  const std::string upper = AsciiUpper(name);
-  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
-    if (EntryFileName(panel, i) == name) found = i;
-  }
-  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
-    if (AsciiUpper(EntryFileName(panel, i)) == upper) found = i;
-  }
-  if (found == 0) return;
-  panel.cursor = found;
-  panel.cursorRow = found + 3;
-  if (panel.cursorRow > LastFileRow(st.ScreenRows)) {
-    panel.cursorRow = LastFileRow(st.ScreenRows);
-    panel.topIndex = found - FileRows(st.ScreenRows) + 1;
-  }
-}
-
 // Writes "press any key" below what the command left on the user's screen
 // and waits for a key there.
 void WaitAfterCommand(Shell& sh) {
@@ -165,6 +143,25 @@ void CdAction(Shell& sh, const CommandRequest& req) {
 }
 
 }  // namespace
+
+void PutCursorOn(AppState& st, std::string_view name) {
+  PanelState& panel = st.Active();
+  int found = 0;
+  const std::string upper = AsciiUpper(name);
+  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
+    if (EntryFileName(panel, i) == name) found = i;
+  }
+  for (int i = 1; i <= panel.entryCount() && found == 0; ++i) {
+    if (AsciiUpper(EntryFileName(panel, i)) == upper) found = i;
+  }
+  if (found == 0) return;
+  panel.cursor = found;
+  panel.cursorRow = found + 3;
+  if (panel.cursorRow > LastFileRow(st.ScreenRows)) {
+    panel.cursorRow = LastFileRow(st.ScreenRows);
+    panel.topIndex = found - FileRows(st.ScreenRows) + 1;
+  }
+}
 
 std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome) {
   if (!fromHome) return std::string(target);

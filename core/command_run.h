@@ -44,6 +44,12 @@ void ResumeCommand(Shell& sh);
 // lies on no drive.
 std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome);
 
+// Puts the active panel's cursor on the entry named `name`: the exact name
+// first, so that of "src" and "SRC" the one meant is found, else the first
+// that matches without regard to case; an entry below the first page is
+// scrolled to the last file row. Nothing changes when no entry matches.
+void PutCursorOn(AppState& st, std::string_view name);
+
 // Main-loop rows. Each takes the key from KeyChar/KeyScan.
 // Enter, Alt+Enter (0xA6) and keypad Enter.
 void CommandEnterKey(Shell& sh);

@@ -10,6 +10,8 @@
 #include "core/panel_render.h"
 #include "core/startup.h"
 #include "fileops/copy_dialog.h"
+#include "fileops/delete_command.h"
+#include "fileops/make_directory.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 
@@ -71,6 +73,11 @@ void CellWidthAction(Shell& sh) {
 
 void VideoModeAction(Shell& sh) {
   if (SelectVideoMode(sh, 0) == kDone) ReLayout(sh);
+}
+
+// An archive panel's members are deleted by its archiver, not here.
+bool ActiveIsNotArchive(Shell& sh) {
+  return sh.st.Active().mode != PanelMode::kArchive;
 }
 
 void QuitOrClearCommandLine(Shell& sh) {
@@ -152,8 +159,8 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "F2 user menu", .scans = {kScanF2}, .listOnly = true},
     {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
     {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
-    {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true},
-    {.name = "F8 delete", .scans = {kScanF8}},
+    {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},
+    {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
     {.name = "F9 Left and Right menus", .scans = {kScanF9}},
     {.name = "F10 quit", .scans = {kScanF10}, .action = QuitOrClearCommandLine},
     {.name = "Esc clears the line or quits",

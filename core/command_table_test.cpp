@@ -134,6 +134,32 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        }},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
+      {"F7 make directory", kCharNone, kScanF7, 0, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("Create the directory")) return;
+         saw = true;
+         f.t.con.PushText("New dir");
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_TRUE(f.t.box.Exists("c/long/New dir"));
+         EXPECT_EQ(f.P().CursorEntry().fileName, "New dir");
+         EXPECT_EQ(f.t.con.Attr(f.P().cursorRow, 2), CursorBarAttr(f.t.st, f.P().CursorEntry()));
+       }},
+      {"F8 delete", kCharNone, kScanF8, 0, [](TableFixture& f) { CursorLast(f.t.sh); },
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("Do you want to delete")) return;
+         saw = true;
+         f.t.con.PushText("y");
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_FALSE(f.t.box.Exists("c/long/f19.txt"));
+         // The cursor stays at the end of the shorter list.
+         EXPECT_EQ(f.P().entryCount(), 21);
+         EXPECT_EQ(f.P().CursorEntry().fileName, "f18.txt");
+       }},
       {"F10 quit", kCharNone, kScanF10, 0, nullptr,
        windowShowing("Do you want to quit the Paneldeck?"),
        [](TableFixture& f, bool saw) {
@@ -181,7 +207,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
 TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
   TableFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  for (uint8_t scan : {kScanF3, kScanF5, kScanF8, kScanF11, ScanAltF(7)}) {
+  for (uint8_t scan : {kScanF3, kScanF5, kScanF11, ScanAltF(7)}) {
     f.t.con.PushKey(kCharNone, scan);
     MainLoopTurn(f.t.sh);
   }

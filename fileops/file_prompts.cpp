@@ -31,12 +31,6 @@ constexpr std::array<Button, 4> kButtons = {{
     {45, 52, 46, 51, 'C'},
 }};
 
-// A name cut to `width` characters, keeping its end, which tells names apart.
-std::string FitName(std::string_view name, size_t width) {
-  if (name.size() <= width) return std::string(name);
-  return "..." + std::string(name.substr(name.size() - (width - 3)));
-}
-
 int CentredCol(std::string_view text) {
   return 40 - static_cast<int>(text.size() / 2);
 }
@@ -52,6 +46,11 @@ constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
 constexpr int kReadOnlyCol = 25;
 
 }  // namespace
+
+std::string FitName(std::string_view name, size_t width) {
+  if (name.size() <= width) return std::string(name);
+  return "..." + std::string(name.substr(name.size() - (width - 3)));
+}
 
 int OverwritePrompt(Shell& sh, std::string_view target) {
   OpenBox(sh, 1, 9, 10, 15, 70, kWhite, kRed, kFrameDouble, "Attention");

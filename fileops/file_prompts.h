@@ -3,11 +3,17 @@
 // read-only question and its error messages.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/shell.h"
 
 namespace pdk {
+
+// `name` cut to `width` characters as "..." and its end, which tells names
+// apart; a name that fits is kept whole.
+std::string FitName(std::string_view name, size_t width);
 
 // OverwritePrompt answers.
 inline constexpr int kOverwriteYes = 1;

@@ -1,0 +1,184 @@
+#include "fileops/delete_command.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/cursor_moves.h"
+#include "core/modal_input.h"
+#include "core/panel_render.h"
+#include "core/windows.h"
+#include "fileops/file_prompts.h"
+#include "fileops/tree_walk.h"
+#include "lib/screen_helpers.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kWhite = 15;
+constexpr int kRed = 4;
+constexpr uint8_t kQuestionAttr = 0x4F;
+constexpr uint8_t kYesNoBarAttr = 0x30;
+constexpr uint8_t kReadOnlyBarAttr = 0x3F;
+constexpr size_t kInnerWidth = 59;  // between the frame edges of columns 10 and 70
+constexpr int kNameCol = 39;        // the name on the "Deleting" line
+constexpr size_t kNameWidth = 70 - kNameCol;
+constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
+
+int CentredCol(std::string_view text) {
+  return 40 - static_cast<int>(text.size() / 2);
+}
+
+// True when the directory `name` still holds entries, so that a refusal
+// with 5 is told as what it is.
+bool HoldsEntries(System& sys, std::string_view name) {
+  HDir dir = kHdirCreate;
+  std::vector<FoundName> names;
+  if (sys.DosFindNames(std::string(name) + "\\*.*", dir, kFindAll, names) != kNoError) return false;
+  sys.DosFindClose(dir);
+  for (const FoundName& n : names) {
+    if (n.name != "." && n.name != "..") return true;
+  }
+  return false;
+}
+
+// The entries of one run of the command and what is left of the list.
+class EntryDeleter {
+ public:
+  explicit EntryDeleter(Shell& sh) : sh_(sh), remaining_(sh.st.Active().entryCount()) {}
+
+  // Deletes entry `index` of the active panel. Returns 0 when it is gone,
+  // kOpNothingDone when the user kept it, else a failure (already shown).
+  int Step(int index);
+
+ private:
+  int DeleteDirectory(const std::string& name);
+  int DeleteFile(const FileEntry& entry, const std::string& name);
+  // The entry has left the list: the cursor stays inside what remains.
+  void Removed();
+
+  Shell& sh_;
+  int remaining_;
+};
+
+int EntryDeleter::Step(int index) {
+  const FileEntry& entry = sh_.st.Active().Entry(index);
+  const std::string name = EntryFileName(sh_.st.Active(), index);
+  // A link is deleted itself, whatever it leads to.
+  const bool directory = (entry.attributes & kFileDirectory) != 0 && !entry.link;
+  const int rc = directory ? DeleteDirectory(name) : DeleteFile(entry, name);
+  if (rc == kOpDone) Removed();
+  return rc;
+}
+
+int EntryDeleter::DeleteDirectory(const std::string& name) {
+  System& sys = sh_.sys;
+  const int rc = DeleteDirectoryTree(sh_, name);
+  if (rc <= kOpDone) return rc;
+  MessageLine why{13, 37, "Error " + std::to_string(rc)};
+  if (rc == kErrorAccessDenied && HoldsEntries(sys, name)) {
+    why = {13, 30, "Directory not empty!"};
+  } else if (rc == kErrorCurrentDirectory) {
+    why = {13, 23, "Directory in use by another process!"};
+  }
+  const std::string shown = FitName(name, kInnerWidth);
+  ShowMessage(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
+              {{11, 34, "Can't delete"}, {12, CentredCol(shown), shown}, why});
+  return rc;
+}
+
+int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
+  System& sys = sh_.sys;
+  uint16_t attributes = 0;
+  // The panel's word may be out of date: only a file that is read-only now
+  // is asked about here (DeleteOneFile asks for one that became so).
+  if ((entry.attributes & kFileReadOnly) == 0 || entry.link ||
+      sys.DosQFileMode(name, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
+    return DeleteOneFile(sh_, name);
+  }
+  constexpr int kCol = 25;
+  const std::string shown =
+      FitName(name, kInnerWidth - kReadOnlyTail.size() - (kCol - 11)) + std::string(kReadOnlyTail);
+  const int answer = AskYesNo(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
+                              {{11, kCol, shown}, {12, kCol, "Do you want to delete the File?"}},
+                              13, 35, kQuestionAttr, kReadOnlyBarAttr);
+  if (answer != kChoiceYes) return kOpNothingDone;
+  sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
+  const int rc = DeleteOneFile(sh_, name);
+  // A file that stays keeps the protection it had.
+  if (rc != kNoError) sys.DosSetFileMode(name, attributes);
+  return rc;
+}
+
+void EntryDeleter::Removed() {
+  PanelState& p = sh_.st.Active();
+  --remaining_;
+  if (p.cursor > remaining_ && remaining_ >= 1) {
+    p.cursor = remaining_;
+    --p.cursorRow;
+  }
+}
+
+void CloseDeleteWindow(Shell& sh) {
+  CloseBox(sh, 1);
+  sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
+}
+
+}  // namespace
+
+int DeleteCommand(Shell& sh) {
+  AppState& st = sh.st;
+  PanelState& p = st.Active();
+  if (!HasEntries(p)) return 1;
+  const std::string name = EntryFileName(p, p.cursor);
+  const bool selection = p.selectedCount > 0;
+  if (!selection && name == "..") return 1;
+
+  sh.con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
+  WriteText(sh.con, 11, 30, "Do you want to delete");
+  if (selection) {
+    WriteText(sh.con, 12, 31, " " + std::to_string(p.selectedCount) + " selected files?");
+  } else {
+    const std::string shown = FitName(name, kInnerWidth - 1) + "?";
+    WriteText(sh.con, 12, CentredCol(shown), shown);
+  }
+  WriteText(sh.con, 13, 36, "Yes   No");
+  sh.con.MouDrawPtr(st.MouseHandle);
+  if (YesNoChoice(sh, kQuestionAttr, kYesNoBarAttr, 13, 35) != kChoiceYes) {
+    CloseDeleteWindow(sh);
+    return 1;
+  }
+
+  EntryDeleter deleter(sh);
+  if (!selection) {
+    const int rc = deleter.Step(p.cursor);
+    CloseDeleteWindow(sh);
+    return rc > 0 || rc == kOpSkipped ? 1 : 0;
+  }
+  WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kQuestionAttr);
+  const int count = p.entryCount();
+  for (int i = 1; i <= count; ++i) {
+    if (PollModalEvent(sh).IsChar(kCharEsc)) break;
+    if ((p.Entry(i).selected & 1) == 0) continue;
+    std::string shown = FitName(EntryFileName(p, i), kNameWidth);
+    shown.resize(kNameWidth, ' ');
+    WriteText(sh.con, 13, kNameCol, shown);
+    sh.con.Flush();
+    deleter.Step(i);
+  }
+  CloseDeleteWindow(sh);
+  return 0;
+}
+
+void DeleteKey(Shell& sh) {
+  if (DeleteCommand(sh) != kDone) return;
+  DrawPanel(sh, true, sh.st.HomePanel);
+  ShowCursorBar(sh);
+  RefreshInfoPanel(sh, false);
+}
+
+}  // namespace pdk

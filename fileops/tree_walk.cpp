@@ -1,0 +1,236 @@
+#include "fileops/tree_walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/file_helpers.h"
+#include "core/windows.h"
+#include "fileops/file_prompts.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+// The current directory of the current drive in full form ("C:\a\b"), and
+// the part below the root as DosQCurDir gives it.
+int CurrentDirectory(System& sys, std::string& full, std::string& below) {
+  uint16_t drive = 0;
+  uint32_t map = 0;
+  int rc = sys.DosQCurDisk(drive, map);
+  if (rc != kNoError) return rc;
+  rc = sys.DosQCurDir(drive, below);
+  if (rc != kNoError) return rc;
+  full = DrivePath(drive, below);
+  return kNoError;
+}
+
+std::string Joined(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.ends_with('\\')) out.push_back('\\');
+  out += name;
+  return out;
+}
+
+void ReportNotEntered(Shell& sh, std::string_view path, int code) {
+  std::string why = DirectoryErrorText(code);
+  if (why.find(std::to_string(code)) == std::string::npos) {
+    why += " (error " + std::to_string(code) + ")";
+  }
+  ShowMessage(sh, "Can't enter " + std::string(path) + ": " + why);
+}
+
+void ReportMountPoint(Shell& sh, std::string_view path) {
+  ShowMessage(sh, "Not deleted: another file system is mounted on " + std::string(path));
+}
+
+// Enters the subdirectory `name` of the current directory, but only while
+// it still is a directory and not a link: the listing may be out of date.
+int EnterSubdirectory(System& sys, std::string_view name) {
+  HDir dir = kHdirCreate;
+  FileFindBuf buf;
+  uint16_t count = 1;
+  int rc = sys.DosFindFirst(name, dir, kFindAll, buf, count);
+  if (rc != kNoError) return rc == kErrorNoMoreFiles ? kErrorPathNotFound : rc;
+  sys.DosFindClose(dir);
+  if (buf.link || (buf.attrFile & kFileDirectory) == 0) return kErrorPathNotFound;
+  return sys.DosChDir(name);
+}
+
+// True when the directory `name` of the current directory lies on another
+// file system than the current directory.
+bool IsMountPoint(System& sys, std::string_view name) {
+  FileSystemId here;
+  FileSystemId there;
+  return sys.QueryFileSystem(".", here) == kNoError &&
+         sys.QueryFileSystem(name, there) == kNoError && here.device != there.device;
+}
+
+// One walk over a tree; its stack is the recursion, each level holding its
+// own lists and the full path it returns to.
+class TreeWalk {
+ public:
+  TreeWalk(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step)
+      : sh_(sh), mode_(mode), target_(target), step_(step) {}
+
+  // Walks the current directory, whose full path is `here`, and leaves it
+  // current again. Returns the level's result code.
+  int Level(const std::string& here, const std::string& below);
+
+  // Set when the walk could not get back into a directory it left: nothing
+  // more may be done, since names would be taken in the wrong place.
+  bool lost = false;
+  int lostCode = 0;
+
+ private:
+  // The directory the copy or move of this level goes to.
+  std::string TargetDirectory(const std::string& below) const;
+
+  Shell& sh_;
+  CopyMode mode_;
+  const WalkTarget& target_;
+  const ItemStep& step_;
+};
+
+std::string TreeWalk::TargetDirectory(const std::string& below) const {
+  const std::string r = below.substr(std::min(target_.prefix, below.size()));
+  const std::string& t = target_.target;
+  std::string d = target_.targetIsDrive || t.ends_with('\\') ? t + r : t + "\\" + r;
+  if (!(d.size() >= 2 && d[1] == ':') && !d.starts_with('\\')) d.insert(d.begin(), '\\');
+  return d;
+}
+
+int TreeWalk::Level(const std::string& here, const std::string& below) {
+  System& sys = sh_.sys;
+  DirectoryList list;
+  if (int rc = ListDirectory(sh_, list); rc != kNoError) {
+    ReportNotEntered(sh_, here, rc);
+    return rc;
+  }
+  // Any failure of the level or below it makes the result non-zero, so a
+  // move never takes a directory for emptied when something stayed.
+  int result = kOpDone;
+  if (mode_ == CopyMode::kDelete) {
+    for (const std::string& f : list.files) {
+      if (int rc = DeleteOneFile(sh_, f); rc != kNoError) result = rc;
+    }
+  } else {
+    const std::string d = TargetDirectory(below);
+    std::string probe = d;
+    if (ClassifyPath(sh_, probe) == kPathMissing) {
+      if (int rc = sys.DosMkDir(d); rc != kNoError) {
+        // Nothing of this level or below could go anywhere.
+        ShowMessage(sh_, "Can't create the directory " + d + " (error " + std::to_string(rc) + ")");
+        return rc;
+      }
+    }
+    bool overwriteAll = false;  // All holds for the rest of this level only
+    for (const std::string& f : list.files) {
+      const int rc = step_(f, Joined(d, f), overwriteAll);
+      if (rc == kOpCancelled) return kOpCancelled;
+      if (rc != kOpDone) result = rc;
+    }
+  }
+  for (const std::string& sub : list.subdirectories) {
+    const std::string child = Joined(here, sub);
+    if (mode_ == CopyMode::kDelete && IsMountPoint(sys, sub)) {
+      ReportMountPoint(sh_, child);
+      result = kOpSkipped;
+      continue;
+    }
+    if (int rc = EnterSubdirectory(sys, sub); rc != kNoError) {
+      ReportNotEntered(sh_, child, rc);
+      result = rc;
+      continue;
+    }
+    const int rc = Level(child, below.empty() ? sub : below + "\\" + sub);
+    if (lost) return lostCode;
+    // Back by the path this level was entered by, never by "..", which
+    // would follow a link or a move of the directory we stand in.
+    if (int back = sys.DosChDir(here); back != kNoError) {
+      ReportNotEntered(sh_, here, back);
+      lost = true;
+      lostCode = back;
+      return back;
+    }
+    if (rc == kOpCancelled) return kOpCancelled;
+    if (rc != kOpDone) result = rc;
+    // A directory that still holds a skipped or failed entry stays.
+    if (mode_ != CopyMode::kCopy) sys.DosRmDir(sub);
+  }
+  return result;
+}
+
+}  // namespace
+
+int ListDirectory(Shell& sh, DirectoryList& list) {
+  System& sys = sh.sys;
+  list = DirectoryList();
+  HDir dir = kHdirCreate;
+  std::vector<FoundName> names;
+  int rc = sys.DosFindNames("*.*", dir, kFindAll, names);
+  if (rc == kErrorNoMoreFiles) return kNoError;
+  if (rc != kNoError) return rc;
+  // Only links and entries of an unknown type need a status call: the
+  // directory entry tells the rest.
+  std::vector<uint32_t> unknown;
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    if (!names[i].typeKnown) unknown.push_back(i);
+  }
+  std::vector<FileFindBuf> bufs;
+  std::vector<char> described;
+  if (!unknown.empty()) rc = sys.DosFindDescribe(dir, unknown, bufs, described);
+  sys.DosFindClose(dir);
+  if (rc != kNoError) return rc;
+  size_t next = 0;
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    std::string& name = names[i].name;
+    bool isDir = (names[i].attributes & kFileDirectory) != 0;
+    if (!names[i].typeKnown) {
+      const size_t k = next++;
+      if (!described[k]) continue;  // gone since the names were read
+      isDir = !bufs[k].link && (bufs[k].attrFile & kFileDirectory) != 0;
+    }
+    if (name == "." || name == "..") continue;
+    // Hidden directories (".git") are directories like any other here.
+    (isDir ? list.subdirectories : list.files).push_back(std::move(name));
+  }
+  return kNoError;
+}
+
+int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+  std::string here;
+  std::string below;
+  if (int rc = CurrentDirectory(sh.sys, here, below); rc != kNoError) return rc;
+  TreeWalk walk(sh, mode, target, step);
+  return walk.Level(here, below);
+}
+
+int DeleteDirectoryTree(Shell& sh, std::string_view name) {
+  System& sys = sh.sys;
+  std::string here;
+  std::string below;
+  if (int rc = CurrentDirectory(sys, here, below); rc != kNoError) return rc;
+  const std::string path = Joined(here, name);
+  if (IsMountPoint(sys, name)) {
+    ReportMountPoint(sh, path);
+    return kOpSkipped;
+  }
+  if (int rc = EnterSubdirectory(sys, name); rc != kNoError) {
+    ReportNotEntered(sh, path, rc);
+    return kOpSkipped;
+  }
+  TreeWalk walk(sh, CopyMode::kDelete, {}, {});
+  walk.Level(path, below.empty() ? std::string(name) : below + "\\" + std::string(name));
+  if (walk.lost) return kOpSkipped;
+  if (int back = sys.DosChDir(here); back != kNoError) {
+    ReportNotEntered(sh, here, back);
+    return kOpSkipped;
+  }
+  return sys.DosRmDir(name);
+}
+
+}  // namespace pdk

@@ -1,0 +1,432 @@
+#include "fileops/tree_walk.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/file_helpers.h"
+#include "fileops/file_prompts.h"
+#include "testsupport/host_files.h"
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path below `dir` (relative, links not followed) with what it is:
+// "d" for a directory, "l>" and the target for a link, "p" for a FIFO, and
+// the content for a file.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(fs::symlink_status(dir))) return out;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path& p = it->path();
+    const std::string rel = p.lexically_relative(dir).string();
+    const fs::file_status s = fs::symlink_status(p);
+    if (fs::is_symlink(s)) {
+      out[rel] = "l>" + fs::read_symlink(p).string();
+    } else if (fs::is_directory(s)) {
+      out[rel] = "d";
+    } else if (fs::is_fifo(s)) {
+      out[rel] = "p";
+    } else {
+      out[rel] = ReadHostFile(p.string());
+    }
+  }
+  return out;
+}
+
+// A copy of one file through the system's calls, as the engine's step does
+// it, with the overwrite question for a target that exists. Links are
+// recreated. Every call is counted.
+struct TestStep {
+  Shell& sh;
+  bool move = false;
+  int calls = 0;
+  std::vector<std::string> targets = {};
+
+  int operator()(std::string_view source, std::string_view target, bool& overwriteAll) {
+    ++calls;
+    targets.emplace_back(target);
+    if (!overwriteAll && FileExists(sh, target)) {
+      switch (OverwritePrompt(sh, target)) {
+        case kOverwriteCancel:
+          return kOpCancelled;
+        case kOverwriteSkip:
+          return kOpSkipped;
+        case kOverwriteAll:
+          overwriteAll = true;
+          break;
+        default:
+          break;
+      }
+    }
+    System& sys = sh.sys;
+    if (move) {
+      sys.DosDelete(target);
+      return sys.DosMove(source, target);
+    }
+    std::string link;
+    if (sys.ReadLink(source, link) == kNoError) return sys.MakeLink(link, target);
+    HFile in = 0;
+    HFile out = 0;
+    uint16_t action = 0;
+    int rc = sys.DosOpen(source, in, action, 0, 0, kFileOpen, kOpenShareDenyWrite);
+    if (rc != kNoError) return rc;
+    rc = sys.DosOpen(target, out, action, 0, kFileArchived, kFileCreate | kFileTruncate,
+                     kOpenAccessReadWrite | kOpenShareDenyReadWrite);
+    char buf[4096];
+    size_t got = 0;
+    size_t put = 0;
+    while (rc == kNoError && (rc = sys.DosRead(in, buf, sizeof buf, got)) == kNoError && got > 0) {
+      rc = sys.DosWrite(out, buf, got, put);
+    }
+    sys.DosClose(out);
+    sys.DosClose(in);
+    return rc;
+  }
+  ItemStep Step() {
+    return [this](std::string_view s, std::string_view t, bool& all) { return (*this)(s, t, all); };
+  }
+};
+
+// Answers the windows that open, one text per window, and records the
+// screen each showed.
+struct Answers {
+  std::vector<std::string> keys = {};
+  std::vector<std::string> seen = {};
+  void Install(TestShell& t) {
+    t.con.SetIdleHook([this](HeadlessConsole& c) {
+      const std::string shown = c.Dump();
+      seen.push_back(shown);
+      ASSERT_FALSE(keys.empty()) << shown;
+      c.PushText(keys.front());
+      keys.erase(keys.begin());
+    });
+  }
+  bool Saw(std::string_view text) const {
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+};
+
+struct WalkFixture : ::testing::Test {
+  TestShell t;
+  std::string C(std::string_view rel = "") const { return t.DriveC() + "/" + std::string(rel); }
+  void Write(std::string_view rel, std::string_view text) const { WriteHostFile(C(rel), text); }
+  void In(std::string_view dos) { ASSERT_EQ(t.sys.DosChDir(dos), kNoError); }
+  std::string Here() {
+    std::string dir;
+    t.sys.DosQCurDir(0, dir);
+    return dir;
+  }
+};
+
+// A tree with a link to its own parent, a dangling link, a link out of the
+// tree, a FIFO, an empty file and a hidden directory.
+void MakeAwkwardTree(const WalkFixture& f) {
+  f.Write("t/a.txt", "a");
+  f.Write("t/zero", "");
+  f.Write("t/sub/b.txt", "bb");
+  f.Write("t/.git/config", "c");
+  f.Write("keep/k.txt", "kept");
+  fs::create_directory_symlink("..", f.C("t/sub/up"));
+  fs::create_symlink("nowhere", f.C("t/dead"));
+  fs::create_directory_symlink("../keep", f.C("t/out"));
+  ASSERT_EQ(mkfifo(f.C("t/pipe").c_str(), 0644), 0);
+}
+
+TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
+  MakeAwkwardTree(*this);
+  In("C:\\t");
+  DirectoryList list;
+  ASSERT_EQ(ListDirectory(t.sh, list), kNoError);
+  std::sort(list.subdirectories.begin(), list.subdirectories.end());
+  std::sort(list.files.begin(), list.files.end());
+  EXPECT_EQ(list.subdirectories, (std::vector<std::string>{".git", "sub"}));
+  EXPECT_EQ(list.files, (std::vector<std::string>{"a.txt", "dead", "out", "pipe", "zero"}));
+  // Lists of any length.
+  for (int i = 0; i < 1500; ++i) Write("big/f" + std::to_string(i), "");
+  for (int i = 0; i < 300; ++i) fs::create_directory(C("big/d" + std::to_string(i)));
+  In("C:\\big");
+  ASSERT_EQ(ListDirectory(t.sh, list), kNoError);
+  EXPECT_EQ(list.files.size(), 1500u);
+  EXPECT_EQ(list.subdirectories.size(), 300u);
+}
+
+TEST_F(WalkFixture, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
+  MakeAwkwardTree(*this);
+  In("C:\\");
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kNoError);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(C("t"))));
+  EXPECT_EQ(Tree(C("keep")), (std::map<std::string, std::string>{{"k.txt", "kept"}}));
+  EXPECT_EQ(Here(), "");
+}
+
+TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
+  MakeAwkwardTree(*this);
+  fs::remove(C("t/pipe"));  // never opened by a copy
+  const auto before = Tree(C("t"));
+  In("C:\\t");
+  TestStep step{t.sh};
+  const WalkTarget target{.target = "C:\\copy", .prefix = 0};
+  fs::create_directory(C("copy"));
+  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kCopy, target, step.Step()), kOpDone);
+  EXPECT_EQ(Tree(C("copy/t")), before);
+  EXPECT_EQ(Here(), "t");
+  // Every target lies below the target directory; nothing was entered by a link.
+  for (const std::string& tg : step.targets) EXPECT_EQ(tg.rfind("C:\\copy\\t\\", 0), 0u) << tg;
+  EXPECT_EQ(step.calls, 7);
+
+  // The move empties and removes the subdirectories; the start directory is
+  // the caller's to remove.
+  TestStep mover{t.sh, true};
+  fs::create_directory(C("moved"));
+  In("C:\\copy\\t");
+  const WalkTarget moved{.target = "\\moved", .prefix = 5};  // "copy\" dropped
+  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kMove, moved, mover.Step()), kOpDone);
+  EXPECT_EQ(Tree(C("moved/t")), before);
+  EXPECT_EQ(Tree(C("copy/t")), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(Here(), "copy\\t");
+}
+
+// Each level of src holds one file more than the level below: src: a1 a2,
+// src\s: b1, src\s\deep: c1. Every target exists already ("old").
+struct LevelsFixture : WalkFixture {
+  void SetUp() override {
+    for (const char* rel : {"a1", "a2", "s/b1", "s/deep/c1"}) {
+      Write(std::string("src/") + rel, "new");
+      Write(std::string("dst/src/") + rel, "old");
+    }
+  }
+  std::string Dst(std::string_view rel) const {
+    return ReadHostFile(C("dst/src/" + std::string(rel)));
+  }
+};
+
+TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int result;
+    int prompts;
+    std::map<std::string, std::string> after;  // target contents
+  } cases[] = {
+      // All holds for the rest of its level only; a Skip leaves one file and
+      // the levels below are still copied.
+      {"all then skip",
+       {"a", "s", "y"},
+       kOpSkipped,
+       3,
+       {{"a1", "new"}, {"a2", "new"}, {"s/b1", "old"}, {"s/deep/c1", "new"}}},
+      {"cancel at the top", {"y", "c"}, kOpCancelled, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
+      {"cancel one level down",
+       {"s", "s", "c"},
+       kOpCancelled,
+       3,
+       {{"a1", "old"}, {"a2", "old"}, {"s/b1", "old"}, {"s/deep/c1", "old"}}},
+      {"cancel two levels down",
+       {"a", "y", "c"},
+       kOpCancelled,
+       3,
+       {{"a1", "new"}, {"a2", "new"}, {"s/b1", "new"}, {"s/deep/c1", "old"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* rel : {"a1", "a2", "s/b1", "s/deep/c1"}) {
+      Write(std::string("dst/src/") + rel, "old");
+    }
+    In("C:\\src");
+    Answers answers{c.keys};
+    answers.Install(t);
+    TestStep step{t.sh};
+    const int rc =
+        WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step());
+    EXPECT_EQ(rc, c.result);
+    EXPECT_EQ(answers.seen.size(), static_cast<size_t>(c.prompts));
+    EXPECT_TRUE(answers.keys.empty());
+    for (const auto& [rel, text] : c.after) EXPECT_EQ(Dst(rel), text) << rel;
+    EXPECT_EQ(Here(), "src");
+    t.con.SetIdleHook(nullptr);
+  }
+}
+
+TEST_F(LevelsFixture, AMoveKeepsTheDirectoriesThatStillHoldASkippedFile) {
+  In("C:\\src");
+  Answers answers{{"a", "s", "y"}};
+  answers.Install(t);
+  TestStep step{t.sh, true};
+  EXPECT_EQ(
+      WalkDirectoryTree(t.sh, CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()),
+      kOpSkipped);
+  EXPECT_EQ(Tree(C("src")), (std::map<std::string, std::string>{{"s", "d"}, {"s/b1", "new"}}));
+  EXPECT_EQ(Dst("s/deep/c1"), "new");
+  EXPECT_EQ(Dst("s/b1"), "old");
+}
+
+TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
+  Write("t/a.txt", "a");
+  Write("t/gone/x", "x");
+  Write("t/renamed/y", "y");
+  Write("t/stays/z", "z");
+  fs::create_directory(C("dst"));
+  In("C:\\t");
+  // The first file's copy takes two directories away before they are entered.
+  TestStep inner{t.sh};
+  bool done = false;
+  ItemStep step = [&](std::string_view s, std::string_view tg, bool& all) {
+    if (!done) {
+      done = true;
+      fs::remove_all(C("t/gone"));
+      fs::rename(C("t/renamed"), C("elsewhere"));
+    }
+    return inner(s, tg, all);
+  };
+  Answers answers{{" ", " "}};
+  answers.Install(t);
+  const int rc = WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
+  EXPECT_NE(rc, kOpDone);
+  EXPECT_TRUE(answers.Saw("Can't enter C:\\t\\gone: no such directory"));
+  EXPECT_TRUE(answers.Saw("Can't enter C:\\t\\renamed: no such directory"));
+  EXPECT_EQ(ReadHostFile(C("dst/t/stays/z")), "z");
+  EXPECT_EQ(ReadHostFile(C("elsewhere/y")), "y");
+  EXPECT_EQ(Here(), "t");
+
+  // The whole directory gone between the panel's listing and the delete.
+  In("C:\\");
+  Answers again{{" "}};
+  again.Install(t);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kOpSkipped);
+  EXPECT_TRUE(again.Saw("Can't enter C:\\nothere"));
+}
+
+TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
+  const std::vector<std::string> names = {"with blank", "quo\"te's",     "semi;colon", "$(touch x)",
+                                          "new\nline",  "bytes\xff\xfe", " lead"};
+  for (const std::string& n : names) {
+    Write("t/" + n + "/" + n, n);
+    Write("t/" + n + "/plain", "p");
+  }
+  const auto before = Tree(C("t"));
+  fs::create_directory(C("dst"));
+  In("C:\\t");
+  TestStep step{t.sh};
+  EXPECT_EQ(
+      WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()),
+      kOpDone);
+  EXPECT_EQ(Tree(C("dst/t")), before);
+  In("C:\\");
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kNoError);
+  EXPECT_FALSE(fs::exists(C("t")));
+  EXPECT_FALSE(fs::exists(C("x")));
+  EXPECT_FALSE(fs::exists("x"));
+}
+
+TEST_F(WalkFixture, AReadOnlyFileAnsweredNoStaysWithItsDirectories) {
+  Write("t/d/ro.txt", "r");
+  Write("t/d/other.txt", "o");
+  ASSERT_EQ(t.sys.DosSetFileMode("C:\\t\\d\\ro.txt", kFileReadOnly), kNoError);
+  In("C:\\");
+  Answers answers{{"n"}};
+  answers.Install(t);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kErrorAccessDenied);
+  EXPECT_TRUE(answers.Saw("ro.txt is marked 'read only'"));
+  EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"d", "d"}, {"d/ro.txt", "r"}}));
+}
+
+// The program holds the current directory of every drive: a directory it
+// holds stays, with its message. Another process's current directory does
+// not keep a directory, as with rm.
+TEST_F(WalkFixture, CurrentDirectoriesInsideTheTree) {
+  Write("t/held/f", "f");
+  Write("t/other/f", "f");
+  t.Remap("C=c,D=c/t/held", "c", "home");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(C("t/other").c_str()) != 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_EQ(t.sys.DosChDir("D:\\"), kNoError);
+  In("C:\\t");
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "held"), kErrorCurrentDirectory);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "other"), kNoError);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"held", "d"}}));
+}
+
+// A small tmpfs inside the tree: the mount point and its parents stay.
+TEST_F(WalkFixture, AMountPointInsideTheTreeStaysAndIsReported) {
+  Write("t/a.txt", "a");
+  Write("t/p/m/.keep", "");
+  Write("t/p/q.txt", "q");
+  if (geteuid() != 0 || mount("pdk", C("t/p/m").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  }
+  WriteHostFile(C("t/p/m/inside"), "i");
+  In("C:\\");
+  Answers answers{{" "}};
+  answers.Install(t);
+  const int rc = DeleteDirectoryTree(t.sh, "t");
+  const auto left = Tree(C("t"));
+  umount(C("t/p/m").c_str());
+  EXPECT_EQ(rc, kErrorAccessDenied);
+  EXPECT_TRUE(answers.Saw("another file system is mounted on C:\\t\\p\\m"));
+  EXPECT_EQ(left,
+            (std::map<std::string, std::string>{{"p", "d"}, {"p/m", "d"}, {"p/m/inside", "i"}}));
+}
+
+// Run as an unprivileged user: a directory without write permission keeps
+// its files (each refusal shown), one that cannot be entered is reported.
+TEST_F(WalkFixture, AnUnprivilegedUserMeetsThePermissions) {
+  Write("t/locked/f.txt", "f");
+  Write("t/closed/g.txt", "g");
+  Write("t/free/h.txt", "h");
+  for (const std::string& p : {t.Root(), t.DriveC(), C("t"), C("t/free")}) {
+    chmod(p.c_str(), 0777);
+  }
+  chmod(C("t/locked").c_str(), 0555);
+  chmod(C("t/closed").c_str(), 0700);
+  chmod(C("t/free").c_str(), 0777);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+        setresuid(nobody, nobody, nobody) != 0) {
+      _exit(2);
+    }
+    if (t.sys.DosChDir("C:\\") != kNoError) _exit(3);
+    Answers answers{{" ", " "}};
+    answers.Install(t);
+    const int rc = DeleteDirectoryTree(t.sh, "t");
+    const bool ok = rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
+                    answers.Saw("Can't enter C:\\t\\closed: permission denied");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(C("t/locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Tree(C("t")),
+            (std::map<std::string, std::string>{
+                {"closed", "d"}, {"closed/g.txt", "g"}, {"locked", "d"}, {"locked/f.txt", "f"}}));
+}
+
+}  // namespace
+}  // namespace pdk
