@@ -40,10 +40,9 @@ bool HasSeparator(std::string_view text) {
   return text.find_first_of("\\/") != std::string_view::npos;
 }
 
-// A name cut to the window's width, keeping its end, which tells names apart.
+// A name as the window's width shows it.
 std::string Shown(std::string_view name) {
-  if (name.size() <= kShownWidth) return std::string(name);
-  return "..." + std::string(name.substr(name.size() - (kShownWidth - 3)));
+  return FitName(name, kShownWidth);
 }
 
 // The column that centres `text` on column 40 of the screen.
@@ -307,9 +306,13 @@ int ReportRenameFailure(Shell& sh, int code, std::string_view source) {
 }
 
 void ShowCantEnter(Shell& sh, std::string_view name, int code) {
-  ShowMessage(sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
-              {{11, 0, "Can't enter"}, {12, 0, Shown(name)},
-               {13, 0, DirectoryErrorText(code) + " (" + std::to_string(code) + ")"}});
+  std::string full;
+  if (sh.sys.FullPath(name, full) != kNoError) full = name;
+  std::string why = DirectoryErrorText(code);
+  if (why.find(std::to_string(code)) == std::string::npos) {
+    why += " (error " + std::to_string(code) + ")";
+  }
+  ShowMessage(sh, "Can't enter " + full + ": " + why);
 }
 
 // What the target text names, worked out once per command.
