@@ -178,7 +178,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
 // name is left without a file, the source is untouched, and a message says
 // so.
 TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
-  const size_t size = 3 * (size_t{1} << 20);
+  const size_t size = (size_t{2} << 20) + 7;
   struct Case {
     const char* what;
     FileCall call;
@@ -595,6 +595,79 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   EXPECT_EQ(f.P().cursorRow, kFirstFileRow + 1);
   EXPECT_EQ(f.P().Entry(2).fileName, "a.txt");
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) EXPECT_EQ(ReadHostFile(f.D(n)), n);
+}
+
+
+// The cursor's directory with a link to its own parent, a dangling link, a
+// FIFO and an empty file, copied and moved whole: every file arrives exact,
+// links arrive as links, the FIFO is refused and stays.
+TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
+  for (const char* how : {"copy", "move on the drive", "move to another drive"}) {
+    SCOPED_TRACE(how);
+    CopyFixture f;
+    f.t.MakeDir("c/src/tree/a/b");
+    f.Write(f.C("src/tree/top.bin"), Pattern(70000, 1));
+    f.Write(f.C("src/tree/a/mid.bin"), Pattern(5, 2));
+    f.Write(f.C("src/tree/a/b/empty"), "");
+    fs::create_directory_symlink("..", f.C("src/tree/a/up"));
+    fs::create_symlink("missing", f.C("src/tree/a/b/dangling"));
+    HostTime when = LocalHostTime(2001, 2, 3, 4, 5, 6);
+    when.nsec = 5000;
+    SetHostFileTime(f.C("src/tree/a/mid.bin"), when, when);
+    const std::string dest = std::string(how) == "move on the drive" ? "c/dest" : "d/dest";
+    const std::string target = std::string(how) == "move on the drive" ? "C:\\dest" : "D:\\dest";
+    f.t.MakeDir(dest);
+    f.Open();
+    f.CursorOn("tree");
+    const CopyMode mode = std::string(how) == "copy" ? CopyMode::kCopy : CopyMode::kMove;
+    const int entries = f.P().entryCount();
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpDone);
+    const std::string out = f.t.box.Path(dest + "/tree");
+    EXPECT_EQ(Sum(ReadHostFile(out + "/top.bin")), Sum(Pattern(70000, 1)));
+    EXPECT_EQ(ReadHostFile(out + "/a/mid.bin"), Pattern(5, 2));
+    EXPECT_EQ(StatOf(out + "/a/mid.bin").mtimeNsec, 5000);
+    EXPECT_TRUE(fs::is_regular_file(out + "/a/b/empty"));
+    EXPECT_EQ(fs::read_symlink(out + "/a/up"), "..");
+    EXPECT_EQ(fs::read_symlink(out + "/a/b/dangling"), "missing");
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out), fs::recursive_directory_iterator()), 7);
+    EXPECT_EQ(fs::exists(f.C("src/tree")), mode == CopyMode::kCopy);
+    EXPECT_EQ(f.P().entryCount(), mode == CopyMode::kCopy ? entries : entries - 1);
+    EXPECT_TRUE(f.answers.screens.empty());
+  }
+}
+
+TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/tree");
+  f.Write(f.C("src/tree/f.txt"), "f");
+  ASSERT_EQ(mkfifo(f.C("src/tree/pipe").c_str(), 0644), 0);
+  f.Open();
+  f.CursorOn("tree");
+  f.answers.keys = {" "};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpSourceOpenFailed);
+  EXPECT_TRUE(f.answers.Saw("Can't open"));
+  EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
+  EXPECT_FALSE(fs::exists(f.C("src/tree/f.txt")));
+  EXPECT_TRUE(fs::is_fifo(f.C("src/tree/pipe")));
+  EXPECT_FALSE(fs::exists(f.D("tree/pipe")));
+}
+
+// The cursor's directory went away, or became a file, after the listing:
+// it is reported and nothing is copied.
+TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/tree");
+  f.Write(f.C("src/tree/f.txt"), "f");
+  f.Open();
+  f.CursorOn("tree");
+  fs::rename(f.C("src/tree"), f.C("src/renamed"));
+  f.answers.keys = {" ", " "};
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kErrorPathNotFound);
+  }
+  EXPECT_TRUE(f.answers.Saw("Can't enter C:\\src\\tree"));
+  EXPECT_TRUE(fs::is_empty(f.D("")));
+  EXPECT_EQ(ReadHostFile(f.C("src/renamed/f.txt")), "f");
 }
 
 }  // namespace
