@@ -670,5 +670,39 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   EXPECT_EQ(ReadHostFile(f.C("src/renamed/f.txt")), "f");
 }
 
+
+// The terminal sees the progress at most every 30 ms: once at the start of
+// a quick command however many files and blocks it copies.
+TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
+  CopyFixture f;
+  for (int i = 0; i < 20; ++i) f.Write(f.C("src/f" + std::to_string(i)), Pattern(1000, i));
+  f.Write(f.C("src/big"), Pattern(5 << 20));
+  f.Open();
+  for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
+  const int before = f.t.con.presents;
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(f.t.con.presents - before, 1);
+  EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(5 << 20)));
+
+}
+
+// Skip, All and Cancel through the engine in a tree: All holds for the rest
+// of its directory, the next directory asks again, Cancel ends everything.
+TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/tree/sub");
+  for (const char* n : {"tree/a", "tree/b", "tree/sub/c", "tree/sub/d"}) {
+    f.Write(f.C(std::string("src/") + n), "new");
+    f.Write(f.D(n), "old");
+  }
+  f.Open();
+  f.CursorOn("tree");
+  f.answers.keys = {"a", "s", "c"};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_EQ(f.answers.next, 3u);
+  EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
+  EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
+}
+
 }  // namespace
 }  // namespace pdk
