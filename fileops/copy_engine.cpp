@@ -278,8 +278,9 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
     ShowBar(sh, copied, size, shownCells, progress);
   } while (got == buffer.size());
 
-  // Only a copy of exactly what the source held takes the target's place.
-  if (failed == Stage::kOpen && copied != size) {
+  // A move deletes its source next: only a copy of exactly the size the
+  // source had may let it go.
+  if (failed == Stage::kOpen && copied != size && mode == CopyMode::kMove) {
     failed = Stage::kChanged;
     rc = kErrorInvalidFunction;
   }

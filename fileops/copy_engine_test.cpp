@@ -652,8 +652,8 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   EXPECT_FALSE(fs::exists(f.D("tree/pipe")));
 }
 
-// The cursor's directory went away, or became a file, after the listing:
-// it is reported and nothing is copied.
+// The cursor's directory went away after the listing: it is reported and
+// nothing is copied.
 TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   CopyFixture f;
   f.t.MakeDir("c/src/tree");
@@ -702,6 +702,40 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   EXPECT_EQ(f.answers.next, 3u);
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
   EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
+}
+
+
+// A source that holds other bytes than its size said (here a file of the
+// process file system, size 0 and text behind it) is copied as read, but a
+// move does not let it go: its copy is not committed.
+TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
+  TestShell t{{.drives = "C=c,P=/proc/self", .dirs = {"c"}}};
+  Answers answers;
+  answers.Attach(t);
+  t.ScanInto("C:\\");
+  bool all = false;
+  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kOpDone);
+  EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
+  answers.keys = {" "};
+  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
+            kErrorInvalidFunction);
+  EXPECT_TRUE(answers.Saw("The source changed while it was copied"));
+  EXPECT_FALSE(fs::exists(t.box.Path("c/moved")));
+}
+
+// The target is compared with the panel's names exactly: "sub" is not the
+// directory "Sub".
+TEST(ExecuteCopyMove, TheTargetMatchesADirectoryOnlyByItsExactName) {
+  CopyFixture f;
+  f.t.MakeDir("c/src/Sub");
+  f.Write(f.C("src/a.txt"), "a");
+  f.Open();
+  f.CursorOn("a.txt");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/sub")), "a");
+  EXPECT_TRUE(fs::is_empty(f.C("src/Sub")));
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/Sub/a.txt")), "a");
 }
 
 }  // namespace
