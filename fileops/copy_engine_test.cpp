@@ -96,7 +96,12 @@ struct CopyFixture {
   void Write(const std::string& host, const std::string& bytes) const {
     WriteHostFile(host, bytes);
   }
-  void Open(std::string_view dir = "C:\\src") { t.ScanInto(dir); }
+  // Reads the directory afresh, as the main loop does after a command.
+  void Open(std::string_view dir = "C:\\src") {
+    t.ScanInto(dir);
+    P().selectedCount = 0;
+    P().selectedBytes = 0;
+  }
   PanelState& P() { return t.st.Active(); }
   void CursorOn(std::string_view name) {
     for (int i = 1; i <= P().entryCount(); ++i) {
@@ -585,6 +590,14 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   EXPECT_EQ(f.P().selectedCount, 1);
   EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
 
+  // Esc typed before the next entry ends the loop.
+  f.Open();
+  for (const char* n : {"b.txt", "c.txt"}) f.Select(n);
+  f.t.con.PushPcKey(PcKey::kEsc);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_FALSE(fs::exists(f.D("b.txt")));
+  EXPECT_EQ(f.P().selectedCount, 2);
+
   f.Open();
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) f.Select(n);
   f.CursorOn("d.txt");
@@ -680,8 +693,14 @@ TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   f.Open();
   for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
   const int before = f.t.con.presents;
+  f.t.con.recordPresents = true;
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
   EXPECT_EQ(f.t.con.presents - before, 1);
+  ASSERT_EQ(f.t.con.presented.size(), 1u);
+  const std::string& shown = f.t.con.presented[0];
+  EXPECT_NE(shown.find("Copying the file"), std::string::npos);
+  EXPECT_NE(shown.find("D:\\" + f.P().Entry(2).fileName), std::string::npos);
+  EXPECT_NE(shown.find(std::string(33, '\xB0')), std::string::npos);
   EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(5 << 20)));
 
 }
