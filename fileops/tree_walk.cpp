@@ -60,13 +60,18 @@ int EnterSubdirectory(System& sys, std::string_view name) {
   return sys.DosChDir(name);
 }
 
-// True when the directory `name` of the current directory lies on another
-// file system than the current directory.
-bool IsMountPoint(System& sys, std::string_view name) {
+// The device of the current directory, 0 when it cannot be told.
+uint64_t CurrentDevice(System& sys) {
   FileSystemId here;
+  return sys.QueryFileSystem(".", here) == kNoError ? here.device : 0;
+}
+
+// True when the directory `name` of the current directory lies on another
+// file system than `hereDevice`, the current directory's.
+bool IsMountPoint(System& sys, std::string_view name, uint64_t hereDevice) {
   FileSystemId there;
-  return sys.QueryFileSystem(".", here) == kNoError &&
-         sys.QueryFileSystem(name, there) == kNoError && here.device != there.device;
+  return hereDevice != 0 && sys.QueryFileSystem(name, there) == kNoError &&
+         there.device != hereDevice;
 }
 
 // One walk over a tree; its stack is the recursion, each level holding its
@@ -134,9 +139,11 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
       if (rc != kOpDone) result = rc;
     }
   }
+  const uint64_t device =
+      mode_ == CopyMode::kDelete && !list.subdirectories.empty() ? CurrentDevice(sys) : 0;
   for (const std::string& sub : list.subdirectories) {
     const std::string child = Joined(here, sub);
-    if (mode_ == CopyMode::kDelete && IsMountPoint(sys, sub)) {
+    if (mode_ == CopyMode::kDelete && IsMountPoint(sys, sub, device)) {
       ReportMountPoint(sh_, child);
       result = kOpSkipped;
       continue;
@@ -215,7 +222,7 @@ int DeleteDirectoryTree(Shell& sh, std::string_view name) {
   std::string below;
   if (int rc = CurrentDirectory(sys, here, below); rc != kNoError) return rc;
   const std::string path = Joined(here, name);
-  if (IsMountPoint(sys, name)) {
+  if (IsMountPoint(sys, name, CurrentDevice(sys))) {
     ReportMountPoint(sh, path);
     return kOpSkipped;
   }

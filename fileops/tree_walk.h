@@ -53,7 +53,9 @@ int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const 
 
 // Deletes the directory `name` of the current directory with its whole
 // tree and then the directory itself. Returns 0 or the code of the failed
-// removal of `name` (not yet reported: the caller says "Can't delete").
+// removal of `name` (not yet reported: the caller says "Can't delete"), or
+// kOpSkipped when `name` was left with a message of its own (a mount point,
+// a directory that could not be entered).
 int DeleteDirectoryTree(Shell& sh, std::string_view name);
 
 }  // namespace pdk

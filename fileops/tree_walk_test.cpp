@@ -1,5 +1,6 @@
 #include "fileops/tree_walk.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -157,13 +158,14 @@ TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
   std::sort(list.files.begin(), list.files.end());
   EXPECT_EQ(list.subdirectories, (std::vector<std::string>{".git", "sub"}));
   EXPECT_EQ(list.files, (std::vector<std::string>{"a.txt", "dead", "out", "pipe", "zero"}));
-  // Lists of any length.
-  for (int i = 0; i < 1500; ++i) Write("big/f" + std::to_string(i), "");
-  for (int i = 0; i < 300; ++i) fs::create_directory(C("big/d" + std::to_string(i)));
+  // Lists of any length: past 1024 files and 256 directories.
+  fs::create_directory(C("big"));
+  for (int i = 0; i < 1025; ++i) close(open(C("big/f" + std::to_string(i)).c_str(), O_CREAT, 0644));
+  for (int i = 0; i < 257; ++i) mkdir(C("big/d" + std::to_string(i)).c_str(), 0755);
   In("C:\\big");
   ASSERT_EQ(ListDirectory(t.sh, list), kNoError);
-  EXPECT_EQ(list.files.size(), 1500u);
-  EXPECT_EQ(list.subdirectories.size(), 300u);
+  EXPECT_EQ(list.files.size(), 1025u);
+  EXPECT_EQ(list.subdirectories.size(), 257u);
 }
 
 TEST_F(WalkFixture, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
@@ -310,6 +312,24 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   again.Install(t);
   EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kOpSkipped);
   EXPECT_TRUE(again.Saw("Can't enter C:\\nothere"));
+}
+
+// A target directory that cannot be made is said once; nothing of the
+// level or below is tried.
+TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
+  Write("t/a.txt", "a");
+  Write("t/sub/b.txt", "b");
+  In("C:\\t");
+  Answers answers{{" "}};
+  answers.Install(t);
+  TestStep step{t.sh};
+  EXPECT_EQ(
+      WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
+      kErrorPathNotFound);
+  EXPECT_EQ(answers.seen.size(), 1u);
+  EXPECT_TRUE(answers.Saw("Can't create the directory C:\\none\\t"));
+  EXPECT_EQ(step.calls, 0);
+  EXPECT_EQ(Here(), "t");
 }
 
 TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {

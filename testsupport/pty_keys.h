@@ -40,6 +40,8 @@ inline const std::string kPtyPad8 = "\x1bOx";
 // Function keys.
 inline const std::string kPtyF5 = "\x1b[15~";
 inline const std::string kPtyF6 = "\x1b[17~";
+inline const std::string kPtyF7 = "\x1b[18~";
+inline const std::string kPtyF8 = "\x1b[19~";
 inline const std::string kPtyF10 = "\x1b[21~";
 inline const std::string kPtyShiftF5 = "\x1b[15;2~";
 inline const std::string kPtyCtrlF1 = "\x1b[1;5P";

@@ -1,0 +1,40 @@
+// Deletes one directory tree through the delete command's tree walk, on a
+// headless console, and says whether it is gone. Run by delete_bench.sh,
+// which times it against `rm -rf` of the same tree.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/shell.h"
+#include "fileops/tree_walk.h"
+#include "platform/system.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/headless_console.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 || argv[1][0] != '/') {
+    std::fprintf(stderr, "usage: delete_bench /absolute/parent name\n");
+    return 2;
+  }
+  pdk::SystemOptions options;
+  options.drives = std::string("C=") + argv[1];
+  options.startDir = argv[1];
+  options.home = std::string(argv[1]) + "/.pandek-bench-home";
+  pdk::System sys(options);
+  pdk::FakeClock clock;
+  pdk::HeadlessConsole con(clock);
+  pdk::AppState st;
+  pdk::Shell sh{st, con, sys, clock};
+  int rc = 0;
+  try {
+    rc = pdk::DeleteDirectoryTree(sh, argv[2]);
+  } catch (const std::exception& e) {
+    // A window waited for an answer: something could not be deleted.
+    std::fprintf(stderr, "delete_bench: stopped at a message: %s\n%s", e.what(),
+                 con.Dump().c_str());
+    return 1;
+  }
+  if (rc != 0) std::fprintf(stderr, "delete_bench: result %d\n", rc);
+  return rc == 0 ? 0 : 1;
+}
