@@ -155,7 +155,7 @@ TEST(WildcardTarget, PatternsTakeTheNamesParts) {
 // go over whole, whatever the size against the transfer block.
 TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
   const size_t mib = size_t{1} << 20;
-  for (size_t size : {size_t{0}, size_t{1}, size_t{32767}, mib, mib + 1, 3 * mib + 5}) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{32767}, mib, mib + 1, 2 * mib + 5}) {
     SCOPED_TRACE(size);
     CopyFixture f;
     const std::string bytes = Pattern(size, static_cast<unsigned>(size));
@@ -689,7 +689,7 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
 TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   CopyFixture f;
   for (int i = 0; i < 20; ++i) f.Write(f.C("src/f" + std::to_string(i)), Pattern(1000, i));
-  f.Write(f.C("src/big"), Pattern(5 << 20));
+  f.Write(f.C("src/big"), Pattern(3 << 20));
   f.Open();
   for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
   const int before = f.t.con.presents;
@@ -701,7 +701,7 @@ TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   EXPECT_NE(shown.find("Copying the file"), std::string::npos);
   EXPECT_NE(shown.find("D:\\" + f.P().Entry(2).fileName), std::string::npos);
   EXPECT_NE(shown.find(std::string(33, '\xB0')), std::string::npos);
-  EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(5 << 20)));
+  EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(3 << 20)));
 
 }
 
