@@ -1,5 +1,6 @@
 #include "fileops/copy_engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 // Large enough for the host to stream at the disk's own speed; the bar still
 // moves once per block.
 constexpr size_t kCopyBlock = size_t{1} << 20;
+constexpr size_t kMinBlock = size_t{64} << 10;
 // The terminal sees the bar at most this often, so a tree of small files
 // costs no more output than one large file.
 constexpr int64_t kProgressIntervalMs = 30;
@@ -84,10 +86,12 @@ std::string ParentOf(std::string_view path) {
   return ".";
 }
 
-// Brings the progress window to the terminal when the last showing is old
-// enough.
+// What the copies of one command share: when the progress window last
+// reached the terminal, and the transfer buffer.
 struct Progress {
   int64_t shownMs = -1;
+  std::vector<char> buffer;
+  // Brings the window to the terminal when the last showing is old enough.
   void Show(Shell& sh) {
     const int64_t now = sh.clock.MonotonicMs();
     if (shownMs >= 0 && now - shownMs < kProgressIntervalMs) return;
@@ -256,13 +260,18 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   }
   const bool existed = action != kFileCreated;
 
-  std::vector<char> buffer(size > 0 ? std::min<uint64_t>(size + 1, kCopyBlock) : 1);
+  // One read more than the size says is what ends a small file's loop; a
+  // file whose size says nothing (size 0, bytes behind it) still goes in
+  // fair blocks.
+  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
+  std::vector<char>& buffer = progress.buffer;
+  if (buffer.size() < block) buffer.resize(block);
   uint64_t copied = 0;
   int shownCells = 0;
   Stage failed = Stage::kOpen;
   size_t got = 0;
   do {
-    rc = sys.DosRead(in, buffer.data(), buffer.size(), got);
+    rc = sys.DosRead(in, buffer.data(), block, got);
     if (rc != kNoError) {
       failed = Stage::kRead;
       break;
@@ -276,7 +285,7 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
     }
     copied += got;
     ShowBar(sh, copied, size, shownCells, progress);
-  } while (got == buffer.size());
+  } while (got == block);
 
   // A move deletes its source next: only a copy of exactly the size the
   // source had may let it go.
