@@ -98,8 +98,7 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
   for (;;) {
     WriteText(sh.con, kFieldRow, kFieldCol, target);
     PlaceCursor(sh.con, kFieldRow, kFieldCol);
-    EditField(sh, FieldSize::HostPath(kFieldWidth), target, exitCode, firstKeyReplaces,
-              insertMode);
+    EditField(sh, FieldSize::HostPath(kFieldWidth), target, exitCode, firstKeyReplaces, insertMode);
     if (exitCode != kFieldF10) break;
     std::string chosen;
     // TREE WINDOW: chosen = ChooseDirectory(sh);

@@ -88,7 +88,8 @@ TEST(CopyMoveDialog, WindowAndTheDotDotEntry) {
   f.CursorOn("f00.txt");
   bool seen = false;
   f.t.con.SetIdleHook([&](HeadlessConsole& c) {
-    seen = c.Text(13, 60, 12) == " F10 - Tree " && c.Dump().find("Rename/Move") != std::string::npos;
+    seen =
+        c.Text(13, 60, 12) == " F10 - Tree " && c.Dump().find("Rename/Move") != std::string::npos;
     c.PushPcKey(PcKey::kEsc);
   });
   EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kMove), kOpNothingDone);

@@ -100,8 +100,8 @@ struct Progress {
   }
 };
 
-void OpenProgressWindow(Shell& sh, std::string_view source, std::string_view target,
-                        CopyMode mode, Progress& progress) {
+void OpenProgressWindow(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
+                        Progress& progress) {
   const bool copy = mode != CopyMode::kMove;
   OpenBox(sh, 1, 10, 10, 17, 70, kBlack, kGrey, kFrameDouble, copy ? "Copy" : "Move");
   WriteText(sh.con, 11, 33, copy ? "Copying the file" : "Moving the file");
@@ -138,7 +138,8 @@ int ReportCopyFailure(Shell& sh, int code, std::string_view source, std::string_
   } else if (code == kOpSourceOpenFailed) {
     lines = {{11, 35, "Can't open"}, {12, 0, from}};
   } else {
-    lines = {{11, 35, "Can't copy"}, {12, 0, Shown(std::string(source) + " to")},
+    lines = {{11, 35, "Can't copy"},
+             {12, 0, Shown(std::string(source) + " to")},
              {13, 0, Shown(target)}};
     if (code == kErrorSharingViolation) {
       lines.push_back({14, 22, "Target file in use by another process"});
@@ -156,9 +157,8 @@ int ReportCopyFailure(Shell& sh, int code, std::string_view source, std::string_
   return code;
 }
 
-// Asks about an existing target unless All was answered; 0 to go on.
-int ConfirmOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
-  if (overwriteAll || !FileExists(sh, target)) return kOpDone;
+// The overwrite prompt for `target` as a result code; 0 to go on.
+int AskOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
   const int answer = OverwritePrompt(sh, target);
   if (answer == kOverwriteCancel) return kOpCancelled;
   if (answer == kOverwriteSkip) return kOpSkipped;
@@ -166,12 +166,17 @@ int ConfirmOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
   return kOpDone;
 }
 
+// Asks about an existing target unless All was answered; 0 to go on.
+int ConfirmOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
+  if (overwriteAll || !FileExists(sh, target)) return kOpDone;
+  return AskOverwrite(sh, target, overwriteAll);
+}
+
 // Clears the read-only bit of a target that shows it, so that it can be
 // replaced; `restore` gets the attributes to put back if it is not.
 bool ClearReadOnly(Shell& sh, std::string_view target, uint16_t& restore) {
   uint16_t attributes = 0;
-  if (sh.sys.DosQFileMode(target, attributes) != kNoError ||
-      (attributes & kFileReadOnly) == 0) {
+  if (sh.sys.DosQFileMode(target, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
     return false;
   }
   restore = attributes;
@@ -309,9 +314,9 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
 
 int ReportRenameFailure(Shell& sh, int code, std::string_view source) {
   const std::string shown = Shown(source);
-  ShowMessage(sh, {2, 10, 10, 13, 70, kWhite, kRed, kFrameDouble, "Attention"},
-              {{11, 31, "Can't rename/move"},
-               {12, Centred(shown), shown + " " + std::to_string(code)}});
+  ShowMessage(
+      sh, {2, 10, 10, 13, 70, kWhite, kRed, kFrameDouble, "Attention"},
+      {{11, 31, "Can't rename/move"}, {12, Centred(shown), shown + " " + std::to_string(code)}});
   return code;
 }
 
@@ -380,10 +385,11 @@ bool RefuseIntoItself(Shell& sh, CopyMode mode, std::string_view source, std::st
   const bool below = to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
                      (IsSeparator(to[from.size()]) || IsSeparator(from.back()));
   if (to != from && !below) return false;
-  ShowMessage(sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
-              {{11, 0, mode == CopyMode::kMove ? "Can't move the directory" : "Can't copy the directory"},
-               {12, 0, Shown(source)},
-               {13, 0, "into itself"}});
+  ShowMessage(
+      sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
+      {{11, 0, mode == CopyMode::kMove ? "Can't move the directory" : "Can't copy the directory"},
+       {12, 0, Shown(source)},
+       {13, 0, "into itself"}});
   return true;
 }
 
@@ -407,11 +413,11 @@ int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
   System& sys = sh.sys;
   uint16_t drive = 0;
   uint32_t driveMap = 0;
-  std::string parent;
-  if (sys.DosQCurDisk(drive, driveMap) != kNoError || sys.DosQCurDir(drive, parent) != kNoError) {
+  std::string current;
+  if (sys.DosQCurDisk(drive, driveMap) != kNoError || sys.DosQCurDir(drive, current) != kNoError) {
     return kOpNothingDone;
   }
-  const std::string here = DrivePath(drive, parent);
+  const std::string here = DrivePath(drive, current);
   int rc = sys.DosChDir(name);
   if (rc != kNoError) {
     ShowCantEnter(sh, name, rc);
@@ -456,17 +462,11 @@ int CopyOneFile(Shell& sh, std::string_view source, std::string_view target, Cop
   return CopyFileWith(sh, source, target, mode, overwriteAll, progress);
 }
 
-int RenameOneFile(Shell& sh, std::string_view source, std::string_view target,
-                  bool& overwriteAll) {
+int RenameOneFile(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll) {
   System& sys = sh.sys;
   int rc = kNoError;
   if (FileExists(sh, target)) {
-    if (!overwriteAll) {
-      const int answer = OverwritePrompt(sh, target);
-      if (answer == kOverwriteCancel) return kOpCancelled;
-      if (answer == kOverwriteSkip) return kOpSkipped;
-      if (answer == kOverwriteAll) overwriteAll = true;
-    }
+    if (!overwriteAll && (rc = AskOverwrite(sh, target, overwriteAll)) != kOpDone) return rc;
     // The old target goes only in the one rename that puts the source in
     // its place.
     rc = sys.DosMoveReplace(source, target);
@@ -501,8 +501,8 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
       }
     }
   } else {
-    cmd.targetIsRoot = t.size() == 1 ? IsSeparator(t[0])
-                                     : t.size() == 3 && t[1] == ':' && IsSeparator(t[2]);
+    cmd.targetIsRoot =
+        t.size() == 1 ? IsSeparator(t[0]) : t.size() == 3 && t[1] == ':' && IsSeparator(t[2]);
     cmd.targetIsDrive = t.size() == 2 && t[1] == ':';
   }
   if (!cmd.targetIsDirectory && !cmd.targetIsRoot && !cmd.targetIsDrive) {

@@ -208,7 +208,8 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
       for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
         SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
         f.answers = {};
-        f.answers.keys = existed ? std::vector<std::string>{"y", " "} : std::vector<std::string>{" "};
+        f.answers.keys =
+            existed ? std::vector<std::string>{"y", " "} : std::vector<std::string>{" "};
         f.t.sys.SetFaultHook({FaultPlan(c.call, 2, c.code, path)});
         bool all = false;
         if (mode == CopyMode::kMove) {
@@ -233,7 +234,6 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
     }
   }
 }
-
 
 // A small tmpfs mounted inside drive C: (root only).
 struct SmallMount {
@@ -387,16 +387,15 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
   answers.keys = {"y"};
   answers.next = 0;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
-            kOpDone);
+  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kOpDone);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
 
 // Names the shell or the terminal would misread go over byte for byte.
 TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
-  const std::vector<std::string> names = {"with blank", "it's \"quoted\"", "a;b", "$(touch x)",
-                                          "new\nline", "bytes\xff\xfe.bin", "-dash"};
+  const std::vector<std::string> names = {"with blank", "it's \"quoted\"",   "a;b",  "$(touch x)",
+                                          "new\nline",  "bytes\xff\xfe.bin", "-dash"};
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
     SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
     CopyFixture f;
@@ -420,7 +419,6 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
     EXPECT_TRUE(f.answers.screens.empty());
   }
 }
-
 
 // Runs `body` as the unprivileged user nobody in a child (root ignores
 // permission bits); true when it returned true there.
@@ -524,7 +522,8 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
   f.Open();
   f.CursorOn("tree");
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
-    for (const char* target : {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree", "C:/src/tree/deeper"}) {
+    for (const char* target :
+         {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree", "C:/src/tree/deeper"}) {
       SCOPED_TRACE(target);
       f.answers = {};
       f.answers.keys = {" "};
@@ -581,7 +580,8 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
 // cursor at the end of the shorter list.
 TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   CopyFixture f;
-  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) f.Write(f.C(std::string("src/") + n), n);
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"})
+    f.Write(f.C(std::string("src/") + n), n);
   f.Open();
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
   f.answers.keys = {"y", "c"};
@@ -609,7 +609,6 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   EXPECT_EQ(f.P().Entry(2).fileName, "a.txt");
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) EXPECT_EQ(ReadHostFile(f.D(n)), n);
 }
-
 
 // The cursor's directory with a link to its own parent, a dangling link, a
 // FIFO and an empty file, copied and moved whole: every file arrives exact,
@@ -642,7 +641,9 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
     EXPECT_TRUE(fs::is_regular_file(out + "/a/b/empty"));
     EXPECT_EQ(fs::read_symlink(out + "/a/up"), "..");
     EXPECT_EQ(fs::read_symlink(out + "/a/b/dangling"), "missing");
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out), fs::recursive_directory_iterator()), 7);
+    EXPECT_EQ(
+        std::distance(fs::recursive_directory_iterator(out), fs::recursive_directory_iterator()),
+        7);
     EXPECT_EQ(fs::exists(f.C("src/tree")), mode == CopyMode::kCopy);
     EXPECT_EQ(f.P().entryCount(), mode == CopyMode::kCopy ? entries : entries - 1);
     EXPECT_TRUE(f.answers.screens.empty());
@@ -683,7 +684,6 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   EXPECT_EQ(ReadHostFile(f.C("src/renamed/f.txt")), "f");
 }
 
-
 // The terminal sees the progress at most every 30 ms: once at the start of
 // a quick command however many files and blocks it copies.
 TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
@@ -702,7 +702,6 @@ TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   EXPECT_NE(shown.find("D:\\" + f.P().Entry(2).fileName), std::string::npos);
   EXPECT_NE(shown.find(std::string(33, '\xB0')), std::string::npos);
   EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(3 << 20)));
-
 }
 
 // Skip, All and Cancel through the engine in a tree: All holds for the rest
@@ -722,7 +721,6 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
   EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
 }
-
 
 // A source that holds other bytes than its size said (here a file of the
 // process file system, size 0 and text behind it) is copied as read, but a
