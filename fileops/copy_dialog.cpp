@@ -96,7 +96,7 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
   bool insertMode = true;
   int exitCode = kFieldEnter;
   for (;;) {
-    WriteText(sh.con, kFieldRow, kFieldCol, target);
+    WriteText(sh.con, kFieldRow, kFieldCol, target.substr(0, kFieldWidth));
     PlaceCursor(sh.con, kFieldRow, kFieldCol);
     EditField(sh, FieldSize::HostPath(kFieldWidth), target, exitCode, firstKeyReplaces, insertMode);
     if (exitCode != kFieldF10) break;
