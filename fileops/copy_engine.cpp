@@ -320,6 +320,32 @@ int ReportRenameFailure(Shell& sh, int code, std::string_view source) {
   return code;
 }
 
+// Renames as RenameOneFile does. With `quietAcrossDevices` a rename that
+// the system refuses because it would cross file systems (a directory
+// reached through a link to another mount) is returned unreported, for the
+// caller to copy instead.
+int RenameWith(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll,
+               bool quietAcrossDevices) {
+  System& sys = sh.sys;
+  int rc = kNoError;
+  if (FileExists(sh, target)) {
+    if (!overwriteAll && (rc = AskOverwrite(sh, target, overwriteAll)) != kOpDone) return rc;
+    // The old target goes only in the one rename that puts the source in
+    // its place.
+    rc = sys.DosMoveReplace(source, target);
+    uint16_t restore = 0;
+    if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+      rc = sys.DosMoveReplace(source, target);
+      if (rc != kNoError) sys.DosSetFileMode(target, restore);
+    }
+  } else {
+    rc = sys.DosMove(source, target);
+  }
+  if (rc == kNoError) return kOpDone;
+  if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
+  return ReportRenameFailure(sh, rc, source);
+}
+
 void ShowCantEnter(Shell& sh, std::string_view name, int code) {
   std::string full;
   if (sh.sys.FullPath(name, full) != kNoError) full = name;
@@ -365,10 +391,15 @@ struct CopyCommand {
   }
 
   int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll) {
+    bool answered = true;
+    bool* ask = &overwriteAll;
     if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
-      return RenameOneFile(sh, source, dest, overwriteAll);
+      const int rc = RenameWith(sh, source, dest, overwriteAll, true);
+      if (rc != kErrorNotSameDevice) return rc;
+      // The overwrite question is answered already.
+      ask = &answered;
     }
-    const int rc = CopyFileWith(sh, source, dest, mode, overwriteAll, progress);
+    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress);
     if (rc != kOpDone || mode != CopyMode::kMove) return rc;
     return DeleteOneFile(sh, source);
   }
@@ -463,22 +494,7 @@ int CopyOneFile(Shell& sh, std::string_view source, std::string_view target, Cop
 }
 
 int RenameOneFile(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll) {
-  System& sys = sh.sys;
-  int rc = kNoError;
-  if (FileExists(sh, target)) {
-    if (!overwriteAll && (rc = AskOverwrite(sh, target, overwriteAll)) != kOpDone) return rc;
-    // The old target goes only in the one rename that puts the source in
-    // its place.
-    rc = sys.DosMoveReplace(source, target);
-    uint16_t restore = 0;
-    if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
-      rc = sys.DosMoveReplace(source, target);
-      if (rc != kNoError) sys.DosSetFileMode(target, restore);
-    }
-  } else {
-    rc = sys.DosMove(source, target);
-  }
-  return rc == kNoError ? kOpDone : ReportRenameFailure(sh, rc, source);
+  return RenameWith(sh, source, target, overwriteAll, false);
 }
 
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {

@@ -284,6 +284,18 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "plain");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
+  // Reached through a link, the other file system is found when the rename
+  // is refused, and the file is copied there all the same.
+  fs::create_directory_symlink("other", f.C("tolink"));
+  f.Write(f.C("src/plain.txt"), "again");
+  f.Open();
+  f.CursorOn("plain.txt");
+  f.answers.keys = {"y"};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kOpDone);
+  EXPECT_EQ(f.answers.next, 1u);
+  EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "again");
+  EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
+  f.answers = {};
   for (const char* answer : {"n", "y"}) {
     SCOPED_TRACE(answer);
     f.Open();
