@@ -183,7 +183,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
 // name is left without a file, the source is untouched, and a message says
 // so.
 TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
-  const size_t size = (size_t{2} << 20) + 7;
+  const size_t size = (size_t{1} << 20) + 7;  // two transfers
   struct Case {
     const char* what;
     FileCall call;
