@@ -195,12 +195,15 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
       {"write error", FileCall::kWrite, 1005, "Error 1005"},
   };
   for (const Case& c : cases) {
-    for (bool existed : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (existed ? ", over a file" : ", a new name"));
+    for (const char* over : {"", "a file", "a read-only file"}) {
+      SCOPED_TRACE(std::string(c.what) + " over " + over);
+      const bool existed = *over != 0;
       CopyFixture f;
       const std::string bytes = Pattern(size);
       f.Write(f.C("src/a.bin"), bytes);
       if (existed) f.Write(f.D("a.bin"), "old contents");
+      const uint16_t kept = std::string(over) == "a read-only file" ? kFileReadOnly : 0;
+      if (kept != 0) f.t.sys.DosSetFileMode("D:\\a.bin", kept | kFileArchived);
       const HostStat before = StatOf(f.D("a.bin"));
       f.Open();
       f.CursorOn("a.bin");
@@ -224,6 +227,8 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
         if (existed) {
           EXPECT_EQ(ReadHostFile(f.D("a.bin")), "old contents");
           EXPECT_EQ(StatOf(f.D("a.bin")).mtimeNsec, before.mtimeNsec);
+          EXPECT_EQ(StatOf(f.D("a.bin")).mode, before.mode);
+          EXPECT_EQ(f.Attr("D:\\a.bin") & kFileReadOnly, kept);
         } else {
           EXPECT_FALSE(fs::exists(f.D("a.bin")));
         }
