@@ -8,12 +8,16 @@
 #include "core/drive_select.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
+#include "core/quick_search.h"
 #include "core/startup.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
 #include "fileops/make_directory.h"
+#include "fileops/select_group.h"
+#include "menus/attributes_dialog.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
+#include "tools/descriptions.h"
 
 namespace pdk {
 
@@ -92,10 +96,14 @@ void QuitOrClearCommandLine(Shell& sh) {
 // Every row of the panels' keys, in the order they are tried. Rows without
 // an action belong to commands still to come; their keys do nothing yet.
 constexpr CommandRow kCommandTable[] = {
+    {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .action = QuickSearchKey},
     {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .action = InsAction},
     {.name = "F11 Files menu", .scans = {kScanF11}},
     {.name = "F12 Commands menu", .scans = {kScanF12}},
-    {.name = "keypad + and - select a group", .scans = {kScanPadPlus, kScanPadMinus}},
+    {.name = "keypad + and - select a group",
+     .scans = {kScanPadPlus, kScanPadMinus},
+     .condition = SelectGroupKeyApplies,
+     .action = SelectGroupKey},
     {.name = "Enter",
      .scans = {kScanEnter, kScanPadEnter, kScanAltPadEnter},
      .action = CommandEnterKey},
@@ -138,12 +146,20 @@ constexpr CommandRow kCommandTable[] = {
      .needsCtrl = true,
      .action = CommandHistoryKey},
     {.name = "Ctrl+Up history recall", .scans = {kScanCtrlUp}, .action = CommandHistoryKey},
-    {.name = "Ctrl+F attributes", .character = kCharCtrlF, .needsCtrl = true, .listOnly = true},
+    {.name = "Ctrl+F attributes",
+     .character = kCharCtrlF,
+     .needsCtrl = true,
+     .listOnly = true,
+     .condition = AttributesKeyApplies,
+     .action = AttributesKey},
     {.name = "Ctrl+G descending",
      .character = kCharCtrlG,
      .needsCtrl = true,
      .action = ToggleDescending},
-    {.name = "Ctrl+I descriptions", .character = kCharTab, .needsCtrl = true},
+    {.name = "Ctrl+I descriptions",
+     .character = kCharTab,
+     .needsCtrl = true,
+     .action = ToggleDescriptions},
     {.name = "Ctrl+L information panel",
      .character = kCharCtrlL,
      .needsCtrl = true,

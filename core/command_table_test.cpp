@@ -59,6 +59,22 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
   };
   auto sawIt = [](TableFixture&, bool saw) { EXPECT_TRUE(saw); };
   const Case cases[] = {
+      {"Alt+letter quick search", kCharNone, kScanF, kShiftAlt, nullptr,
+       windowShowing("QuickSearch"),
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().CursorEntry().fileName, "f00.txt");
+       }},
+      {"keypad + and - select a group", '+', kScanPadPlus, 0, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (!f.ScreenShows("select files")) return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().selectedCount, 20);
+       }},
       {"Ins selects", kCharNone, kScanIns, 0, onEntry("f03.txt"), nullptr,
        [](TableFixture& f, bool) {
          EXPECT_EQ(f.P().selectedCount, 1);
@@ -119,8 +135,16 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          f.t.st.HistoryCount = 1;
        },
        nullptr, [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "echo two"); }},
+      {"Ctrl+F attributes", kCharCtrlF, kScanF, kShiftCtrl, onEntry("f03.txt"),
+       windowShowing("Change attributes of"), sawIt},
       {"Ctrl+G descending", kCharCtrlG, kScanG, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_TRUE(f.t.st.SortDescending); }},
+      // The Tab row follows: the other panel is a list.
+      {"Ctrl+I descriptions", kCharTab, kScanTab, kShiftCtrl, nullptr, nullptr,
+       [](TableFixture& f, bool) {
+         EXPECT_TRUE(f.t.st.ShowDescriptions);
+         EXPECT_EQ(f.t.st.ActivePanel, 2);
+       }},
       {"Ctrl+L information panel", kCharCtrlL, kScanL, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.Panel(2).mode, PanelMode::kInfo); }},
       {"Ctrl+R re-read", kCharCtrlR, kScanR, kShiftCtrl,

@@ -4,6 +4,7 @@
 
 #include "core/panel_render.h"
 #include "lib/screen_helpers.h"
+#include "tools/descriptions.h"
 
 namespace pdk {
 
@@ -51,6 +52,7 @@ void AfterCursorMove(Shell& sh) {
   if (st.Active().selectedCount == 0) ShowStatusName(sh);
   const int other = OtherPanel(st);
   if (st.ShowGifInfo && st.Panel(other).mode == PanelMode::kInfo) ShowGifSize(sh, other);
+  if (st.ShowDescriptions) ShowDescription(sh);
 }
 
 void CursorLineDown(Shell& sh) {

@@ -29,8 +29,8 @@ void CursorToVisible(Shell& sh, int index);
 // Redraws the active panel's rows from memory with the cursor bar.
 void RedrawFromMemory(Shell& sh);
 // What every cursor move ends with: the name under the bar on the status
-// line (unless a selection summary stands there) and the picture size in
-// an information panel opposite.
+// line (unless a selection summary stands there) and the picture size and
+// the description in an information panel opposite.
 void AfterCursorMove(Shell& sh);
 
 }  // namespace pdk

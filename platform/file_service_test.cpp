@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "platform/file_attributes.h"
 #include "platform/system.h"
 #include "testsupport/host_files.h"
+#include "testsupport/mounted_fs.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -26,23 +26,6 @@ int OpenFile(System& sys, std::string_view name, HFile& f, uint16_t flag, uint16
   uint16_t action = 0;
   return sys.DosOpen(name, f, action, size, kFileArchived, flag, mode);
 }
-
-// A file system mounted by the test (as root) and unmounted after it.
-class Mount {
- public:
-  Mount(const Sandbox& box, const char* type, const char* options) : path_(box.Path("mnt")) {
-    box.MakeDir("mnt");
-    ok_ = mount(type, path_.c_str(), type, 0, options) == 0;
-  }
-  ~Mount() {
-    if (ok_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string path_;
-  bool ok_ = false;
-};
 
 TEST(FileService, TargetOpenOfTheOpenSourceFailsUnderEveryFormOfItsName) {
   Sandbox box;
@@ -77,7 +60,7 @@ TEST(FileService, TargetOpenOfTheOpenSourceFailsUnderEveryFormOfItsName) {
 
 TEST(FileService, InitialSizeWithoutRoomFailsWith112AndLeavesNothing) {
   Sandbox box;
-  Mount tmpfs(box, "tmpfs", "size=256k");
+  MountedFs tmpfs(box, "tmpfs", "size=256k");
   if (!tmpfs.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   box.WriteFile("mnt/old", "old contents");
   auto sys = box.MakeSystem("C=c,T=mnt");
@@ -164,7 +147,7 @@ TEST(FileService, AttributesRoundTripWithExtendedAttributes) {
 
 TEST(FileService, RamfsKeepsThePermissionPartAndSaysTheRestFailed) {
   Sandbox box;
-  Mount ramfs(box, "ramfs", "");
+  MountedFs ramfs(box, "ramfs", "");
   if (!ramfs.ok()) GTEST_SKIP() << "cannot mount a ramfs here (needs root)";
   box.WriteFile("mnt/f", "x");
   ASSERT_EQ(chmod(box.Path("mnt/f").c_str(), 0640), 0);

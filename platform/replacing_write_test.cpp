@@ -2,7 +2,6 @@
 // one rename, and the target untouched by every failure before that.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "testsupport/mounted_fs.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -39,22 +39,6 @@ int WriteAll(System& sys, HFile f, std::string_view text) {
   size_t written = 0;
   return sys.DosWrite(f, text.data(), text.size(), written);
 }
-
-class MountedFs {
- public:
-  MountedFs(const Sandbox& box, const char* type, const char* options) : path_(box.Path("mnt")) {
-    box.MakeDir("mnt");
-    ok_ = mount(type, path_.c_str(), type, 0, options) == 0;
-  }
-  ~MountedFs() {
-    if (ok_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string path_;
-  bool ok_ = false;
-};
 
 TEST(ReplacingWrite, TargetKeepsItsContentsUntilTheCommitAndItsModeOwnerAndXattrsAfter) {
   Sandbox box;

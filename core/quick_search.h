@@ -1,0 +1,32 @@
+// Quick search: Alt with a letter or digit in the panels opens a small
+// window at the bottom of the active panel and moves the cursor to the
+// first entry whose name begins with the letters typed since. Called from
+// the command table before any other row sees the key.
+#pragma once
+
+#include "core/shell.h"
+
+namespace pdk {
+
+// The character the Alt combination with scan code `scan` starts a search
+// with ("QWERTYUIOP    ASDFGHJKL    #ZXCVBNM" from 0x10, "1234567890" from
+// Alt+1), or a blank when the key starts none.
+char QuickSearchStartChar(int scan);
+
+// Whether the current key starts a quick search: an Alt combination
+// (KeyChar NUL, Alt held) of a letter or a top-row digit.
+bool QuickSearchApplies(Shell& sh);
+
+// Runs the search started by the Alt key with scan code `scan`. Returns 0
+// when the key starts none (nothing is opened), else the key to carry out:
+// kScanEnter for Enter, kCharEsc (27) for Esc, or the scan code of the
+// function or navigation key that ended the search. Extended keys other
+// than those are ignored while the window is open.
+int QuickSearch(Shell& sh, int scan);
+
+// The command-table action: runs the search for KeyScan and puts a
+// positive result in its place; the shift state is read again, since the
+// Alt that started the search is no longer part of the key that ended it.
+void QuickSearchKey(Shell& sh);
+
+}  // namespace pdk

@@ -1,0 +1,122 @@
+#include "fileops/select_group.h"
+
+#include "core/cursor_moves.h"
+#include "core/directory_scan.h"
+#include "core/panel_render.h"
+#include "core/windows.h"
+#include "fileops/edit_field.h"
+#include "lib/screen_helpers.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kPatternWidth = 12;
+constexpr int kPatternRow = 12;
+constexpr int kPatternCol = 34;
+
+// The part of `name` before its first "." and the part after it (empty
+// when there is no ".").
+void SplitAtDot(std::string_view name, std::string_view& base, std::string_view& ext) {
+  const size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+void TakeHalf(std::string_view half, std::string& prefix, bool& wild) {
+  const size_t star = half.find('*');
+  wild = star != std::string_view::npos;
+  prefix = AsciiUpper(half.substr(0, star));
+}
+
+bool HalfMatches(std::string_view part, const std::string& prefix, bool wild) {
+  if (!wild) return part == prefix;
+  return part.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool ParseGroupPattern(std::string_view pattern, GroupPattern& out) {
+  if (pattern.find('.') == std::string_view::npos) return false;
+  std::string_view base;
+  std::string_view ext;
+  SplitAtDot(pattern, base, ext);
+  TakeHalf(base, out.namePrefix, out.nameWild);
+  TakeHalf(ext, out.extPrefix, out.extWild);
+  return true;
+}
+
+bool MatchesGroup(const GroupPattern& pattern, std::string_view name) {
+  const std::string upper = AsciiUpper(name);
+  std::string_view base;
+  std::string_view ext;
+  SplitAtDot(upper, base, ext);
+  return HalfMatches(base, pattern.namePrefix, pattern.nameWild) &&
+         HalfMatches(ext, pattern.extPrefix, pattern.extWild);
+}
+
+void ApplyGroup(PanelState& panel, const GroupPattern& pattern, bool select) {
+  for (int i = 1; i <= panel.entryCount(); ++i) {
+    FileEntry& e = panel.Entry(i);
+    if (e.attributes & kFileDirectory) continue;
+    if (!MatchesGroup(pattern, EntryFileName(panel, i))) continue;
+    const bool selected = (e.selected & 1) != 0;
+    if (select && !selected) {
+      e.selected |= 1;
+      ++panel.selectedCount;
+      panel.selectedBytes += e.size;
+    } else if (!select && selected) {
+      e.selected &= ~1;
+      --panel.selectedCount;
+      panel.selectedBytes -= e.size;
+    }
+  }
+}
+
+int SelectGroup(Shell& sh, bool select) {
+  AppState& st = sh.st;
+  sh.con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh, 1, 10, 29, 13, 50, 0, 7, kFrameDouble, select ? "Select" : "UnSelect");
+  WriteText(sh.con, 11, select ? 34 : 33, select ? "select files" : "unselect files");
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  std::string pattern = "*.*";
+  WriteTextAttr(sh.con, kPatternRow, kPatternCol, pattern + std::string(9, ' '), st.TextAttr);
+  PlaceCursor(sh.con, kPatternRow, kPatternCol);
+  int exitCode = kFieldEnter;
+  bool firstKeyReplaces = true;
+  bool insertMode = false;
+  EditField(sh, FieldSize::Fixed(kPatternWidth), pattern, exitCode, firstKeyReplaces, insertMode);
+  int result = kNothingDone;
+  GroupPattern parsed;
+  if (exitCode != kFieldEsc && !pattern.empty()) {
+    result = kDone;
+    if (ParseGroupPattern(pattern, parsed)) ApplyGroup(st.Active(), parsed, select);
+  }
+  CloseBox(sh, 1);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  sh.con.MouDrawPtr(st.MouseHandle);
+  return result;
+}
+
+bool SelectGroupKeyApplies(Shell& sh) {
+  const AppState& st = sh.st;
+  return (st.KeyScan == kScanPadPlus && st.KeyChar == '+') ||
+         (st.KeyScan == kScanPadMinus && st.KeyChar == '-');
+}
+
+void SelectGroupKey(Shell& sh) {
+  AppState& st = sh.st;
+  if (SelectGroup(sh, st.KeyChar == '+') != kNothingDone) {
+    RedrawFromMemory(sh);
+    // With nothing left selected the status line names the entry again.
+    if (st.Active().selectedCount > 0) {
+      ShowSelectionSummary(sh);
+    } else {
+      ShowStatusName(sh);
+    }
+  }
+  st.KeyChar = kCharNone;
+}
+
+}  // namespace pdk
