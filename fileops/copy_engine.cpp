@@ -215,12 +215,23 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   System& sys = sh.sys;
   const std::string source = TrimEnd(sourceIn);
   std::string target = TrimEnd(targetIn);
-  int rc = ConfirmOverwrite(sh, target, overwriteAll);
+  std::string linkText;
+  const bool link = sys.ReadLink(source, linkText) == kNoError;
+  int rc = kOpDone;
+  if (link) {
+    // A link takes the place of whatever has the name, a link to a
+    // directory too: that is asked about as well.
+    std::string probe = target;
+    if (!overwriteAll && ClassifyPath(sh, probe) != kPathMissing) {
+      rc = AskOverwrite(sh, target, overwriteAll);
+    }
+  } else {
+    rc = ConfirmOverwrite(sh, target, overwriteAll);
+  }
   if (rc != kOpDone) return rc;
 
   OpenProgressWindow(sh, source, target, mode, progress);
-  std::string linkText;
-  if (sys.ReadLink(source, linkText) == kNoError) {
+  if (link) {
     rc = CopyLink(sh, linkText, target);
     CloseBox(sh, 1);
     return rc == kNoError ? kOpDone : ReportCopyFailure(sh, rc, source, target);

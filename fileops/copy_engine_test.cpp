@@ -584,6 +584,17 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
   EXPECT_EQ(ReadHostFile(f.C("src/dir/f.txt")), "f");
   EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
   EXPECT_FALSE(fs::exists(f.D("f.txt")));
+  // A link to a directory in the target's place is asked about too.
+  fs::create_directory_symlink("dir", f.C("src/todir"));
+  f.t.MakeDir("d/real");
+  fs::remove(f.D("todir"));
+  fs::create_directory_symlink("real", f.D("todir"));
+  f.Open();
+  f.CursorOn("todir");
+  f.answers = {};
+  f.answers.keys = {"s"};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpSkipped);
+  EXPECT_EQ(fs::read_symlink(f.D("todir")), "real");
   fs::create_symlink("file.txt", f.C("src/tofile"));
   f.Open();
   f.CursorOn("tofile");
