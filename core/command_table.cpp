@@ -11,6 +11,7 @@
 #include "core/panel_render.h"
 #include "core/quick_search.h"
 #include "core/startup.h"
+#include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
@@ -325,8 +326,8 @@ constexpr CommandRow kCommandTable[] = {
      .action = SwitchPanels},
     {.name = "F1 help", .scans = {kScanF1}},
     {.name = "F2 user menu", .scans = {kScanF2}, .listOnly = true},
-    {.name = "F5 copy", .scans = {kScanF5}},
-    {.name = "F6 rename or move", .scans = {kScanF6}},
+    {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
+    {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},
     {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
     {.name = "F9 Left and Right menus", .scans = {kScanF9}, .action = PanelMenuKey},

@@ -200,6 +200,31 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        windowShowing("Configuration"), sawIt},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
+      {"F5 copy", kCharNone, kScanF5, 0, onEntry("f03.txt"),
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("Copy 'f03.txt' to:")) return;
+         saw = f.t.con.Text(12, 8, 11) == "C:\\f03.txt ";
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.t.box.ReadFile("c/f03.txt"), f.t.box.ReadFile("c/long/f03.txt"));
+         EXPECT_EQ(f.P().CursorEntry().fileName, "f03.txt");
+         EXPECT_EQ(f.t.st.CopyTarget, "C:\\f03.txt");
+       }},
+      {"F6 rename or move", kCharNone, kScanF6, 0, onEntry("f04.txt"),
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("Rename or move 'f04.txt' to:")) return;
+         saw = true;
+         f.t.con.PushText("moved.txt");
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_TRUE(f.t.box.Exists("c/long/moved.txt"));
+         EXPECT_FALSE(f.t.box.Exists("c/long/f04.txt"));
+         EXPECT_EQ(f.P().entryCount(), 22);
+       }},
       {"F7 make directory", kCharNone, kScanF7, 0, nullptr,
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Create the directory")) return;
@@ -308,7 +333,7 @@ TEST(CommandTable, TheBuiltInEditorsSaveIsShownInThePanel) {
 TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
   TableFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  for (uint8_t scan : {kScanF3, kScanF5, ScanAltF(7)}) {
+  for (uint8_t scan : {kScanF3, ScanAltF(7)}) {
     f.t.con.PushKey(kCharNone, scan);
     MainLoopTurn(f.t.sh);
   }

@@ -1,0 +1,54 @@
+// Copies one file with the copy engine, as F5 does (progress window and
+// bar on a console that draws nowhere), and prints the time it took. Run by
+// copy_bench.sh, which times it against `cp` on the same file.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/shell.h"
+#include "fileops/copy_engine.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace {
+
+// A console with no device: the engine draws into the grid and nothing
+// leaves the process, so the figure is the copy's own.
+class NullConsole final : public pdk::Console {
+ public:
+  explicit NullConsole(pdk::Clock& clock) : Console(clock, 25, 80) {}
+
+ protected:
+  void Present(const pdk::ScreenGrid&) override { ++presents; }
+  void PumpInput(int) override {}
+
+ public:
+  long presents = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || argv[1][0] != '/') {
+    std::fprintf(stderr, "usage: copy_bench /absolute/directory SOURCE TARGET\n");
+    return 2;
+  }
+  pdk::SystemOptions options;
+  options.drives = std::string("C=") + argv[1];
+  options.startDir = argv[1];
+  options.home = std::string(argv[1]) + "/.pandek-bench-home";
+  pdk::System sys(options);
+  pdk::SystemClock clock;
+  NullConsole con(clock);
+  pdk::AppState st;
+  pdk::Shell sh{st, con, sys, clock};
+  bool all = true;
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = pdk::CopyOneFile(sh, argv[2], argv[3], pdk::CopyMode::kCopy, all);
+  const auto end = std::chrono::steady_clock::now();
+  std::printf("%.3f s, result %d, %ld screen updates\n",
+              std::chrono::duration<double>(end - start).count(), rc, con.presents);
+  return rc == 0 ? 0 : 1;
+}

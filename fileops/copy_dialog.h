@@ -1,0 +1,24 @@
+// The copy and rename-or-move dialog of F5 and F6: what goes where, the
+// target proposed from the other panel and edited in a field (F10 picks a
+// directory from the tree), handed to the copy engine; and the two keys'
+// commands with the panels brought up to date afterwards.
+#pragma once
+
+#include "core/shell.h"
+#include "fileops/tree_walk.h"
+
+namespace pdk {
+
+// Asks for the target of a copy (kCopy) or a rename or move (kMove) of the
+// active panel's selection or cursor entry, leaves it in CopyTarget and
+// carries it out. Returns kOpNothingDone when nothing was done (Esc, the
+// cursor on ".." with nothing selected), the field's exit code when an
+// archive panel is involved, else ExecuteCopyMove's result.
+int CopyMoveDialog(Shell& sh, CopyMode mode);
+
+// F5 and F6 of the panels: the dialog, then the active panel re-read and
+// redrawn and a file list opposite read again.
+void CopyFilesKey(Shell& sh);
+void MoveFilesKey(Shell& sh);
+
+}  // namespace pdk

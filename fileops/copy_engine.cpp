@@ -1,0 +1,612 @@
+#include "fileops/copy_engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/file_helpers.h"
+#include "core/modal_input.h"
+#include "core/windows.h"
+#include "fileops/file_prompts.h"
+#include "lib/screen_helpers.h"
+#include "lib/trim.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+// Large enough for the host to stream at the disk's own speed; the bar still
+// moves once per block.
+constexpr size_t kCopyBlock = size_t{1} << 20;
+constexpr size_t kMinBlock = size_t{64} << 10;
+// The terminal sees the bar at most this often, so a tree of small files
+// costs no more output than one large file.
+constexpr int64_t kProgressIntervalMs = 30;
+constexpr int kBarCells = 33;
+constexpr int kBarRow = 16;
+constexpr int kBarCol = 24;
+constexpr char kBarEmpty = '\xB0';
+constexpr int kWhite = 15;
+constexpr int kRed = 4;
+constexpr int kGrey = 7;
+constexpr int kBlack = 0;
+constexpr size_t kShownWidth = 59;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool HasSeparator(std::string_view text) {
+  return text.find_first_of("\\/") != std::string_view::npos;
+}
+
+// A name as the window's width shows it.
+std::string Shown(std::string_view name) {
+  return FitName(name, kShownWidth);
+}
+
+// The column that centres `text` on column 40 of the screen.
+int Centred(std::string_view text, int centre = 40) {
+  return centre - static_cast<int>(text.size() / 2);
+}
+
+// The 8.3 form of the last part of `path` for a drive that refuses long
+// names: eight characters of the name and three of the extension, where
+// everything after the first "." is the extension.
+std::string ShortenedName(std::string_view path) {
+  size_t start = path.find_last_of("\\/");
+  if (start == std::string_view::npos) {
+    start = path.find(':');
+    start = start == std::string_view::npos ? 0 : start + 1;
+  } else {
+    ++start;
+  }
+  const std::string_view name = path.substr(start);
+  const size_t dot = name.find('.');
+  std::string shortName;
+  if (dot == std::string_view::npos) {
+    shortName = name.substr(0, 8);
+  } else {
+    shortName = std::string(name.substr(0, std::min<size_t>(dot, 8))) + "." +
+                std::string(name.substr(dot + 1, 3));
+  }
+  return std::string(path.substr(0, start)) + shortName;
+}
+
+// The directory a target name lies in, as a path the file services take.
+std::string ParentOf(std::string_view path) {
+  const size_t sep = path.find_last_of("\\/");
+  if (sep != std::string_view::npos) {
+    if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
+    return std::string(path.substr(0, sep));
+  }
+  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2)) + ".";
+  return ".";
+}
+
+// What the copies of one command share: when the progress window last
+// reached the terminal, and the transfer buffer.
+struct Progress {
+  int64_t shownMs = -1;
+  std::vector<char> buffer;
+  // Brings the window to the terminal when the last showing is old enough.
+  void Show(Shell& sh) {
+    const int64_t now = sh.clock.MonotonicMs();
+    if (shownMs >= 0 && now - shownMs < kProgressIntervalMs) return;
+    sh.con.Flush();
+    shownMs = now;
+  }
+};
+
+void OpenProgressWindow(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
+                        Progress& progress) {
+  const bool copy = mode != CopyMode::kMove;
+  OpenBox(sh, 1, 10, 10, 17, 70, kBlack, kGrey, kFrameDouble, copy ? "Copy" : "Move");
+  WriteText(sh.con, 11, 33, copy ? "Copying the file" : "Moving the file");
+  const std::string from = Shown(source);
+  WriteText(sh.con, 12, Centred(from, 41), from);
+  WriteText(sh.con, 13, 40, "to");
+  const std::string to = Shown(target);
+  WriteText(sh.con, 14, Centred(to), to);
+  WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
+  progress.Show(sh);
+}
+
+void ShowBar(Shell& sh, uint64_t copied, uint64_t size, int& shownCells, Progress& progress) {
+  const uint64_t percent = size > 0 ? (copied * 100 + size / 2) / size : 0;
+  const int cells = static_cast<int>(kBarCells * percent / 100);
+  if (cells == shownCells) return;
+  shownCells = cells;
+  WriteTextAttr(sh.con, kBarRow, kBarCol, std::string(static_cast<size_t>(cells), ' '),
+                MakeAttr(kGrey, kBlack));
+  progress.Show(sh);
+}
+
+// How a copy went wrong once it had begun, for the last line of its message.
+enum class Stage { kOpen, kRead, kWrite, kChanged };
+
+// The message of a copy that failed; the code is the result.
+int ReportCopyFailure(Shell& sh, int code, std::string_view source, std::string_view target,
+                      Stage stage = Stage::kOpen, bool targetExisted = false) {
+  const WindowBox box{1, 9, 10, 16, 70, kWhite, kRed, kFrameDouble, "Attention"};
+  const std::string from = Shown(source);
+  std::vector<MessageLine> lines;
+  if (code == kErrorDiskFull) {
+    lines = {{11, 29, "Not enough disk-space"}, {12, 28, "on target-drive to copy"}, {13, 0, from}};
+  } else if (code == kOpSourceOpenFailed) {
+    lines = {{11, 35, "Can't open"}, {12, 0, from}};
+  } else {
+    lines = {{11, 35, "Can't copy"},
+             {12, 0, Shown(std::string(source) + " to")},
+             {13, 0, Shown(target)}};
+    if (code == kErrorSharingViolation) {
+      lines.push_back({14, 22, "Target file in use by another process"});
+    } else if (stage == Stage::kChanged) {
+      lines.push_back({14, 0, "The source changed while it was copied"});
+    } else {
+      const std::string what = stage == Stage::kRead ? "Read error " : "Error ";
+      lines.push_back({14, 0, what + std::to_string(code)});
+    }
+  }
+  if (stage != Stage::kOpen) {
+    lines.push_back({15, 0, targetExisted ? "The old target was kept" : "No copy was left"});
+  }
+  ShowMessage(sh, box, lines);
+  return code;
+}
+
+// The overwrite prompt for `target` as a result code; 0 to go on.
+int AskOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
+  const int answer = OverwritePrompt(sh, target);
+  if (answer == kOverwriteCancel) return kOpCancelled;
+  if (answer == kOverwriteSkip) return kOpSkipped;
+  if (answer == kOverwriteAll) overwriteAll = true;
+  return kOpDone;
+}
+
+// Asks about an existing target unless All was answered; 0 to go on.
+int ConfirmOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
+  if (overwriteAll || !FileExists(sh, target)) return kOpDone;
+  return AskOverwrite(sh, target, overwriteAll);
+}
+
+// Clears the read-only bit of a target that shows it, so that it can be
+// replaced; `restore` gets the attributes to put back if it is not.
+bool ClearReadOnly(Shell& sh, std::string_view target, uint16_t& restore) {
+  uint16_t attributes = 0;
+  if (sh.sys.DosQFileMode(target, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
+    return false;
+  }
+  restore = attributes;
+  return sh.sys.DosSetFileMode(target, attributes & ~kFileReadOnly) == kNoError;
+}
+
+// A link is copied as a link: a new one with the same text, put in the
+// target's place in one rename when a target exists.
+int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
+  System& sys = sh.sys;
+  int rc = sys.MakeLink(text, target);
+  if (rc != kErrorFileExists) return rc;
+  const std::string parent = ParentOf(target);
+  const std::string dir = parent.back() == '\\' || parent.back() == '/' || parent.back() == ':'
+                              ? parent
+                              : parent + "\\";
+  std::string temp;
+  for (int n = 0; n < 100; ++n) {
+    temp = dir + "~PDK" + std::to_string(n) + ".LNK";
+    rc = sys.MakeLink(text, temp);
+    if (rc != kErrorFileExists) break;
+  }
+  if (rc != kNoError) return rc;
+  rc = sys.DosMoveReplace(temp, target);
+  uint16_t restore = 0;
+  if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+    rc = sys.DosMoveReplace(temp, target);
+    if (rc != kNoError) sys.DosSetFileMode(target, restore);
+  }
+  if (rc != kNoError) sys.DosDelete(temp);
+  return rc;
+}
+
+int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn, CopyMode mode,
+                 bool& overwriteAll, Progress& progress) {
+  System& sys = sh.sys;
+  const std::string source = TrimEnd(sourceIn);
+  std::string target = TrimEnd(targetIn);
+  std::string linkText;
+  const bool link = sys.ReadLink(source, linkText) == kNoError;
+  int rc = kOpDone;
+  if (link) {
+    // A link takes the place of whatever has the name, a link to a
+    // directory too: that is asked about as well.
+    std::string probe = target;
+    if (!overwriteAll && ClassifyPath(sh, probe) != kPathMissing) {
+      rc = AskOverwrite(sh, target, overwriteAll);
+    }
+  } else {
+    rc = ConfirmOverwrite(sh, target, overwriteAll);
+  }
+  if (rc != kOpDone) return rc;
+
+  OpenProgressWindow(sh, source, target, mode, progress);
+  if (link) {
+    rc = CopyLink(sh, linkText, target);
+    CloseBox(sh, 1);
+    return rc == kNoError ? kOpDone : ReportCopyFailure(sh, rc, source, target);
+  }
+
+  HFile in = 0;
+  uint16_t action = 0;
+  if (sys.DosOpen(source, in, action, 0, kFileArchived, kFileOpen,
+                  kOpenAccessReadOnly | kOpenShareDenyWrite) != kNoError) {
+    CloseBox(sh, 1);
+    return ReportCopyFailure(sh, kOpSourceOpenFailed, source, target);
+  }
+  FileStatus status;
+  sys.DosQFileInfo(in, 1, status);
+  const uint64_t size = status.cbFile;
+
+  HFile out = 0;
+  rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+  if (rc == kErrorFilenameExcedRange) {
+    // The short form is a name of its own: it may already be taken.
+    target = ShortenedName(target);
+    CloseBox(sh, 1);
+    rc = ConfirmOverwrite(sh, target, overwriteAll);
+    if (rc != kOpDone) {
+      sys.DosClose(in);
+      return rc;
+    }
+    OpenProgressWindow(sh, source, target, mode, progress);
+    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+  }
+  uint16_t restore = 0;
+  bool cleared = false;
+  if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+    cleared = true;
+    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+    if (rc != kNoError) sys.DosSetFileMode(target, restore);
+  }
+  if (rc != kNoError) {
+    sys.DosClose(in);
+    CloseBox(sh, 1);
+    return ReportCopyFailure(sh, rc, source, target);
+  }
+  const bool existed = action != kFileCreated;
+
+  // One read more than the size says is what ends a small file's loop; a
+  // file whose size says nothing (size 0, bytes behind it) still goes in
+  // fair blocks.
+  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
+  std::vector<char>& buffer = progress.buffer;
+  if (buffer.size() < block) buffer.resize(block);
+  uint64_t copied = 0;
+  int shownCells = 0;
+  Stage failed = Stage::kOpen;
+  size_t got = 0;
+  do {
+    rc = sys.DosRead(in, buffer.data(), block, got);
+    if (rc != kNoError) {
+      failed = Stage::kRead;
+      break;
+    }
+    size_t put = 0;
+    rc = sys.DosWrite(out, buffer.data(), got, put);
+    if (rc == kNoError && put != got) rc = kErrorDiskFull;
+    if (rc != kNoError) {
+      failed = Stage::kWrite;
+      break;
+    }
+    copied += got;
+    ShowBar(sh, copied, size, shownCells, progress);
+  } while (got == block);
+
+  // A move deletes its source next: only a copy of exactly the size the
+  // source had may let it go.
+  if (failed == Stage::kOpen && copied != size && mode == CopyMode::kMove) {
+    failed = Stage::kChanged;
+    rc = kErrorInvalidFunction;
+  }
+  if (failed == Stage::kOpen) {
+    sys.DosSetFileInfo(out, 1, status);
+    rc = sys.DosCommitReplace(out, &status.attrFile);
+    if (rc != kNoError) failed = Stage::kWrite;
+  } else {
+    sys.DosClose(out);
+  }
+  sys.DosClose(in);
+  CloseBox(sh, 1);
+  if (failed == Stage::kOpen) return kOpDone;
+  if (cleared) sys.DosSetFileMode(target, restore);
+  return ReportCopyFailure(sh, rc, source, target, failed, existed);
+}
+
+int ReportRenameFailure(Shell& sh, int code, std::string_view source) {
+  const std::string shown = Shown(source);
+  ShowMessage(
+      sh, {2, 10, 10, 13, 70, kWhite, kRed, kFrameDouble, "Attention"},
+      {{11, 31, "Can't rename/move"}, {12, Centred(shown), shown + " " + std::to_string(code)}});
+  return code;
+}
+
+// Renames as RenameOneFile does. With `quietAcrossDevices` a rename that
+// the system refuses because it would cross file systems (a directory
+// reached through a link to another mount) is returned unreported, for the
+// caller to copy instead.
+int RenameWith(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll,
+               bool quietAcrossDevices) {
+  System& sys = sh.sys;
+  int rc = kNoError;
+  if (FileExists(sh, target)) {
+    if (!overwriteAll && (rc = AskOverwrite(sh, target, overwriteAll)) != kOpDone) return rc;
+    // The old target goes only in the one rename that puts the source in
+    // its place.
+    rc = sys.DosMoveReplace(source, target);
+    uint16_t restore = 0;
+    if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+      rc = sys.DosMoveReplace(source, target);
+      if (rc != kNoError) sys.DosSetFileMode(target, restore);
+    }
+  } else {
+    rc = sys.DosMove(source, target);
+  }
+  if (rc == kNoError) return kOpDone;
+  if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
+  return ReportRenameFailure(sh, rc, source);
+}
+
+void ShowCantEnter(Shell& sh, std::string_view name, int code) {
+  std::string full;
+  if (sh.sys.FullPath(name, full) != kNoError) full = name;
+  std::string why = DirectoryErrorText(code);
+  if (why.find(std::to_string(code)) == std::string::npos) {
+    why += " (error " + std::to_string(code) + ")";
+  }
+  ShowMessage(sh, "Can't enter " + full + ": " + why);
+}
+
+// What the target text names, worked out once per command.
+struct CopyCommand {
+  CopyMode mode = CopyMode::kCopy;
+  std::string target;
+  bool targetIsDirectory = false;
+  bool targetIsRoot = false;
+  bool targetIsDrive = false;
+  bool wildBase = false;
+  bool wildExt = false;
+  std::string basePattern;
+  std::string extPattern;
+  bool sameDriveLetter = false;
+  Progress progress;
+
+  std::string TargetFor(std::string_view name) const {
+    if (targetIsDirectory) {
+      return IsSeparator(target.back()) ? target + std::string(name)
+                                        : target + "\\" + std::string(name);
+    }
+    if (targetIsRoot || targetIsDrive) return target + std::string(name);
+    if (wildBase || wildExt) return WildcardTarget(name, target, basePattern, extPattern);
+    return target;
+  }
+
+  // A rename is possible only within one file system: a drive letter may
+  // span several mounts.
+  bool SameFileSystem(Shell& sh, std::string_view source, std::string_view dest) const {
+    if (!sameDriveLetter) return false;
+    FileSystemId from;
+    FileSystemId to;
+    return sh.sys.QueryFileSystem(source, from) == kNoError &&
+           sh.sys.QueryFileSystem(ParentOf(dest), to) == kNoError && from.device == to.device;
+  }
+
+  int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll) {
+    bool answered = true;
+    bool* ask = &overwriteAll;
+    if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
+      const int rc = RenameWith(sh, source, dest, overwriteAll, true);
+      if (rc != kErrorNotSameDevice) return rc;
+      // The overwrite question is answered already.
+      ask = &answered;
+    }
+    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress);
+    if (rc != kOpDone || mode != CopyMode::kMove) return rc;
+    return DeleteOneFile(sh, source);
+  }
+};
+
+// True (after saying so) when the directory `source` would be copied or
+// moved to `dest`, itself or a place below it.
+bool RefuseIntoItself(Shell& sh, CopyMode mode, std::string_view source, std::string_view dest) {
+  std::string from;
+  std::string to;
+  if (sh.sys.FullPath(source, from) != kNoError || sh.sys.FullPath(dest, to) != kNoError) {
+    return false;
+  }
+  const bool below = to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
+                     (IsSeparator(to[from.size()]) || IsSeparator(from.back()));
+  if (to != from && !below) return false;
+  ShowMessage(
+      sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
+      {{11, 0, mode == CopyMode::kMove ? "Can't move the directory" : "Can't copy the directory"},
+       {12, 0, Shown(source)},
+       {13, 0, "into itself"}});
+  return true;
+}
+
+// The entries that have left the panel go from its list, and the cursor
+// stays at the end of the list instead of going back to its top.
+void DropEntries(PanelState& panel, const std::vector<int>& gone) {
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+    panel.entries.erase(panel.entries.begin() + (*it - 1));
+  }
+  const int n = static_cast<int>(gone.size());
+  panel.visibleLines = std::max(0, panel.visibleLines - n);
+  if (panel.cursor > panel.entryCount()) {
+    panel.cursorRow -= panel.cursor - std::max(panel.entryCount(), 1);
+    panel.cursor = std::max(panel.entryCount(), 1);
+  }
+}
+
+// The tree of the cursor's directory `name`, walked from inside it and left
+// by the directory the command started in.
+int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
+  System& sys = sh.sys;
+  uint16_t drive = 0;
+  uint32_t driveMap = 0;
+  std::string current;
+  if (sys.DosQCurDisk(drive, driveMap) != kNoError || sys.DosQCurDir(drive, current) != kNoError) {
+    return kOpNothingDone;
+  }
+  const std::string here = DrivePath(drive, current);
+  int rc = sys.DosChDir(name);
+  if (rc != kNoError) {
+    ShowCantEnter(sh, name, rc);
+    return rc;
+  }
+  std::string inside;
+  sys.DosQCurDir(0, inside);
+  inside = TrimEnd(inside);
+  WalkTarget where{cmd.target, cmd.targetIsDrive,
+                   inside.size() >= name.size() ? inside.size() - name.size() : 0};
+  const ItemStep step = [&](std::string_view source, std::string_view dest, bool& all) {
+    return cmd.Step(sh, source, dest, all);
+  };
+  rc = WalkDirectoryTree(sh, cmd.mode, where, step);
+  sys.DosChDir(here);
+  if (rc == kOpDone && cmd.mode == CopyMode::kMove) rc = sys.DosRmDir(name);
+  return rc;
+}
+
+}  // namespace
+
+std::string WildcardTarget(std::string_view name, std::string_view target,
+                           std::string_view basePattern, std::string_view extPattern) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  std::string result(target);
+  if (basePattern.find('*') != std::string_view::npos) {
+    result = std::string(target.substr(0, target.find('*'))) + std::string(base) + "." +
+             std::string(extPattern);
+  }
+  if (extPattern.find('*') != std::string_view::npos) {
+    result = result.substr(0, result.find('*')) + std::string(ext);
+  }
+  return result;
+}
+
+int CopyOneFile(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
+                bool& overwriteAll) {
+  Progress progress;
+  return CopyFileWith(sh, source, target, mode, overwriteAll, progress);
+}
+
+int RenameOneFile(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll) {
+  return RenameWith(sh, source, target, overwriteAll, false);
+}
+
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
+  AppState& st = sh.st;
+  PanelState& panel = st.Active();
+  if (target.empty() || panel.entryCount() == 0) return kOpNothingDone;
+  const std::string name = EntryFileName(panel, panel.cursor);
+  if (target == name) return kOpNothingDone;
+
+  CopyCommand cmd;
+  cmd.mode = mode;
+  cmd.target = std::string(target);
+  const std::string& t = cmd.target;
+  const bool hasColon = t.find(':') != std::string::npos;
+  if (!HasSeparator(t) && !hasColon) {
+    for (int i = 1; i <= panel.entryCount(); ++i) {
+      if ((panel.Entry(i).attributes & kFileDirectory) != 0 && EntryFileName(panel, i) == t) {
+        cmd.targetIsDirectory = true;
+        break;
+      }
+    }
+  } else {
+    cmd.targetIsRoot =
+        t.size() == 1 ? IsSeparator(t[0]) : t.size() == 3 && t[1] == ':' && IsSeparator(t[2]);
+    cmd.targetIsDrive = t.size() == 2 && t[1] == ':';
+  }
+  if (!cmd.targetIsDirectory && !cmd.targetIsRoot && !cmd.targetIsDrive) {
+    if (t.find('*') == std::string::npos) {
+      std::string probe = t;
+      cmd.targetIsDirectory = ClassifyPath(sh, probe) == kPathDirectory;
+    } else {
+      const size_t dot = t.find('.');
+      cmd.basePattern = t.substr(0, dot);
+      cmd.extPattern = dot == std::string::npos ? std::string() : t.substr(dot + 1);
+      cmd.wildBase = cmd.basePattern.find('*') != std::string::npos;
+      cmd.wildExt = cmd.extPattern.find('*') != std::string::npos;
+    }
+  }
+  const FileEntry& cursorEntry = panel.CursorEntry();
+  const bool cursorIsDirectory = (cursorEntry.attributes & kFileDirectory) != 0;
+  if (cursorIsDirectory) {
+    std::string upperName = name;
+    std::string upperTarget = t;
+    UpperCaseNational(upperName);
+    UpperCaseNational(upperTarget);
+    // Only the case of the directory's own name changes.
+    if (upperName == upperTarget) cmd.targetIsDirectory = false;
+  }
+  if (hasColon) {
+    std::string letter(1, t[0]);
+    UpperCaseNational(letter);
+    cmd.sameDriveLetter = letter[0] == DriveLetter(panel.drive);
+  } else {
+    cmd.sameDriveLetter = true;
+  }
+
+  // A directory (not a link to one) goes into its target whole: never into
+  // itself.
+  auto refused = [&](const FileEntry& e, std::string_view x, std::string_view y) {
+    return (e.attributes & kFileDirectory) != 0 && !e.link && RefuseIntoItself(sh, mode, x, y);
+  };
+  bool overwriteAll = false;
+
+  if (panel.selectedCount == 0 && cursorIsDirectory && !cursorEntry.link &&
+      (hasColon || HasSeparator(t))) {
+    std::string top = cmd.targetIsDrive || IsSeparator(t.back()) ? t + name : t + "\\" + name;
+    if (!(top.size() > 1 && top[1] == ':') && !IsSeparator(top[0])) top = "\\" + top;
+    if (RefuseIntoItself(sh, mode, name, top)) return kOpNothingDone;
+    const int rc = CopyTree(sh, cmd, name);
+    if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+    return rc;
+  }
+
+  if (panel.selectedCount > 0) {
+    int result = kOpDone;
+    std::vector<int> gone;
+    const int count = panel.entryCount();
+    for (int i = 1; i <= count; ++i) {
+      const ModalEvent e = PollModalEvent(sh);
+      if (e.IsChar(kCharEsc)) break;
+      FileEntry& entry = panel.Entry(i);
+      if ((entry.selected & 1) == 0) continue;
+      const std::string x = EntryFileName(panel, i);
+      const std::string y = cmd.TargetFor(x);
+      result = refused(entry, x, y) ? kOpNothingDone : cmd.Step(sh, x, y, overwriteAll);
+      if (result == kOpCancelled) break;
+      if (result != kOpDone) continue;
+      entry.selected &= ~1;
+      --panel.selectedCount;
+      panel.selectedBytes -= entry.size;
+      if (mode == CopyMode::kMove) gone.push_back(i);
+    }
+    DropEntries(panel, gone);
+    return result;
+  }
+
+  const std::string y = cmd.TargetFor(name);
+  if (refused(cursorEntry, name, y)) return kOpNothingDone;
+  const int rc = cmd.Step(sh, name, y, overwriteAll);
+  if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+  return rc;
+}
+
+}  // namespace pdk

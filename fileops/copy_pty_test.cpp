@@ -1,0 +1,86 @@
+// F5 and F6 on the real program in a terminal: the dialog, the progress
+// window as the terminal receives it, and the files on both sides.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testsupport/host_files.h"
+#include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
+
+namespace pdk {
+namespace {
+
+constexpr int kTimeoutMs = kPtyTimeoutMs;
+
+// The left panel on C:\work with a.txt, b.txt and c.txt; the right one a
+// list of C:\tmp.
+struct CopyRun {
+  RunningPandek r{"RWPATH C:\\tmp\nRWLIST Y\n"};
+  std::string Tmp(const std::string& name) const { return r.C() + "/tmp/" + name; }
+  bool Shown(const std::string& text) {
+    const bool ok = r.pty.WaitForText(text, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+  bool Until(const std::function<bool()>& done) {
+    const bool ok = r.pty.WaitUntil(done, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "not done:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+};
+
+TEST(CopyPty, F5CopiesOneFileAndASelectionToTheOtherPanel) {
+  CopyRun c;
+  const std::string a(300000, 'a');
+  WriteHostFile(c.r.Work() + "/a.txt", a);
+  WriteHostFile(c.r.Work() + "/b.txt", "bee");
+  WriteHostFile(c.r.Work() + "/c.txt", "sea");
+  ASSERT_TRUE(c.r.Start());
+  c.r.pty.Write(kPtyDown);  // from ".." to a.txt
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy 'a.txt' to:"));
+  ASSERT_TRUE(c.Shown("C:\\tmp\\a.txt"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] { return ReadHostFile(c.Tmp("a.txt")) == a; }));
+  ASSERT_TRUE(c.r.Prompt());
+  EXPECT_NE(c.r.pty.Output().find("Copying the file"), std::string::npos);
+  EXPECT_NE(c.r.pty.Output().find("C:\\tmp\\a.txt"), std::string::npos);
+
+  c.r.pty.Write(kPtyDown);
+  c.r.pty.Write(kPtyIns);  // b.txt, the bar goes on to c.txt
+  c.r.pty.Write(kPtyIns);
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy 2 selected files to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] {
+    return ReadHostFile(c.Tmp("b.txt")) == "bee" && ReadHostFile(c.Tmp("c.txt")) == "sea";
+  }));
+  ASSERT_TRUE(c.r.Prompt());
+  // The panel opposite was read again.
+  EXPECT_TRUE(c.Until([&] {
+    for (int row = 3; row < c.r.pty.Screen().Rows() - 4; ++row) {
+      if (c.r.pty.Screen().Text(row, 41, 38).find("c.txt") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(ReadHostFile(c.r.Work() + "/b.txt"), "bee");
+}
+
+TEST(CopyPty, F6RenamesInPlace) {
+  CopyRun c;
+  WriteHostFile(c.r.Work() + "/a.txt", "contents");
+  ASSERT_TRUE(c.r.Start());
+  c.r.pty.Write(kPtyDown);
+  c.r.pty.Write(kPtyF6);
+  ASSERT_TRUE(c.Shown("Rename or move 'a.txt' to:"));
+  c.r.pty.Write("new name.txt");
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] { return c.r.Exists("new name.txt") && !c.r.Exists("a.txt"); }));
+  ASSERT_TRUE(c.r.Prompt());
+  EXPECT_EQ(ReadHostFile(c.r.Work() + "/new name.txt"), "contents");
+  EXPECT_TRUE(c.Shown("new name.txt"));
+}
+
+}  // namespace
+}  // namespace pdk
