@@ -1,10 +1,8 @@
 #include "fileops/copy_engine.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "core/directory_scan.h"
 #include "platform/system.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
 
@@ -443,19 +442,7 @@ bool AsNobody(TestShell& t, const std::function<bool()>& body) {
   for (const std::string& p : {t.Root(), t.DriveC(), t.box.Path("d")}) {
     fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   }
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const gid_t nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-        setresuid(nobody, nobody, nobody) != 0) {
-      _exit(2);
-    }
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return pdk::AsNobody(body);
 }
 
 // What the system refuses for real: a source nobody may read, a target

@@ -1,9 +1,7 @@
 #include "fileops/delete_command.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "core/cursor_moves.h"
 #include "core/windows.h"
 #include "fileops/make_directory.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
 
@@ -195,25 +194,13 @@ TEST(DeleteCommand, AnEmptyDirectoryRefusedIsNotCalledNotEmpty) {
   for (const std::string& p : {f.t.Root(), f.t.DriveC()}) chmod(p.c_str(), 0755);
   chmod(f.Long("").c_str(), 0555);
   f.CursorOn("sub");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const gid_t nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-        setresuid(nobody, nobody, nobody) != 0) {
-      _exit(2);
-    }
+  const bool ok = AsNobody([&] {
     f.Answer({"y", " "});
     const int rc = DeleteCommand(f.t.sh);
-    const bool ok =
-        rc == 1 && f.Saw("Can't delete") && f.Saw("Error 5") && !f.Saw("Directory not empty!");
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return rc == 1 && f.Saw("Can't delete") && f.Saw("Error 5") && !f.Saw("Directory not empty!");
+  });
   chmod(f.Long("").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ok);
   EXPECT_TRUE(f.Exists("sub"));
 }
 

@@ -1,8 +1,6 @@
 #include "fileops/file_prompts.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -197,14 +196,7 @@ TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
     fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   }
   fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0555));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const gid_t nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-        setresuid(nobody, nobody, nobody) != 0) {
-      _exit(2);
-    }
+  const bool ok = AsNobody([&] {
     bool shown = false;
     bool asked = false;
     t.con.SetIdleHook([&](HeadlessConsole& con) {
@@ -213,13 +205,10 @@ TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
       con.PushText("y");
     });
     const int rc = DeleteOneFile(t.sh, "C:\\locked\\f.txt");
-    _exit(rc == kErrorAccessDenied && shown && !asked ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return rc == kErrorAccessDenied && shown && !asked;
+  });
   fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0755));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ok);
   EXPECT_TRUE(fs::exists(t.DriveC() + "/locked/f.txt"));
 }
 

@@ -1,7 +1,6 @@
 #include "fileops/tree_walk.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "core/file_helpers.h"
 #include "fileops/file_prompts.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
 
@@ -422,27 +422,16 @@ TEST_F(WalkFixture, AnUnprivilegedUserMeetsThePermissions) {
   chmod(C("t/locked").c_str(), 0555);
   chmod(C("t/closed").c_str(), 0700);
   chmod(C("t/free").c_str(), 0777);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const gid_t nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-        setresuid(nobody, nobody, nobody) != 0) {
-      _exit(2);
-    }
-    if (t.sys.DosChDir("C:\\") != kNoError) _exit(3);
+  const bool ok = AsNobody([&] {
+    if (t.sys.DosChDir("C:\\") != kNoError) return false;
     Answers answers{{" ", " "}};
     answers.Install(t);
     const int rc = DeleteDirectoryTree(t.sh, "t");
-    const bool ok = rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
-                    answers.Saw("Can't enter C:\\t\\closed: permission denied");
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
+           answers.Saw("Can't enter C:\\t\\closed: permission denied");
+  });
   chmod(C("t/locked").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ok);
   EXPECT_EQ(Tree(C("t")),
             (std::map<std::string, std::string>{
                 {"closed", "d"}, {"closed/g.txt", "g"}, {"locked", "d"}, {"locked/f.txt", "f"}}));

@@ -1,9 +1,7 @@
 #include "platform/own_files.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <set>
 
 #include "platform/system.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -65,20 +64,11 @@ TEST(OwnFiles, DirectoryWithoutWritePermissionIsNotWritable) {
   ASSERT_EQ(chmod(box.Root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(box.Path("shut").c_str(), 0555), 0);
   ASSERT_EQ(chmod(box.Path("open").c_str(), 0777), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    const bool ok = !OwnDirectoryWritable(box.Path("shut")) &&
-                    OwnDirectoryWritable(box.Path("open")) &&
-                    WriteOwnFile(box.Path("shut/x"), "x") == kErrorAccessDenied &&
-                    WriteOwnFile(box.Path("open/x"), "x") == 0;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(AsNobody([&] {
+    return !OwnDirectoryWritable(box.Path("shut")) && OwnDirectoryWritable(box.Path("open")) &&
+           WriteOwnFile(box.Path("shut/x"), "x") == kErrorAccessDenied &&
+           WriteOwnFile(box.Path("open/x"), "x") == 0;
+  }));
   EXPECT_FALSE(box.Exists("shut/x"));
   EXPECT_TRUE(box.Exists("open/x"));
 }

@@ -1,15 +1,14 @@
 #include "tools/directory_tree.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <set>
 
 #include "platform/system.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -163,20 +162,14 @@ TEST(DirectoryTree, ScanSkipsWhatItCannotEnterOrList) {
   }
   ASSERT_EQ(chmod(box.Path("c/shut").c_str(), 0), 0);
   ASSERT_EQ(chmod(box.Path("c/blind").c_str(), 0311), 0);  // enterable, not listable
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  const bool ok = AsNobody([&] {
     auto sys = box.MakeSystem("C=c", "c");
     const auto paths = Paths(ScanDirectoryTree(*sys, false));
-    _exit(paths == std::set<std::string>{"\\shut", "\\blind", "\\open", "\\open\\inner"} ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return paths == std::set<std::string>{"\\shut", "\\blind", "\\open", "\\open\\inner"};
+  });
   chmod(box.Path("c/shut").c_str(), 0755);
   chmod(box.Path("c/blind").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ok);
 }
 
 }  // namespace

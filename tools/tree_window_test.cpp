@@ -1,10 +1,8 @@
 #include "tools/tree_window.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/own_files.h"
+#include "testsupport/as_nobody.h"
 #include "testsupport/mounted_fs.h"
 #include "testsupport/test_shell.h"
 
@@ -370,10 +369,7 @@ TEST(TreeWindow, CacheOfARootThatCannotBeWrittenLivesInTheUserCacheDirectory) {
   ASSERT_EQ(chmod(box.Path("bare").c_str(), 0555), 0);
   const std::string shut = box.Path("shut");
   const std::string fallback = box.Path("cache/pandek/") + FileNameForHostPath(shut, ".pdk");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  EXPECT_TRUE(AsNobody([&] {
     setenv("XDG_CACHE_HOME", box.Path("cache").c_str(), 1);
     int failed = 0;
     auto expect = [&](bool ok) { failed += ok ? 0 : 1; };
@@ -387,12 +383,8 @@ TEST(TreeWindow, CacheOfARootThatCannotBeWrittenLivesInTheUserCacheDirectory) {
     // ... and the user's own wins once it exists.
     expect(WriteOwnFile(fallback, "") == 0);
     expect(TreeCachePath(shut) == fallback);
-    _exit(failed);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return failed == 0;
+  }));
 }
 
 }  // namespace
