@@ -360,11 +360,7 @@ int RenameWith(Shell& sh, std::string_view source, std::string_view target, bool
 void ShowCantEnter(Shell& sh, std::string_view name, int code) {
   std::string full;
   if (sh.sys.FullPath(name, full) != kNoError) full = name;
-  std::string why = DirectoryErrorText(code);
-  if (why.find(std::to_string(code)) == std::string::npos) {
-    why += " (error " + std::to_string(code) + ")";
-  }
-  ShowMessage(sh, "Can't enter " + full + ": " + why);
+  ReportNotEntered(sh, full, code);
 }
 
 // What the target text names, worked out once per command.

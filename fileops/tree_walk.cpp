@@ -35,14 +35,6 @@ std::string Joined(std::string_view dir, std::string_view name) {
   return out;
 }
 
-void ReportNotEntered(Shell& sh, std::string_view path, int code) {
-  std::string why = DirectoryErrorText(code);
-  if (why.find(std::to_string(code)) == std::string::npos) {
-    why += " (error " + std::to_string(code) + ")";
-  }
-  ShowMessage(sh, "Can't enter " + std::string(path) + ": " + why);
-}
-
 void ReportMountPoint(Shell& sh, std::string_view path) {
   ShowMessage(sh, "Not deleted: another file system is mounted on " + std::string(path));
 }
@@ -172,6 +164,15 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
 }
 
 }  // namespace
+
+void ReportNotEntered(Shell& sh, std::string_view path, int code) {
+  std::string why = DirectoryErrorText(code);
+  if (why.find(std::to_string(code)) == std::string::npos) {
+    why += " (error " + std::to_string(code) + ")";
+  }
+  ShowMessage(sh, "Can't enter " + std::string(path) + ": " + why);
+}
+
 
 int ListDirectory(Shell& sh, DirectoryList& list) {
   System& sys = sh.sys;

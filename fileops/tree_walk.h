@@ -51,6 +51,9 @@ struct WalkTarget {
 // emptied. Returns a result code (kOpCancelled ends the whole walk).
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);
 
+// Says in a window that the directory `path` could not be entered, and why.
+void ReportNotEntered(Shell& sh, std::string_view path, int code);
+
 // Deletes the directory `name` of the current directory with its whole
 // tree and then the directory itself. Returns 0 or the code of the failed
 // removal of `name` (not yet reported: the caller says "Can't delete"), or
