@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_list.h"
+#include "bench/bench_system.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
@@ -15,11 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: archive_bench /absolute/directory ARCHIVE\n");
     return 2;
   }
-  pdk::SystemOptions options;
-  options.drives = std::string("C=") + argv[1];
-  options.startDir = argv[1];
-  options.home = std::string(argv[1]) + "/.pandek-bench-home";
-  pdk::System sys(options);
+  const std::unique_ptr<pdk::System> system = BenchSystem(argv[1]);
+  pdk::System& sys = *system;
   pdk::FakeClock clock;
   pdk::HeadlessConsole con(clock);
   pdk::AppState st;

@@ -15,16 +15,7 @@ mkdir "$work/dir"
 # Names from a list on standard input, stored (nothing to compress).
 (cd "$work/dir" && ls -f | grep -v '^\.' | zip -q -0 -@ ../big.zip)
 
-now() { date +%s%N; }
-best() {  # runs "$@" five times, prints the fastest wall time in microseconds
-  b=""
-  for i in 1 2 3 4 5; do
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/best_time.sh"
 
 "$bench" "$work" big.zip
 unzip -l "$work/big.zip" | tail -1 | sed 's/$/ (unzip -l)/'
