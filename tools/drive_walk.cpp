@@ -26,13 +26,14 @@ bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing&
     // A directory that cannot be listed is left out of the walk, never
     // entered by some other way.
     const bool listed = sys.DosWalkList(child, storedHidden, sub) == kNoError;
-    bool descend = visitor.reached(child, e, listed, sub, level) && listed && sub.searchable;
+    bool enterable = listed && sub.searchable;
     // Only a change of device can reach a virtual file system, so only there
     // is the file system asked for.
-    if (descend && sub.device != listing.device) {
+    if (enterable && sub.device != listing.device) {
       FileSystemId fs;
-      descend = sys.QueryFileSystem(child, fs) == kNoError && !fs.virtualFs;
+      enterable = sys.QueryFileSystem(child, fs) == kNoError && !fs.virtualFs;
     }
+    const bool descend = visitor.reached(child, e, listed, sub, enterable, level) && enterable;
     if (descend && WalkSubdirectories(sys, child, sub, level + 1, storedHidden, visitor)) {
       return true;
     }

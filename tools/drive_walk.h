@@ -18,12 +18,13 @@ struct DriveWalkVisitor {
   // Whether the subdirectory `entry` (never a link) is listed at all; every
   // one is when this is empty.
   std::function<bool(const WalkEntry& entry)> wanted;
-  // A listed subdirectory: its full path (DOS form), its entry, whether it
-  // could be listed and, when so, its listing, and its level (0 in the
-  // root). Returns whether its subtree is walked, which needs it listed,
-  // searchable and on no virtual file system as well.
+  // A wanted subdirectory: its full path (DOS form), its entry, whether it
+  // could be listed and, when so, its listing, whether it can be entered
+  // (listed, searchable and on no virtual file system), and its level (0 in
+  // the root). Returns whether its subtree is walked, which is done only
+  // when it can be entered.
   std::function<bool(const std::string& path, const WalkEntry& entry, bool listed,
-                     const WalkListing& sub, int level)>
+                     const WalkListing& sub, bool enterable, int level)>
       reached;
   // Called after each reached subdirectory's subtree; true ends the walk.
   std::function<bool()> stop;
