@@ -124,8 +124,12 @@ bool FindMatcher::Matches(std::string_view name) const {
   return ParseGroupPattern(pattern, parsed) && MatchesGroup(parsed, name);
 }
 
-bool FileContains(System& sys, std::string_view name, std::string_view text) {
-  if (text.empty()) return true;
+ContentSearch::ContentSearch(std::string_view text) : text_(text) {
+  if (!text_.empty()) buffer_.resize(text_.size() - 1 + kFindBlockBytes);
+}
+
+bool ContentSearch::FileContains(System& sys, std::string_view name) {
+  if (text_.empty()) return true;
   HFile file = 0;
   uint16_t action = 0;
   if (sys.DosOpen(name, file, action, 0, kFileNormal, kFileOpen,
@@ -134,29 +138,33 @@ bool FileContains(System& sys, std::string_view name, std::string_view text) {
   }
   // The block is read behind the end of the one before it, kept so that a
   // text across the two is whole in the buffer.
-  const size_t keep = text.size() - 1;
-  std::string buffer(keep + kFindBlockBytes, '\0');
+  const size_t keep = text_.size() - 1;
   size_t carried = 0;
   bool found = false;
   for (;;) {
     size_t got = 0;
-    if (sys.DosRead(file, buffer.data() + carried, kFindBlockBytes, got) != kNoError) break;
-    const std::string_view window(buffer.data(), carried + got);
-    if (window.find(text) != std::string_view::npos) {
+    if (sys.DosRead(file, buffer_.data() + carried, kFindBlockBytes, got) != kNoError) break;
+    const size_t filled = carried + got;
+    if (memmem(buffer_.data(), filled, text_.data(), text_.size()) != nullptr) {
       found = true;
       break;
     }
     if (got < kFindBlockBytes) break;
-    carried = std::min(keep, window.size());
-    std::memmove(buffer.data(), buffer.data() + window.size() - carried, carried);
+    carried = std::min(keep, filled);
+    std::memmove(buffer_.data(), buffer_.data() + filled - carried, carried);
   }
   sys.DosClose(file);
   return found;
 }
 
+bool FileContains(System& sys, std::string_view name, std::string_view text) {
+  return ContentSearch(text).FileContains(sys, name);
+}
+
 FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view text,
                        const FindProgress& progress) {
   FindResult result;
+  ContentSearch content(text);
   std::string root;
   WalkListing listing;
   if (!ListDriveRoot(sys, false, root, listing)) return result;
@@ -171,7 +179,7 @@ FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view
     for (const WalkEntry& e : files.entries) {
       if (e.directory || !matcher.Matches(e.name)) continue;
       // A link's target may lie anywhere, and only regular files are read.
-      if (!text.empty() && (e.link || !FileContains(sys, prefix + e.name, text))) continue;
+      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) continue;
       ++result.hits;
       if (first) add({path, true});
       first = false;

@@ -50,6 +50,17 @@ class FindMatcher {
 // program without sharing, not a regular file, refused) does not contain it.
 bool FileContains(System& sys, std::string_view name, std::string_view text);
 
+// The same search for one text over many files, with one buffer for all.
+class ContentSearch {
+ public:
+  explicit ContentSearch(std::string_view text);
+  bool FileContains(System& sys, std::string_view name);
+
+ private:
+  std::string text_;
+  std::string buffer_;
+};
+
 // One line of the hit list: a directory with hits (its full path with
 // drive, whole however long) or a file under the directory line above it
 // (eight blanks and the name as stored).
