@@ -67,8 +67,8 @@ std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
   // line but not its subtree.
   DriveWalkVisitor visitor;
   visitor.wanted = [&](const WalkEntry& e) { return Shows(e, showHidden); };
-  visitor.reached = [&](const std::string&, const WalkEntry& e, bool listed,
-                        const WalkListing& sub, bool, int level) {
+  visitor.reached = [&](const std::string&, const WalkEntry& e, bool listed, const WalkListing& sub,
+                        bool, int level) {
     if (listed && sub.hidden && !showHidden) return false;
     lines.push_back({e.name, level});
     if (shown) shown(e.name);

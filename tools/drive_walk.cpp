@@ -16,8 +16,8 @@ bool ListDriveRoot(System& sys, bool storedHidden, std::string& root, WalkListin
          sys.DosWalkList(root, storedHidden, listing) == kNoError && listing.searchable;
 }
 
-bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing& listing,
-                        int level, bool storedHidden, const DriveWalkVisitor& visitor) {
+bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing& listing, int level,
+                        bool storedHidden, const DriveWalkVisitor& visitor) {
   const std::string prefix = path.ends_with('\\') ? path : path + '\\';
   for (const WalkEntry& e : listing.entries) {
     if (!e.directory || (visitor.wanted && !visitor.wanted(e))) continue;

@@ -39,7 +39,7 @@ bool ListDriveRoot(System& sys, bool storedHidden, std::string& root, WalkListin
 // listing is `listing`, at `level`, in the order the file system lists
 // them; each is listed (its stored hidden bit read with `storedHidden`)
 // before the visitor sees it. Returns true when `stop` ended the walk.
-bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing& listing,
-                        int level, bool storedHidden, const DriveWalkVisitor& visitor);
+bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing& listing, int level,
+                        bool storedHidden, const DriveWalkVisitor& visitor);
 
 }  // namespace pdk

@@ -50,8 +50,7 @@ class FindWindow {
  public:
   explicit FindWindow(Shell& sh) : sh_(sh) {
     sh.con.MouRemovePtr(sh.st.MouseHandle);
-    OpenBox(sh, kFindSlot, 2, kLeft, sh.st.ScreenRows - 1, kRight, 0, 7, kFrameDouble,
-            "Find File");
+    OpenBox(sh, kFindSlot, 2, kLeft, sh.st.ScreenRows - 1, kRight, 0, 7, kFrameDouble, "Find File");
   }
   ~FindWindow() {
     CloseBox(sh_, kFindSlot);

@@ -77,9 +77,9 @@ struct FindResult {
 
 // What the search shows and asks while it runs; each may be empty.
 struct FindProgress {
-  std::function<void(const std::string& directory)> searching;  // each directory in turn
+  std::function<void(const std::string& directory)> searching;     // each directory in turn
   std::function<void(const FindLine& line, size_t number)> added;  // number from 1
-  std::function<bool()> stop;  // asked after each subdirectory
+  std::function<bool()> stop;                                      // asked after each subdirectory
 };
 
 // Searches the current drive from its root for the files `matcher` matches

@@ -40,8 +40,8 @@ TEST(FindFilePty, AltF7FindsAFileAndPickingItsLineEntersItsDirectory) {
   EXPECT_FALSE(r.pty.Screen().Contains("Files found")) << r.pty.Screen().Dump();
   // The status line names the entry under the cursor: the first one.
   const int status = r.options.rows - 4;
-  EXPECT_TRUE(r.pty.WaitUntil(
-      [&] { return TrimEnd(r.pty.Screen().Text(status, 1, 38)) == ".."; }, kPtyTimeoutMs))
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return TrimEnd(r.pty.Screen().Text(status, 1, 38)) == ".."; },
+                              kPtyTimeoutMs))
       << r.pty.Screen().Dump();
 }
 

@@ -132,13 +132,12 @@ TEST(FindFile, SearchListsEveryHitUnderItsDirectoryButNeverFollowsALink) {
   ASSERT_EQ(symlink("..", t.box.Path("c/Work/report.loop").c_str()), 0);  // a loop
   ASSERT_EQ(symlink("../report.txt", t.box.Path("c/Games/report.lnk").c_str()), 0);
   ASSERT_EQ(t.sys.DosChDir("C:\\Work\\doc"), kNoError);
-  EXPECT_EQ(Search(t.sys, "report"),
-            (Hits{{"C:\\", {"report.txt"}},
-                  {"C:\\Work", {"report.loop"}},
-                  {"C:\\Work\\src", {"REPORT", "Report.txt"}},
-                  {"C:\\Work\\src\\old", {"report.doc"}},
-                  {"C:\\Games", {"report.lnk"}},
-                  {"C:\\.cfg", {"report.rc"}}}));
+  EXPECT_EQ(Search(t.sys, "report"), (Hits{{"C:\\", {"report.txt"}},
+                                           {"C:\\Work", {"report.loop"}},
+                                           {"C:\\Work\\src", {"REPORT", "Report.txt"}},
+                                           {"C:\\Work\\src\\old", {"report.doc"}},
+                                           {"C:\\Games", {"report.lnk"}},
+                                           {"C:\\.cfg", {"report.rc"}}}));
   EXPECT_EQ(Search(t.sys, "*").at("C:\\.cfg"), (std::set<std::string>{".report.rc", "report.rc"}));
   // With a text: only files that hold it; a link is never opened.
   EXPECT_EQ(Search(t.sys, "*", "case"), (Hits{{"C:\\Work\\src", {"Report.txt"}}}));
@@ -374,7 +373,8 @@ TEST(FindFile, EscDuringTheSearchOffersTheHitsFoundSoFar) {
 TEST(FindFile, TheListScrollsByLinesAndByPages) {
   TestShell t;
   // 59 characters after the eight blanks: the last one in column 73.
-  for (int n = 10; n < 40; ++n) t.box.WriteFile("c/" + std::string(53, 'n') + std::to_string(n) + ".txt", "");
+  for (int n = 10; n < 40; ++n)
+    t.box.WriteFile("c/" + std::string(53, 'n') + std::to_string(n) + ".txt", "");
   std::vector<std::string> rows;
   int stage = 0;
   auto row = [&](int r) { return t.con.Text(r, 7, 67); };
@@ -407,9 +407,24 @@ TEST(FindFile, TheListScrollsByLinesAndByPages) {
     text.resize(67, ' ');
     return text;
   };
-  EXPECT_EQ(rows, (std::vector<std::string>{r.lines[1].text, r.lines[20].text,
-                                            padded(r.lines[0].text)}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{r.lines[1].text, r.lines[20].text, padded(r.lines[0].text)}));
   EXPECT_EQ(rows[1].size(), 67u);
+}
+
+// The text typed (CP437) is looked for as host text is written: UTF-8.
+TEST(FindFile, TheTypedTextIsLookedForInTheHostsEncoding) {
+  TestShell t;
+  t.box.WriteFile("c/utf8.txt", "Herr M\xC3\xBCller");
+  t.box.WriteFile("c/cp437.txt", "Herr M\x81ller");
+  std::string shown;
+  const int rc = RunFind(t, {"*", "M\x81ller"}, [&](TestShell& s) {
+    if (s.con.Text(23, 7, 5) == "scann") return;
+    shown = TrimEnd(s.con.Text(4, 7, 67));
+    s.con.PushPcKey(PcKey::kEsc);
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(shown, "        utf8.txt");
 }
 
 }  // namespace
