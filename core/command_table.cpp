@@ -20,6 +20,7 @@
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
+#include "tools/find_file.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
 #include "tools/tree_window.h"
@@ -76,15 +77,26 @@ void EditAction(Shell& sh) {
   RunExternalTool(sh, sh.st.EditorCommand, name);
 }
 
-void RootAction(Shell& sh) {
+// The active panel re-read in the directory a command changed to, with
+// the cursor on its first entry.
+void ReReadFromTheTop(Shell& sh) {
   PanelState& p = sh.st.Active();
-  // From an archive the root of its drive is a plain directory list again.
+  // From an archive the new directory is a plain directory list again.
   if (p.mode == PanelMode::kArchive) p.mode = PanelMode::kList;
-  sh.sys.DosChDir("\\");
   p.cursor = 1;
   p.topIndex = 1;
   p.cursorRow = kFirstFileRow;
   ReReadActivePanel(sh);
+}
+
+void RootAction(Shell& sh) {
+  sh.sys.DosChDir("\\");
+  ReReadFromTheTop(sh);
+}
+
+// Alt+F7: a picked hit has changed the directory already.
+void FindAction(Shell& sh) {
+  if (FindFile(sh) != 0) ReReadFromTheTop(sh);
 }
 
 bool PathNotRoot(Shell& sh) {
@@ -270,7 +282,7 @@ constexpr CommandRow kCommandTable[] = {
      .action = EditAction},
     {.name = "Alt+F5 root", .scans = {ScanAltF(5)}, .action = RootAction},
     {.name = "Ctrl+\\ root", .scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
-    {.name = "Alt+F7 find", .scans = {ScanAltF(7)}},
+    {.name = "Alt+F7 find", .scans = {ScanAltF(7)}, .action = FindAction},
     {.name = "Alt+F8 history list", .scans = {ScanAltF(8)}},
     {.name = "Alt+F9 cell width", .scans = {ScanAltF(9)}, .action = CellWidthAction},
     {.name = "Alt+F10 tree", .scans = {ScanAltF(10)}, .action = TreeAction},

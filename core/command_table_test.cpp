@@ -150,6 +150,30 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().path, "C:\\long\\sub");
          EXPECT_EQ(f.t.st.CommandLine, "");
        }},
+      // A picked hit's directory is read with the cursor on its first entry.
+      {"Alt+F7 find", kCharNone, ScanAltF(7), 0,
+       [](TableFixture& f) {
+         f.t.box.WriteFile("c/long/sub/deep.txt", "");
+         CursorLast(f.t.sh);
+       },
+       [](TableFixture& f, bool& saw) {
+         if (f.ScreenShows("Filename:") && !saw) {
+           saw = true;
+           f.t.con.PushText("deep");
+           f.t.con.PushPcKey(PcKey::kEnter);
+           f.t.con.PushPcKey(PcKey::kEnter);
+         } else if (f.ScreenShows(" 1 Files found")) {
+           f.t.con.PushPcKey(PcKey::kDown);
+           f.t.con.PushPcKey(PcKey::kEnter);
+         }
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().path, "C:\\long\\sub");
+         EXPECT_EQ(f.P().cursor, 1);
+         EXPECT_EQ(f.P().topIndex, 1);
+         EXPECT_EQ(f.P().CursorEntry().fileName, "..");
+       }},
       {"Ctrl+PgUp parent", kCharNone, kScanCtrlPgUp, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
       {"Ctrl+Enter name to the command line", kCharCtrlEnter, kScanEnter, kShiftCtrl,
@@ -333,7 +357,7 @@ TEST(CommandTable, TheBuiltInEditorsSaveIsShownInThePanel) {
 TEST(CommandTable, KeysOfCommandsStillToComeChangeNothing) {
   TableFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  for (uint8_t scan : {kScanF3, ScanAltF(7)}) {
+  for (uint8_t scan : {kScanF3}) {
     f.t.con.PushKey(kCharNone, scan);
     MainLoopTurn(f.t.sh);
   }

@@ -5,6 +5,7 @@
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
+#include "tools/drive_walk.h"
 
 namespace pdk {
 namespace {
@@ -53,54 +54,27 @@ bool Shows(const WalkEntry& e, bool showHidden) {
   return e.directory && (showHidden || !e.hidden);
 }
 
-// Walks the directory `path` (full DOS form, ending without "\\" except at
-// the root) whose listing is `listing`. Each subdirectory is listed before
-// its line is added: its stored hidden bit may leave it out, and one that
-// cannot be listed or entered keeps its line but not its subtree. Only a
-// change of device can reach a virtual file system, so only there is the
-// file system asked for.
-struct TreeScan {
-  System& sys;
-  bool showHidden;
-  const std::function<void(std::string_view)>& shown;
-  std::vector<TreeLine>& lines;
-
-  void Walk(const std::string& path, const WalkListing& listing, int level) {
-    const std::string prefix = path.ends_with('\\') ? path : path + '\\';
-    for (const WalkEntry& e : listing.entries) {
-      if (!Shows(e, showHidden)) continue;
-      const std::string child = prefix + e.name;
-      WalkListing sub;
-      const bool listed = sys.DosWalkList(child, !showHidden, sub) == kNoError;
-      if (listed && sub.hidden && !showHidden) continue;
-      lines.push_back({e.name, level});
-      if (shown) shown(e.name);
-      if (!listed || !sub.searchable) continue;
-      FileSystemId fs;
-      if (sub.device != listing.device &&
-          (sys.QueryFileSystem(child, fs) != kNoError || fs.virtualFs)) {
-        continue;
-      }
-      Walk(child, sub, level + 1);
-    }
-  }
-};
-
 }  // namespace
 
 std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown) {
   std::vector<TreeLine> lines;
-  uint16_t drive = 0;
-  uint32_t map = 0;
-  if (sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return lines;
-  const std::string root = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
-  FileSystemId fs;
+  std::string root;
   WalkListing listing;
-  if (sys.QueryFileSystem(root, fs) == kNoError && !fs.virtualFs &&
-      sys.DosWalkList(root, false, listing) == kNoError && listing.searchable) {
-    TreeScan{sys, showHidden, shown, lines}.Walk(root, listing, 0);
-  }
+  if (!ListDriveRoot(sys, false, root, listing)) return lines;
+  // Each subdirectory is listed before its line is added: its stored hidden
+  // bit may leave it out, and one that cannot be listed or entered keeps its
+  // line but not its subtree.
+  DriveWalkVisitor visitor;
+  visitor.wanted = [&](const WalkEntry& e) { return Shows(e, showHidden); };
+  visitor.reached = [&](const std::string&, const WalkEntry& e, bool listed, const WalkListing& sub,
+                        bool, int level) {
+    if (listed && sub.hidden && !showHidden) return false;
+    lines.push_back({e.name, level});
+    if (shown) shown(e.name);
+    return true;
+  };
+  WalkSubdirectories(sys, root, listing, 0, !showHidden, visitor);
   return lines;
 }
 

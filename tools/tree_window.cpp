@@ -11,6 +11,7 @@
 #include "platform/own_files.h"
 #include "platform/screen_grid.h"
 #include "platform/system.h"
+#include "tools/list_browser.h"
 
 namespace pdk {
 
@@ -32,8 +33,8 @@ constexpr int kScanCol = 8;
 constexpr int kScanWidth = 65;
 // How often the scanning window's name reaches the terminal during a scan.
 constexpr int64_t kScanShowMs = 30;
-// Lines one notch of the wheel scrolls, as in the panels.
-constexpr int kWheelLines = 3;
+// The last column that scrolls with the list: the window's interior.
+constexpr int kScrollRight = 72;
 
 // CP437 branch graphics.
 constexpr char kVertical = '\xB3';
@@ -103,52 +104,29 @@ enum class TreeExit { kChosen, kEscape, kRescan };
 class TreeWindow {
  public:
   TreeWindow(Shell& sh, const std::vector<std::string>& texts, int start)
-      : sh_(sh), texts_(texts), count_(static_cast<int>(texts.size())) {
-    rows_ = std::max(1, sh.st.ScreenRows - 5);
-    index_ = std::clamp(start, 1, std::max(1, count_));
-    row_ = index_ <= rows_ ? index_ : rows_;
-  }
+      : sh_(sh),
+        browser_(sh,
+                 {.firstRow = kFirstListRow,
+                  .rows = sh.st.ScreenRows - 5,
+                  .textCol = kTextCol,
+                  .textWidth = kTextWidth,
+                  .scrollLeft = kTextCol,
+                  .scrollRight = kScrollRight,
+                  .normalAttr = kNormalAttr,
+                  .barAttr = kBarAttr},
+                 texts, start) {}
 
   TreeExit Run(int& chosen) {
     Open();
-    for (;;) {
-      const ModalEvent e = ReadModalEvent(sh_);
-      if (e.IsChar(kCharEsc)) return Close(TreeExit::kEscape);
-      if (e.IsChar(kCharEnter)) {
-        chosen = index_;
+    switch (browser_.Run(chosen, [](const ModalEvent& e) { return e.IsScan(kScanF2); })) {
+      case BrowserExit::kChosen:
         return Close(TreeExit::kChosen);
-      }
-      if (e.IsScan(kScanF2)) return TreeExit::kRescan;  // the window stays for the scan
-      if (e.IsScan(kScanDown)) {
-        LineDown();
-      } else if (e.IsScan(kScanUp)) {
-        LineUp();
-      } else if (e.IsScan(kScanPgDn)) {
-        PageDown();
-      } else if (e.IsScan(kScanPgUp)) {
-        PageUp();
-      } else if (e.IsScan(kScanHome)) {
-        Home();
-      } else if (e.IsScan(kScanEnd)) {
-        End();
-      } else if (e.action == MouseAction::kWheelDown && e.kind == ModalKind::kMouse) {
-        Scroll(kWheelLines);
-      } else if (e.action == MouseAction::kWheelUp && e.kind == ModalKind::kMouse) {
-        Scroll(-kWheelLines);
-      } else if (e.IsLeftClick()) {
-        const int row = e.row - kFirstListRow + 1;
-        const int line = First() + row - 1;
-        if (row < 1 || row > rows_ || e.col < kTextCol || e.col >= kTextCol + kTextWidth ||
-            line > count_) {
-          continue;
-        }
-        if (e.doubleClick && line == index_) {
-          chosen = index_;
-          return Close(TreeExit::kChosen);
-        }
-        Place(line, row);
-      }
+      case BrowserExit::kEscape:
+        return Close(TreeExit::kEscape);
+      case BrowserExit::kOtherKey:
+        break;
     }
+    return TreeExit::kRescan;  // the window stays for the scan
   }
 
   TreeExit Close(TreeExit how) {
@@ -157,129 +135,18 @@ class TreeWindow {
   }
 
  private:
-  int First() const { return index_ - row_ + 1; }
   int Bottom() const { return sh_.st.ScreenRows - 2; }
-  int ScreenRow(int row) const { return kFirstListRow + row - 1; }
 
   void Open() {
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     OpenBox(sh_, kTreeSlot, 2, 7, Bottom(), 73, 0, 7, kFrameDouble, "Tree");
-    DrawPage();
+    browser_.Draw();
     WriteText(sh_.con, Bottom(), kKeyHelpCol, kKeyHelp);
-    Bar(kBarAttr);
     sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
-  void DrawLine(int line, int row) {
-    std::string text = line >= 1 && line <= count_ ? texts_[static_cast<size_t>(line - 1)] : "";
-    text.resize(kTextWidth, ' ');
-    WriteTextAttr(sh_.con, ScreenRow(row), kTextCol, text, kNormalAttr);
-  }
-
-  void DrawPage() {
-    const int first = First();
-    for (int row = 1; row <= rows_; ++row) DrawLine(first + row - 1, row);
-  }
-
-  void Bar(uint8_t attr) { PaintAttr(sh_.con, ScreenRow(row_), kTextCol, kTextWidth, attr); }
-
-  // Moves the bar to `index` on `row`, redrawing the page when its first
-  // line changes.
-  void Place(int index, int row) {
-    const int oldFirst = First();
-    Bar(kNormalAttr);
-    index_ = index;
-    row_ = row;
-    if (First() != oldFirst) DrawPage();
-    Bar(kBarAttr);
-  }
-
-  void LineDown() {
-    if (index_ >= count_) return;
-    Bar(kNormalAttr);
-    ++index_;
-    if (row_ == rows_) {
-      // 0-based: the list rows and the interior's columns.
-      ScrollRectUp(sh_.con, kFirstListRow - 1, kTextCol - 1, ScreenRow(rows_) - 1, 71, 1,
-                   kNormalAttr);
-      DrawLine(index_, row_);
-    } else {
-      ++row_;
-    }
-    Bar(kBarAttr);
-  }
-
-  void LineUp() {
-    if (index_ <= 1) return;
-    Bar(kNormalAttr);
-    --index_;
-    if (row_ == 1) {
-      ScrollRectDown(sh_.con, kFirstListRow - 1, kTextCol - 1, ScreenRow(rows_) - 1, 71, 1,
-                     kNormalAttr);
-      DrawLine(index_, row_);
-    } else {
-      --row_;
-    }
-    Bar(kBarAttr);
-  }
-
-  void PageDown() {
-    if (index_ >= count_) return;
-    const int first = First();
-    if (first + rows_ - 1 >= count_) {
-      Place(count_, count_ - first + 1);
-      return;
-    }
-    int newFirst = first + rows_;
-    if (newFirst + rows_ - 1 > count_) newFirst = count_ - rows_ + 1;
-    Place(newFirst + row_ - 1, row_);
-  }
-
-  void PageUp() {
-    if (index_ <= 1) return;
-    const int first = First();
-    if (first == 1) {
-      Place(1, 1);
-      return;
-    }
-    const int newFirst = std::max(1, first - rows_);
-    Place(newFirst + row_ - 1, row_);
-  }
-
-  // The wheel scrolls the list under the bar, which keeps its row; once
-  // the list cannot scroll further the bar moves on to the end.
-  void Scroll(int lines) {
-    const int first = First();
-    const int lastFirst = std::max(1, count_ - rows_ + 1);
-    const int newFirst = std::clamp(first + lines, 1, lastFirst);
-    if (newFirst != first) {
-      Place(index_ + newFirst - first, row_);
-    } else {
-      const int line = std::clamp(index_ + lines, 1, std::max(1, count_));
-      Place(line, line - first + 1);
-    }
-  }
-
-  void Home() {
-    if (index_ > 1) Place(1, 1);
-  }
-
-  void End() {
-    if (index_ >= count_) return;
-    const int first = First();
-    if (count_ <= first + rows_ - 1) {
-      Place(count_, count_ - first + 1);
-    } else {
-      Place(count_, rows_);
-    }
-  }
-
   Shell& sh_;
-  const std::vector<std::string>& texts_;
-  int count_ = 0;
-  int rows_ = 1;
-  int index_ = 1;
-  int row_ = 1;
+  ListBrowser browser_;
 };
 
 // The line the tree opens on: the last one named as the current

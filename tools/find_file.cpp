@@ -1,0 +1,255 @@
+#include "tools/find_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/directory_scan.h"
+#include "core/modal_input.h"
+#include "core/windows.h"
+#include "fileops/edit_field.h"
+#include "lib/screen_helpers.h"
+#include "platform/cp437.h"
+#include "platform/key_names.h"
+#include "platform/system.h"
+#include "platform/walk_listing.h"
+#include "tools/drive_walk.h"
+#include "tools/list_browser.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kFindSlot = 1;
+constexpr int kLeft = 5;
+constexpr int kRight = 75;
+constexpr int kFirstListRow = 3;
+constexpr int kTextCol = 7;
+constexpr int kTextWidth = 67;
+constexpr int kNameCol = 17;
+constexpr int kNameWidth = 57;
+constexpr int kSearchCol = 20;
+constexpr int kSearchWidth = 54;
+constexpr uint8_t kNormalAttr = 0x70;
+constexpr uint8_t kFieldAttr = 0x30;
+constexpr uint8_t kBarAttr = 0x4F;
+constexpr std::string_view kFileIndent = "        ";
+// How often the directory being searched reaches the terminal.
+constexpr int64_t kSearchShowMs = 30;
+
+// The host bytes of typed text: the files are searched for what the user
+// sees, and host text is UTF-8.
+std::string HostText(std::string_view typed) {
+  std::string out;
+  for (const char c : typed) AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
+  return out;
+}
+
+// The search text's line and the hit count's line of the window.
+class FindWindow {
+ public:
+  explicit FindWindow(Shell& sh) : sh_(sh) {
+    sh.con.MouRemovePtr(sh.st.MouseHandle);
+    OpenBox(sh, kFindSlot, 2, kLeft, sh.st.ScreenRows - 1, kRight, 0, 7, kFrameDouble, "Find File");
+  }
+  ~FindWindow() {
+    CloseBox(sh_, kFindSlot);
+    sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
+  }
+  FindWindow(const FindWindow&) = delete;
+  FindWindow& operator=(const FindWindow&) = delete;
+
+  int StatusRow() const { return sh_.st.ScreenRows - 2; }
+  int ListRows() const { return sh_.st.ScreenRows - 5; }
+
+  // Edits one field of the status row; false for Esc or (with
+  // `needsText`) an empty text.
+  bool Ask(int col, int width, std::string& text, bool needsText) {
+    PlaceCursor(sh_.con, StatusRow(), col);
+    int exitCode = kFieldEnter;
+    bool firstKeyReplaces = false;
+    bool insertMode = false;
+    EditField(sh_, FieldSize::Fixed(width), text, exitCode, firstKeyReplaces, insertMode);
+    return exitCode != kFieldEsc && (!needsText || !text.empty());
+  }
+
+  void ShowSearching(const std::string& directory) {
+    std::string text = directory.size() > static_cast<size_t>(kNameWidth)
+                           ? directory.substr(directory.size() - kNameWidth)
+                           : directory;
+    text.resize(kNameWidth, ' ');
+    WriteTextAttr(sh_.con, StatusRow(), kNameCol, text, kFieldAttr);
+    const int64_t now = sh_.clock.MonotonicMs();
+    if (shownAt_ < 0 || now - shownAt_ >= kSearchShowMs) {
+      sh_.con.Flush();
+      shownAt_ = now;
+    }
+  }
+
+  void ShowAdded(const FindLine& line, size_t number) {
+    if (number > static_cast<size_t>(ListRows())) return;
+    std::string text = line.text.substr(0, kTextWidth);
+    WriteTextAttr(sh_.con, kFirstListRow + static_cast<int>(number) - 1, kTextCol, text,
+                  kNormalAttr);
+  }
+
+ private:
+  Shell& sh_;
+  int64_t shownAt_ = -1;
+};
+
+}  // namespace
+
+std::string FindPattern(std::string_view typed) {
+  std::string pattern = AsciiUpper(typed);
+  if (pattern.find('.') == std::string::npos) pattern += ".*";
+  return pattern;
+}
+
+FindMatcher::FindMatcher(std::string pattern)
+    : pattern_(std::move(pattern)), questions_(pattern_.find('?') != std::string::npos) {
+  if (!questions_) ParseGroupPattern(pattern_, parsed_);
+}
+
+bool FindMatcher::Matches(std::string_view name) const {
+  if (!questions_) return MatchesGroup(parsed_, name);
+  std::string pattern = pattern_;
+  const std::string upper = AsciiUpper(name);
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '?') pattern[i] = i < upper.size() ? upper[i] : ' ';
+  }
+  GroupPattern parsed;
+  return ParseGroupPattern(pattern, parsed) && MatchesGroup(parsed, name);
+}
+
+ContentSearch::ContentSearch(std::string_view text) : text_(text) {
+  if (!text_.empty()) buffer_.resize(text_.size() - 1 + kFindBlockBytes);
+}
+
+bool ContentSearch::FileContains(System& sys, std::string_view name) {
+  if (text_.empty()) return true;
+  HFile file = 0;
+  uint16_t action = 0;
+  if (sys.DosOpen(name, file, action, 0, kFileNormal, kFileOpen,
+                  kOpenAccessReadOnly | kOpenShareDenyNone) != kNoError) {
+    return false;
+  }
+  // The block is read behind the end of the one before it, kept so that a
+  // text across the two is whole in the buffer.
+  const size_t keep = text_.size() - 1;
+  size_t carried = 0;
+  bool found = false;
+  for (;;) {
+    size_t got = 0;
+    if (sys.DosRead(file, buffer_.data() + carried, kFindBlockBytes, got) != kNoError) break;
+    const size_t filled = carried + got;
+    if (memmem(buffer_.data(), filled, text_.data(), text_.size()) != nullptr) {
+      found = true;
+      break;
+    }
+    if (got < kFindBlockBytes) break;
+    carried = std::min(keep, filled);
+    std::memmove(buffer_.data(), buffer_.data() + filled - carried, carried);
+  }
+  sys.DosClose(file);
+  return found;
+}
+
+bool FileContains(System& sys, std::string_view name, std::string_view text) {
+  return ContentSearch(text).FileContains(sys, name);
+}
+
+FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view text,
+                       const FindProgress& progress) {
+  FindResult result;
+  ContentSearch content(text);
+  std::string root;
+  WalkListing listing;
+  if (!ListDriveRoot(sys, false, root, listing)) return result;
+  auto add = [&](FindLine line) {
+    result.lines.push_back(std::move(line));
+    if (progress.added) progress.added(result.lines.back(), result.lines.size());
+  };
+  auto searchFiles = [&](const std::string& path, const WalkListing& files) {
+    if (progress.searching) progress.searching(path);
+    const std::string prefix = path.ends_with('\\') ? path : path + '\\';
+    bool first = true;
+    for (const WalkEntry& e : files.entries) {
+      if (e.directory || !matcher.Matches(e.name)) continue;
+      // A link's target may lie anywhere, and only regular files are read.
+      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) continue;
+      ++result.hits;
+      if (first) add({path, true});
+      first = false;
+      add({std::string(kFileIndent) + e.name, false});
+    }
+  };
+  searchFiles(root, listing);
+  DriveWalkVisitor visitor;
+  visitor.reached = [&](const std::string& path, const WalkEntry&, bool, const WalkListing& sub,
+                        bool enterable, int) {
+    // A directory that cannot be entered is left out, never searched from
+    // somewhere else.
+    if (enterable) searchFiles(path, sub);
+    return enterable;
+  };
+  visitor.stop = progress.stop;
+  result.stopped = WalkSubdirectories(sys, root, listing, 0, false, visitor);
+  return result;
+}
+
+int FindFile(Shell& sh) {
+  FindWindow window(sh);
+  const int status = window.StatusRow();
+  WriteText(sh.con, status, kTextCol, "Filename:");
+  PaintAttr(sh.con, status, kNameCol, kNameWidth, kFieldAttr);
+  std::string typed;
+  if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
+  const FindMatcher matcher(FindPattern(typed));
+
+  WriteTextAttr(sh.con, status, kTextCol, "search text: ", kNormalAttr);
+  WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
+  std::string searched;
+  if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return 0;
+
+  WriteText(sh.con, status, kTextCol, "scanning: ");
+  FindProgress progress;
+  progress.searching = [&](const std::string& dir) { window.ShowSearching(dir); };
+  progress.added = [&](const FindLine& line, size_t number) { window.ShowAdded(line, number); };
+  progress.stop = [&] { return PollModalEvent(sh).IsChar(kCharEsc); };
+  const FindResult found = SearchDrive(sh.sys, matcher, HostText(searched), progress);
+
+  WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kFieldAttr);
+  WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");
+  if (found.lines.empty()) return 0;
+
+  std::vector<std::string> texts;
+  texts.reserve(found.lines.size());
+  for (const FindLine& line : found.lines) texts.push_back(line.text);
+  ListBrowser browser(sh,
+                      {.firstRow = kFirstListRow,
+                       .rows = window.ListRows(),
+                       .textCol = kTextCol,
+                       .textWidth = kTextWidth,
+                       .scrollLeft = kTextCol,
+                       .scrollRight = kTextCol + kTextWidth - 1,
+                       .normalAttr = kNormalAttr,
+                       .barAttr = kBarAttr},
+                      texts, 1);
+  browser.Draw();
+  int chosen = 0;
+  if (browser.Run(chosen) != BrowserExit::kChosen) return 0;
+  auto line = static_cast<size_t>(chosen - 1);
+  while (line > 0 && !found.lines[line].directory) --line;
+  // The line keeps the directory's whole path, however much of it shows.
+  const std::string& directory = found.lines[line].text;
+  const int rc = sh.sys.DosChDir(directory);
+  if (rc != kNoError) {
+    ShowMessage(sh, "Can't enter " + directory + ": " + DirectoryErrorText(rc));
+    return 0;
+  }
+  return kFindPicked;
+}
+
+}  // namespace pdk
