@@ -54,7 +54,8 @@ TEST(HistoryList, OneEntryIsAWindowOfThreeRowsOnTheMiddleRow) {
     EXPECT_EQ(c.Attr(12, 57), kBar);
     EXPECT_EQ(c.Attr(12, 58), kNormal);
     c.PushPcKey(PcKey::kEsc);
-  }), 0);
+  }),
+            0);
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
   EXPECT_EQ(f.t.st.TextAttr, MakeAttr(f.t.st.STROFG, f.t.st.STROBG));
 }
@@ -110,7 +111,8 @@ TEST(HistoryList, KeysAndClicks) {
       EXPECT_EQ(con.Text(11, 23, 3), "one");
       EXPECT_EQ(con.Text(13, 23, 5), "three");
       c.input(con);
-    }), c.want);
+    }),
+              c.want);
   }
 }
 

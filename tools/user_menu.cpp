@@ -26,8 +26,8 @@ constexpr uint8_t kNormalAttr = 0x70;
 // code, any other key as its character.
 std::string HotKeyOf(const KbdKeyInfo& key) {
   const uint8_t scan = key.chScan;
-  const bool functionKey = (scan >= kScanF1 && scan <= kScanF10) || scan == kScanF11 ||
-                           scan == kScanF12;
+  const bool functionKey =
+      (scan >= kScanF1 && scan <= kScanF10) || scan == kScanF11 || scan == kScanF12;
   if (functionKey) return std::string(1, '\0') + static_cast<char>(scan);
   if (IsExtendedChar(key.chChar)) return {};
   return std::string(1, static_cast<char>(key.chChar));

@@ -51,13 +51,14 @@ struct MenuFixture {
 TEST(UserMenu, FifteenEntriesSpanRowsFourToTwentyAndClosingRestoresTheScreen) {
   MenuFixture f;
   for (int i = 0; i < 15; ++i) {
-    f.t.st.MenuEntries.push_back(
-        Entry(std::string(1, static_cast<char>('A' + i)) + "   a label longer than the window", ""));
+    f.t.st.MenuEntries.push_back(Entry(
+        std::string(1, static_cast<char>('A' + i)) + "   a label longer than the window", ""));
   }
   const std::string before = f.t.con.DumpWithAttributes();
   EXPECT_EQ(f.Run([](HeadlessConsole& c) {
-    EXPECT_EQ(c.Text(4, 25, 31), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD User Menu \xCD\xCD\xCD"
-                                 "\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(c.Text(4, 25, 31),
+              "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD User Menu \xCD\xCD\xCD"
+              "\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
     EXPECT_EQ(c.Text(20, 25, 1), "\xC8");
     EXPECT_EQ(c.Text(20, 55, 1), "\xBC");
     EXPECT_EQ(c.Text(5, 26, 30), "  A   a label longer than t  \xBA");  // cut at 25
@@ -68,7 +69,8 @@ TEST(UserMenu, FifteenEntriesSpanRowsFourToTwentyAndClosingRestoresTheScreen) {
     EXPECT_EQ(c.Attr(5, 53), kNormal);
     EXPECT_EQ(c.Attr(6, 28), kNormal);
     c.PushPcKey(PcKey::kEsc);
-  }), 0);
+  }),
+            0);
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
 }
 
@@ -93,8 +95,8 @@ TEST(UserMenu, KeysAndClicksChooseByTheirRules) {
          c.PushPcKey(PcKey::kEnter);
        },
        1},
-      {"a capital hot key; the first of two equal ones", [](HeadlessConsole& c) { c.PushText("B"); },
-       2},
+      {"a capital hot key; the first of two equal ones",
+       [](HeadlessConsole& c) { c.PushText("B"); }, 2},
       {"a lowercase letter is no capital hot key",
        [](HeadlessConsole& c) {
          c.PushText("b");
@@ -122,7 +124,8 @@ TEST(UserMenu, KeysAndClicksChooseByTheirRules) {
     EXPECT_EQ(f.Run([&](HeadlessConsole& con) {
       EXPECT_EQ(con.Text(10, 28, 5), "A   f");
       c.input(con);
-    }), c.want);
+    }),
+              c.want);
   }
 }
 
@@ -132,8 +135,8 @@ TEST(UserMenu, DriveAndCdLinesMoveThePanelForTheLinesAfterThem) {
                  .colours = true,
                  .panels = TestPanels::kOnC});
   f.t.st.MenuEntries = {Entry("D   dir of B:\\DATA", "D",
-                              {"b:", "CD \\DATA", "pwd > where", "cd;touch ran", "CDROM",
-                               "", "cd ..", "cD\\other", "touch there"})};
+                              {"b:", "CD \\DATA", "pwd > where", "cd;touch ran", "CDROM", "",
+                               "cd ..", "cD\\other", "touch there"})};
   EXPECT_EQ(f.Run([](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnter); }), 1);
   EXPECT_EQ(f.t.box.ReadFile("b/DATA/where"), f.t.box.Path("b/DATA") + "\n");
   // A line that begins with "CD" and is no directory change is not run.
@@ -148,9 +151,9 @@ TEST(UserMenu, SkippedCdLines) {
     const char* line;
     bool skipped;
   } const cases[] = {
-      {"CDROM", true},   {"cdplayer x", true}, {"cd;ls", true},   {"CD", false},
-      {"cd x", false},   {"CD\\X", false},     {"cd/x", false},   {"CD..", false},
-      {"cd.x", true},    {"ls", false},        {"echo CDROM", false},
+      {"CDROM", true}, {"cdplayer x", true}, {"cd;ls", true},       {"CD", false},
+      {"cd x", false}, {"CD\\X", false},     {"cd/x", false},       {"CD..", false},
+      {"cd.x", true},  {"ls", false},        {"echo CDROM", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -171,11 +174,19 @@ TEST(UserMenu, HostileLines) {
   };
   const Case cases[] = {
       {"a CD to a directory that does not exist ends the entry",
-       {"CD \\no such dir", "touch wrong"}, "Can't change to \\no such dir", "", "wrong"},
+       {"CD \\no such dir", "touch wrong"},
+       "Can't change to \\no such dir",
+       "",
+       "wrong"},
       {"a drive that is not mapped ends the entry",
-       {"Q:", "touch wrong"}, "Drive not ready", "", "wrong"},
+       {"Q:", "touch wrong"},
+       "Drive not ready",
+       "",
+       "wrong"},
       {"a CD into a name with quotes",
-       {"CD 'it'\\''s \"here\"'", "touch \"a 'b' \\\"c\\\"\""}, "", "it's \"here\"/a 'b' \"c\"",
+       {"CD 'it'\\''s \"here\"'", "touch \"a 'b' \\\"c\\\"\""},
+       "",
+       "it's \"here\"/a 'b' \"c\"",
        "a 'b' \"c\""},
   };
   for (const Case& c : cases) {
@@ -197,7 +208,9 @@ TEST(UserMenu, HostileLines) {
     });
     UserMenuKey(f.t.sh);
     EXPECT_EQ(sawMessage, *c.message != '\0');
-    if (*c.made != '\0') EXPECT_TRUE(f.t.box.Exists(std::string("c/long/") + c.made));
+    if (*c.made != '\0') {
+      EXPECT_TRUE(f.t.box.Exists(std::string("c/long/") + c.made));
+    }
     if (*c.notMade != '\0') {
       EXPECT_FALSE(f.t.box.Exists(std::string("c/long/") + c.notMade));
       EXPECT_FALSE(f.t.box.Exists(std::string("c/") + c.notMade));
