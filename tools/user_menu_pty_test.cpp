@@ -30,9 +30,13 @@ TEST(UserMenuPty, F2AndAHotKeyRunTheEntrysLinesInItsDirectory) {
   ASSERT_TRUE(r.pty.WaitForText(" User Menu ", kPtyTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_TRUE(r.pty.Screen().Contains("M   Make a file in \"sub\"")) << r.pty.Screen().Dump();
   r.pty.Write("M");
+  // The CD line shows the new prompt before the next line runs: the file's
+  // contents tell that the entry is done.
+  const std::string want = std::filesystem::canonical(r.Work() + "/sub").string() + "\n";
+  const std::string made = r.Work() + "/sub/made";
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return std::filesystem::exists(made) && ReadHostFile(made) == want; }, kPtyTimeoutMs));
   ASSERT_TRUE(r.Prompt("C:\\work\\sub"));
-  EXPECT_EQ(ReadHostFile(r.Work() + "/sub/made"),
-            std::filesystem::canonical(r.Work() + "/sub").string() + "\n");
   // The panel was read again: the new file is listed, the menu is gone.
   EXPECT_TRUE(r.pty.WaitForText("made", kPtyTimeoutMs)) << r.pty.Screen().Dump();
   EXPECT_FALSE(r.pty.Screen().Contains(" User Menu ")) << r.pty.Screen().Dump();
