@@ -90,15 +90,17 @@ std::string PathCommand(Shell& sh, std::string_view name) {
 
 // Changes to `to`, a DOS path that may name a drive, making that drive
 // current first (the panel follows it there); a change that fails leaves
-// the panel's own drive current.
-void ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
+// the panel's own drive current. Returns ChangeDirectory's result.
+int ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
   const int home = sh.st.Active().drive;
   if (to.size() >= 2 && to[1] == ':') {
     sh.sys.DosSelectDisk(static_cast<uint16_t>(DriveNumber(to[0])));
   }
-  if (ChangeDirectory(sh, to) != kNoError && home >= 1 && home <= 26) {
+  const int rc = ChangeDirectory(sh, to);
+  if (rc != kNoError && home >= 1 && home <= 26) {
     sh.sys.DosSelectDisk(static_cast<uint16_t>(home));
   }
+  return rc;
 }
 
 // Why the shell's expansion of a "cd" argument names no one directory.
@@ -108,16 +110,16 @@ std::string ExpansionFailure(int rc, size_t words) {
   return words == 0 ? "it expands to nothing" : "it expands to more than one name";
 }
 
-// "cd" from the command line.
-void CdAction(Shell& sh, const CommandRequest& req) {
+// "cd" from the command line; 0, or non-zero when the change was refused
+// (and said so).
+int CdAction(Shell& sh, const CommandRequest& req) {
   PanelState& panel = sh.st.Active();
   if (req.previous) {
     if (panel.previousPath.empty()) {
       ShowMessage(sh, "No previous directory");
-    } else {
-      ChangeDriveAndDirectory(sh, panel.previousPath);
+      return kNothingDone;
     }
-    return;
+    return ChangeDriveAndDirectory(sh, panel.previousPath);
   }
   if (req.expand) {
     std::vector<std::string> paths;
@@ -126,20 +128,15 @@ void CdAction(Shell& sh, const CommandRequest& req) {
     std::erase(paths, std::string());
     if (rc != kNoError || paths.size() != 1) {
       ShowMessage(sh, "Can't change to " + req.target + ": " + ExpansionFailure(rc, paths.size()));
-      return;
+      return kNothingDone;
     }
-    ChangeDriveAndDirectory(sh, paths[0]);
-    return;
+    return ChangeDriveAndDirectory(sh, paths[0]);
   }
   // An empty target (a home on no drive) re-reads where the panel is.
   const std::string to = CdTargetPath(sh, req.target, req.fromHome);
-  if (req.fromHome) {
-    // The home shows no drive letter, so going there means going to its
-    // drive as well.
-    ChangeDriveAndDirectory(sh, to);
-  } else {
-    ChangeDirectory(sh, to);
-  }
+  // The home shows no drive letter, so going there means going to its
+  // drive as well.
+  return req.fromHome ? ChangeDriveAndDirectory(sh, to) : ChangeDirectory(sh, to);
 }
 
 }  // namespace
@@ -268,6 +265,31 @@ void ResumeCommand(Shell& sh) {
   });
 }
 
+int ExecuteCommandText(Shell& sh, std::string_view line) {
+  PanelState& panel = sh.st.Active();
+  const CommandRequest req = ParseCommandLine(line);
+  switch (req.kind) {
+    case CommandRequest::Kind::kChangeDirectory:
+      ClearCommandLine(sh);
+      return CdAction(sh, req);
+    case CommandRequest::Kind::kChangeDrive: {
+      ClearCommandLine(sh);
+      SwitchDrive(sh, req.drive, panel.drive);
+      // A drive that is not ready leaves the panel where it was.
+      return panel.drive == req.drive ? kNoError : kNothingDone;
+    }
+    case CommandRequest::Kind::kRun:
+      // "fg" brings back the command that Ctrl+Z stopped, as in a shell.
+      if (line == "fg") {
+        ResumeCommand(sh);
+      } else {
+        RunCommand(sh, line, false);
+      }
+      break;
+  }
+  return kNoError;
+}
+
 void EnterAction(Shell& sh) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
@@ -276,25 +298,7 @@ void EnterAction(Shell& sh) {
     if (panel.mode == PanelMode::kArchive) return;
     st.HistoryCursor = 0;
     AddToHistory(st, line);
-    const CommandRequest req = ParseCommandLine(line);
-    switch (req.kind) {
-      case CommandRequest::Kind::kChangeDirectory:
-        ClearCommandLine(sh);
-        CdAction(sh, req);
-        break;
-      case CommandRequest::Kind::kChangeDrive:
-        ClearCommandLine(sh);
-        SwitchDrive(sh, req.drive, panel.drive);
-        break;
-      case CommandRequest::Kind::kRun:
-        // "fg" brings back the command that Ctrl+Z stopped, as in a shell.
-        if (line == "fg") {
-          ResumeCommand(sh);
-        } else {
-          RunCommand(sh, line, false);
-        }
-        break;
-    }
+    ExecuteCommandText(sh, line);
     st.FromHistory = false;
     ClearCommandLine(sh);
     return;

@@ -18,6 +18,13 @@ namespace pdk {
 // a program or a program-extension file). Empties the command line.
 void EnterAction(Shell& sh);
 
+// Executes `line` (program text, not empty) as Enter executes the command
+// line, without the history: a "CD" line changes the active panel's
+// directory, a drive line its drive, "fg" continues the stopped command and
+// anything else runs through RunCommand. Returns 0, or non-zero when a
+// directory or drive change was refused (the user has been told).
+int ExecuteCommandText(Shell& sh, std::string_view line);
+
 // Changes the active panel's directory to `target` (a path, "..", or empty
 // for a re-read), re-reads and redraws the panel; going up puts the cursor
 // on the directory that was left, and the directory left becomes the

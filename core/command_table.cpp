@@ -21,6 +21,8 @@
 #include "platform/system.h"
 #include "tools/descriptions.h"
 #include "tools/find_file.h"
+#include "tools/history_list.h"
+#include "tools/user_menu.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
 #include "tools/tree_window.h"
@@ -283,7 +285,10 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+F5 root", .scans = {ScanAltF(5)}, .action = RootAction},
     {.name = "Ctrl+\\ root", .scans = {kScanBackslash}, .needsCtrl = true, .action = RootAction},
     {.name = "Alt+F7 find", .scans = {ScanAltF(7)}, .action = FindAction},
-    {.name = "Alt+F8 history list", .scans = {ScanAltF(8)}},
+    {.name = "Alt+F8 history list",
+     .scans = {ScanAltF(8)},
+     .condition = HistoryListKeyApplies,
+     .action = HistoryListKey},
     {.name = "Alt+F9 cell width", .scans = {ScanAltF(9)}, .action = CellWidthAction},
     {.name = "Alt+F10 tree", .scans = {ScanAltF(10)}, .action = TreeAction},
     {.name = "Ctrl+PgUp parent",
@@ -337,7 +342,11 @@ constexpr CommandRow kCommandTable[] = {
      .condition = OtherIsNotInfo,
      .action = SwitchPanels},
     {.name = "F1 help", .scans = {kScanF1}},
-    {.name = "F2 user menu", .scans = {kScanF2}, .listOnly = true},
+    {.name = "F2 user menu",
+     .scans = {kScanF2},
+     .listOnly = true,
+     .condition = UserMenuKeyApplies,
+     .action = UserMenuKey},
     {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
     {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},

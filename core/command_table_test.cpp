@@ -130,6 +130,23 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
       {"Ctrl+\\ root", kCharCtrlBackslash, kScanBackslash, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},
+      // The entry runs at once and is not added to the history again.
+      {"Alt+F8 history list", kCharNone, ScanAltF(8), 0,
+       [](TableFixture& f) {
+         f.t.st.History[0] = "touch again";
+         f.t.st.HistoryCount = 1;
+       },
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("\xCD History \xCD")) return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kEnter);
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_TRUE(f.t.box.Exists("c/long/again"));
+         EXPECT_EQ(f.t.st.HistoryCount, 1);
+         EXPECT_FALSE(f.t.st.FromHistory);
+       }},
       // A terminal draws its own glyphs: the cell width is asked for and the
       // screen stays as it is.
       {"Alt+F9 cell width", kCharNone, ScanAltF(9), 0, nullptr, nullptr,
@@ -224,6 +241,21 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        windowShowing("Configuration"), sawIt},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
+      // The panel is read again: the new file shows.
+      {"F2 user menu", kCharNone, kScanF2, 0,
+       [](TableFixture& f) {
+         f.t.st.MenuEntries = {{.label = "T   Touch", .hotKey = "T", .commands = {"touch menu"}}};
+       },
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("\xCD User Menu \xCD")) return;
+         saw = true;
+         f.t.con.PushText("T");
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         const auto names = f.t.FileNames();
+         EXPECT_NE(std::find(names.begin(), names.end(), "menu"), names.end());
+       }},
       {"F5 copy", kCharNone, kScanF5, 0, onEntry("f03.txt"),
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Copy 'f03.txt' to:")) return;

@@ -105,8 +105,11 @@ jpg : xdg-open
 [MENU]
 ; F2 opens this menu. An entry line is a key (a capital letter, or F1 to
 ; F12), a colon and the label; the indented lines after it are its commands,
-; run one after the other in the panel's directory. Comments in this section
-; must start in the first column.
+; run one after the other in the panel's directory and as written. A "CD"
+; line ("CD dir", "CD..", "cd ~") and a drive line ("D:") move the panel for
+; the lines after it, and one that fails ends the entry there; other lines
+; beginning with "CD" are skipped. Comments in this section must start in
+; the first column.
 D:  Disk usage of this directory
     du -sh .
 F:  Free space on all file systems

@@ -1,0 +1,80 @@
+#include "tools/history_list.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "core/bar_chooser.h"
+#include "core/command_line.h"
+#include "core/command_run.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "platform/key_names.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kSlot = 1;
+constexpr int kLeft = 20;
+constexpr int kRight = 60;
+constexpr int kTextCol = 23;
+constexpr int kTextWidth = 35;
+constexpr uint8_t kNormalAttr = 0x70;
+
+}  // namespace
+
+int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
+  count = std::min(count, static_cast<int>(texts.size()));
+  if (count <= 0) return 0;
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  const int top = st.ScreenRows / 2 - count / 2 - 1;
+  con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh, kSlot, top, kLeft, top + count + 1, kRight, 0, 7, kFrameDouble, "History");
+  for (int i = 1; i <= count; ++i) {
+    const std::string& text = texts[static_cast<size_t>(i - 1)];
+    WriteText(con, top + i, kTextCol, std::string_view(text).substr(0, kTextWidth));
+  }
+  con.MouDrawPtr(st.MouseHandle);
+  BarList list{.count = count,
+               .top = top + 1,
+               .left = kTextCol,
+               .width = kTextWidth,
+               .normalAttr = kNormalAttr,
+               .highlightAttr = st.HighlightAttr};
+  list.onEvent = [](const ModalEvent& e, int current) -> std::optional<int> {
+    if (e.IsChar(kCharCtrlEnter) && current > 0) return kHistoryEdit + current;
+    return std::nullopt;
+  };
+  const int chosen = ChooseFromList(sh, list, 1);
+  con.MouRemovePtr(st.MouseHandle);
+  CloseBox(sh, kSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  con.MouDrawPtr(st.MouseHandle);
+  return chosen;
+}
+
+bool HistoryListKeyApplies(Shell& sh) {
+  return sh.st.HistoryCount > 0;
+}
+
+void HistoryListKey(Shell& sh) {
+  AppState& st = sh.st;
+  const int result = HistoryList(sh, st.HistoryCount, st.History);
+  const bool edit = result > kHistoryEdit;
+  const int entry = edit ? result - kHistoryEdit : result;
+  if (entry < 1 || entry > st.HistoryCount) return;
+  st.CommandLine = st.History[static_cast<size_t>(entry - 1)];
+  if (edit) {
+    st.CommandPos = static_cast<int>(st.CommandLine.size()) + 1;
+    RedrawCommandLine(sh);
+    return;
+  }
+  st.FromHistory = true;
+  EnterAction(sh);
+  // An archive panel leaves the line alone; the next typed line counts.
+  st.FromHistory = false;
+}
+
+}  // namespace pdk

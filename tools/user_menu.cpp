@@ -1,0 +1,118 @@
+#include "tools/user_menu.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/bar_chooser.h"
+#include "core/command_run.h"
+#include "core/panel_render.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "platform/key_names.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kSlot = 1;
+constexpr int kLeft = 25;
+constexpr int kRight = 55;
+constexpr int kLabelCol = 28;
+constexpr int kLabelWidth = 25;
+constexpr uint8_t kNormalAttr = 0x70;
+
+// The hot key a key record stands for: a function key as NUL and its scan
+// code, any other key as its character.
+std::string HotKeyOf(const KbdKeyInfo& key) {
+  const uint8_t scan = key.chScan;
+  const bool functionKey =
+      (scan >= kScanF1 && scan <= kScanF10) || scan == kScanF11 || scan == kScanF12;
+  if (functionKey) return std::string(1, '\0') + static_cast<char>(scan);
+  if (IsExtendedChar(key.chChar)) return {};
+  return std::string(1, static_cast<char>(key.chChar));
+}
+
+// The first entry, in table order, whose hot key the key is; 0 for none.
+int EntryForKey(const AppState& st, int count, const KbdKeyInfo& key) {
+  const std::string hot = HotKeyOf(key);
+  if (hot.empty()) return 0;
+  for (int i = 0; i < count; ++i) {
+    if (st.MenuEntries[static_cast<size_t>(i)].hotKey == hot) return i + 1;
+  }
+  return 0;
+}
+
+int Choose(Shell& sh, int count) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  const int top = st.ScreenRows / 2 - count / 2 - 1;
+  con.MouRemovePtr(st.MouseHandle);
+  OpenBox(sh, kSlot, top, kLeft, top + count + 1, kRight, 0, 7, kFrameDouble, "User Menu");
+  for (int i = 1; i <= count; ++i) {
+    const std::string& label = st.MenuEntries[static_cast<size_t>(i - 1)].label;
+    WriteText(con, top + i, kLabelCol, std::string_view(label).substr(0, kLabelWidth));
+  }
+  con.MouDrawPtr(st.MouseHandle);
+  BarList list{.count = count,
+               .top = top + 1,
+               .left = kLabelCol,
+               .width = kLabelWidth,
+               .normalAttr = kNormalAttr,
+               .highlightAttr = st.HighlightAttr,
+               .outsideClickCancels = true};
+  // Function keys are extended keys, which the chooser keeps for moving.
+  list.onEvent = [&](const ModalEvent& e, int) -> std::optional<int> {
+    if (!e.IsKey() || e.pasted) return std::nullopt;
+    const int item = EntryForKey(st, count, e.key);
+    if (item > 0) return item;
+    return std::nullopt;
+  };
+  const int chosen = ChooseFromList(sh, list, 1);
+  con.MouRemovePtr(st.MouseHandle);
+  CloseBox(sh, kSlot);
+  con.MouDrawPtr(st.MouseHandle);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  return chosen;
+}
+
+// Runs the lines of `entry` in order until one changes directory or drive
+// and is refused.
+void RunEntry(Shell& sh, const MenuEntry& entry) {
+  for (const std::string& line : entry.commands) {
+    if (line.empty() || IsSkippedCdLine(line)) continue;
+    if (ExecuteCommandText(sh, line) != kNoError) return;
+  }
+}
+
+}  // namespace
+
+bool IsSkippedCdLine(std::string_view line) {
+  if (line.size() <= 2) return false;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (upper(line[0]) != 'C' || upper(line[1]) != 'D') return false;
+  const char third = line[2];
+  return third != ' ' && third != '\\' && third != '/' && line.substr(2, 2) != "..";
+}
+
+int UserMenu(Shell& sh) {
+  const int count = std::min(static_cast<int>(sh.st.MenuEntries.size()), kMaxMenuEntries);
+  if (count == 0) return 0;
+  const int chosen = Choose(sh, count);
+  if (chosen == kChooserCancel) return 0;
+  // The window is gone before the lines run: a directory change redraws
+  // the panel beneath it.
+  RunEntry(sh, sh.st.MenuEntries[static_cast<size_t>(chosen - 1)]);
+  return chosen;
+}
+
+bool UserMenuKeyApplies(Shell& sh) {
+  return !sh.st.MenuEntries.empty();
+}
+
+void UserMenuKey(Shell& sh) {
+  if (UserMenu(sh) > 0) ReReadActivePanel(sh);
+  sh.con.MouFlushQue(sh.st.MouseHandle);
+}
+
+}  // namespace pdk
