@@ -20,6 +20,7 @@
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
+#include "tools/help_viewer.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
 #include "tools/tree_window.h"
@@ -324,7 +325,7 @@ constexpr CommandRow kCommandTable[] = {
      .character = kCharTab,
      .condition = OtherIsNotInfo,
      .action = SwitchPanels},
-    {.name = "F1 help", .scans = {kScanF1}},
+    {.name = "F1 help", .scans = {kScanF1}, .action = HelpKey},
     {.name = "F2 user menu", .scans = {kScanF2}, .listOnly = true},
     {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
     {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
