@@ -200,6 +200,17 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        windowShowing("Configuration"), sawIt},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
+      {"F1 help", kCharNone, kScanF1, 0,
+       [](TableFixture& f) {
+         f.t.st.ProgramPath = f.t.sys.ProgramPath();
+         f.t.box.WriteFile("c/.pandek/PANDEK.HLP", "[Main]\nF1  the help page\n");
+       },
+       [](TableFixture& f, bool& saw) {
+         if (saw || f.t.con.Text(2, 7, 17) != "F1  the help page") return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kEsc);
+       },
+       sawIt},
       {"F5 copy", kCharNone, kScanF5, 0, onEntry("f03.txt"),
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Copy 'f03.txt' to:")) return;
