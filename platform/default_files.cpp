@@ -120,10 +120,7 @@ T:  Pack this directory into ../dir.tar.gz
 }
 
 std::string DefaultHelpText() {
-  return R"(The help page of Paneldeck: F1 shows the lines below the header [Main],
-22 lines of 68 characters at most. Lines above the first header, like
-these, never show; the key names of the page stand in fixed columns.
-[Main]
+  return R"([Main]
 F1  This help page                 Alt+F1  Drive of the left panel
 F2  User menu                      Alt+F2  Drive of the right panel
 F3  View the file                  Alt+F3  External viewer
