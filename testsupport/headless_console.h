@@ -54,7 +54,7 @@ class HeadlessConsole final : public Console {
   // For the idle hook: how long the routine polling now would wait for
   // input (0 for a look without waiting).
   int pollWaitMs = 0;
-  int presents = 0;      // how often the device was brought up to date
+  int presents = 0;  // how often the device was brought up to date
   // With recordPresents, the screen (DumpWithAttributes) at every present.
   bool recordPresents = false;
   std::vector<std::string> presented;

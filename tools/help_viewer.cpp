@@ -73,7 +73,8 @@ void WriteTopic(Console& con, std::string_view text, std::string_view topic) {
 }  // namespace
 
 std::string HelpFileName(std::string_view programPath) {
-  std::string name(programPath.substr(0, programPath.size() - std::min<size_t>(3, programPath.size())));
+  std::string name(
+      programPath.substr(0, programPath.size() - std::min<size_t>(3, programPath.size())));
   return name + "HLP";
 }
 

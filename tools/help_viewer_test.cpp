@@ -87,8 +87,14 @@ TEST(HelpViewer, TextBeyondThePageIsCutAtItsEdge) {
 // A UTF-8 file is shown in the screen's code page.
 TEST(HelpViewer, Utf8FileIsShownInCodePage437) {
   HelpFixture f;
-  f.t.box.WriteFile("c/home/PANDEK.HLP", "[Main]\nF3  Gr\xC3\xBC\xC3\x9F" "e\n");
-  f.Show("Main", [](HeadlessConsole& c) { EXPECT_EQ(c.Text(2, 7, 10), "F3  Gr\x81\xE1" "e "); });
+  f.t.box.WriteFile("c/home/PANDEK.HLP",
+                    "[Main]\nF3  Gr\xC3\xBC\xC3\x9F"
+                    "e\n");
+  f.Show("Main", [](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(2, 7, 10),
+              "F3  Gr\x81\xE1"
+              "e ");
+  });
 }
 
 TEST(HelpViewer, WithoutTheFileThePageSaysSo) {
@@ -122,8 +128,8 @@ TEST(HelpViewer, ShippedFileFitsThePage) {
   f.Show("Main", [](HeadlessConsole& c) {
     const struct {
       int firstRow, lastRow, firstCol, lastCol;
-    } keyColumns[] = {{2, 11, 7, 9}, {2, 10, 42, 48}, {12, 18, 7, 12}, {19, 23, 7, 16},
-                      {12, 17, 43, 49}};
+    } keyColumns[] = {
+        {2, 11, 7, 9}, {2, 10, 42, 48}, {12, 18, 7, 12}, {19, 23, 7, 16}, {12, 17, 43, 49}};
     for (const auto& k : keyColumns) {
       for (int row = k.firstRow; row <= k.lastRow; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row << " column " << k.firstCol);

@@ -33,8 +33,8 @@ std::vector<double> StarScript() {
   std::vector<double> values;
   for (int n = 0; n < kSaverStars; ++n) {
     const Star s = StarOf(n);
-    values.insert(values.end(), {Part(s.colour - 1, 15), Part(s.row - 1, 25),
-                                 Part(s.col - 1, 80), Part(s.glyph, 3)});
+    values.insert(values.end(), {Part(s.colour - 1, 15), Part(s.row - 1, 25), Part(s.col - 1, 80),
+                                 Part(s.glyph, 3)});
   }
   return values;
 }
@@ -60,8 +60,8 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   while (start < a.size() && start < b.size()) {
     const size_t end = a.find('\n', start);
     if (a.compare(start, end - start + 1, b, start, end - start + 1) != 0) {
-      return "now:  " + a.substr(start, end - start) + "\nwas:  " +
-             b.substr(start, b.find('\n', start) - start);
+      return "now:  " + a.substr(start, end - start) +
+             "\nwas:  " + b.substr(start, b.find('\n', start) - start);
     }
     start = end + 1;
   }
@@ -297,7 +297,8 @@ TEST(ScreenSaver, WaitsWhileThePointerRestsThereOrAModifierIsHeld) {
     std::function<void(HeadlessConsole&)> hold;
     std::function<void(HeadlessConsole&)> release;
   } cases[] = {
-      {"pointer in the bottom row", [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 25, 10); },
+      {"pointer in the bottom row",
+       [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 25, 10); },
        [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 24, 10); }},
       {"pointer in column 80", [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 10, 80); },
        [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 10, 79); }},
