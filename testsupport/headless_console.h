@@ -51,10 +51,7 @@ class HeadlessConsole final : public Console {
   // Characters and attributes, one line of hex attributes after each text line.
   std::string DumpWithAttributes() const;
 
-  // For the idle hook: how long the routine polling now would wait for
-  // input (0 for a look without waiting).
-  int pollWaitMs = 0;
-  int presents = 0;  // how often the device was brought up to date
+  int presents = 0;      // how often the device was brought up to date
   // With recordPresents, the screen (DumpWithAttributes) at every present.
   bool recordPresents = false;
   std::vector<std::string> presented;
@@ -63,6 +60,10 @@ class HeadlessConsole final : public Console {
   bool userScreenShown = false;
   std::string userScreenText;  // what was written on the user screen
   int maxRows = 60;            // heights above this are refused by VioSetMode
+
+  // For the idle hook: how long the routine polling now would wait for
+  // input (0 for a look without waiting).
+  int pollWaitMs = 0;
 
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
