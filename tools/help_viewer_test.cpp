@@ -97,12 +97,29 @@ TEST(HelpViewer, Utf8FileIsShownInCodePage437) {
   });
 }
 
+// Without a file to show, the page says why, and a key closes it.
 TEST(HelpViewer, WithoutTheFileThePageSaysSo) {
-  HelpFixture f;
-  f.Show("Main", [](HeadlessConsole& c) {
-    EXPECT_EQ(c.Text(12, 30, 19), "Helpfile not found!");
-    EXPECT_EQ(c.Attr(2, 7), kPageAttr);
-  });
+  struct Case {
+    const char* what;
+    bool file;
+    const char* text;
+  } cases[] = {
+      {"no help file", false, "Helpfile not found!"},
+      {"a read that fails", true, "Helpfile can't be read!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpFixture f;
+    if (c.file) {
+      f.t.box.WriteFile("c/home/PANDEK.HLP", "[Main]\nF1  help\n");
+      f.t.sys.SetFaultHook({FaultPlan(FileCall::kRead, 1, kErrorAccessDenied)});
+    }
+    f.Show("Main", [&](HeadlessConsole& con) {
+      EXPECT_EQ(TrimEnd(con.Text(12, 30, 30)), c.text);
+      EXPECT_EQ(con.Text(2, 7, 2), "  ");
+      EXPECT_EQ(con.Attr(2, 7), kPageAttr);
+    });
+  }
 }
 
 // A click closes the page as a key does.
