@@ -58,15 +58,20 @@ void TakeUpSizeAndClock(Shell& sh) {
   UpdateClock(sh);
 }
 
-// Whether the saver starts by itself now: the idle time is over, no key
-// waits, no modifier is held (where the terminal tells), and the pointer
-// rests neither on the key bar nor in the last column, where the user may
-// be about to click.
-bool SaverDue(Shell& sh) {
+// What keeps the saver away once its time has come: the pointer resting on
+// the key bar or in the last column, where the user may be about to click,
+// or a terminal too small to show anything.
+bool SaverHeldOff(Shell& sh) {
   const AppState& st = sh.st;
+  return st.MouseRow == st.ScreenRows || st.MouseCol == kLayoutCols || sh.con.DeviceTooSmall();
+}
+
+// Whether the saver starts by itself now: the idle time is over, nothing
+// holds it off, no key waits and no modifier is held (where the terminal
+// tells).
+bool SaverDue(Shell& sh) {
   Console& con = sh.con;
-  if (sh.clock.MonotonicMs() < st.IdleDeadlineMs || con.DeviceTooSmall()) return false;
-  if (st.MouseRow == st.ScreenRows || st.MouseCol == kLayoutCols) return false;
+  if (sh.clock.MonotonicMs() < sh.st.IdleDeadlineMs || SaverHeldOff(sh)) return false;
   KbdKeyInfo key;
   con.KbdPeek(key);
   if (key.fbStatus & kKbdFinalChar) return false;
@@ -88,10 +93,13 @@ int MainLoopWaitMs(Shell& sh) {
   const DateTime now = sh.clock.DosGetDateTime();
   int wait = (59 - now.seconds) * 1000 + (100 - now.hundredths) * 10;
   if (sh.con.Source() == KeySource::kLinuxConsole) wait = std::min(wait, kLinuxConsolePollMs);
-  // A deadline already past is one the pointer's place holds off: input
-  // ends that wait.
+  // A deadline that has passed while the saver was held off is kept as
+  // soon as nothing holds it off any more (the pointer moved away); until
+  // then input ends the wait.
   const int64_t untilSaver = sh.st.IdleDeadlineMs - sh.clock.MonotonicMs();
-  if (untilSaver > 0) wait = static_cast<int>(std::min<int64_t>(wait, untilSaver));
+  if (untilSaver > 0 || !SaverHeldOff(sh)) {
+    wait = static_cast<int>(std::clamp<int64_t>(untilSaver, 0, wait));
+  }
   return std::clamp(wait, 1, 60000);
 }
 

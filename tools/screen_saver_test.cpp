@@ -296,6 +296,7 @@ TEST(ScreenSaver, WaitsWhileThePointerRestsThereOrAModifierIsHeld) {
     const char* what;
     std::function<void(HeadlessConsole&)> hold;
     std::function<void(HeadlessConsole&)> release;
+    bool modifier = false;
   } cases[] = {
       {"pointer in the bottom row",
        [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 25, 10); },
@@ -303,9 +304,9 @@ TEST(ScreenSaver, WaitsWhileThePointerRestsThereOrAModifierIsHeld) {
       {"pointer in column 80", [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 10, 80); },
        [](HeadlessConsole& c) { c.PushMouse(kMouMoveNoButton, 10, 79); }},
       {"Alt held", [](HeadlessConsole& c) { c.PushShift(kShiftAlt); },
-       [](HeadlessConsole& c) { c.PushShift(0); }},
+       [](HeadlessConsole& c) { c.PushShift(0); }, true},
       {"Ctrl held", [](HeadlessConsole& c) { c.PushShift(kShiftCtrl); },
-       [](HeadlessConsole& c) { c.PushShift(0); }},
+       [](HeadlessConsole& c) { c.PushShift(0); }, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -322,8 +323,9 @@ TEST(ScreenSaver, WaitsWhileThePointerRestsThereOrAModifierIsHeld) {
     k.release(f.t.con);
     const int64_t releasedAt = f.t.clock.MonotonicMs();
     const int64_t startedAt = TurnsUntilTheSaverRan(f, releasedAt + 2 * 60000);
-    EXPECT_GE(startedAt, releasedAt);
-    EXPECT_LE(startedAt, releasedAt + 60000);
+    // The idle time starts again when the key is let go; a pointer that
+    // moves away after the time has come starts the saver at once.
+    EXPECT_EQ(startedAt - releasedAt, k.modifier ? 60000 : 1);
   }
 }
 
