@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   pdk::FakeClock clock;
   pdk::HeadlessConsole con(clock);
   pdk::AppState st;
-  pdk::Shell sh{st, con, sys, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, sys, clock, random};
   std::string name = argv[2];
   int kind = pdk::kArchiveZip;
   const pdk::ArchiveListing listing = pdk::ListArchive(sh, name, kind);

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   pdk::SystemClock clock;
   NullConsole con(clock);
   pdk::AppState st;
-  pdk::Shell sh{st, con, sys, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, sys, clock, random};
   bool all = true;
   const auto start = std::chrono::steady_clock::now();
   const int rc = pdk::CopyOneFile(sh, argv[2], argv[3], pdk::CopyMode::kCopy, all);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_system.h"
+#include "platform/random_source.h"
 #include "core/app_state.h"
 #include "core/directory_scan.h"
 #include "core/shell.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   pdk::FakeClock clock;
   pdk::HeadlessConsole con(clock);
   pdk::AppState st;
-  pdk::Shell sh{st, con, *sys, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, *sys, clock, random};
   pdk::PanelState& p = st.Active();
   p.drive = 3;
   p.path = "C:\\";

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   pdk::FakeClock clock;
   pdk::HeadlessConsole con(clock);
   pdk::AppState st;
-  pdk::Shell sh{st, con, sys, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, sys, clock, random};
   int rc = 0;
   try {
     rc = pdk::DeleteDirectoryTree(sh, argv[2]);

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   pdk::FakeClock clock;
   pdk::HeadlessConsole con(clock, 25, 80);
   pdk::AppState st;
-  pdk::Shell sh{st, con, sys, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, sys, clock, random};
 
   if (parts) {
     // The document's own load and save, without the screen.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench_system.h"
+#include "platform/random_source.h"
 #include "core/app_state.h"
 #include "core/shell.h"
 #include "platform/clock.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   pdk::SystemClock clock;
   ScriptConsole con(clock, argv[2], argc == 4 ? argv[3] : "");
   pdk::AppState st;
-  pdk::Shell sh{st, con, *system, clock};
+  pdk::SystemRandom random;
+  pdk::Shell sh{st, con, *system, clock, random};
   pdk::FindFile(sh);
   const size_t end = con.status.find_last_not_of(' ');
   std::printf("%s\n", con.status.empty() ? "no hits" : con.status.substr(1, end).c_str());

@@ -18,7 +18,8 @@ struct LineFixture : ::testing::Test {
   HeadlessConsole con{clock};
   AppState st;
   System sys{SystemOptions{"C=/tmp", "/tmp", "/tmp", ""}};
-  Shell sh{st, con, sys, clock};
+  ScriptedRandom random;
+  Shell sh{st, con, sys, clock, random};
 
   void SetUp() override {
     st.Active().path = "C:\\work";

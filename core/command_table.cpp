@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "tools/descriptions.h"
 #include "tools/find_file.h"
+#include "tools/help_viewer.h"
 #include "tools/history_list.h"
 #include "tools/user_menu.h"
 #include "viewedit/editor.h"
@@ -341,7 +342,7 @@ constexpr CommandRow kCommandTable[] = {
      .character = kCharTab,
      .condition = OtherIsNotInfo,
      .action = SwitchPanels},
-    {.name = "F1 help", .scans = {kScanF1}},
+    {.name = "F1 help", .scans = {kScanF1}, .action = HelpKey},
     {.name = "F2 user menu",
      .scans = {kScanF2},
      .listOnly = true,

@@ -256,6 +256,17 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          const auto names = f.t.FileNames();
          EXPECT_NE(std::find(names.begin(), names.end(), "menu"), names.end());
        }},
+      {"F1 help", kCharNone, kScanF1, 0,
+       [](TableFixture& f) {
+         f.t.st.ProgramPath = f.t.sys.ProgramPath();
+         f.t.box.WriteFile("c/.pandek/PANDEK.HLP", "[Main]\nF1  the help page\n");
+       },
+       [](TableFixture& f, bool& saw) {
+         if (saw || f.t.con.Text(2, 7, 17) != "F1  the help page") return;
+         saw = true;
+         f.t.con.PushPcKey(PcKey::kEsc);
+       },
+       sawIt},
       {"F5 copy", kCharNone, kScanF5, 0, onEntry("f03.txt"),
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Copy 'f03.txt' to:")) return;

@@ -9,12 +9,18 @@
 #include "core/panel_render.h"
 #include "core/poll_mouse.h"
 #include "core/screen_frame.h"
+#include "tools/screen_saver.h"
 
 namespace pdk {
 
 namespace {
 
 constexpr int kLinuxConsolePollMs = 50;
+constexpr int kLayoutCols = 80;
+
+void RestartIdleTime(Shell& sh) {
+  sh.st.IdleDeadlineMs = sh.clock.MonotonicMs() + int64_t{sh.st.IdleSeconds} * 1000;
+}
 
 // The key bar that the held modifiers call for: Ctrl's over Alt's, as the
 // Ctrl bar is written last when both are down.
@@ -22,9 +28,9 @@ void FollowShiftState(Shell& sh, uint16_t state) {
   AppState& st = sh.st;
   st.AltHeld = (state & kShiftAlt) != 0;
   st.CtrlHeld = (state & kShiftCtrl) != 0;
-  if (st.AltHeld || st.CtrlHeld) {
-    st.IdleDeadlineMs = sh.clock.MonotonicMs() + int64_t{st.IdleSeconds} * 1000;
-  }
+  // Where the terminal reports no releases, the modifiers are only those of
+  // the key last read, and they would hold the saver off until the next key.
+  if (sh.con.HasLiveShiftState() && (st.AltHeld || st.CtrlHeld)) RestartIdleTime(sh);
   if (!sh.con.HasLiveShiftState()) return;
   const bool wantCtrl = st.CtrlHeld;
   const bool wantAlt = st.AltHeld && !wantCtrl;
@@ -52,12 +58,48 @@ void TakeUpSizeAndClock(Shell& sh) {
   UpdateClock(sh);
 }
 
+// What keeps the saver away once its time has come: the pointer resting on
+// the key bar or in the last column, where the user may be about to click,
+// or a terminal too small to show anything.
+bool SaverHeldOff(Shell& sh) {
+  const AppState& st = sh.st;
+  return st.MouseRow == st.ScreenRows || st.MouseCol == kLayoutCols || sh.con.DeviceTooSmall();
+}
+
+// Whether the saver starts by itself now: the idle time is over, nothing
+// holds it off, no key waits and no modifier is held (where the terminal
+// tells).
+bool SaverDue(Shell& sh) {
+  Console& con = sh.con;
+  if (sh.clock.MonotonicMs() < sh.st.IdleDeadlineMs || SaverHeldOff(sh)) return false;
+  KbdKeyInfo key;
+  con.KbdPeek(key);
+  if (key.fbStatus & kKbdFinalChar) return false;
+  // After the peek, which applies the modifier changes queued before a key.
+  KbdInfo status;
+  con.KbdGetStatus(status);
+  return !con.HasLiveShiftState() || (status.fsState & (kShiftAlt | kShiftCtrl)) == 0;
+}
+
+void RunScreenSaver(Shell& sh) {
+  ScreenSaver(sh);
+  RestartIdleTime(sh);
+  TakeUpSizeAndClock(sh);
+}
+
 }  // namespace
 
 int MainLoopWaitMs(Shell& sh) {
   const DateTime now = sh.clock.DosGetDateTime();
   int wait = (59 - now.seconds) * 1000 + (100 - now.hundredths) * 10;
   if (sh.con.Source() == KeySource::kLinuxConsole) wait = std::min(wait, kLinuxConsolePollMs);
+  // A deadline that has passed while the saver was held off is kept as
+  // soon as nothing holds it off any more (the pointer moved away); until
+  // then input ends the wait.
+  const int64_t untilSaver = sh.st.IdleDeadlineMs - sh.clock.MonotonicMs();
+  if (untilSaver > 0 || !SaverHeldOff(sh)) {
+    wait = static_cast<int>(std::clamp<int64_t>(untilSaver, 0, wait));
+  }
   return std::clamp(wait, 1, 60000);
 }
 
@@ -70,6 +112,7 @@ void MainLoopTurn(Shell& sh) {
   con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, 80) - 1);
   con.WaitInput(MainLoopWaitMs(sh));
   TakeUpSizeAndClock(sh);
+  if (SaverDue(sh)) RunScreenSaver(sh);
 
   KbdKeyInfo key;
   const bool gotKey = con.KbdCharIn(key, kIoNoWait) == kNoError;
@@ -87,6 +130,12 @@ void MainLoopTurn(Shell& sh) {
   int wheel = 0;
   PollMouse(con, st.MouseRow, st.MouseCol, st.MouseLeft, st.MouseRight, &drag, &wheel);
   if (wheel != 0) HandleWheel(sh, wheel);
+  // A click on the clock's last cell starts the saver at once; the click
+  // does nothing else.
+  if (st.MouseLeft && !drag && st.MouseRow == 1 && st.MouseCol == kLayoutCols) {
+    RunScreenSaver(sh);
+    st.MouseLeft = false;
+  }
 
   if ((!gotKey || st.KeyChar == kCharCtrlD) && !st.MouseLeft && !st.MouseRight) return;
   if (st.MouseLeft) {
@@ -98,7 +147,7 @@ void MainLoopTurn(Shell& sh) {
     st.MouseRight = false;
   }
   DispatchKey(sh);
-  st.IdleDeadlineMs = sh.clock.MonotonicMs() + int64_t{st.IdleSeconds} * 1000;
+  RestartIdleTime(sh);
   con.VioSetCurType(st.SavedCursor);
 }
 

@@ -87,7 +87,8 @@ int RunFileManager(std::string_view directoryArgument) {
   {
     TerminalConsole con(clock);
     if (!StartTerminal(con)) return 1;
-    Shell sh{st, con, sys, clock};
+    SystemRandom random;
+    Shell sh{st, con, sys, clock, random};
     if (StartUp(sh, startDirectory) == kDone) MainLoop(sh);
     con.Stop();
   }

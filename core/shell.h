@@ -1,10 +1,11 @@
 // The context every modal routine takes first: the shared state and the
-// platform services it draws and works through.
+// platform services it draws and works through (time and chance included).
 #pragma once
 
 #include "core/app_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/random_source.h"
 
 namespace pdk {
 
@@ -15,6 +16,7 @@ struct Shell {
   Console& con;
   System& sys;
   Clock& clock;
+  RandomSource& random;
 };
 
 }  // namespace pdk

@@ -124,28 +124,28 @@ T:  Pack this directory into ../dir.tar.gz
 
 std::string DefaultHelpText() {
   return R"([Main]
-F1  Help                           Alt+F1  Drive of the left panel
+F1  This help page                 Alt+F1  Drive of the left panel
 F2  User menu                      Alt+F2  Drive of the right panel
-F3  View the file                  Alt+F3  The other viewer
-F4  Edit the file                  Alt+F4  The other editor
+F3  View the file                  Alt+F3  External viewer
+F4  Edit the file                  Alt+F4  External editor
 F5  Copy                           Alt+F5  Root of the drive
 F6  Rename or move                 Alt+F7  Find file
 F7  Make a directory               Alt+F8  Command history
 F8  Delete                         Alt+F10 Directory tree
 F9  Left or Right menu             Ctrl+F6 Screen height
-F10 Quit (also Esc)
+F10 Quit; Esc empties the command line first
 Ctrl+O Show the user screen         Ctrl+F1 Sort by name
-Ctrl+L Info panel on/off            Ctrl+F2 Sort by extension
+Ctrl+L Info panel on or off         Ctrl+F2 Sort by extension
 Ctrl+U Swap the panels              Ctrl+F3 Sort by date
 Ctrl+R Read the panel again         Ctrl+F4 Sort by size
-Ctrl+G Reverse the order            Ctrl+F5 Unsorted
+Ctrl+G Reverse the sort order       Ctrl+F5 Unsorted
 Ctrl+F File attributes              Ctrl+S  Options menu
-Ins    Select; + and - groups
-Ctrl+Enter Put the name on the command line
-Ctrl+E     Recall earlier commands (also Ctrl+Up)
-Tab        Other panel; Enter opens directories, archives
-Alt+letter Quick search for a name; F11, F12 menus
-Ctrl+PgUp  Parent directory; Ctrl+A opens as archive
+Ins    Select the entry; keypad + and - select by a pattern
+Ctrl+Enter Put the name on the command line; Ctrl+I descriptions
+Ctrl+E     Earlier commands, also Ctrl+Up
+Tab        Other panel; Ctrl+PgUp parent directory
+Alt+letter Quick search; F11 Files menu, F12 Commands menu
+Mouse      Right click selects; click the clock to blank the screen
 )";
 }
 

@@ -23,4 +23,12 @@ void FakeClock::SetTimeOfDay(int hours, int minutes, int seconds) {
   dayStartMs_ = ((want - nowMs_) % day + day) % day;
 }
 
+double ScriptedRandom::NextUniform() {
+  ++draws;
+  if (values_.empty()) return 0;
+  const double v = values_[next_];
+  next_ = (next_ + 1) % values_.size();
+  return v;
+}
+
 }  // namespace pdk

@@ -122,6 +122,7 @@ void HeadlessConsole::Present(const ScreenGrid& /*grid*/) {
 
 void HeadlessConsole::PumpInput(int waitMs) {
   if (InputQueued()) return;
+  pollWaitMs = waitMs;
   if (idleHook_) idleHook_(*this);
   if (InputQueued()) {
     idlePolls_ = 0;

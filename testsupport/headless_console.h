@@ -61,6 +61,10 @@ class HeadlessConsole final : public Console {
   std::string userScreenText;  // what was written on the user screen
   int maxRows = 60;            // heights above this are refused by VioSetMode
 
+  // For the idle hook: how long the routine polling now would wait for
+  // input (0 for a look without waiting).
+  int pollWaitMs = 0;
+
   void LeaveScreen() override { ++leaveScreens; }
   void ShowUserScreen(bool shown) override { userScreenShown = shown; }
   void WriteUserScreen(std::string_view text) override {

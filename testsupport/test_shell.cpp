@@ -34,12 +34,13 @@ TestShell::TestShell(const TestShellOptions& o)
         for (std::string_view d : o.dirs) box.MakeDir(d);
         return system_.emplace(box.Options(o.drives, o.start, o.home));
       }()),
-      sh{st, con, sys, clock} {
+      sh{st, con, sys, clock, random} {
   st.ScreenRows = o.rows;
   if (o.colours) SetTestColours(st);
   // As start-up leaves them on a console other than the Linux one, with no
   // order from the initialisation file.
   st.CompatKeyboard = true;
+  st.IdleDeadlineMs = clock.MonotonicMs() + int64_t{st.IdleSeconds} * 1000;
   for (PanelState& p : st.panels) p.sortMode = SortMode::kName;
   // Without an open mouse the console drops mouse events.
   con.MouOpen(st.MouseHandle);

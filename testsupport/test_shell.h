@@ -75,6 +75,7 @@ class TestShell {
 
   Sandbox box;
   FakeClock clock;
+  ScriptedRandom random;
   HeadlessConsole con;
   AppState st;
 

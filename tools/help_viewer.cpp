@@ -1,0 +1,114 @@
+#include "tools/help_viewer.h"
+
+#include <algorithm>
+
+#include "core/file_helpers.h"
+#include "core/windows.h"
+#include "lib/screen_helpers.h"
+#include "lib/text_encoding.h"
+#include "platform/system.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kTop = 1;
+constexpr int kLeft = 5;
+constexpr int kBottom = 24;
+constexpr int kRight = 75;
+constexpr int kFirstTextRow = 2;
+constexpr int kTextCol = 7;
+// The page ends inside the frame: rows 2 to 23, columns 7 to 74.
+constexpr int kLastTextRow = kBottom - 1;
+constexpr int kTextWidth = kRight - kTextCol;
+constexpr uint8_t kKeyNameAttr = 0x7E;
+
+// Where the page names keys, highlighted whatever the text says.
+struct KeyColumn {
+  int firstRow;
+  int lastRow;
+  int firstCol;
+  int lastCol;
+};
+constexpr KeyColumn kKeyColumns[] = {
+    {2, 11, 7, 9}, {2, 10, 42, 48}, {12, 18, 7, 12}, {19, 23, 7, 16}, {12, 17, 43, 49},
+};
+
+// The whole file; false when it cannot be read.
+bool ReadHelpFile(System& sys, const std::string& name, std::string& bytes) {
+  HFile file = 0;
+  uint16_t action = 0;
+  if (sys.DosOpen(name, file, action, 0, kFileNormal, kFileOpen,
+                  kOpenAccessReadOnly | kOpenShareDenyNone) != kNoError) {
+    return false;
+  }
+  char chunk[8192];
+  size_t got = 0;
+  int rc = kNoError;
+  while ((rc = sys.DosRead(file, chunk, sizeof chunk, got)) == kNoError && got > 0) {
+    bytes.append(chunk, got);
+  }
+  sys.DosClose(file);
+  return rc == kNoError;
+}
+
+// Writes the topic's text lines from the page's first row down.
+void WriteTopic(Console& con, std::string_view text, std::string_view topic) {
+  const std::string header = "[" + std::string(topic) + "]";
+  bool inTopic = false;
+  int row = kFirstTextRow;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '[') {
+      inTopic = line == header;
+    } else if (inTopic && row <= kLastTextRow) {
+      WriteText(con, row++, kTextCol, line.substr(0, kTextWidth));
+    }
+  }
+}
+
+}  // namespace
+
+std::string HelpFileName(std::string_view programPath) {
+  std::string name(
+      programPath.substr(0, programPath.size() - std::min<size_t>(3, programPath.size())));
+  return name + "HLP";
+}
+
+void ShowHelp(Shell& sh, std::string_view topic) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  const std::string name = HelpFileName(st.ProgramPath);
+  VioCursorInfo hidden;
+  con.VioGetCurType(hidden);
+  hidden.attr = kCursorHidden;
+  con.VioSetCurType(hidden);
+  sh.con.MouRemovePtr(sh.st.MouseHandle);
+  OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameDouble, "Help");
+  std::string bytes;
+  if (!FileExists(sh, name)) {
+    WriteText(con, 12, 30, "Helpfile not found!");
+  } else if (!ReadHelpFile(sh.sys, name, bytes)) {
+    WriteText(con, 12, 30, "Helpfile can't be read!");
+  } else {
+    WriteTopic(con, TextFileToCp437(bytes), topic);
+    for (const KeyColumn& k : kKeyColumns) {
+      for (int row = k.firstRow; row <= k.lastRow; ++row) {
+        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kKeyNameAttr);
+      }
+    }
+  }
+  sh.con.MouDrawPtr(sh.st.MouseHandle);
+  WaitKeyOrClick(sh, 0);
+  CloseBox(sh, 1);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+}
+
+void HelpKey(Shell& sh) {
+  ShowHelp(sh, kMainHelpTopic);
+}
+
+}  // namespace pdk

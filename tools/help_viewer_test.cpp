@@ -1,0 +1,167 @@
+#include "tools/help_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "lib/trim.h"
+#include "platform/default_files.h"
+#include "testsupport/test_shell.h"
+
+namespace pdk {
+namespace {
+
+constexpr uint8_t kPageAttr = 0x70;
+constexpr uint8_t kKeyAttr = 0x7E;
+
+// The panels on the screen and the program file in the program home, so
+// that the help file is PANDEK.HLP beside it.
+struct HelpFixture {
+  TestShell t{{.home = "c/home", .colours = true, .panels = TestPanels::kOpen}};
+  HelpFixture() { t.st.ProgramPath = t.sys.ProgramPath(); }
+
+  // Shows the topic; `look` sees the page before a key closes it. The
+  // screen must be back as it was.
+  void Show(std::string_view topic, const std::function<void(HeadlessConsole&)>& look) {
+    const std::string before = t.con.DumpWithAttributes();
+    bool looked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& c) {
+      if (looked) return;
+      looked = true;
+      look(c);
+      c.PushPcKey(PcKey::kEsc);
+    });
+    ShowHelp(t.sh, topic);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+    EXPECT_EQ(t.st.TextAttr, MakeAttr(t.st.STROFG, t.st.STROBG));
+  }
+};
+
+TEST(HelpViewer, FileNameEndsInHlpBesideTheProgram) {
+  EXPECT_EQ(HelpFileName("C:\\TOOLS\\PANDEK.EXE"), "C:\\TOOLS\\PANDEK.HLP");
+}
+
+// Lines before the first header, other topics and a header in other
+// letter case stay hidden; two sections of the topic follow each other.
+TEST(HelpViewer, ShowsTheTopicsSectionsWithTheKeyNamesHighlighted) {
+  HelpFixture f;
+  f.t.box.WriteFile("c/home/PANDEK.HLP",
+                    "before any header\r\n[Main]\r\nF1  first\r\n[main]\r\nlower case\r\n"
+                    "[Other]\r\nother topic\r\n[Main]\r\nF2  second\r\n");
+  f.Show("Main", [](HeadlessConsole& c) {
+    EXPECT_NE(c.Text(1, 5, 71).find(" Help "), std::string::npos);
+    EXPECT_EQ(c.Text(2, 7, 10), "F1  first ");
+    EXPECT_EQ(c.Text(3, 7, 10), "F2  second");
+    EXPECT_EQ(TrimEnd(c.Text(4, 6, 69)), "");
+    EXPECT_EQ(c.Dump().find("lower"), std::string::npos);
+    EXPECT_EQ(c.Dump().find("other"), std::string::npos);
+    EXPECT_EQ(c.Dump().find("before"), std::string::npos);
+    for (int row : {2, 11}) EXPECT_EQ(c.Attr(row, 9), kKeyAttr);
+    EXPECT_EQ(c.Attr(2, 10), kPageAttr);
+    EXPECT_EQ(c.Attr(12, 9), kKeyAttr);
+    EXPECT_EQ(c.Attr(23, 16), kKeyAttr);
+    EXPECT_EQ(c.Attr(17, 49), kKeyAttr);
+    EXPECT_EQ(c.Attr(18, 49), kPageAttr);
+    EXPECT_EQ(c.Attr(2, 41), kPageAttr);
+    EXPECT_EQ(c.Attr(10, 48), kKeyAttr);
+  });
+}
+
+// The page has room for 22 lines of 68 characters: more is cut at its
+// edges, and the frame stays whole.
+TEST(HelpViewer, TextBeyondThePageIsCutAtItsEdge) {
+  HelpFixture f;
+  std::string text = "[Main]\n" + std::string(68, 'a') + "TOO LONG\n";
+  for (int i = 2; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  f.t.box.WriteFile("c/home/PANDEK.HLP", text);
+  f.Show("Main", [](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(2, 7, 69), std::string(68, 'a') + "\xBA");
+    EXPECT_EQ(c.Text(23, 7, 7), "line 22");
+    EXPECT_EQ(c.Text(24, 5, 3), "\xC8\xCD\xCD");
+    EXPECT_EQ(c.Dump().find("line 23"), std::string::npos);
+  });
+}
+
+// A UTF-8 file is shown in the screen's code page.
+TEST(HelpViewer, Utf8FileIsShownInCodePage437) {
+  HelpFixture f;
+  f.t.box.WriteFile("c/home/PANDEK.HLP",
+                    "[Main]\nF3  Gr\xC3\xBC\xC3\x9F"
+                    "e\n");
+  f.Show("Main", [](HeadlessConsole& c) {
+    EXPECT_EQ(c.Text(2, 7, 10),
+              "F3  Gr\x81\xE1"
+              "e ");
+  });
+}
+
+// Without a file to show, the page says why, and a key closes it.
+TEST(HelpViewer, WithoutTheFileThePageSaysSo) {
+  struct Case {
+    const char* what;
+    bool file;
+    const char* text;
+  } cases[] = {
+      {"no help file", false, "Helpfile not found!"},
+      {"a read that fails", true, "Helpfile can't be read!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpFixture f;
+    if (c.file) {
+      f.t.box.WriteFile("c/home/PANDEK.HLP", "[Main]\nF1  help\n");
+      f.t.sys.SetFaultHook({FaultPlan(FileCall::kRead, 1, kErrorAccessDenied)});
+    }
+    f.Show("Main", [&](HeadlessConsole& con) {
+      EXPECT_EQ(TrimEnd(con.Text(12, 30, 30)), c.text);
+      EXPECT_EQ(con.Text(2, 7, 2), "  ");
+      EXPECT_EQ(con.Attr(2, 7), kPageAttr);
+    });
+  }
+}
+
+// A click closes the page as a key does.
+TEST(HelpViewer, ClickClosesThePage) {
+  HelpFixture f;
+  const std::string before = f.t.con.DumpWithAttributes();
+  bool clicked = false;
+  f.t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (clicked) return;
+    clicked = true;
+    c.PushClick(5, 20);
+  });
+  ShowHelp(f.t.sh, kMainHelpTopic);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
+}
+
+// The shipped file's key names stand where the page highlights key names,
+// each one whole inside its highlight.
+TEST(HelpViewer, ShippedFileFitsThePage) {
+  HelpFixture f;
+  f.t.box.WriteFile("c/home/PANDEK.HLP", DefaultHelpText());
+  f.Show("Main", [](HeadlessConsole& c) {
+    const struct {
+      int firstRow, lastRow, firstCol, lastCol;
+    } keyColumns[] = {
+        {2, 11, 7, 9}, {2, 10, 42, 48}, {12, 18, 7, 12}, {19, 23, 7, 16}, {12, 17, 43, 49}};
+    for (const auto& k : keyColumns) {
+      for (int row = k.firstRow; row <= k.lastRow; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row << " column " << k.firstCol);
+        EXPECT_NE(c.Char(row, k.firstCol), ' ');
+        EXPECT_EQ(c.Char(row, k.firstCol - 1), ' ');
+        EXPECT_EQ(c.Char(row, k.lastCol + 1), ' ');
+      }
+    }
+    EXPECT_EQ(c.Text(2, 7, 3), "F1 ");
+    EXPECT_EQ(c.Text(11, 7, 3), "F10");
+    EXPECT_EQ(c.Text(2, 42, 6), "Alt+F1");
+    EXPECT_EQ(c.Text(12, 43, 7), "Ctrl+F1");
+    EXPECT_EQ(c.Text(19, 7, 10), "Ctrl+Enter");
+  });
+}
+
+}  // namespace
+}  // namespace pdk

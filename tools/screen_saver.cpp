@@ -1,0 +1,134 @@
+#include "tools/screen_saver.h"
+
+#include <array>
+#include <string>
+
+#include "core/poll_mouse.h"
+#include "lib/screen_helpers.h"
+
+namespace pdk {
+
+namespace {
+
+constexpr int kLayoutCols = 80;
+constexpr std::array<uint8_t, 3> kStarChars = {'*', 0xF9, 0xFA};
+
+struct StarCell {
+  int row = 0;  // 0-based
+  int col = 0;
+};
+
+// Which stars are on the screen and whether the next step adds or takes
+// away one.
+struct StarField {
+  std::array<StarCell, kSaverStars> stars{};
+  int counter = 0;
+  bool drawing = true;
+};
+
+// One step: a new star in a random colour, or the oldest one blanked. All
+// four numbers are drawn either way, so the sequence of chance stays the
+// same whatever the phase.
+void Step(Shell& sh, StarField& field) {
+  RandomSource& random = sh.random;
+  const int colour = static_cast<int>(15 * random.NextUniform()) + 1;
+  StarCell cell;
+  cell.row = static_cast<int>(sh.st.ScreenRows * random.NextUniform());
+  cell.col = static_cast<int>(kLayoutCols * random.NextUniform());
+  const uint8_t ch = kStarChars[static_cast<size_t>(3 * random.NextUniform()) % 3];
+  const bool drawing = field.drawing;
+  StarCell& slot = field.stars[static_cast<size_t>(field.counter)];
+  if (drawing) {
+    slot = cell;
+  } else {
+    cell = slot;
+  }
+  if (++field.counter == kSaverStars) {
+    field.counter = 0;
+    field.drawing = !field.drawing;
+  }
+  // A removed star becomes the blank the screen was cleared to: a dark
+  // glyph on black may still show on a terminal that keeps a minimum
+  // contrast.
+  if (drawing) {
+    sh.con.VioWrtCharStrAtt(std::string(1, static_cast<char>(ch)), cell.row, cell.col,
+                            MakeAttr(colour, 0));
+  } else {
+    sh.con.VioWrtCharStrAtt(" ", cell.row, cell.col, kSaverAttr);
+  }
+}
+
+// True when the user acted. The mouse is asked first, so that a movement
+// ends the saver and leaves a key typed with it for the panels; every
+// queued mouse event is taken, as the pointer's releases and moves within
+// its cell do not count.
+bool UserActed(Shell& sh, int& mouseRow, int& mouseCol) {
+  for (;;) {
+    int row = mouseRow;
+    int col = mouseCol;
+    bool left = false;
+    bool right = false;
+    int wheel = 0;
+    if (!PollMouse(sh.con, row, col, left, right, nullptr, &wheel)) break;
+    const bool moved = row != mouseRow || col != mouseCol;
+    mouseRow = row;
+    mouseCol = col;
+    if (moved || left || right || wheel != 0) return true;
+  }
+  KbdKeyInfo key;
+  return sh.con.KbdCharIn(key, kIoNoWait) == kNoError;
+}
+
+// Waits until `dueMs` or until the user acts (true); the wait ends as soon
+// as input arrives.
+bool UserActsBefore(Shell& sh, int64_t dueMs, int& mouseRow, int& mouseCol) {
+  for (;;) {
+    if (UserActed(sh, mouseRow, mouseCol)) return true;
+    const int64_t left = dueMs - sh.clock.MonotonicMs();
+    if (left <= 0) return false;
+    sh.con.WaitInput(static_cast<int>(left));
+  }
+}
+
+}  // namespace
+
+void ScreenSaver(Shell& sh) {
+  AppState& st = sh.st;
+  Console& con = sh.con;
+  sh.con.MouRemovePtr(sh.st.MouseHandle);
+  VioCursorInfo cursor;
+  con.VioGetCurType(cursor);
+  int cursorRow = 0;
+  int cursorCol = 0;
+  con.VioGetCurPos(cursorRow, cursorCol);
+  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
+
+  // The start cell is the one the pointer stands on now: the last one the
+  // panels saw, or what the first event reports (the release of the click
+  // that started the saver, say).
+  int mouseRow = st.MouseRow;
+  int mouseCol = st.MouseCol;
+  bool left = false;
+  bool right = false;
+  PollMouse(con, mouseRow, mouseCol, left, right);
+
+  VioCursorInfo hidden = cursor;
+  hidden.attr = kCursorHidden;
+  con.VioSetCurType(hidden);
+  ClearScreen(con, kSaverAttr);
+  StarField field;
+  for (;;) {
+    Step(sh, field);
+    if (UserActsBefore(sh, sh.clock.MonotonicMs() + kSaverStepMs, mouseRow, mouseCol)) break;
+  }
+
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  con.VioSetCurPos(cursorRow, cursorCol);
+  con.VioSetCurType(cursor);
+  st.MouseRow = mouseRow;
+  st.MouseCol = mouseCol;
+  sh.con.MouDrawPtr(sh.st.MouseHandle);
+}
+
+}  // namespace pdk
