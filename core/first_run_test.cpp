@@ -47,7 +47,7 @@ TEST(FirstRun, NewHomeGetsTheDefaultFilesAndStartsOnThem) {
     ASSERT_FALSE(t.st.ExtensionRules.empty());
     EXPECT_EQ(t.st.ExtensionRules[0].command, "less");  // commands keep their case
     EXPECT_FALSE(t.st.MenuEntries.empty());
-    EXPECT_EQ(t.st.MenuEntries[0].label, "D   Disk usage of this directory");
+    EXPECT_EQ(t.st.MenuEntries[0].label, "D   Disk usage here");
     ASSERT_EQ(t.st.MenuEntries[0].commands.size(), 1u);
     EXPECT_EQ(t.st.MenuEntries[0].commands[0], "du -sh .");
   }

@@ -109,14 +109,14 @@ jpg : xdg-open
 ; line ("CD dir", "CD..", "cd ~") and a drive line ("D:") move the panel for
 ; the lines after it, and one that fails ends the entry there; other lines
 ; beginning with "CD" are skipped. Comments in this section must start in
-; the first column.
-D:  Disk usage of this directory
+; the first column. The menu shows 25 characters of a label with its key.
+D:  Disk usage here
     du -sh .
-F:  Free space on all file systems
+F:  Free space of disks
     df -h
-G:  Git status of this directory
+G:  Git status here
     git status
-T:  Pack this directory into ../dir.tar.gz
+T:  Pack to ../dir.tar.gz
     tar -czf ../dir.tar.gz .
 )";
   return text;
