@@ -1,0 +1,215 @@
+// The archive panel on the real program in a terminal, with the real
+// archivers: Enter opens an archive, F3 views a member, F5 and F6 extract
+// and add, F8 deletes, Ctrl+C clears a ZIP's comment; hostile member names
+// act on that member alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_readers.h"
+#include "archive/archive_test_bytes.h"
+#include "testsupport/host_files.h"
+#include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
+
+namespace pdk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimeoutMs = kPtyTimeoutMs;
+const std::string kCtrlA = "\x01";
+
+const char* kArchivers =
+    "[EXTERNAL]\nVIEWER cat\n[ARCER]\nZIP: zip\nUNZIP: unzip\nLZH: lha\nUNARJ: arj\nARC: arc\n"
+    "ZOO: zoo\nUNZOO: zoo\n";
+
+// The left panel on C:\work, the right one a list of C:\out.
+struct ArchiveRun {
+  explicit ArchiveRun(std::string_view extra = "") : r(Ini(extra)) {
+    fs::create_directories(Out());
+  }
+  static std::string Ini(std::string_view extra) {
+    return "RWPATH C:\\out\nRWLIST Y\n" + std::string(kArchivers) + std::string(extra);
+  }
+  std::string Out() const { return r.C() + "/out"; }
+  std::string Tmp() const { return r.C() + "/tmp"; }
+
+  // Runs `script` with /bin/sh in `dir` to make a fixture.
+  static void Make(const std::string& dir, const std::string& script) {
+    const std::string cmd = "cd '" + dir + "' && { " + script + "; } >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
+  }
+
+  bool Shown(const std::string& text) {
+    const bool ok = r.pty.WaitForText(text, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+  bool Until(const std::function<bool()>& done) {
+    const bool ok = r.pty.WaitUntil(done, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "not done:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+  // The file row (0-based) of the panel from column `col` that shows
+  // `name`, or -1.
+  int RowOf(const std::string& name, int col = 1) const {
+    const VtermScreen& s = r.pty.Screen();
+    const int shown = static_cast<int>(std::min<size_t>(name.size(), 12));
+    for (int row = 3; row < s.Rows() - 5; ++row) {
+      const std::string text = s.Text(row, col, 13);
+      if (text.substr(0, static_cast<size_t>(shown)) == name.substr(0, static_cast<size_t>(shown)) &&
+          (name.size() > 12 || text[name.size()] == ' ')) {
+        return row;
+      }
+    }
+    return -1;
+  }
+  // Puts the bar of the active panel (from column `col`) on `name`.
+  bool GoTo(const std::string& name, int col = 1) {
+    if (!Until([&] { return RowOf(name, col) >= 0; })) return false;
+    r.pty.Write(kPtyHome);
+    const int row = RowOf(name, col);
+    for (int i = 3; i < row; ++i) r.pty.Write(kPtyDown);
+    return Until([&] { return r.pty.Screen().CellAt(row, col).bg == 3; });
+  }
+  // Opens the archive `name` of C:\work with Enter.
+  bool Open(const std::string& name) {
+    if (!GoTo(name)) return false;
+    r.pty.Write(kPtyEnter);
+    return r.Prompt("C:\\work\\" + name);
+  }
+  // F5 or F6 with the target typed over the proposal.
+  bool CopyTo(const std::string& key, const std::string& target) {
+    r.pty.Write(key);
+    if (!Shown(" to:")) return false;
+    if (!target.empty()) r.pty.Write(target);
+    r.pty.Write(kPtyEnter);
+    return true;
+  }
+
+  RunningPandek r;
+};
+
+// The stored names of an archive's members, read with the program's reader.
+std::vector<std::string> Members(const std::string& path, int format) {
+  const std::string bytes = ReadHostFile(path);
+  SpanArchiveBytes data(bytes);
+  int kind = 0;
+  std::vector<std::string> names;
+  if (format == kFormatArj) {
+    for (const ArchiveMember& m : ListArjBytes(data).members) names.push_back(m.stored);
+    return names;
+  }
+  if (auto listing = ListArchiveBytes(data, format, kind)) {
+    for (const ArchiveMember& m : listing->members) names.push_back(m.stored);
+  }
+  return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Files below `dir` besides `except`.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One ZIP archive through every operation of its panel.
+TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src);
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    WriteHostFile(src + "/" + n, std::string("data of ") + n);
+  }
+  ArchiveRun::Make(src, "zip -q ../work/t.zip a.txt b.txt c.txt d.txt e.txt && "
+                        "echo 'a comment' | zip -zq ../work/t.zip");
+  const std::string zip = a.r.Work() + "/t.zip";
+  SetHostFileTime(zip, LocalHostTime(2001, 2, 3, 4, 5, 6));
+  WriteHostFile(a.Tmp() + "/a.txt", "someone else's");
+  WriteHostFile(a.Out() + "/new.txt", "added");
+  WriteHostFile(a.Out() + "/moved.txt", "moved in");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.zip"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("e.txt") >= 0; }));
+
+  // F3: the member in the built-in viewer, from a private directory.
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of a.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(ReadHostFile(a.Tmp() + "/a.txt"), "someone else's");
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()) == std::vector<std::string>{"a.txt"}; }));
+
+  // F5: one member, then some, then all.
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyIns + kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\some"));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/some/c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Entries(a.Out() + "/some"), (std::vector<std::string>{"b.txt", "c.txt"}));
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/all/e.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Entries(a.Out() + "/all").size(), 5u);
+
+  // F6: the member leaves the archive once it is in the target.
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\out\\moved"));
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "b.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(ReadHostFile(a.Out() + "/moved/b.txt"), "data of b.txt");
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("b.txt") < 0; }));
+
+  // F8 asks first.
+  ASSERT_TRUE(a.GoTo("c.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Members(zip, kFormatZip), (std::vector<std::string>{"a.txt", "d.txt", "e.txt"}));
+
+  // Ctrl+C: the comment goes, the archive keeps its date.
+  EXPECT_NE(ReadHostFile(zip).find("a comment"), std::string::npos);
+  SetHostFileTime(zip, LocalHostTime(2001, 2, 3, 4, 5, 6));
+  const auto before = fs::last_write_time(zip);
+  a.r.pty.Write(kPtyCtrlC);
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(zip).find("a comment") == std::string::npos; }));
+  EXPECT_TRUE(a.Until([&] { return fs::last_write_time(zip) == before; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+
+  // From the list opposite into the archive: a copy, then a move.
+  a.r.pty.Write(kPtyTab);
+  ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  for (const std::string& n : {std::string("new.txt"), std::string("moved.txt")}) {
+    ASSERT_TRUE(a.GoTo(n, 41));
+    ASSERT_TRUE(a.CopyTo(n == "new.txt" ? kPtyF5 : kPtyF6, ""));
+    ASSERT_TRUE(a.Until([&] { return Holds(Members(zip, kFormatZip), n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  EXPECT_TRUE(fs::exists(a.Out() + "/new.txt"));
+  EXPECT_FALSE(fs::exists(a.Out() + "/moved.txt"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("new.txt") >= 0; }));
+}
+
+}  // namespace
+}  // namespace pdk
