@@ -213,3 +213,98 @@ TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// How the panel shows a name: "*" would read as a pattern, so it is the
+// escape mark and its code.
+std::string Shown(const std::string& name) {
+  return name == "*" ? std::string("\x7F") + "2A" : name;
+}
+
+// Runs the program as an unprivileged user, for whom a directory's
+// permission bits hold; the sandbox is opened up for it.
+void Unprivileged(ArchiveRun& a) {
+  for (const std::string& dir : {a.r.box.Root(), a.r.C()}) {
+    fs::permissions(dir, static_cast<fs::perms>(0755));
+  }
+  for (const std::string& dir : {a.r.Work(), a.Out(), a.Tmp()}) {
+    fs::permissions(dir, fs::perms::all);
+  }
+  a.r.options.program = "/usr/bin/setpriv";
+  a.r.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                      std::string(PDK_BINARY_DIR) + "/pandek"};
+}
+
+// Members named like shell code, patterns and a way out of the target:
+// each copy takes that member alone, nothing runs, nothing lands outside
+// the target; a delete takes only its member, and a move out into a
+// directory that cannot be written leaves the archive as it was.
+TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src/sub";
+  fs::create_directories(src);
+  const std::vector<std::string> names = {"$(touch PWNED)", "; rm -rf x", "[a].txt", "*", "a.txt"};
+  for (const std::string& n : names) WriteHostFile(src + "/" + n, "data of " + n);
+  WriteHostFile(a.r.C() + "/src/escape.txt", "data of escape");
+  ArchiveRun::Make(src, "zip -q -nw ../../work/h.zip -- '$(touch PWNED)' '; rm -rf x' '[a].txt' "
+                        "'*' a.txt ../escape.txt");
+  fs::remove_all(a.r.C() + "/src");
+  const std::string zip = a.r.Work() + "/h.zip";
+  fs::permissions(zip, static_cast<fs::perms>(0666));
+  fs::create_directories(a.r.Work() + "/x");
+  fs::create_directories(a.r.C() + "/ro");
+  fs::permissions(a.r.C() + "/ro", static_cast<fs::perms>(0555));
+  Unprivileged(a);
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("h.zip"));
+
+  std::vector<std::string> out;
+  for (const std::string& n : {std::string("[a].txt"), std::string("*"),
+                               std::string("$(touch PWNED)"), std::string("; rm -rf x")}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(a.GoTo(Shown(n)));
+    ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+    ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/" + n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+    out.push_back(n);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(Entries(a.Out()), out);
+    EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), "data of " + n);
+  }
+  // The dialog takes a cursor name that begins with ".." for the parent, so
+  // the member goes as a selection.
+  ASSERT_TRUE(a.GoTo("../escape.txt"));
+  a.r.pty.Write(kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/escape.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_FALSE(fs::exists(a.r.C() + "/escape.txt"));
+  EXPECT_TRUE(fs::is_directory(a.r.Work() + "/x"));
+  for (const std::string& dir : {a.r.C(), a.r.Work(), a.Out(), a.Tmp(), a.r.box.Root()}) {
+    EXPECT_FALSE(fs::exists(dir + "/PWNED")) << dir;
+  }
+
+  // F8 on "*" deletes that member alone.
+  ASSERT_TRUE(a.GoTo(Shown("*")));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "*"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_EQ(Members(zip, kFormatZip).size(), 5u);
+
+  // F6 into a directory that cannot be written: nothing leaves the archive.
+  const std::string before = ReadHostFile(zip);
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\ro"));
+  ASSERT_TRUE(a.Shown("Nothing was deleted from the archive"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_EQ(ReadHostFile(zip), before);
+  EXPECT_TRUE(Entries(a.r.C() + "/ro").empty());
+}
+
+}  // namespace
+}  // namespace pdk
