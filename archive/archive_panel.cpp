@@ -135,7 +135,16 @@ bool WriteListFile(Shell& sh, const std::string& name, std::string_view text) {
                      kOpenAccessWriteOnly | kOpenShareDenyReadWrite) != kNoError) {
     return false;
   }
-  const std::string bytes = ProgramTextToHost(text);
+  // Each line in host bytes; the line ends stay line ends.
+  std::string bytes;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    bytes += ProgramTextToHost(text.substr(start, end - start));
+    bytes += '\n';
+    start = end + 1;
+  }
   size_t written = 0;
   const int rc = sh.sys.DosWrite(file, bytes.data(), bytes.size(), written);
   sh.sys.DosClose(file);

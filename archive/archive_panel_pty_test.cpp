@@ -294,6 +294,7 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "*"); }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
   EXPECT_EQ(Members(zip, kFormatZip).size(), 5u);
+  ASSERT_TRUE(a.Until([&] { return a.RowOf(Shown("*")) < 0; }));
 
   // F6 into a directory that cannot be written: nothing leaves the archive.
   const std::string before = ReadHostFile(zip);
@@ -304,6 +305,92 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
   EXPECT_EQ(ReadHostFile(zip), before);
   EXPECT_TRUE(Entries(a.r.C() + "/ro").empty());
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// One archive of `file` in C:\work holding a.txt to d.txt (made by
+// `make` in C:\src) through view, copies of one, some and all members, a
+// move out, a delete, and a copy and a move into it from the list opposite.
+void ExerciseArchive(const std::string& file, const std::string& make, int format) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src);
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    WriteHostFile(src + "/" + n, std::string("data of ") + n);
+  }
+  ArchiveRun::Make(src, make);
+  const std::string path = a.r.Work() + "/" + file;
+  for (const char* d : {"/some", "/all", "/moved"}) fs::create_directories(a.Out() + d);
+  WriteHostFile(a.Out() + "/new.txt", "added");
+  WriteHostFile(a.Out() + "/putin.txt", "moved in");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open(file));
+  const std::string prompt = "C:\\work\\" + file;
+
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of b.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()).empty(); }));
+
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyIns + kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\some"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/some").size() == 2; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(Entries(a.Out() + "/some"), (std::vector<std::string>{"b.txt", "c.txt"}));
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/all").size() == 4; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\out\\moved"));
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "b.txt"); }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(ReadHostFile(a.Out() + "/moved/b.txt"), "data of b.txt");
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("b.txt") < 0; }));
+
+  ASSERT_TRUE(a.GoTo("c.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(Members(path, format), (std::vector<std::string>{"a.txt", "d.txt"}));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("c.txt") < 0; }));
+
+  a.r.pty.Write(kPtyTab);
+  ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  for (const std::string& n : {std::string("new.txt"), std::string("putin.txt")}) {
+    ASSERT_TRUE(a.GoTo(n, 41));
+    ASSERT_TRUE(a.CopyTo(n == "new.txt" ? kPtyF5 : kPtyF6, ""));
+    ASSERT_TRUE(a.Until([&] { return Holds(Members(path, format), n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  EXPECT_TRUE(fs::exists(a.Out() + "/new.txt"));
+  EXPECT_TRUE(a.Until([&] { return !fs::exists(a.Out() + "/putin.txt"); }));
+}
+
+TEST(ArchivePanelPty, ArjThroughEveryOperation) {
+  ExerciseArchive("t.arj", "arj a ../work/t.arj a.txt b.txt c.txt d.txt", kFormatArj);
+}
+
+TEST(ArchivePanelPty, ArcThroughEveryOperation) {
+  ExerciseArchive("t.arc", "arc a ../work/t.arc a.txt b.txt c.txt d.txt", kFormatArc);
 }
 
 }  // namespace
