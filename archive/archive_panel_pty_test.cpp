@@ -395,3 +395,84 @@ TEST(ArchivePanelPty, ArcThroughEveryOperation) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// LZH members extracted with lhasa: viewed, one copied, all copied.
+TEST(ArchivePanelPty, LzhMembersAreViewedAndExtracted) {
+  ArchiveRun a;
+  WriteHostFile(a.r.Work() + "/t.lzh", LzhArchive(1, {{"", "a.txt", "data of a.txt"},
+                                                      {"", "b.txt", "data of b.txt"},
+                                                      {"", "c.txt", "data of c.txt"}}));
+  fs::create_directories(a.Out() + "/all");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.lzh"));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of b.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/all").size() == 3; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+}
+
+// ZOO and SQZ have no archiver on this host: a stub on PATH records what it
+// is given, one argument a line, and the directory it ran in.
+TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
+  ArchiveRun a;
+  const std::string bin = a.r.box.Root() + "/bin";
+  const std::string log = a.r.box.Root() + "/log";
+  fs::create_directories(bin);
+  for (const char* tool : {"zoo", "sqz"}) {
+    WriteHostFile(bin + "/" + tool, "#!/bin/sh\n{ echo \"run $(basename \"$0\") in $(pwd)\"; "
+                                    "printf '%s\\n' \"$@\"; } >> '" + log + "'\n");
+    fs::permissions(bin + "/" + tool, fs::perms::owner_all);
+  }
+  a.r.options.env.emplace_back("PATH", bin + ":/usr/bin:/bin");
+  WriteHostFile(a.r.Work() + "/z.zoo",
+                ZooArchive({{"a.txt", 5, false}, {"b b.txt", 7, false}}, ZooEnd::kZeroLink));
+  WriteHostFile(a.r.Work() + "/s.sqz", SqzArchive({{"A.TXT", 5}, {"B.TXT", 7}}, false));
+  ASSERT_TRUE(a.r.Start());
+  const std::string work = fs::canonical(a.r.Work()).string();
+  const std::string out = fs::canonical(a.Out()).string();
+
+  ASSERT_TRUE(a.Open("z.zoo"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("a.txt") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
+  ASSERT_TRUE(a.GoTo("b b.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("PE") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
+  EXPECT_EQ(ReadHostFile(log), "run zoo in " + out + "\ne\n" + work + "/z.zoo\na.txt\n" +
+                                   "run zoo in " + work + "\nD\n" + work + "/z.zoo\nb b.txt\n" +
+                                   "run zoo in " + work + "\nPE\n" + work + "/z.zoo\n");
+
+  fs::remove(log);
+  ASSERT_TRUE(a.GoTo(".."));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work"));
+  ASSERT_TRUE(a.Open("s.sqz"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("A.TXT") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\s.sqz"));
+  EXPECT_EQ(ReadHostFile(log),
+            "run sqz in " + work + "\ne\n" + work + "/s.sqz\n" + out + "/\nA.TXT\n");
+}
+
+}  // namespace
+}  // namespace pdk
