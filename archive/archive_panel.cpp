@@ -184,8 +184,10 @@ void RestoreTimeStamps(Shell& sh, const std::string& archive, const TimeStamps& 
 
 // Runs one built command: the list file written first into a private
 // directory, the command run in `workDir` (the current directory when
-// empty) and the directory of the active panel made current again.
-int RunBuilt(Shell& sh, ArchiveCommandInput& in, const std::string& workDir) {
+// empty; `target` for a tool that extracts where it runs) and the
+// directory of the active panel made current again.
+int RunBuilt(Shell& sh, ArchiveCommandInput& in, const std::string& workDir,
+             const std::string& target = {}) {
   PrivateDir scratch(sh);
   if (scratch.Path().empty()) {
     ShowMessage(sh, "Can't make a private directory in " + sh.st.TempPath);
@@ -203,7 +205,7 @@ int RunBuilt(Shell& sh, ArchiveCommandInput& in, const std::string& workDir) {
     ShowMessage(sh, "Can't write the list of names in " + scratch.Path());
     return kNotRun;
   }
-  const std::string dir = cmd.runInTarget ? sh.st.CopyTarget : workDir;
+  const std::string dir = cmd.runInTarget ? target : workDir;
   if (!dir.empty() && !EnterDirectory(sh, dir)) {
     sh.con.DosBeep(800, 250);
     EnterActiveDirectory(sh);
@@ -241,7 +243,11 @@ int ReadArchive(Shell& sh, std::string& archiveName, int& kind) {
   ArchiveState state;
   state.unzipVariant = ProgramIs(st.Archivers.unzip, "unzip");
   state.zipVariant = ProgramIs(st.Archivers.zip, "zip");
-  KindFromArchiveName(archiveName, kind);
+  // A file opened whatever its name is known by its first bytes; its name
+  // alone would give no layout to read.
+  if (!KindFromArchiveName(archiveName, kind) && kind == kArchiveUndecided) {
+    if (const int found = DetectArchiveKind(sh, archiveName); found > 0) kind = found;
+  }
   ArchiveListing listing;
   switch (kind) {
     case kArchiveArj:
@@ -316,7 +322,7 @@ std::vector<std::string> ExtractedNames(const PanelState& p, const std::vector<s
   return out;
 }
 
-int ExtractMembers(Shell& sh, bool move) {
+int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
   std::vector<std::string> selected;
@@ -325,8 +331,8 @@ int ExtractMembers(Shell& sh, bool move) {
   ArchiveCommandInput in = InputFor(sh, p, move ? ArchiveOp::kMoveOut : ArchiveOp::kCopyOut);
   in.selected = AsText(selected);
   in.cursor = HostTextToProgram(cursor);
-  if (!st.CopyTarget.empty()) in.target = HostText(sh, st.CopyTarget);
-  const int rc = RunBuilt(sh, in, {});
+  if (!target.empty()) in.target = HostText(sh, target);
+  const int rc = RunBuilt(sh, in, {}, target);
   if (!move) {
     // As a copy of files does, the members copied are no longer selected.
     if (rc == kDone) {
@@ -342,12 +348,12 @@ int ExtractMembers(Shell& sh, bool move) {
   if (rc != kDone) {
     why = rc == kNotRun ? "nothing was extracted" : "the archiver ended with status " + std::to_string(rc);
   } else {
-    std::string dir = st.CopyTarget;
+    std::string dir = target;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
     const std::vector<std::string> wanted = selected.empty() ? std::vector<std::string>{cursor} : selected;
     for (const std::string& name : ExtractedNames(p, wanted)) {
       if (!FileExists(sh, dir + name)) {
-        why = name + " is not in " + (st.CopyTarget.empty() ? p.path : st.CopyTarget);
+        why = name + " is not in " + (target.empty() ? QuitDirectory(p) : target);
         break;
       }
     }
@@ -358,7 +364,7 @@ int ExtractMembers(Shell& sh, bool move) {
   }
   std::string name = p.archiveName;
   int kind = st.ArchiveType;
-  return ArchiveViewer(sh, name, kind, st.CopyTarget, kArchiveDeleteNoAsk);
+  return ArchiveViewer(sh, name, kind, target, kArchiveDeleteNoAsk);
 }
 
 int DeleteMembers(Shell& sh, bool ask) {
@@ -426,18 +432,13 @@ void ReopenActiveArchive(Shell& sh) {
 int ArchiveViewer(Shell& sh, std::string& archiveName, int& kind, const std::string& target,
                   int operation) {
   AppState& st = sh.st;
-  (void)target;
-  // The archivers read the keyboard as a child process expects it.
-  KbdInfo child = st.KbdState;
-  child.fsMask = 9;
-  sh.con.KbdSetStatus(child);
   int rc = kNotRun;
   if (operation <= kArchiveRead) {
     rc = ReadArchive(sh, archiveName, kind);
   } else if (operation == kScanF3 || operation == ScanAltF(3)) {
     rc = ViewMember(sh, operation);
   } else if (operation == kArchiveCopyOut || operation == kArchiveMoveOut) {
-    rc = ExtractMembers(sh, operation == kArchiveMoveOut);
+    rc = ExtractMembers(sh, operation == kArchiveMoveOut, target);
   } else if (operation == kArchiveDeleteAsk || operation == kArchiveDeleteNoAsk) {
     rc = DeleteMembers(sh, operation == kArchiveDeleteAsk);
   } else if (operation == kArchiveClearComment) {

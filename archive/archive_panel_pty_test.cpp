@@ -399,14 +399,23 @@ TEST(ArchivePanelPty, ArcThroughEveryOperation) {
 namespace pdk {
 namespace {
 
-// LZH members extracted with lhasa: viewed, one copied, all copied.
+// LZH members extracted with lhasa: viewed, one copied, all copied; and
+// an LZH archive under another name opened with Ctrl+A.
 TEST(ArchivePanelPty, LzhMembersAreViewedAndExtracted) {
   ArchiveRun a;
   WriteHostFile(a.r.Work() + "/t.lzh", LzhArchive(1, {{"", "a.txt", "data of a.txt"},
                                                       {"", "b.txt", "data of b.txt"},
                                                       {"", "c.txt", "data of c.txt"}}));
+  WriteHostFile(a.r.Work() + "/lzh.data", ReadHostFile(a.r.Work() + "/t.lzh"));
   fs::create_directories(a.Out() + "/all");
   ASSERT_TRUE(a.r.Start());
+  // Ctrl+A opens a file of any name as an archive; ".." leaves it.
+  ASSERT_TRUE(a.GoTo("lzh.data"));
+  a.r.pty.Write(kCtrlA);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\lzh.data"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("c.txt") >= 0; }));
+  a.r.pty.Write(kPtyHome + kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work"));
   ASSERT_TRUE(a.Open("t.lzh"));
   ASSERT_TRUE(a.GoTo("b.txt"));
   a.r.pty.Write(kPtyF3);
