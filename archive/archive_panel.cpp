@@ -521,10 +521,13 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
       const ActivePanelScope scope(st, OtherPanel(st));
       EnterActiveDirectory(sh);
       ReopenActiveArchive(sh);
+      // The bar belongs to the panel the files came from.
+      RemoveCursorBar(sh);
     }
     EnterActiveDirectory(sh);
     AfterCopyOrMove(sh, mode, move ? kOpDone : kOpNothingDone);
     ShowCursorBar(sh);
+    DrawPrompt(sh);
     return;
   }
   AfterCopyOrMove(sh, mode, result);
