@@ -127,8 +127,8 @@ ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
       break;
     case ArchiveOp::kCopyOut:
     case ArchiveOp::kMoveOut:
-      cmd.text = c.unzip + (in.unzipVariant ? " -j -q " : " ") + a +
-                 Words(NameRule::kUnzip, Subset(in));
+      cmd.text =
+          c.unzip + (in.unzipVariant ? " -j -q " : " ") + a + Words(NameRule::kUnzip, Subset(in));
       if (!in.target.empty()) cmd.text += " -d " + ShellWord(in.target);
       break;
     case ArchiveOp::kDelete:
@@ -292,8 +292,8 @@ ArchiveCommand BuildZoo(const ArchiveCommandInput& in) {
   ArchiveCommand cmd;
   switch (in.op) {
     case ArchiveOp::kView:
-      cmd.text = c.unzoo + " xq:OS " + a + Words(NameRule::kPlain, {in.cursor}) +
-                 std::string(kQuiet);
+      cmd.text =
+          c.unzoo + " xq:OS " + a + Words(NameRule::kPlain, {in.cursor}) + std::string(kQuiet);
       break;
     case ArchiveOp::kCopyOut:
     case ArchiveOp::kMoveOut:
@@ -301,8 +301,8 @@ ArchiveCommand BuildZoo(const ArchiveCommandInput& in) {
       cmd.runInTarget = !in.target.empty();
       break;
     case ArchiveOp::kDelete:
-      cmd.text = c.zoo + " D " + a + Words(NameRule::kPlain, Subset(in)) + "; " + c.zoo + " PE " +
-                 a;
+      cmd.text =
+          c.zoo + " D " + a + Words(NameRule::kPlain, Subset(in)) + "; " + c.zoo + " PE " + a;
       break;
     case ArchiveOp::kClearComment:
       break;

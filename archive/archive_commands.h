@@ -22,11 +22,11 @@ struct ArchiveCommandInput {
   int archiver = 0;  // kArchiveZip ... kArchiveSqz; any other runs nothing
   ArchiveOp op = ArchiveOp::kView;
   const ArchiverCommands* commands = nullptr;
-  bool unzipVariant = false;  // UNZIP: is Info-ZIP unzip
-  bool zipVariant = false;    // ZIP: is Info-ZIP zip
-  std::string archive;        // the archive's host path
-  std::string target;         // the target directory's host path; may be empty
-  std::string list;           // the host path a list file would get
+  bool unzipVariant = false;          // UNZIP: is Info-ZIP unzip
+  bool zipVariant = false;            // ZIP: is Info-ZIP zip
+  std::string archive;                // the archive's host path
+  std::string target;                 // the target directory's host path; may be empty
+  std::string list;                   // the host path a list file would get
   std::vector<std::string> selected;  // the selected names in list order
   std::string cursor;                 // the name under the cursor (no selection)
   int memberCount = 0;                // the archive's members
@@ -34,11 +34,12 @@ struct ArchiveCommandInput {
 
 // The built command. `text` empty: nothing is run (PAK, or refused).
 struct ArchiveCommand {
-  std::string text;        // the shell text
-  std::string listText;    // the list file's lines (program text), written first when not empty
-  bool usesList = false;   // the list file is passed in `text`
-  bool runInTarget = false;  // the command extracts into its current directory: run it in the target
-  std::string refusal;     // why the tool cannot be given these names; nothing runs
+  std::string text;       // the shell text
+  std::string listText;   // the list file's lines (program text), written first when not empty
+  bool usesList = false;  // the list file is passed in `text`
+  bool runInTarget =
+      false;            // the command extracts into its current directory: run it in the target
+  std::string refusal;  // why the tool cannot be given these names; nothing runs
 };
 
 // Builds the command for `in`.

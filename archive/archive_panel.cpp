@@ -298,7 +298,8 @@ int ViewMember(Shell& sh, int operation) {
   in.cursor = HostTextToProgram(stored);
   const bool keepsPath = p.archive.archiver == kArchiveZip && !p.archive.unzipVariant;
   const int rc = RunBuilt(sh, in, place.Path());
-  const std::string file = place.File(keepsPath ? ProgramPath(stored) : ProgramPath(LastPart(stored)));
+  const std::string file =
+      place.File(keepsPath ? ProgramPath(stored) : ProgramPath(LastPart(stored)));
   if (rc == kNotRun) return rc;
   if (!FileExists(sh, file)) {
     ShowMessage(sh, "The archiver did not extract " + HostTextToProgram(stored));
@@ -314,7 +315,8 @@ int ViewMember(Shell& sh, int operation) {
 }
 
 // The names each member extracted gets below the target.
-std::vector<std::string> ExtractedNames(const PanelState& p, const std::vector<std::string>& members) {
+std::vector<std::string> ExtractedNames(const PanelState& p,
+                                        const std::vector<std::string>& members) {
   const int a = p.archive.archiver;
   const bool keepsPath = (a == kArchiveZip && !p.archive.unzipVariant) || a == kArchiveLzh;
   std::vector<std::string> out;
@@ -346,11 +348,13 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   // The members leave the archive only once each one is in the target.
   std::string why;
   if (rc != kDone) {
-    why = rc == kNotRun ? "nothing was extracted" : "the archiver ended with status " + std::to_string(rc);
+    why = rc == kNotRun ? "nothing was extracted"
+                        : "the archiver ended with status " + std::to_string(rc);
   } else {
     std::string dir = target;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    const std::vector<std::string> wanted = selected.empty() ? std::vector<std::string>{cursor} : selected;
+    const std::vector<std::string> wanted =
+        selected.empty() ? std::vector<std::string>{cursor} : selected;
     for (const std::string& name : ExtractedNames(p, wanted)) {
       if (!FileExists(sh, dir + name)) {
         why = name + " is not in " + (target.empty() ? QuitDirectory(p) : target);
@@ -375,9 +379,17 @@ int DeleteMembers(Shell& sh, bool ask) {
   std::string cursor;
   if (!MemberNames(sh, p, selected, cursor)) return kNotRun;
   if (ask) {
-    const int answer = AskYesNo(
-        sh, {.slot = 3, .top = 11, .left = 20, .bottom = 14, .right = 60, .fg = 15, .bg = 4, .title = "Delete"},
-        {{.row = 12, .col = 32, .text = "Delete File(s) ?"}}, 13, 35, 0x4F, st.HighlightAttr);
+    const int answer = AskYesNo(sh,
+                                {.slot = 3,
+                                 .top = 11,
+                                 .left = 20,
+                                 .bottom = 14,
+                                 .right = 60,
+                                 .fg = 15,
+                                 .bg = 4,
+                                 .title = "Delete"},
+                                {{.row = 12, .col = 32, .text = "Delete File(s) ?"}}, 13, 35, 0x4F,
+                                st.HighlightAttr);
     if (answer != kChoiceYes) return kNotRun;
   }
   ArchiveCommandInput in = InputFor(sh, p, ArchiveOp::kDelete);
@@ -407,7 +419,8 @@ int AddFiles(Shell& sh, bool move) {
   const PanelState& archive = st.Panel(OtherPanel(st));
   ArchiveCommandInput in = InputFor(sh, archive, move ? ArchiveOp::kMoveIn : ArchiveOp::kCopyIn);
   for (int i = 1; i <= files.entryCount(); ++i) {
-    if (files.Entry(i).selected & 1) in.selected.push_back(sh.sys.HostArgument(EntryFileName(files, i)));
+    if (files.Entry(i).selected & 1)
+      in.selected.push_back(sh.sys.HostArgument(EntryFileName(files, i)));
   }
   if (files.cursor >= 1 && files.cursor <= files.entryCount()) {
     in.cursor = sh.sys.HostArgument(EntryFileName(files, files.cursor));

@@ -63,7 +63,8 @@ struct ArchiveRun {
     const int shown = static_cast<int>(std::min<size_t>(name.size(), 12));
     for (int row = 3; row < s.Rows() - 5; ++row) {
       const std::string text = s.Text(row, col, 13);
-      if (text.substr(0, static_cast<size_t>(shown)) == name.substr(0, static_cast<size_t>(shown)) &&
+      if (text.substr(0, static_cast<size_t>(shown)) ==
+              name.substr(0, static_cast<size_t>(shown)) &&
           (name.size() > 12 || text[name.size()] == ' ')) {
         return row;
       }
@@ -132,8 +133,9 @@ TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
   for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
     WriteHostFile(src + "/" + n, std::string("data of ") + n);
   }
-  ArchiveRun::Make(src, "zip -q ../work/t.zip a.txt b.txt c.txt d.txt e.txt && "
-                        "echo 'a comment' | zip -zq ../work/t.zip");
+  ArchiveRun::Make(src,
+                   "zip -q ../work/t.zip a.txt b.txt c.txt d.txt e.txt && "
+                   "echo 'a comment' | zip -zq ../work/t.zip");
   const std::string zip = a.r.Work() + "/t.zip";
   SetHostFileTime(zip, LocalHostTime(2001, 2, 3, 4, 5, 6));
   WriteHostFile(a.Tmp() + "/a.txt", "someone else's");
@@ -248,8 +250,9 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   const std::vector<std::string> names = {"$(touch PWNED)", "; rm -rf x", "[a].txt", "*", "a.txt"};
   for (const std::string& n : names) WriteHostFile(src + "/" + n, "data of " + n);
   WriteHostFile(a.r.C() + "/src/escape.txt", "data of escape");
-  ArchiveRun::Make(src, "zip -q -nw ../../work/h.zip -- '$(touch PWNED)' '; rm -rf x' '[a].txt' "
-                        "'*' a.txt ../escape.txt");
+  ArchiveRun::Make(src,
+                   "zip -q -nw ../../work/h.zip -- '$(touch PWNED)' '; rm -rf x' '[a].txt' "
+                   "'*' a.txt ../escape.txt");
   fs::remove_all(a.r.C() + "/src");
   const std::string zip = a.r.Work() + "/h.zip";
   fs::permissions(zip, static_cast<fs::perms>(0666));
@@ -443,8 +446,10 @@ TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
   const std::string log = a.r.box.Root() + "/log";
   fs::create_directories(bin);
   for (const char* tool : {"zoo", "sqz"}) {
-    WriteHostFile(bin + "/" + tool, "#!/bin/sh\n{ echo \"run $(basename \"$0\") in $(pwd)\"; "
-                                    "printf '%s\\n' \"$@\"; } >> '" + log + "'\n");
+    WriteHostFile(bin + "/" + tool,
+                  "#!/bin/sh\n{ echo \"run $(basename \"$0\") in $(pwd)\"; "
+                  "printf '%s\\n' \"$@\"; } >> '" +
+                      log + "'\n");
     fs::permissions(bin + "/" + tool, fs::perms::owner_all);
   }
   a.r.options.env.emplace_back("PATH", bin + ":/usr/bin:/bin");
