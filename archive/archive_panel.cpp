@@ -46,9 +46,12 @@ std::string ProgramPath(std::string_view stored) {
   while (start <= stored.size()) {
     size_t slash = stored.find('/', start);
     if (slash == std::string_view::npos) slash = stored.size();
-    if (slash > start) {
+    const std::string_view part = stored.substr(start, slash - start);
+    // The archivers drop "." and ".." parts, so no name leads out of the
+    // directory it was extracted into.
+    if (!part.empty() && part != "." && part != "..") {
       if (!out.empty()) out += '\\';
-      out += HostNameToProgram(stored.substr(start, slash - start));
+      out += HostNameToProgram(part);
     }
     start = slash + 1;
   }
@@ -193,6 +196,7 @@ int RunBuilt(Shell& sh, ArchiveCommandInput& in, const std::string& workDir,
     ShowMessage(sh, "Can't make a private directory in " + sh.st.TempPath);
     return kNotRun;
   }
+  if (in.archive.empty()) return kNotRun;
   const std::string listName = scratch.File("names.lst");
   in.list = HostText(sh, listName);
   const ArchiveCommand cmd = BuildArchiveCommand(in);
@@ -333,7 +337,13 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   ArchiveCommandInput in = InputFor(sh, p, move ? ArchiveOp::kMoveOut : ArchiveOp::kCopyOut);
   in.selected = AsText(selected);
   in.cursor = HostTextToProgram(cursor);
-  if (!target.empty()) in.target = HostText(sh, target);
+  if (!target.empty()) {
+    in.target = HostText(sh, target);
+    if (in.target.empty()) {
+      ShowMessage(sh, "Can't extract to " + target + ": it lies on no drive");
+      return kNotRun;
+    }
+  }
   const int rc = RunBuilt(sh, in, {}, target);
   if (!move) {
     // As a copy of files does, the members copied are no longer selected.
