@@ -386,10 +386,41 @@ void ExerciseArchive(const std::string& file, const std::string& make, int forma
   }
   EXPECT_TRUE(fs::exists(a.Out() + "/new.txt"));
   EXPECT_TRUE(a.Until([&] { return !fs::exists(a.Out() + "/putin.txt"); }));
+  // The list files went with their private directories.
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()).empty(); }));
 }
 
 TEST(ArchivePanelPty, ArjThroughEveryOperation) {
   ExerciseArchive("t.arj", "arj a ../work/t.arj a.txt b.txt c.txt d.txt", kFormatArj);
+}
+
+// arj takes "[" for a pattern and cannot be told otherwise: "[a].txt" is
+// refused with a message, and a.txt (which the pattern would match) stays.
+TEST(ArchivePanelPty, ArjRefusesANameItWouldTakeForAPattern) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src + "/one");
+  WriteHostFile(src + "/one/[a].txt", "bracket");
+  WriteHostFile(src + "/a.txt", "plain");
+  ArchiveRun::Make(src, "(cd one && arj a ../../work/t.arj '*') && arj a ../work/t.arj a.txt");
+  const std::string path = a.r.Work() + "/t.arj";
+  ASSERT_EQ(Members(path, kFormatArj), (std::vector<std::string>{"[a].txt", "a.txt"}));
+  const std::string before = ReadHostFile(path);
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.arj"));
+  ASSERT_TRUE(a.GoTo("[a].txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
+  EXPECT_TRUE(Entries(a.Out()).empty());
+  EXPECT_EQ(ReadHostFile(path), before);
 }
 
 TEST(ArchivePanelPty, ArcThroughEveryOperation) {
