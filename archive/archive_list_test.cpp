@@ -163,6 +163,8 @@ TEST_F(ArchiveFiles, ArjReaderKeepsTheLastPartOfEachNameInSmallLetters) {
   ArchiveListing listing = ListArjArchive(t.sh, "x.arj");
   EXPECT_EQ(Names(listing), (std::vector<std::string>{"readme.txt", "upper.txt", "b.txt"}));
   ASSERT_EQ(listing.members.size(), 3u);
+  // The archiver finds a member only by its name as stored.
+  EXPECT_EQ(listing.members[1].stored, "docs/UPPER.TXT");
   EXPECT_EQ(listing.members[2].size, 2000);
   EXPECT_EQ(listing.totalBytes, 6 + 3 + 2000);
   ExpectDated(listing);

@@ -652,8 +652,9 @@ ArchiveListing ListArjBytes(ArchiveBytes& bytes, UnixTimePacker unixTime) {
   for (uint64_t pos = main.next; pos > 0 && pos < size;) {
     Header h = ParseArj(walk, pos);
     if (!h.valid) break;
-    h.member.stored = LastPartLower(h.member.stored);
-    h.member.name = ShownName(h.member.stored, h.hostText);
+    // The archivers are given the name as stored; the panel shows its last
+    // part in small letters.
+    h.member.name = ShownName(LastPartLower(h.member.stored), h.hostText);
     if (!h.member.stored.empty()) {
       AddSize(listing.totalBytes, h.member.size);
       listing.members.push_back(std::move(h.member));
@@ -685,8 +686,9 @@ std::optional<ArchiveListing> ListSqzBytes(ArchiveBytes& bytes) {
       if (name.size() < nameLength) break;
       ArchiveMember m;
       m.stored.assign(name.begin(), name.end());
-      AsciiLowerInPlace(m.stored);
-      m.name = ShownName(m.stored, false);
+      std::string shown = m.stored;
+      AsciiLowerInPlace(shown);
+      m.name = ShownName(shown, false);
       m.size = Le32(&w.b[7]);
       m.time = Le16(&w.b[11]);
       m.date = Le16(&w.b[13]);

@@ -125,7 +125,7 @@ TEST(ArchiveReaders, SqzPassesOverCommentBlocksAndHasNoMemberLimit) {
                             "5Creadme.txt",
                             7},
                            {"b.txt", 9}});
-  EXPECT_EQ(listing->members[0].stored, "docs\\readme.txt");
+  EXPECT_EQ(listing->members[0].stored, "DOCS\\README.TXT");
   EXPECT_EQ(listing->members[0].date, kDate070593);
   EXPECT_EQ(listing->members[0].time, kTime0905);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/screen_helpers.h"
@@ -53,6 +54,19 @@ struct FileEntry {
   int selected = 0;      // bit 0 set: the entry is selected
 };
 
+// What an archive panel knows of its archive from the last read: the
+// archiver whose commands apply (an archive kind, 0 for none), the variants
+// of the configured unzip and zip, the self-extracting mark, the member
+// count and each member's name as stored, by the name the panel shows.
+struct ArchiveState {
+  int archiver = 0;
+  bool unzipVariant = false;
+  bool zipVariant = false;
+  bool selfExtracting = false;
+  int memberCount = 0;
+  std::vector<std::pair<std::string, std::string>> storedNames;
+};
+
 // The state of one panel.
 struct PanelState {
   std::vector<FileEntry> entries;  // display order; Entry() indexes from 1
@@ -69,6 +83,7 @@ struct PanelState {
   int drive = 0;  // 1 = A ... 26 = Z; 0 not yet set
   std::string path;
   std::string archiveName;
+  ArchiveState archive;
   // The directory the panel showed before its last change of directory
   // ("cd -" goes back there); empty until it changed.
   std::string previousPath;

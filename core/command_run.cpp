@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 
+#include "archive/archive_list.h"
+#include "archive/archive_panel.h"
 #include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
@@ -237,6 +239,16 @@ int RunCommand(Shell& sh, std::string_view command, bool viewer) {
   });
 }
 
+int RunArchiverCommand(Shell& sh, std::string_view command, int& exitCode) {
+  exitCode = 0;
+  return WithPanelsSaved(sh, false, [&](int& code) {
+    SetChildKeyboard(sh);
+    const int rc = sh.sys.RunCommandProcessor(sh.con, command, code);
+    exitCode = code;
+    return rc;
+  });
+}
+
 int RunProgram(Shell& sh, const std::vector<std::string>& args) {
   int started = kNoError;
   // The start's own failure is not the directory's, which the shared
@@ -324,9 +336,10 @@ void EnterAction(Shell& sh) {
   } else if (sh.sys.IsProgram(name) ||
              IsProgramExtension(NameExtension(name, IsProgramExtension))) {
     RunCommand(sh, PathCommand(sh, name), false);
+  } else if (const int kind = DetectArchiveKind(sh, name); kind > 0) {
+    st.ArchiveType = kind;
+    OpenArchivePanel(sh, name);
   }
-  // Archives open as panels once the archive panel exists; until then Enter
-  // on one does nothing.
   ClearCommandLine(sh);
 }
 

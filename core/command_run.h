@@ -49,6 +49,11 @@ int RunCommand(Shell& sh, std::string_view command, bool viewer);
 // cannot be started gets a message saying why. Returns the start result.
 int RunProgram(Shell& sh, const std::vector<std::string>& args);
 
+// Runs an archiver's command text through the command processor as
+// RunCommand runs a view key's command (no "press any key"); `exitCode`
+// gets its status. Returns the start result.
+int RunArchiverCommand(Shell& sh, std::string_view command, int& exitCode);
+
 // Continues the command that Ctrl+Z stopped last, as RunCommand runs one;
 // a message says so when none is stopped.
 void ResumeCommand(Shell& sh);

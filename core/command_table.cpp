@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "archive/archive_panel.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/cursor_moves.h"
@@ -59,7 +60,10 @@ bool EditCondition(Shell& sh) {
 void ViewAction(Shell& sh) {
   const PanelState& p = sh.st.Active();
   // An archive's members are viewed by the archive panel.
-  if (p.mode == PanelMode::kArchive) return;
+  if (p.mode == PanelMode::kArchive) {
+    ArchiveViewKey(sh);
+    return;
+  }
   const std::string name = EntryFileName(p, p.cursor);
   if (sh.st.KeyScan == sh.st.ViewKeyInternal) {
     ViewFile(sh, name);
@@ -139,6 +143,17 @@ void VideoModeAction(Shell& sh) {
 // An archive panel's members are deleted by its archiver, not here.
 bool ActiveIsNotArchive(Shell& sh) {
   return sh.st.Active().mode != PanelMode::kArchive;
+}
+bool ActiveIsArchive(Shell& sh) {
+  return sh.st.Active().mode == PanelMode::kArchive;
+}
+
+// F5 and F6 go to the archive panel when either panel shows an archive.
+void CopyKey(Shell& sh) {
+  ArchiveCopyMoveKey(sh, CopyMode::kCopy);
+}
+void MoveKey(Shell& sh) {
+  ArchiveCopyMoveKey(sh, CopyMode::kMove);
 }
 
 // ---- The menus' rows.
@@ -307,8 +322,15 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "Ctrl+F4 and Ctrl+F5 sort",
      .scans = {ScanCtrlF(4), ScanCtrlF(5)},
      .action = SortAction},
-    {.name = "Ctrl+A open as archive", .character = kCharCtrlA, .needsCtrl = true},
-    {.name = "Ctrl+C archive command", .character = kCharCtrlC, .needsCtrl = true},
+    {.name = "Ctrl+A open as archive",
+     .character = kCharCtrlA,
+     .needsCtrl = true,
+     .action = OpenAsArchiveKey},
+    {.name = "Ctrl+C archive command",
+     .character = kCharCtrlC,
+     .needsCtrl = true,
+     .condition = ActiveIsArchive,
+     .action = ClearArchiveCommentKey},
     {.name = "Ctrl+E history recall",
      .character = kCharCtrlE,
      .needsCtrl = true,
@@ -348,9 +370,13 @@ constexpr CommandRow kCommandTable[] = {
      .listOnly = true,
      .condition = UserMenuKeyApplies,
      .action = UserMenuKey},
-    {.name = "F5 copy", .scans = {kScanF5}, .action = CopyFilesKey},
-    {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveFilesKey},
+    {.name = "F5 copy", .scans = {kScanF5}, .action = CopyKey},
+    {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveKey},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},
+    {.name = "F8 delete members",
+     .scans = {kScanF8},
+     .condition = ActiveIsArchive,
+     .action = ArchiveDeleteKey},
     {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
     {.name = "F9 Left and Right menus", .scans = {kScanF9}, .action = PanelMenuKey},
     {.name = "F10 quit", .scans = {kScanF10}, .action = QuitOrClearCommandLine},

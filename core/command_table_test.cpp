@@ -12,6 +12,9 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
+#include "archive/archive_panel.h"
+#include "archive/archive_readers.h"
+#include "archive/archive_test_bytes.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -59,6 +62,19 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
     };
   };
   auto sawIt = [](TableFixture&, bool saw) { EXPECT_TRUE(saw); };
+  const std::string lzh = LzhArchive(1, {{"", "a.txt", "alpha"}, {"", "b.txt", "beta"}});
+  // Panel 1 shows the members of C:\long\t.lzh.
+  auto inArchive = [lzh](TableFixture& f) {
+    f.t.box.WriteFile("c/long/t.lzh", lzh);
+    f.t.st.ArchiveType = kArchiveLzh;
+    OpenArchivePanel(f.t.sh, "t.lzh");
+  };
+  auto archiveAsItWas = [lzh](TableFixture& f, bool saw) {
+    EXPECT_TRUE(saw);
+    EXPECT_EQ(f.P().mode, PanelMode::kArchive);
+    EXPECT_EQ(f.P().path, "C:\\long\\t.lzh");
+    EXPECT_EQ(f.t.box.ReadFile("c/long/t.lzh"), lzh);
+  };
   const Case cases[] = {
       {"Alt+letter quick search", kCharNone, kScanF, kShiftAlt, nullptr,
        windowShowing("QuickSearch"),
@@ -204,6 +220,16 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().sortMode, SortMode::kSize);
          EXPECT_EQ(f.P().Entry(22).fileName, "f19.txt");
        }},
+      {"Ctrl+A open as archive", kCharCtrlA, kScanA, kShiftCtrl, onEntry("f03.txt"),
+       windowShowing("Oops... this seems to be not an archive"),
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().mode, PanelMode::kList);
+         EXPECT_EQ(f.P().entryCount(), 22);
+       }},
+      // An LZH archive has no comment for its archiver to clear.
+      {"Ctrl+C archive command", kCharCtrlC, kScanC, kShiftCtrl, inArchive, nullptr,
+       [archiveAsItWas](TableFixture& f, bool) { archiveAsItWas(f, true); }},
       {"Ctrl+E history recall", kCharCtrlE, kScanE, kShiftCtrl,
        [](TableFixture& f) {
          f.t.st.History[0] = "echo one";
@@ -305,6 +331,12 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().CursorEntry().fileName, "New dir");
          EXPECT_EQ(f.t.con.Attr(f.P().cursorRow, 2), CursorBarAttr(f.t.st, f.P().CursorEntry()));
        }},
+      {"F8 delete members", kCharNone, kScanF8, 0,
+       [inArchive](TableFixture& f) {
+         inArchive(f);
+         CursorToVisible(f.t.sh, 2);
+       },
+       windowShowing("Delete File(s) ?"), archiveAsItWas},
       {"F8 delete", kCharNone, kScanF8, 0, [](TableFixture& f) { CursorLast(f.t.sh); },
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Do you want to delete")) return;

@@ -57,7 +57,8 @@ std::string ProposedTarget(const AppState& st, const PanelState& panel, const st
   return target;
 }
 
-// The follow-up of F5 and F6: the panels show what the command left.
+}  // namespace
+
 void AfterCopyOrMove(Shell& sh, CopyMode mode, int result) {
   AppState& st = sh.st;
   if (result != kOpNothingDone) {
@@ -77,8 +78,6 @@ void AfterCopyOrMove(Shell& sh, CopyMode mode, int result) {
   }
   sh.con.MouFlushQue(st.MouseHandle);
 }
-
-}  // namespace
 
 int CopyMoveDialog(Shell& sh, CopyMode mode) {
   AppState& st = sh.st;

@@ -16,6 +16,10 @@ namespace pdk {
 // archive panel is involved, else ExecuteCopyMove's result.
 int CopyMoveDialog(Shell& sh, CopyMode mode);
 
+// The follow-up of F5 and F6 for `result`: the panels show what the
+// command left (nothing is redrawn for kOpNothingDone).
+void AfterCopyOrMove(Shell& sh, CopyMode mode, int result);
+
 // F5 and F6 of the panels: the dialog, then the active panel re-read and
 // redrawn and a file list opposite read again.
 void CopyFilesKey(Shell& sh);

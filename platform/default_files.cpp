@@ -79,14 +79,15 @@ GIF Y
 
 [ARCER]
 ; The archiver programs (Debian packages in brackets). Archives are listed
-; by Paneldeck itself; these commands extract, add and delete members.
+; by Paneldeck itself; these commands view, extract, add and delete
+; members. ARJ archives always use "arj" and SQZ archives "sqz".
 ZIP: zip        ; (zip)
 UNZIP: unzip    ; (unzip)
-LZH: lha        ; (lhasa extracts; jlha-utils also adds)
+LZH: lha        ; (lhasa extracts only; jlha-utils also adds and deletes)
 UNARJ: arj      ; (arj)
-ZOO: zoo        ; (zoo)
-UNZOO: zoo      ; (zoo)
-ARC: arc        ; (arc, or nomarch to extract)
+ARC: arc        ; (arc)
+; No Debian package has a ZOO archiver (nor one for SQZ): ZOO archives are
+; listed, but their members stay in them until ZOO: and UNZOO: name one.
 
 [EXTENSIONS]
 ; Enter on a file runs the command of its extension, followed by the

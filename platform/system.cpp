@@ -412,6 +412,17 @@ int System::DosRmDir(std::string_view name) {
   return Set(files_->RmDir(name));
 }
 
+int System::MakePrivateDirectory(std::string_view parent, std::string& made) {
+  made.clear();
+  std::string host;
+  if (int code = DosPathToHost(parent, host); code != kNoError) return code;
+  if (host.empty() || host.back() != '/') host += '/';
+  std::string pattern = host + "pandek-XXXXXX";
+  // mkdtemp makes the directory with mode 0700 under a name that did not exist.
+  if (mkdtemp(pattern.data()) == nullptr) return Set(MapHostError(errno));
+  return Set(drives_->HostToDos(pattern, made));
+}
+
 int System::DosQFileInfo(HFile file, uint16_t level, FileStatus& status) {
   return Set(files_->QueryInfo(file, level, status));
 }

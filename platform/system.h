@@ -351,6 +351,10 @@ class System {
   int DosMoveReplace(std::string_view oldName, std::string_view newName);
   int DosMkDir(std::string_view name);
   int DosRmDir(std::string_view name);
+  // Makes a new directory that only the user may enter (mode 0700) below
+  // the directory `parent`, under a name no file had; `made` gets its path
+  // in the program's form.
+  int MakePrivateDirectory(std::string_view parent, std::string& made);
   // Level 1 only.
   int DosQFileInfo(HFile file, uint16_t level, FileStatus& status);
   // Sets the date and time words (a zero date and time pair is left

@@ -39,6 +39,7 @@ inline const std::string kPtyPad8 = "\x1bOx";
 
 // Function keys.
 inline const std::string kPtyF1 = "\x1bOP";
+inline const std::string kPtyF3 = "\x1bOR";
 inline const std::string kPtyF5 = "\x1b[15~";
 inline const std::string kPtyF6 = "\x1b[17~";
 inline const std::string kPtyF7 = "\x1b[18~";

@@ -1,0 +1,523 @@
+// The archive panel on the real program in a terminal, with the real
+// archivers: Enter opens an archive, F3 views a member, F5 and F6 extract
+// and add, F8 deletes, Ctrl+C clears a ZIP's comment; hostile member names
+// act on that member alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_readers.h"
+#include "archive/archive_test_bytes.h"
+#include "testsupport/host_files.h"
+#include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
+
+namespace pdk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimeoutMs = kPtyTimeoutMs;
+const std::string kCtrlA = "\x01";
+
+const char* kArchivers =
+    "[EXTERNAL]\nVIEWER cat\n[ARCER]\nZIP: zip\nUNZIP: unzip\nLZH: lha\nUNARJ: arj\nARC: arc\n"
+    "ZOO: zoo\nUNZOO: zoo\n";
+
+// The left panel on C:\work, the right one a list of C:\out.
+struct ArchiveRun {
+  explicit ArchiveRun(std::string_view extra = "") : r(Ini(extra)) {
+    fs::create_directories(Out());
+  }
+  static std::string Ini(std::string_view extra) {
+    return "RWPATH C:\\out\nRWLIST Y\n" + std::string(kArchivers) + std::string(extra);
+  }
+  std::string Out() const { return r.C() + "/out"; }
+  std::string Tmp() const { return r.C() + "/tmp"; }
+
+  // Runs `script` with /bin/sh in `dir` to make a fixture.
+  static void Make(const std::string& dir, const std::string& script) {
+    const std::string cmd = "cd '" + dir + "' && { " + script + "; } >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
+  }
+
+  bool Shown(const std::string& text) {
+    const bool ok = r.pty.WaitForText(text, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+  bool Until(const std::function<bool()>& done) {
+    const bool ok = r.pty.WaitUntil(done, kTimeoutMs);
+    if (!ok) ADD_FAILURE() << "not done:\n" << r.pty.Screen().Dump();
+    return ok;
+  }
+  // The file row (0-based) of the panel from column `col` that shows
+  // `name`, or -1.
+  int RowOf(const std::string& name, int col = 1) const {
+    const VtermScreen& s = r.pty.Screen();
+    const int shown = static_cast<int>(std::min<size_t>(name.size(), 12));
+    for (int row = 3; row < s.Rows() - 5; ++row) {
+      const std::string text = s.Text(row, col, 13);
+      if (text.substr(0, static_cast<size_t>(shown)) ==
+              name.substr(0, static_cast<size_t>(shown)) &&
+          (name.size() > 12 || text[name.size()] == ' ')) {
+        return row;
+      }
+    }
+    return -1;
+  }
+  // Puts the bar of the active panel (from column `col`) on `name`.
+  bool GoTo(const std::string& name, int col = 1) {
+    if (!Until([&] { return RowOf(name, col) >= 0; })) return false;
+    r.pty.Write(kPtyHome);
+    const int row = RowOf(name, col);
+    for (int i = 3; i < row; ++i) r.pty.Write(kPtyDown);
+    return Until([&] { return r.pty.Screen().CellAt(row, col).bg == 3; });
+  }
+  // Opens the archive `name` of C:\work with Enter.
+  bool Open(const std::string& name) {
+    if (!GoTo(name)) return false;
+    r.pty.Write(kPtyEnter);
+    return r.Prompt("C:\\work\\" + name);
+  }
+  // F5 or F6 with the target typed over the proposal.
+  bool CopyTo(const std::string& key, const std::string& target) {
+    r.pty.Write(key);
+    if (!Shown(" to:")) return false;
+    if (!target.empty()) r.pty.Write(target);
+    r.pty.Write(kPtyEnter);
+    return true;
+  }
+
+  RunningPandek r;
+};
+
+// The stored names of an archive's members, read with the program's reader.
+std::vector<std::string> Members(const std::string& path, int format) {
+  const std::string bytes = ReadHostFile(path);
+  SpanArchiveBytes data(bytes);
+  int kind = 0;
+  std::vector<std::string> names;
+  if (format == kFormatArj) {
+    for (const ArchiveMember& m : ListArjBytes(data).members) names.push_back(m.stored);
+    return names;
+  }
+  if (auto listing = ListArchiveBytes(data, format, kind)) {
+    for (const ArchiveMember& m : listing->members) names.push_back(m.stored);
+  }
+  return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Files below `dir` besides `except`.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One ZIP archive through every operation of its panel.
+TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src);
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    WriteHostFile(src + "/" + n, std::string("data of ") + n);
+  }
+  ArchiveRun::Make(src,
+                   "zip -q ../work/t.zip a.txt b.txt c.txt d.txt e.txt && "
+                   "echo 'a comment' | zip -zq ../work/t.zip");
+  const std::string zip = a.r.Work() + "/t.zip";
+  SetHostFileTime(zip, LocalHostTime(2001, 2, 3, 4, 5, 6));
+  WriteHostFile(a.Tmp() + "/a.txt", "someone else's");
+  WriteHostFile(a.Out() + "/new.txt", "added");
+  WriteHostFile(a.Out() + "/moved.txt", "moved in");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.zip"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("e.txt") >= 0; }));
+
+  // F3: the member in the built-in viewer, from a private directory.
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of a.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(ReadHostFile(a.Tmp() + "/a.txt"), "someone else's");
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()) == std::vector<std::string>{"a.txt"}; }));
+
+  // F5: one member, then some, then all.
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyIns + kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\some"));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/some/c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Entries(a.Out() + "/some"), (std::vector<std::string>{"b.txt", "c.txt"}));
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/all/e.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Entries(a.Out() + "/all").size(), 5u);
+
+  // F6: the member leaves the archive once it is in the target.
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\out\\moved"));
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "b.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(ReadHostFile(a.Out() + "/moved/b.txt"), "data of b.txt");
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("b.txt") < 0; }));
+
+  // F8 asks first.
+  ASSERT_TRUE(a.GoTo("c.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+  EXPECT_EQ(Members(zip, kFormatZip), (std::vector<std::string>{"a.txt", "d.txt", "e.txt"}));
+
+  // Ctrl+C: the comment goes, the archive keeps its date.
+  EXPECT_NE(ReadHostFile(zip).find("a comment"), std::string::npos);
+  SetHostFileTime(zip, LocalHostTime(2001, 2, 3, 4, 5, 6));
+  const auto before = fs::last_write_time(zip);
+  a.r.pty.Write(kPtyCtrlC);
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(zip).find("a comment") == std::string::npos; }));
+  EXPECT_TRUE(a.Until([&] { return fs::last_write_time(zip) == before; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
+
+  // From the list opposite into the archive: a copy, then a move.
+  a.r.pty.Write(kPtyTab);
+  ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  for (const std::string& n : {std::string("new.txt"), std::string("moved.txt")}) {
+    ASSERT_TRUE(a.GoTo(n, 41));
+    ASSERT_TRUE(a.CopyTo(n == "new.txt" ? kPtyF5 : kPtyF6, ""));
+    ASSERT_TRUE(a.Until([&] { return Holds(Members(zip, kFormatZip), n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  EXPECT_TRUE(fs::exists(a.Out() + "/new.txt"));
+  EXPECT_FALSE(fs::exists(a.Out() + "/moved.txt"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("new.txt") >= 0; }));
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// How the panel shows a name: "*" would read as a pattern, so it is the
+// escape mark and its code.
+std::string Shown(const std::string& name) {
+  return name == "*" ? std::string("\x7F") + "2A" : name;
+}
+
+// Runs the program as an unprivileged user, for whom a directory's
+// permission bits hold; the sandbox is opened up for it.
+void Unprivileged(ArchiveRun& a) {
+  for (const std::string& dir : {a.r.box.Root(), a.r.C()}) {
+    fs::permissions(dir, static_cast<fs::perms>(0755));
+  }
+  for (const std::string& dir : {a.r.Work(), a.Out(), a.Tmp()}) {
+    fs::permissions(dir, fs::perms::all);
+  }
+  a.r.options.program = "/usr/bin/setpriv";
+  a.r.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                      std::string(PDK_BINARY_DIR) + "/pandek"};
+}
+
+// Members named like shell code, patterns and a way out of the target:
+// each copy takes that member alone, nothing runs, nothing lands outside
+// the target; a delete takes only its member, and a move out into a
+// directory that cannot be written leaves the archive as it was.
+TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src/sub";
+  fs::create_directories(src);
+  const std::vector<std::string> names = {"$(touch PWNED)", "; rm -rf x", "[a].txt", "*", "a.txt"};
+  for (const std::string& n : names) WriteHostFile(src + "/" + n, "data of " + n);
+  WriteHostFile(a.r.C() + "/src/escape.txt", "data of escape");
+  ArchiveRun::Make(src,
+                   "zip -q -nw ../../work/h.zip -- '$(touch PWNED)' '; rm -rf x' '[a].txt' "
+                   "'*' a.txt ../escape.txt");
+  fs::remove_all(a.r.C() + "/src");
+  const std::string zip = a.r.Work() + "/h.zip";
+  fs::permissions(zip, static_cast<fs::perms>(0666));
+  fs::create_directories(a.r.Work() + "/x");
+  fs::create_directories(a.r.C() + "/ro");
+  fs::permissions(a.r.C() + "/ro", static_cast<fs::perms>(0555));
+  Unprivileged(a);
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("h.zip"));
+
+  std::vector<std::string> out;
+  for (const std::string& n : {std::string("[a].txt"), std::string("*"),
+                               std::string("$(touch PWNED)"), std::string("; rm -rf x")}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(a.GoTo(Shown(n)));
+    ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+    ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/" + n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+    out.push_back(n);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(Entries(a.Out()), out);
+    EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), "data of " + n);
+  }
+  // The dialog takes a cursor name that begins with ".." for the parent, so
+  // the member goes as a selection.
+  ASSERT_TRUE(a.GoTo("../escape.txt"));
+  a.r.pty.Write(kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/escape.txt"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_FALSE(fs::exists(a.r.C() + "/escape.txt"));
+  EXPECT_TRUE(fs::is_directory(a.r.Work() + "/x"));
+  for (const std::string& dir : {a.r.C(), a.r.Work(), a.Out(), a.Tmp(), a.r.box.Root()}) {
+    EXPECT_FALSE(fs::exists(dir + "/PWNED")) << dir;
+  }
+
+  // F8 on "*" deletes that member alone.
+  ASSERT_TRUE(a.GoTo(Shown("*")));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "*"); }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_EQ(Members(zip, kFormatZip).size(), 5u);
+  ASSERT_TRUE(a.Until([&] { return a.RowOf(Shown("*")) < 0; }));
+
+  // F6 into a directory that cannot be written: nothing leaves the archive.
+  const std::string before = ReadHostFile(zip);
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\ro"));
+  ASSERT_TRUE(a.Shown("Nothing was deleted from the archive"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
+  EXPECT_EQ(ReadHostFile(zip), before);
+  EXPECT_TRUE(Entries(a.r.C() + "/ro").empty());
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// One archive of `file` in C:\work holding a.txt to d.txt (made by
+// `make` in C:\src) through view, copies of one, some and all members, a
+// move out, a delete, and a copy and a move into it from the list opposite.
+void ExerciseArchive(const std::string& file, const std::string& make, int format) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src);
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    WriteHostFile(src + "/" + n, std::string("data of ") + n);
+  }
+  ArchiveRun::Make(src, make);
+  const std::string path = a.r.Work() + "/" + file;
+  for (const char* d : {"/some", "/all", "/moved"}) fs::create_directories(a.Out() + d);
+  WriteHostFile(a.Out() + "/new.txt", "added");
+  WriteHostFile(a.Out() + "/putin.txt", "moved in");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open(file));
+  const std::string prompt = "C:\\work\\" + file;
+
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of b.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()).empty(); }));
+
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyIns + kPtyIns);
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\some"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/some").size() == 2; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(Entries(a.Out() + "/some"), (std::vector<std::string>{"b.txt", "c.txt"}));
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/all").size() == 4; }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\out\\moved"));
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "b.txt"); }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(ReadHostFile(a.Out() + "/moved/b.txt"), "data of b.txt");
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("b.txt") < 0; }));
+
+  ASSERT_TRUE(a.GoTo("c.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "c.txt"); }));
+  ASSERT_TRUE(a.r.Prompt(prompt));
+  EXPECT_EQ(Members(path, format), (std::vector<std::string>{"a.txt", "d.txt"}));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("c.txt") < 0; }));
+
+  a.r.pty.Write(kPtyTab);
+  ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  for (const std::string& n : {std::string("new.txt"), std::string("putin.txt")}) {
+    ASSERT_TRUE(a.GoTo(n, 41));
+    ASSERT_TRUE(a.CopyTo(n == "new.txt" ? kPtyF5 : kPtyF6, ""));
+    ASSERT_TRUE(a.Until([&] { return Holds(Members(path, format), n); }));
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  EXPECT_TRUE(fs::exists(a.Out() + "/new.txt"));
+  EXPECT_TRUE(a.Until([&] { return !fs::exists(a.Out() + "/putin.txt"); }));
+  // The list files went with their private directories.
+  EXPECT_TRUE(a.Until([&] { return Entries(a.Tmp()).empty(); }));
+}
+
+TEST(ArchivePanelPty, ArjThroughEveryOperation) {
+  ExerciseArchive("t.arj", "arj a ../work/t.arj a.txt b.txt c.txt d.txt", kFormatArj);
+}
+
+// arj takes "[" for a pattern and cannot be told otherwise: "[a].txt" is
+// refused with a message, and a.txt (which the pattern would match) stays.
+TEST(ArchivePanelPty, ArjRefusesANameItWouldTakeForAPattern) {
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src + "/one");
+  WriteHostFile(src + "/one/[a].txt", "bracket");
+  WriteHostFile(src + "/a.txt", "plain");
+  ArchiveRun::Make(src, "(cd one && arj a ../../work/t.arj '*') && arj a ../work/t.arj a.txt");
+  const std::string path = a.r.Work() + "/t.arj";
+  ASSERT_EQ(Members(path, kFormatArj), (std::vector<std::string>{"[a].txt", "a.txt"}));
+  const std::string before = ReadHostFile(path);
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.arj"));
+  ASSERT_TRUE(a.GoTo("[a].txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
+  EXPECT_TRUE(Entries(a.Out()).empty());
+  EXPECT_EQ(ReadHostFile(path), before);
+}
+
+TEST(ArchivePanelPty, ArcThroughEveryOperation) {
+  ExerciseArchive("t.arc", "arc a ../work/t.arc a.txt b.txt c.txt d.txt", kFormatArc);
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// LZH members extracted with lhasa: viewed, one copied, all copied; and
+// an LZH archive under another name opened with Ctrl+A.
+TEST(ArchivePanelPty, LzhMembersAreViewedAndExtracted) {
+  ArchiveRun a;
+  WriteHostFile(a.r.Work() + "/t.lzh", LzhArchive(1, {{"", "a.txt", "data of a.txt"},
+                                                      {"", "b.txt", "data of b.txt"},
+                                                      {"", "c.txt", "data of c.txt"}}));
+  WriteHostFile(a.r.Work() + "/lzh.data", ReadHostFile(a.r.Work() + "/t.lzh"));
+  fs::create_directories(a.Out() + "/all");
+  ASSERT_TRUE(a.r.Start());
+  // Ctrl+A opens a file of any name as an archive; ".." leaves it.
+  ASSERT_TRUE(a.GoTo("lzh.data"));
+  a.r.pty.Write(kCtrlA);
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\lzh.data"));
+  ASSERT_TRUE(a.Until([&] { return a.RowOf("c.txt") >= 0; }));
+  a.r.pty.Write(kPtyHome + kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work"));
+  ASSERT_TRUE(a.Open("t.lzh"));
+  ASSERT_TRUE(a.GoTo("b.txt"));
+  a.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(a.Shown("data of b.txt"));
+  a.r.Esc();
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/a.txt") == "data of a.txt"; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    ASSERT_TRUE(a.GoTo(n));
+    a.r.pty.Write(kPtyIns);
+  }
+  ASSERT_TRUE(a.CopyTo(kPtyF5, "C:\\out\\all"));
+  ASSERT_TRUE(a.Until([&] { return Entries(a.Out() + "/all").size() == 3; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\t.lzh"));
+}
+
+// ZOO and SQZ have no archiver on this host: a stub on PATH records what it
+// is given, one argument a line, and the directory it ran in.
+TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
+  ArchiveRun a;
+  const std::string bin = a.r.box.Root() + "/bin";
+  const std::string log = a.r.box.Root() + "/log";
+  fs::create_directories(bin);
+  for (const char* tool : {"zoo", "sqz"}) {
+    WriteHostFile(bin + "/" + tool,
+                  "#!/bin/sh\n{ echo \"run $(basename \"$0\") in $(pwd)\"; "
+                  "printf '%s\\n' \"$@\"; } >> '" +
+                      log + "'\n");
+    fs::permissions(bin + "/" + tool, fs::perms::owner_all);
+  }
+  a.r.options.env.emplace_back("PATH", bin + ":/usr/bin:/bin");
+  WriteHostFile(a.r.Work() + "/z.zoo",
+                ZooArchive({{"a.txt", 5, false}, {"b b.txt", 7, false}}, ZooEnd::kZeroLink));
+  WriteHostFile(a.r.Work() + "/s.sqz", SqzArchive({{"A.TXT", 5}, {"B.TXT", 7}}, false));
+  ASSERT_TRUE(a.r.Start());
+  const std::string work = fs::canonical(a.r.Work()).string();
+  const std::string out = fs::canonical(a.Out()).string();
+
+  ASSERT_TRUE(a.Open("z.zoo"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("a.txt") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
+  ASSERT_TRUE(a.GoTo("b b.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("PE") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
+  EXPECT_EQ(ReadHostFile(log), "run zoo in " + out + "\ne\n" + work + "/z.zoo\na.txt\n" +
+                                   "run zoo in " + work + "\nD\n" + work + "/z.zoo\nb b.txt\n" +
+                                   "run zoo in " + work + "\nPE\n" + work + "/z.zoo\n");
+
+  fs::remove(log);
+  ASSERT_TRUE(a.GoTo(".."));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.r.Prompt("C:\\work"));
+  ASSERT_TRUE(a.Open("s.sqz"));
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("A.TXT") != std::string::npos; }));
+  ASSERT_TRUE(a.r.Prompt("C:\\work\\s.sqz"));
+  EXPECT_EQ(ReadHostFile(log),
+            "run sqz in " + work + "\ne\n" + work + "/s.sqz\n" + out + "/\nA.TXT\n");
+}
+
+}  // namespace
+}  // namespace pdk
