@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,22 @@ std::string LastHostName(const ResolvedPath& r) {
   return r.hostParts.empty() ? std::string() : r.hostParts.back();
 }
 
+// The piece of a buffered CopyBlock.
+constexpr size_t kTransferPiece = size_t{1} << 20;
+
+// Reads until `length` bytes or the end of the file.
+int ReadFully(int fd, void* buffer, size_t length, size_t& bytesRead) {
+  bytesRead = 0;
+  char* p = static_cast<char*>(buffer);
+  while (bytesRead < length) {
+    ssize_t n = RetryEintr([&] { return read(fd, p + bytesRead, length - bytesRead); });
+    if (n < 0) return MapHostError(errno);
+    if (n == 0) break;
+    bytesRead += static_cast<size_t>(n);
+  }
+  return kNoError;
+}
+
 int StatError(const ResolvedPath& r, int err) {
   return err == ENOENT ? NotFoundCode(r.base, r.rel) : MapHostError(err);
 }
@@ -77,6 +94,19 @@ int Reserve(int fd, uint64_t size) {
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kErrorDiskFull;
   // No fallocate on this file system: the free space has to do.
   return HasRoom(fd, size, 0) ? kNoError : kErrorDiskFull;
+}
+
+// Room for a replacing write's `size` bytes, `held` of which the file
+// already has. tmpfs reserves by filling every page with zeros, which costs
+// about as much as the copy itself, and its free count is exact: there the
+// check stands in for the reservation.
+int MakeRoom(int fd, uint64_t size, uint64_t held) {
+  if (size == 0) return kNoError;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+    return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
+  }
+  return Reserve(fd, size);
 }
 
 bool IsVirtualType(uint32_t type) {
@@ -302,14 +332,7 @@ int FileService::Read(HFile file, void* buffer, size_t length, size_t& bytesRead
   bytesRead = 0;
   OpenFile* f = Find(file);
   if (f == nullptr) return kErrorInvalidHandle;
-  char* p = static_cast<char*>(buffer);
-  while (bytesRead < length) {
-    ssize_t n = RetryEintr([&] { return read(f->fd, p + bytesRead, length - bytesRead); });
-    if (n < 0) return MapHostError(errno);
-    if (n == 0) break;
-    bytesRead += static_cast<size_t>(n);
-  }
-  return kNoError;
+  return ReadFully(f->fd, buffer, length, bytesRead);
 }
 
 int FileService::Write(HFile file, const void* buffer, size_t length, size_t& bytesWritten) {
@@ -318,6 +341,52 @@ int FileService::Write(HFile file, const void* buffer, size_t length, size_t& by
   if (f == nullptr) return kErrorInvalidHandle;
   if (f->access == kOpenAccessReadOnly) return kErrorAccessDenied;
   return WriteFully(f->fd, buffer, length, bytesWritten);
+}
+
+int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied,
+                           bool& writeFailed) {
+  bytesCopied = 0;
+  writeFailed = false;
+  OpenFile* from = Find(source);
+  if (from == nullptr) return kErrorInvalidHandle;
+  writeFailed = true;
+  OpenFile* to = Find(target);
+  if (to == nullptr) return kErrorInvalidHandle;
+  if (to->access == kOpenAccessReadOnly) return kErrorAccessDenied;
+  writeFailed = false;
+  while (bytesCopied < length && from->kernelCopy) {
+    ssize_t n = RetryEintr([&] {
+      return copy_file_range(from->fd, nullptr, to->fd, nullptr, length - bytesCopied, 0);
+    });
+    if (n <= 0) {
+      // Nothing moved: the end of the file, a file the kernel will not copy
+      // between these two (another file system, a file made up as it is
+      // read), or an error that only a plain read and write can pin on
+      // one side. The buffered copy below tells them apart.
+      if (n < 0) from->kernelCopy = false;
+      break;
+    }
+    bytesCopied += static_cast<size_t>(n);
+  }
+  while (bytesCopied < length) {
+    const size_t want = std::min(length - bytesCopied, kTransferPiece);
+    if (transfer_.size() < want) transfer_.resize(want);
+    size_t got = 0;
+    if (int code = ReadFully(from->fd, transfer_.data(), want, got); code != kNoError) return code;
+    if (got == 0) break;
+    // The kernel saw an end where a read finds bytes (a file made up as it
+    // is read): the rest of it goes this way.
+    from->kernelCopy = false;
+    size_t put = 0;
+    const int code = WriteFully(to->fd, transfer_.data(), got, put);
+    bytesCopied += put;
+    if (code != kNoError) {
+      writeFailed = true;
+      return code;
+    }
+    if (got < want) break;
+  }
+  return kNoError;
 }
 
 int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
@@ -723,7 +792,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       });
       if (fd < 0) return StatError(r, errno);
       // Room for the new contents while the old ones are still there.
-      code = Reserve(fd, initialSize);
+      code = MakeRoom(fd, initialSize, static_cast<uint64_t>(old.st_blocks) * 512);
       if (code != kNoError) {
         close(fd);
         return code;
@@ -793,7 +862,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     }
     action = kFileCreated;
   }
-  code = Reserve(f.fd, initialSize);
+  code = MakeRoom(f.fd, initialSize, 0);
   if (code != kNoError) {
     Abandon(f);
     action = 0;
@@ -838,8 +907,8 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
       if (f.existed) {
         renamed = renameat(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str()) == 0;
       } else {
-        renamed = renameat2(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str(),
-                            RENAME_NOREPLACE) == 0;
+        renamed =
+            renameat2(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str(), RENAME_NOREPLACE) == 0;
         if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
           struct stat there;
           if (fstatat(f.dirFd, f.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
