@@ -71,10 +71,6 @@ int ReadFully(int fd, void* buffer, size_t length, size_t& bytesRead) {
   return kNoError;
 }
 
-int StatError(const ResolvedPath& r, int err) {
-  return err == ENOENT ? NotFoundCode(r.base, r.rel) : MapHostError(err);
-}
-
 // Enough room for `size` bytes on the descriptor's file system, counting
 // `freed` bytes that replacing the file gives back.
 bool HasRoom(int fd, uint64_t size, uint64_t freed) {
@@ -155,6 +151,10 @@ bool IsDevtmpfs(uint64_t dev) {
 }
 
 }  // namespace
+
+int FileService::StatError(const ResolvedPath& r, int err) {
+  return err == ENOENT ? drives_.NotFound(r) : MapHostError(err);
+}
 
 FileService::~FileService() {
   for (auto& [handle, f] : open_) {
@@ -269,7 +269,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   if (ifExists > kFileTruncate || (ifNew != 0 && ifNew != kFileCreate))
     return kErrorInvalidParameter;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
 
@@ -287,8 +287,8 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     }
     int err = errno;
     if (err != ENOENT) return MapHostError(err);
-    code = NotFoundCode(r.base, r.rel);
-    if (code == kErrorPathNotFound) return code;
+    code = drives_.NotFound(r);
+    if (code != kErrorFileNotFound) return code;
     if (ifNew != kFileCreate) {
       // A dangling link is a name that leads nowhere: not found.
       return kErrorFileNotFound;
@@ -431,7 +431,7 @@ int FileService::Close(HFile file) {
 
 int FileService::Delete(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   struct stat st;
@@ -447,9 +447,9 @@ int FileService::Delete(std::string_view name) {
 
 int FileService::Move(std::string_view oldName, std::string_view newName) {
   ResolvedPath from, to;
-  int code = drives_.Resolve(oldName, from);
+  int code = drives_.ResolveName(oldName, from);
   if (code != kNoError) return code;
-  code = drives_.Resolve(newName, to);
+  code = drives_.ResolveName(newName, to);
   if (code != kNoError) return code;
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   if (to.fat && !IsShortName(LastHostName(to))) return kErrorFilenameExcedRange;
@@ -468,12 +468,12 @@ int FileService::Move(std::string_view oldName, std::string_view newName) {
     if (renameat(from.base, from.rel.c_str(), to.base, to.rel.c_str()) == 0) return kNoError;
     err = errno;
   }
-  return err == ENOENT ? NotFoundCode(to.base, to.rel) : MapHostError(err);
+  return err == ENOENT ? drives_.NotFound(to) : MapHostError(err);
 }
 
 int FileService::MkDir(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   if (r.fat && !IsShortName(LastHostName(r))) return kErrorFilenameExcedRange;
@@ -483,7 +483,7 @@ int FileService::MkDir(std::string_view name) {
 
 int FileService::RmDir(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorCurrentDirectory;
   struct stat st;
@@ -567,22 +567,24 @@ int FileService::SetInfo(HFile file, uint16_t level, const FileStatus& status) {
 int FileService::QueryMode(std::string_view name, uint16_t& attribute) {
   attribute = 0;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  return QueryFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = QueryFileMode(r.base, r.rel, LastHostName(r), attribute);
+  return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
 int FileService::SetMode(std::string_view name, uint16_t attribute) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  return SetFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = SetFileMode(r.base, r.rel, LastHostName(r), attribute);
+  return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
 int FileService::ReadLink(std::string_view name, std::string& target) {
   target.clear();
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   std::string buf(256, '\0');
   for (;;) {
@@ -600,7 +602,7 @@ int FileService::ReadLink(std::string_view name, std::string& target) {
 
 int FileService::MakeLink(std::string_view target, std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   std::string host = ProgramTextToHost(target);
@@ -612,7 +614,7 @@ int FileService::MakeLink(std::string_view target, std::string_view name) {
 int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {
   id = FileSystemId();
   ResolvedPath r;
-  int code = drives_.Resolve(path, r);
+  int code = drives_.ResolveName(path, r);
   if (code != kNoError) return code;
   int fd = openat(r.base, r.rel.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return StatError(r, errno);
@@ -632,7 +634,7 @@ int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {
 
 bool FileService::AcceptsLongNames(std::string_view directory) {
   ResolvedPath r;
-  if (drives_.Resolve(directory, r) != kNoError || r.fat) return false;
+  if (drives_.ResolveName(directory, r) != kNoError || r.fat) return false;
   int fd = openat(r.base, r.rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   struct statfs fs;
@@ -755,7 +757,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   file = 0;
   action = 0;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
 
@@ -831,8 +833,8 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   } else {
     int err = errno;
     if (err != ENOENT) return MapHostError(err);
-    code = NotFoundCode(r.base, r.rel);
-    if (code == kErrorPathNotFound) return code;
+    code = drives_.NotFound(r);
+    if (code != kErrorFileNotFound) return code;
     struct stat link;
     if (fstatat(r.base, r.rel.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
       return kErrorFileExists;  // a dangling link: a name that is taken
@@ -938,9 +940,9 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
 
 int FileService::MoveReplace(std::string_view oldName, std::string_view newName) {
   ResolvedPath from, to;
-  int code = drives_.Resolve(oldName, from);
+  int code = drives_.ResolveName(oldName, from);
   if (code != kNoError) return code;
-  code = drives_.Resolve(newName, to);
+  code = drives_.ResolveName(newName, to);
   if (code != kNoError) return code;
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   struct stat target;

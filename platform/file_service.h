@@ -66,6 +66,8 @@ class FileService {
     bool kernelCopy = true;
   };
 
+  // The code for a failed call on a resolved name.
+  int StatError(const ResolvedPath& r, int err);
   // Drops a replacing write that is not committed: its temporary file goes.
   void Abandon(OpenFile& f);
   HFile Register(const OpenFile& f);
