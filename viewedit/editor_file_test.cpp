@@ -47,6 +47,12 @@ std::string Repeat(std::string_view s, int n) {
   return out;
 }
 
+constexpr std::string_view kEuroShown =
+    "\x7F"
+    "E2\x7F"
+    "82\x7F"
+    "AC";
+
 TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText) {
   const std::string a600(600, 'a');
   struct Case {
@@ -73,6 +79,12 @@ TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText
         "AC"},
        false},
       {"UTF-8 byte-order mark hidden", "\xEF\xBB\xBFhi\n", {"hi"}, false},
+      // Fewer than 256 bytes that show as more than 256 characters.
+      {"33 tabs", std::string(33, '\t'), {std::string(256, ' '), std::string(8, ' ')}, true},
+      {"30 escaped characters",
+       Repeat("\xE2\x82\xAC", 30) + "\n",
+       {Repeat(kEuroShown, 28), Repeat(kEuroShown, 2)},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
