@@ -1,7 +1,6 @@
 #include "viewedit/editor_document.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "lib/trim.h"
@@ -99,7 +98,7 @@ size_t ShownWidthBound(std::string_view bytes, bool utf8) {
     const uint64_t word = Word8(bytes.data() + pos);
     const uint64_t tabBytes = BytesEqual(word, '\t');
     if (utf8 && (UnplainBytes(word) & ~tabBytes) != 0) return std::string_view::npos;
-    tabs += static_cast<size_t>(std::popcount(tabBytes));
+    tabs += static_cast<size_t>(((tabBytes >> 7) * kEachByte) >> 56);  // their count
   }
   for (; pos < bytes.size(); ++pos) {
     if (!check(bytes[pos])) return std::string_view::npos;
@@ -119,9 +118,8 @@ size_t FindLineEnd(std::string_view text, size_t pos) {
 
 size_t CountLf(std::string_view text) {
   size_t count = 0;
-  for (const char* p = text.data(), *end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
-       ++p) {
+  for (const char *p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
     ++count;
   }
   return count;
@@ -221,9 +219,9 @@ bool EditDocument::Load(std::string source) {
     LineEnd end = LineEnd::kNone;
     size_t next = stop;
     if (stop < all.size()) {
-      end = all[stop] == '\n'                                  ? LineEnd::kLf
+      end = all[stop] == '\n'                                ? LineEnd::kLf
             : stop + 1 < all.size() && all[stop + 1] == '\n' ? LineEnd::kCrLf
-                                                              : LineEnd::kCr;
+                                                             : LineEnd::kCr;
       next = stop + LineEndBytes(end).size();
     }
     if (end != LineEnd::kNone && !sawEnd) {
@@ -240,19 +238,18 @@ bool EditDocument::AddSourceLine(size_t begin, size_t stop, LineEnd end) {
   const std::string_view bytes = std::string_view(source_).substr(begin, stop - begin);
   if (ShownWidthBound(bytes, utf8_) <= kEditLineWidth) {
     // One piece whatever it shows: its text can wait until it is shown.
-    lines_.push_back({.text = {},
+    lines_.push_back({.text = nullptr,
                       .originOffset = begin,
                       .originLength = static_cast<uint32_t>(bytes.size()),
                       .end = end,
-                      .fromFile = true,
-                      .shown = false});
+                      .fromFile = true});
     return false;
   }
   std::vector<Piece> pieces;
   SplitSourceLine(bytes, utf8_, pieces);
   for (size_t i = 0; i < pieces.size(); ++i) {
     Piece& p = pieces[i];
-    lines_.push_back({.text = std::move(p.text),
+    lines_.push_back({.text = std::make_unique<std::string>(std::move(p.text)),
                       .originOffset = begin + p.begin,
                       .originLength = static_cast<uint32_t>(p.end - p.begin),
                       .end = i + 1 == pieces.size() ? end : LineEnd::kPiece,
@@ -265,22 +262,21 @@ void EditDocument::Show(const Line& line) const {
   std::vector<Piece> pieces;
   SplitSourceLine(std::string_view(source_).substr(line.originOffset, line.originLength), utf8_,
                   pieces);
-  line.text = std::move(pieces.front().text);
-  line.shown = true;
+  line.text = std::make_unique<std::string>(std::move(pieces.front().text));
 }
 
 bool EditDocument::SetText(size_t index, std::string_view text) {
   std::string t = TrimEnd(text.substr(0, kEditLineWidth));
   if (TrimEnd(Text(index)) == t) return false;
   Line& line = lines_[index];
-  line.text = std::move(t);
+  *line.text = std::move(t);  // Text made it
   line.fromFile = false;
   return true;
 }
 
 void EditDocument::Insert(size_t index, std::string_view text) {
   Line line;
-  line.text = TrimEnd(text.substr(0, kEditLineWidth));
+  line.text = std::make_unique<std::string>(TrimEnd(text.substr(0, kEditLineWidth)));
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
@@ -324,7 +320,7 @@ void EditDocument::AppendLineBytes(std::string& out, size_t index) const {
   if (line.fromFile) {
     out.append(source_, line.originOffset, line.originLength);
   } else {
-    const std::string text = TrimEnd(line.text);
+    const std::string text = TrimEnd(*line.text);
     out += utf8_ ? ProgramTextToHost(text) : text;
   }
   out += LineEndBytes(EndWritten(index));

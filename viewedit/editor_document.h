@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,12 @@ class EditDocument {
   // its shown text only when it is first asked for, so that a large file
   // costs one buffer and no text per line until it is shown.
   struct Line {
-    mutable std::string text;
+    // What the line shows (read it through Text); empty until then.
+    mutable std::unique_ptr<std::string> text;
     uint64_t originOffset = 0;
     uint32_t originLength = 0;  // a piece of at most 256 characters
     LineEnd end = LineEnd::kNone;
     bool fromFile = false;
-    mutable bool shown = true;  // `text` holds what the line shows
   };
 
   // Builds the document from the whole file `source`. CR LF, LF and CR end
@@ -49,12 +50,12 @@ class EditDocument {
   bool Load(std::string source);
 
   size_t Count() const { return lines_.size(); }
-  const std::string& Text(size_t index) const { return At(index).text; }
-  const Line& At(size_t index) const {
+  const std::string& Text(size_t index) const {
     const Line& line = lines_[index];
-    if (!line.shown) Show(line);
-    return line;
+    if (!line.text) Show(line);
+    return *line.text;
   }
+  const Line& At(size_t index) const { return lines_[index]; }
   bool IsUtf8() const { return utf8_; }
   // The line end changed and new lines get: the file's first line end, LF
   // when it has none.
