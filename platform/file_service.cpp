@@ -354,19 +354,24 @@ int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& by
   if (to == nullptr) return kErrorInvalidHandle;
   if (to->access == kOpenAccessReadOnly) return kErrorAccessDenied;
   writeFailed = false;
+  // A short count from the kernel is most often the end of the file: one
+  // plain read below says whether it was, as it would after a write.
+  bool kernelSawEnd = false;
   while (bytesCopied < length && from->kernelCopy) {
-    ssize_t n = RetryEintr([&] {
-      return copy_file_range(from->fd, nullptr, to->fd, nullptr, length - bytesCopied, 0);
-    });
-    if (n <= 0) {
-      // Nothing moved: the end of the file, a file the kernel will not copy
-      // between these two (another file system, a file made up as it is
-      // read), or an error that only a plain read and write can pin on
-      // one side. The buffered copy below tells them apart.
-      if (n < 0) from->kernelCopy = false;
+    const size_t want = length - bytesCopied;
+    ssize_t n = RetryEintr(
+        [&] { return copy_file_range(from->fd, nullptr, to->fd, nullptr, want, 0); });
+    if (n < 0) {
+      // Not between these two files (another file system, say), or an
+      // error that only a plain read and write can pin on one side.
+      from->kernelCopy = false;
       break;
     }
     bytesCopied += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < want) {
+      kernelSawEnd = n == 0;
+      break;
+    }
   }
   while (bytesCopied < length) {
     const size_t want = std::min(length - bytesCopied, kTransferPiece);
@@ -376,7 +381,7 @@ int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& by
     if (got == 0) break;
     // The kernel saw an end where a read finds bytes (a file made up as it
     // is read): the rest of it goes this way.
-    from->kernelCopy = false;
+    if (kernelSawEnd) from->kernelCopy = false;
     size_t put = 0;
     const int code = WriteFully(to->fd, transfer_.data(), got, put);
     bytesCopied += put;
