@@ -359,8 +359,8 @@ int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& by
   bool kernelSawEnd = false;
   while (bytesCopied < length && from->kernelCopy) {
     const size_t want = length - bytesCopied;
-    ssize_t n = RetryEintr(
-        [&] { return copy_file_range(from->fd, nullptr, to->fd, nullptr, want, 0); });
+    ssize_t n =
+        RetryEintr([&] { return copy_file_range(from->fd, nullptr, to->fd, nullptr, want, 0); });
     if (n < 0) {
       // Not between these two files (another file system, say), or an
       // error that only a plain read and write can pin on one side.

@@ -124,6 +124,25 @@ TEST(EditorFile, AnUnchangedDocumentIsWrittenBackByteForByte) {
   }
 }
 
+// Long runs of unchanged lines go out as spans of the file itself, in
+// order with the changed lines and the byte-order mark between them.
+TEST(EditorFile, ALargeFileIsWrittenBackAroundItsChangedLines) {
+  std::string head;
+  std::string tail;
+  for (int i = 0; i < 12000; ++i) head += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 12000; ++i) tail += "\tmore " + std::to_string(i) + "\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  Loaded l = LoadBytes(bom + head + "middle\r\n" + tail);
+  ASSERT_EQ(l.rc, 0);
+  ASSERT_EQ(l.doc.Count(), 24001u);
+  EXPECT_EQ(l.Written(), bom + head + "middle\r\n" + tail);
+  l.doc.SetText(12000, "changed");
+  l.doc.Insert(0, "first");
+  EXPECT_EQ(l.Written(), bom + "first\r\n" + head + "changed\r\n" + tail);
+  EXPECT_EQ(l.doc.OutputSize(false), l.Written().size());
+  EXPECT_EQ(l.doc.Text(12002), "        more 0");
+}
+
 TEST(EditorFile, CrLfAcrossAChunkBoundaryIsOneLineEnd) {
   // The CR of line 911 is the chunk's last byte, its LF the next chunk's first.
   const Loaded l = LoadBytes(Repeat("1234567\r\n", 910) + "y\r\nz\r\n");
