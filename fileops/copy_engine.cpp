@@ -87,10 +87,9 @@ std::string ParentOf(std::string_view path) {
 }
 
 // What the copies of one command share: when the progress window last
-// reached the terminal, and the transfer buffer.
+// reached the terminal.
 struct Progress {
   int64_t shownMs = -1;
-  std::vector<char> buffer;
   // Brings the window to the terminal when the last showing is old enough.
   void Show(Shell& sh) {
     const int64_t now = sh.clock.MonotonicMs();
@@ -280,23 +279,15 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   // file whose size says nothing (size 0, bytes behind it) still goes in
   // fair blocks.
   const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
-  std::vector<char>& buffer = progress.buffer;
-  if (buffer.size() < block) buffer.resize(block);
   uint64_t copied = 0;
   int shownCells = 0;
   Stage failed = Stage::kOpen;
   size_t got = 0;
   do {
-    rc = sys.DosRead(in, buffer.data(), block, got);
+    bool writeFailed = false;
+    rc = sys.DosCopyBlock(in, out, block, got, writeFailed);
     if (rc != kNoError) {
-      failed = Stage::kRead;
-      break;
-    }
-    size_t put = 0;
-    rc = sys.DosWrite(out, buffer.data(), got, put);
-    if (rc == kNoError && put != got) rc = kErrorDiskFull;
-    if (rc != kNoError) {
-      failed = Stage::kWrite;
+      failed = writeFailed ? Stage::kWrite : Stage::kRead;
       break;
     }
     copied += got;

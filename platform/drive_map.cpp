@@ -216,6 +216,22 @@ int DriveMap::CurrentDir(int drive, std::string& path) {
 }
 
 int DriveMap::Resolve(std::string_view dosPath, ResolvedPath& out) {
+  return ResolveWith(dosPath, out, true);
+}
+
+int DriveMap::ResolveName(std::string_view dosPath, ResolvedPath& out) {
+  return ResolveWith(dosPath, out, false);
+}
+
+int DriveMap::NotFound(const ResolvedPath& r) {
+  if (r.base != AT_FDCWD && Mapped(r.drive)) {
+    int code = kNoError;
+    if (CwdFd(r.drive, code) < 0) return code;
+  }
+  return NotFoundCode(r.base, r.rel);
+}
+
+int DriveMap::ResolveWith(std::string_view dosPath, ResolvedPath& out, bool checkRoot) {
   out = ResolvedPath();
   DosPathParts parts = SplitDosPath(dosPath);
   int drive = parts.drive ? parts.drive : current_;
@@ -246,7 +262,7 @@ int DriveMap::Resolve(std::string_view dosPath, ResolvedPath& out) {
   }
   if (!parts.absolute && keep == d.cwd.size()) {
     int code = kNoError;
-    int fd = CwdFd(drive, code);
+    int fd = !checkRoot && d.cwdFd >= 0 ? d.cwdFd : CwdFd(drive, code);
     if (fd < 0) return code;
     // The held directory may have fallen back to the root.
     if (d.cwd.size() == keep) {

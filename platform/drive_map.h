@@ -62,6 +62,15 @@ class DriveMap {
   // Resolves a DOS-form path; 15 unmapped drive, 21 not ready, 123 a name
   // that cannot be a host name.
   int Resolve(std::string_view dosPath, ResolvedPath& out);
+  // As Resolve, for a call on one name: a relative name goes through the
+  // held current directory without first asking whether the drive's root
+  // is still there. A name below a directory that went fails by itself, and
+  // NotFound then tells that the drive is not ready.
+  int ResolveName(std::string_view dosPath, ResolvedPath& out);
+  // The code for a resolved name that is not there: 21 when it went through
+  // a held directory whose drive root is gone, else 2, or 3 when its parent
+  // is missing too.
+  int NotFound(const ResolvedPath& r);
   // The DOS form of a host path by the longest root prefix; 3 when it lies
   // under no root.
   int HostToDos(std::string_view host, std::string& dos) const;
@@ -82,6 +91,7 @@ class DriveMap {
 
  private:
   void MapDrive(int drive, std::string path, bool fat);
+  int ResolveWith(std::string_view dosPath, ResolvedPath& out, bool checkRoot);
   int HostToDrive(std::string_view host, int& drive, std::vector<std::string>& parts) const;
 
   Drive drives_[26];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/system.h"
 #include "testsupport/sandbox.h"
 
@@ -154,6 +156,35 @@ TEST(DriveMap, DrivesSelectAndReportTheirCurrentDirectories) {
   EXPECT_FALSE(box.Exists("floppy/123456789012345.666666"));
   EXPECT_EQ(sys->DosMkDir("A:\\LONGDIRNAME"), kErrorFilenameExcedRange);
   EXPECT_EQ(sys->DosMkDir("A:\\SHORT"), 0);
+}
+
+// A drive whose root went while one of its directories is current: a call
+// on a name there fails as a drive that is not ready, not as a missing file.
+TEST(DriveMap, NamesUnderAHeldDirectoryOfAVanishedRootAreNotReady) {
+  Sandbox box;
+  box.WriteFile("e/x/f", "data");
+  auto sys = box.MakeSystem("C=c,E=e");
+  ASSERT_EQ(sys->DosSelectDisk(5), 0);
+  ASSERT_EQ(sys->DosChDir("E:\\x"), 0);
+  ASSERT_EQ(sys->DosDelete("nothing"), kErrorFileNotFound);
+  ASSERT_EQ(sys->DosDelete("no\\thing"), kErrorPathNotFound);
+  std::filesystem::remove_all(box.Path("e"));
+  uint16_t attr = 0;
+  HFile f = 0;
+  uint16_t action = 0;
+  EXPECT_EQ(sys->DosDelete("f"), kErrorNotReady);
+  EXPECT_EQ(sys->DosQFileMode("f", attr), kErrorNotReady);
+  EXPECT_EQ(sys->DosSetFileMode("f", kFileNormal), kErrorNotReady);
+  EXPECT_EQ(sys->DosOpen("new", f, action, 0, 0, kFileCreate, kOpenAccessReadWrite),
+            kErrorNotReady);
+  EXPECT_EQ(sys->DosOpenReplace("new", f, action, 0, 0, 0), kErrorNotReady);
+  EXPECT_EQ(sys->DosMove("f", "g"), kErrorNotReady);
+  std::string path;
+  EXPECT_EQ(sys->DosQCurDir(0, path), kErrorNotReady);
+  box.MakeDir("e/x");  // the medium is back
+  box.WriteFile("e/x/f", "new");
+  EXPECT_EQ(sys->DosDelete("f"), kNoError);
+  EXPECT_FALSE(box.Exists("e/x/f"));
 }
 
 TEST(DriveMap, RenamedDirectoryKeepsThePanelInIt) {

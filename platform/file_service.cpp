@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,8 +55,20 @@ std::string LastHostName(const ResolvedPath& r) {
   return r.hostParts.empty() ? std::string() : r.hostParts.back();
 }
 
-int StatError(const ResolvedPath& r, int err) {
-  return err == ENOENT ? NotFoundCode(r.base, r.rel) : MapHostError(err);
+// The piece of a buffered CopyBlock.
+constexpr size_t kTransferPiece = size_t{1} << 20;
+
+// Reads until `length` bytes or the end of the file.
+int ReadFully(int fd, void* buffer, size_t length, size_t& bytesRead) {
+  bytesRead = 0;
+  char* p = static_cast<char*>(buffer);
+  while (bytesRead < length) {
+    ssize_t n = RetryEintr([&] { return read(fd, p + bytesRead, length - bytesRead); });
+    if (n < 0) return MapHostError(errno);
+    if (n == 0) break;
+    bytesRead += static_cast<size_t>(n);
+  }
+  return kNoError;
 }
 
 // Enough room for `size` bytes on the descriptor's file system, counting
@@ -77,6 +90,19 @@ int Reserve(int fd, uint64_t size) {
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kErrorDiskFull;
   // No fallocate on this file system: the free space has to do.
   return HasRoom(fd, size, 0) ? kNoError : kErrorDiskFull;
+}
+
+// Room for a replacing write's `size` bytes, `held` of which the file
+// already has. tmpfs reserves by filling every page with zeros, which costs
+// about as much as the copy itself, and its free count is exact: there the
+// check stands in for the reservation.
+int MakeRoom(int fd, uint64_t size, uint64_t held) {
+  if (size == 0) return kNoError;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+    return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
+  }
+  return Reserve(fd, size);
 }
 
 bool IsVirtualType(uint32_t type) {
@@ -125,6 +151,10 @@ bool IsDevtmpfs(uint64_t dev) {
 }
 
 }  // namespace
+
+int FileService::StatError(const ResolvedPath& r, int err) {
+  return err == ENOENT ? drives_.NotFound(r) : MapHostError(err);
+}
 
 FileService::~FileService() {
   for (auto& [handle, f] : open_) {
@@ -239,7 +269,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   if (ifExists > kFileTruncate || (ifNew != 0 && ifNew != kFileCreate))
     return kErrorInvalidParameter;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
 
@@ -257,8 +287,8 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     }
     int err = errno;
     if (err != ENOENT) return MapHostError(err);
-    code = NotFoundCode(r.base, r.rel);
-    if (code == kErrorPathNotFound) return code;
+    code = drives_.NotFound(r);
+    if (code != kErrorFileNotFound) return code;
     if (ifNew != kFileCreate) {
       // A dangling link is a name that leads nowhere: not found.
       return kErrorFileNotFound;
@@ -302,14 +332,7 @@ int FileService::Read(HFile file, void* buffer, size_t length, size_t& bytesRead
   bytesRead = 0;
   OpenFile* f = Find(file);
   if (f == nullptr) return kErrorInvalidHandle;
-  char* p = static_cast<char*>(buffer);
-  while (bytesRead < length) {
-    ssize_t n = RetryEintr([&] { return read(f->fd, p + bytesRead, length - bytesRead); });
-    if (n < 0) return MapHostError(errno);
-    if (n == 0) break;
-    bytesRead += static_cast<size_t>(n);
-  }
-  return kNoError;
+  return ReadFully(f->fd, buffer, length, bytesRead);
 }
 
 int FileService::Write(HFile file, const void* buffer, size_t length, size_t& bytesWritten) {
@@ -318,6 +341,57 @@ int FileService::Write(HFile file, const void* buffer, size_t length, size_t& by
   if (f == nullptr) return kErrorInvalidHandle;
   if (f->access == kOpenAccessReadOnly) return kErrorAccessDenied;
   return WriteFully(f->fd, buffer, length, bytesWritten);
+}
+
+int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied,
+                           bool& writeFailed) {
+  bytesCopied = 0;
+  writeFailed = false;
+  OpenFile* from = Find(source);
+  if (from == nullptr) return kErrorInvalidHandle;
+  writeFailed = true;
+  OpenFile* to = Find(target);
+  if (to == nullptr) return kErrorInvalidHandle;
+  if (to->access == kOpenAccessReadOnly) return kErrorAccessDenied;
+  writeFailed = false;
+  // A short count from the kernel is most often the end of the file: one
+  // plain read below says whether it was, as it would after a write.
+  bool kernelSawEnd = false;
+  while (bytesCopied < length && from->kernelCopy) {
+    const size_t want = length - bytesCopied;
+    ssize_t n =
+        RetryEintr([&] { return copy_file_range(from->fd, nullptr, to->fd, nullptr, want, 0); });
+    if (n < 0) {
+      // Not between these two files (another file system, say), or an
+      // error that only a plain read and write can pin on one side.
+      from->kernelCopy = false;
+      break;
+    }
+    bytesCopied += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < want) {
+      kernelSawEnd = n == 0;
+      break;
+    }
+  }
+  while (bytesCopied < length) {
+    const size_t want = std::min(length - bytesCopied, kTransferPiece);
+    if (transfer_.size() < want) transfer_.resize(want);
+    size_t got = 0;
+    if (int code = ReadFully(from->fd, transfer_.data(), want, got); code != kNoError) return code;
+    if (got == 0) break;
+    // The kernel saw an end where a read finds bytes (a file made up as it
+    // is read): the rest of it goes this way.
+    if (kernelSawEnd) from->kernelCopy = false;
+    size_t put = 0;
+    const int code = WriteFully(to->fd, transfer_.data(), got, put);
+    bytesCopied += put;
+    if (code != kNoError) {
+      writeFailed = true;
+      return code;
+    }
+    if (got < want) break;
+  }
+  return kNoError;
 }
 
 int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
@@ -362,7 +436,7 @@ int FileService::Close(HFile file) {
 
 int FileService::Delete(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   struct stat st;
@@ -378,9 +452,9 @@ int FileService::Delete(std::string_view name) {
 
 int FileService::Move(std::string_view oldName, std::string_view newName) {
   ResolvedPath from, to;
-  int code = drives_.Resolve(oldName, from);
+  int code = drives_.ResolveName(oldName, from);
   if (code != kNoError) return code;
-  code = drives_.Resolve(newName, to);
+  code = drives_.ResolveName(newName, to);
   if (code != kNoError) return code;
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   if (to.fat && !IsShortName(LastHostName(to))) return kErrorFilenameExcedRange;
@@ -399,12 +473,12 @@ int FileService::Move(std::string_view oldName, std::string_view newName) {
     if (renameat(from.base, from.rel.c_str(), to.base, to.rel.c_str()) == 0) return kNoError;
     err = errno;
   }
-  return err == ENOENT ? NotFoundCode(to.base, to.rel) : MapHostError(err);
+  return err == ENOENT ? drives_.NotFound(to) : MapHostError(err);
 }
 
 int FileService::MkDir(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   if (r.fat && !IsShortName(LastHostName(r))) return kErrorFilenameExcedRange;
@@ -414,7 +488,7 @@ int FileService::MkDir(std::string_view name) {
 
 int FileService::RmDir(std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorCurrentDirectory;
   struct stat st;
@@ -498,22 +572,24 @@ int FileService::SetInfo(HFile file, uint16_t level, const FileStatus& status) {
 int FileService::QueryMode(std::string_view name, uint16_t& attribute) {
   attribute = 0;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  return QueryFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = QueryFileMode(r.base, r.rel, LastHostName(r), attribute);
+  return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
 int FileService::SetMode(std::string_view name, uint16_t attribute) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  return SetFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = SetFileMode(r.base, r.rel, LastHostName(r), attribute);
+  return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
 int FileService::ReadLink(std::string_view name, std::string& target) {
   target.clear();
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   std::string buf(256, '\0');
   for (;;) {
@@ -531,7 +607,7 @@ int FileService::ReadLink(std::string_view name, std::string& target) {
 
 int FileService::MakeLink(std::string_view target, std::string_view name) {
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
   std::string host = ProgramTextToHost(target);
@@ -543,7 +619,7 @@ int FileService::MakeLink(std::string_view target, std::string_view name) {
 int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {
   id = FileSystemId();
   ResolvedPath r;
-  int code = drives_.Resolve(path, r);
+  int code = drives_.ResolveName(path, r);
   if (code != kNoError) return code;
   int fd = openat(r.base, r.rel.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return StatError(r, errno);
@@ -563,7 +639,7 @@ int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {
 
 bool FileService::AcceptsLongNames(std::string_view directory) {
   ResolvedPath r;
-  if (drives_.Resolve(directory, r) != kNoError || r.fat) return false;
+  if (drives_.ResolveName(directory, r) != kNoError || r.fat) return false;
   int fd = openat(r.base, r.rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   struct statfs fs;
@@ -686,7 +762,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   file = 0;
   action = 0;
   ResolvedPath r;
-  int code = drives_.Resolve(name, r);
+  int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
   if (r.IsRoot()) return kErrorAccessDenied;
 
@@ -723,7 +799,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       });
       if (fd < 0) return StatError(r, errno);
       // Room for the new contents while the old ones are still there.
-      code = Reserve(fd, initialSize);
+      code = MakeRoom(fd, initialSize, static_cast<uint64_t>(old.st_blocks) * 512);
       if (code != kNoError) {
         close(fd);
         return code;
@@ -762,8 +838,8 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   } else {
     int err = errno;
     if (err != ENOENT) return MapHostError(err);
-    code = NotFoundCode(r.base, r.rel);
-    if (code == kErrorPathNotFound) return code;
+    code = drives_.NotFound(r);
+    if (code != kErrorFileNotFound) return code;
     struct stat link;
     if (fstatat(r.base, r.rel.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
       return kErrorFileExists;  // a dangling link: a name that is taken
@@ -793,7 +869,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     }
     action = kFileCreated;
   }
-  code = Reserve(f.fd, initialSize);
+  code = MakeRoom(f.fd, initialSize, 0);
   if (code != kNoError) {
     Abandon(f);
     action = 0;
@@ -838,8 +914,8 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
       if (f.existed) {
         renamed = renameat(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str()) == 0;
       } else {
-        renamed = renameat2(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str(),
-                            RENAME_NOREPLACE) == 0;
+        renamed =
+            renameat2(f.dirFd, f.tempName.c_str(), f.dirFd, f.name.c_str(), RENAME_NOREPLACE) == 0;
         if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
           struct stat there;
           if (fstatat(f.dirFd, f.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -869,9 +945,9 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
 
 int FileService::MoveReplace(std::string_view oldName, std::string_view newName) {
   ResolvedPath from, to;
-  int code = drives_.Resolve(oldName, from);
+  int code = drives_.ResolveName(oldName, from);
   if (code != kNoError) return code;
-  code = drives_.Resolve(newName, to);
+  code = drives_.ResolveName(newName, to);
   if (code != kNoError) return code;
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   struct stat target;

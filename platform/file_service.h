@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/drive_map.h"
 #include "platform/system.h"
@@ -24,6 +25,7 @@ class FileService {
            uint16_t attribute, uint16_t openFlag, uint16_t openMode);
   int Read(HFile file, void* buffer, size_t length, size_t& bytesRead);
   int Write(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
+  int CopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied, bool& writeFailed);
   int Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
   int SetSize(HFile file, uint64_t size);
   int Close(HFile file);
@@ -54,14 +56,18 @@ class FileService {
     std::string name;     // host name of the last component
     // A replacing write: the new contents go to `fd` until the commit.
     bool replacing = false;
-    bool inPlace = false;      // a hard-linked target rewritten where it is
-    bool existed = false;      // the target was there before
-    int dirFd = -1;            // the directory that holds the target
-    std::string tempName;      // the named temporary file; empty when unnamed
-    uint64_t targetDev = 0;    // the old target's identity, held as open too
+    bool inPlace = false;    // a hard-linked target rewritten where it is
+    bool existed = false;    // the target was there before
+    int dirFd = -1;          // the directory that holds the target
+    std::string tempName;    // the named temporary file; empty when unnamed
+    uint64_t targetDev = 0;  // the old target's identity, held as open too
     uint64_t targetIno = 0;
+    // Cleared once the host would not copy from this file in the kernel.
+    bool kernelCopy = true;
   };
 
+  // The code for a failed call on a resolved name.
+  int StatError(const ResolvedPath& r, int err);
   // Drops a replacing write that is not committed: its temporary file goes.
   void Abandon(OpenFile& f);
   HFile Register(const OpenFile& f);
@@ -78,6 +84,7 @@ class FileService {
   DriveMap& drives_;
   std::map<HFile, OpenFile> open_;
   HFile next_ = 5;
+  std::vector<char> transfer_;  // CopyBlock's buffer where the kernel does not copy
 };
 
 }  // namespace pdk

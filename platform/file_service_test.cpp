@@ -85,6 +85,83 @@ TEST(FileService, InitialSizeWithoutRoomFailsWith112AndLeavesNothing) {
   sys->DosClose(f);
 }
 
+// Copies `source` to a new `target` by DosCopyBlock in blocks of `block`
+// bytes until a short count; the code of the first failure, else 0.
+int CopyInBlocks(System& sys, std::string_view source, std::string_view target, size_t block,
+                 bool& writeFailed) {
+  HFile in = 0;
+  HFile out = 0;
+  if (int rc = OpenFile(sys, source, in, kFileOpen, kSourceMode); rc != 0) return rc;
+  if (int rc = OpenFile(sys, target, out, kCreateOrReplace, kTargetMode); rc != 0) return rc;
+  int rc = 0;
+  size_t got = 0;
+  do {
+    rc = sys.DosCopyBlock(in, out, block, got, writeFailed);
+  } while (rc == 0 && got == block);
+  sys.DosClose(in);
+  sys.DosClose(out);
+  return rc;
+}
+
+TEST(FileService, CopyBlockCopiesWithinAndAcrossFileSystemsAndFilesMadeUpAsRead) {
+  Sandbox box;
+  std::string bytes;
+  for (size_t i = 0; bytes.size() < (size_t{3} << 20) + 5; ++i) bytes += std::to_string(i * 7919);
+  box.WriteFile("c/big", bytes);
+  MountedFs tmpfs(box, "tmpfs", "size=16m");
+  auto sys = box.MakeSystem("C=c,T=mnt,P=/proc");
+  struct Case {
+    const char* to;
+    size_t block;
+  } cases[] = {{"C:\\same", size_t{1} << 20}, {"C:\\odd", 65537}, {"T:\\other", size_t{1} << 20}};
+  for (const Case& c : cases) {
+    if (c.to[0] == 'T' && !tmpfs.ok()) continue;
+    SCOPED_TRACE(c.to);
+    bool writeFailed = true;
+    ASSERT_EQ(CopyInBlocks(*sys, "C:\\big", c.to, c.block, writeFailed), 0);
+    EXPECT_FALSE(writeFailed);
+    const std::string host = std::string(c.to[0] == 'T' ? "mnt/" : "c/") + (c.to + 3);
+    EXPECT_TRUE(box.ReadFile(host) == bytes);
+  }
+  // A file that shows no length yet reads as text: every byte is copied.
+  bool writeFailed = true;
+  ASSERT_EQ(CopyInBlocks(*sys, "P:\\self\\status", "C:\\status", 4096, writeFailed), 0);
+  EXPECT_TRUE(box.ReadFile("c/status").starts_with("Name:"));
+  EXPECT_NE(box.ReadFile("c/status").find("\nPid:"), std::string::npos);
+}
+
+TEST(FileService, CopyBlockTellsWhichSideFailed) {
+  Sandbox box;
+  box.WriteFile("c/src", std::string(size_t{1} << 20, 's'));
+  box.WriteFile("c/dst", "");
+  MountedFs tmpfs(box, "tmpfs", "size=256k");
+  auto sys = box.MakeSystem("C=c,T=mnt");
+  HFile in = 0;
+  HFile out = 0;
+  size_t got = 0;
+  bool writeFailed = false;
+  ASSERT_EQ(OpenFile(*sys, "C:\\src", in, kFileOpen, kSourceMode), 0);
+  // A target opened for reading only.
+  ASSERT_EQ(OpenFile(*sys, "C:\\dst", out, kFileOpen, kOpenAccessReadOnly | kOpenShareDenyNone), 0);
+  EXPECT_EQ(sys->DosCopyBlock(in, out, 4096, got, writeFailed), kErrorAccessDenied);
+  EXPECT_TRUE(writeFailed);
+  EXPECT_EQ(got, 0u);
+  sys->DosClose(out);
+  // A source opened for writing only cannot be read.
+  sys->DosClose(in);
+  ASSERT_EQ(OpenFile(*sys, "C:\\dst", in, kFileOpen, kOpenAccessWriteOnly | kOpenShareDenyNone), 0);
+  ASSERT_EQ(OpenFile(*sys, "C:\\new", out, kCreateOrReplace, kTargetMode), 0);
+  EXPECT_NE(sys->DosCopyBlock(in, out, 4096, got, writeFailed), 0);
+  EXPECT_FALSE(writeFailed);
+  sys->DosClose(out);
+  sys->DosClose(in);
+  if (!tmpfs.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  // The room runs out part-way through a block.
+  EXPECT_EQ(CopyInBlocks(*sys, "C:\\src", "T:\\full", size_t{1} << 20, writeFailed),
+            kErrorDiskFull);
+  EXPECT_TRUE(writeFailed);
+}
+
 TEST(FileService, ReadOnlyIsEnforcedEvenForRootAndRenamingStillWorks) {
   Sandbox box;
   box.WriteFile("c/ro", "keep me");

@@ -29,8 +29,7 @@ std::vector<std::string> HostNames(const std::string& dir) {
   return names;
 }
 
-int Replace(System& sys, std::string_view name, HFile& f, uint64_t size = 0,
-            uint16_t flags = 0) {
+int Replace(System& sys, std::string_view name, HFile& f, uint64_t size = 0, uint16_t flags = 0) {
   uint16_t action = 0;
   return sys.DosOpenReplace(name, f, action, size, kFileArchived, flags);
 }
@@ -120,9 +119,12 @@ TEST(ReplacingWrite, RefusesBeforeAnyByteAsTheReplacingOpenDoes) {
     const char* name;
     int code;
   } cases[] = {
-      {"C:\\ro.txt", kErrorAccessDenied},       {"C:\\sub", kErrorAccessDenied},
-      {"C:\\src.txt", kErrorSharingViolation},  {"C:\\hard", kErrorSharingViolation},
-      {"C:\\.\\src.txt", kErrorSharingViolation}, {"C:\\none\\x.txt", kErrorPathNotFound},
+      {"C:\\ro.txt", kErrorAccessDenied},
+      {"C:\\sub", kErrorAccessDenied},
+      {"C:\\src.txt", kErrorSharingViolation},
+      {"C:\\hard", kErrorSharingViolation},
+      {"C:\\.\\src.txt", kErrorSharingViolation},
+      {"C:\\none\\x.txt", kErrorPathNotFound},
       {"F:\\longer-name.text", kErrorFilenameExcedRange},
   };
   for (const Case& c : cases) {
@@ -172,6 +174,25 @@ TEST(ReplacingWrite, LackOfRoomAndFailedWritesLeaveTheOldTarget) {
   EXPECT_EQ(HostNames(box.Path("mnt")), std::vector<std::string>{"old"});
 }
 
+// On a tmpfs the room is counted, not reserved page by page; a file
+// rewritten in place counts the room its old contents already take.
+TEST(ReplacingWrite, RoomOnATmpfsIsCheckedWithTheOldContentsCounted) {
+  Sandbox box;
+  MountedFs tmpfs(box, "tmpfs", "size=256k");
+  if (!tmpfs.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  box.WriteFile("mnt/a", std::string(150 << 10, 'o'));
+  ASSERT_EQ(link(box.Path("mnt/a").c_str(), box.Path("mnt/b").c_str()), 0);
+  auto sys = box.MakeSystem("C=mnt");
+  HFile f = 0;
+  EXPECT_EQ(Replace(*sys, "C:\\a", f, 300 << 10, kReplaceKeepHardLinks), kErrorDiskFull);
+  EXPECT_EQ(Replace(*sys, "C:\\new", f, 150 << 10), kErrorDiskFull);
+  EXPECT_EQ(HostNames(box.Path("mnt")), (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(Replace(*sys, "C:\\a", f, 200 << 10, kReplaceKeepHardLinks), 0);
+  EXPECT_EQ(WriteAll(*sys, f, std::string(200 << 10, 'n')), 0);
+  ASSERT_EQ(sys->DosCommitReplace(f), 0);
+  EXPECT_EQ(box.ReadFile("mnt/b"), std::string(200 << 10, 'n'));
+}
+
 TEST(ReplacingWrite, LinksAreKeptOrReplacedAsAsked) {
   Sandbox box;
   box.WriteFile("c/real.txt", "old text");
@@ -201,8 +222,7 @@ TEST(ReplacingWrite, LinksAreKeptOrReplacedAsAsked) {
   ASSERT_EQ(sys->DosCommitReplace(f), 0);
   EXPECT_EQ(box.ReadFile("c/a"), "mine");
   EXPECT_EQ(box.ReadFile("c/b"), "new");
-  EXPECT_EQ(HostNames(box.Path("c")),
-            (std::vector<std::string>{"a", "b", "link.txt", "real.txt"}));
+  EXPECT_EQ(HostNames(box.Path("c")), (std::vector<std::string>{"a", "b", "link.txt", "real.txt"}));
 }
 
 TEST(ReplacingWrite, CommitAppliesTheAttributeWord) {

@@ -335,6 +335,20 @@ int System::DosWrite(HFile file, const void* buffer, size_t length, size_t& byte
   return Set(files_->Write(file, buffer, length, bytesWritten));
 }
 
+int System::DosCopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied,
+                         bool& writeFailed) {
+  bytesCopied = 0;
+  writeFailed = false;
+  if (faults_) {
+    if (int code = Fault(FileCall::kRead, source); code != kNoError) return Set(code);
+    if (int code = Fault(FileCall::kWrite, target); code != kNoError) {
+      writeFailed = true;
+      return Set(code);
+    }
+  }
+  return Set(files_->CopyBlock(source, target, length, bytesCopied, writeFailed));
+}
+
 int System::DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
   return Set(files_->Seek(file, distance, method, newPointer));
 }

@@ -312,6 +312,16 @@ class System {
   int DosRead(HFile file, void* buffer, size_t length, size_t& bytesRead);
   // A short write for lack of room is 112.
   int DosWrite(HFile file, const void* buffer, size_t length, size_t& bytesWritten);
+  // Moves up to `length` bytes from `source`'s position to `target`'s, in
+  // the kernel where the host can (the bytes never pass through the
+  // program), else through a buffer; both positions move on. Fewer than
+  // `length` bytes copied without an error is the end of the source. On a
+  // failure `writeFailed` tells the side: false for reading `source`, true
+  // for writing `target` (112 for lack of room, 5 for a handle not open for
+  // writing). A fault plan counts the call as one DosRead of `source` and
+  // one DosWrite of `target`.
+  int DosCopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied,
+                   bool& writeFailed);
   int DosChgFilePtr(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
   // Makes the file `size` bytes long, cutting it or extending it with
   // zeros; 5 unless it was opened for writing.

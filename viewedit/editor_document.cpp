@@ -1,6 +1,7 @@
 #include "viewedit/editor_document.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/trim.h"
 #include "platform/cp437.h"
@@ -14,8 +15,36 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kWritePiece = 64 * 1024;
 constexpr size_t kTabWidth = 8;
 
+// The eight bytes at `p` as one word.
+uint64_t Word8(const char* p) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+constexpr uint64_t kTopBits = 0x8080808080808080u;
+constexpr uint64_t kLowBits = ~kTopBits;
+
+// The top bit of each byte of `word` that is `c`.
+uint64_t BytesEqual(uint64_t word, char c) {
+  const uint64_t x = word ^ (kEachByte * static_cast<uint8_t>(c));
+  return ~(((x & kLowBits) + kLowBits) | x) & kTopBits;
+}
+
+// The top bit of each byte of `word` below ' ' or above '~'.
+uint64_t UnplainBytes(uint64_t word) {
+  const uint64_t low = word & kLowBits;
+  const uint64_t below = ~((low + kEachByte * (0x80 - ' ')) | word) & kTopBits;
+  const uint64_t above = ((low + kEachByte) | word) & kTopBits;
+  return below | above;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t pos = 0; pos < bytes.size();) {
+    // Text is mostly ASCII: eight bytes at a time while it is.
+    while (pos + 8 <= bytes.size() && (Word8(bytes.data() + pos) & kTopBits) == 0) pos += 8;
+    if (pos == bytes.size()) break;
     if (static_cast<uint8_t>(bytes[pos]) < 0x80) {
       ++pos;
       continue;
@@ -50,6 +79,50 @@ size_t CutOutsideEscape(std::string_view text, size_t at) {
     }
   }
   return at;
+}
+
+// At least the number of characters a line shows with, tabs expanded, when
+// each of its other bytes shows as itself; npos when one does not (a
+// control character or a byte above ASCII in a UTF-8 file).
+size_t ShownWidthBound(std::string_view bytes, bool utf8) {
+  size_t tabs = 0;
+  size_t pos = 0;
+  auto check = [&](char c) {
+    if (c == '\t') {
+      ++tabs;
+      return true;
+    }
+    return !utf8 || IsPlainByte(c);
+  };
+  for (; pos + 8 <= bytes.size(); pos += 8) {
+    const uint64_t word = Word8(bytes.data() + pos);
+    const uint64_t tabBytes = BytesEqual(word, '\t');
+    if (utf8 && (UnplainBytes(word) & ~tabBytes) != 0) return std::string_view::npos;
+    tabs += static_cast<size_t>(((tabBytes >> 7) * kEachByte) >> 56);  // their count
+  }
+  for (; pos < bytes.size(); ++pos) {
+    if (!check(bytes[pos])) return std::string_view::npos;
+  }
+  return bytes.size() + tabs * (kTabWidth - 1);
+}
+
+// The first CR or LF from `pos`, or the end of the text.
+size_t FindLineEnd(std::string_view text, size_t pos) {
+  const char* begin = text.data() + pos;
+  const size_t left = text.size() - pos;
+  const void* lf = std::memchr(begin, '\n', left);
+  const size_t span = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : left;
+  const void* cr = std::memchr(begin, '\r', span);
+  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : span);
+}
+
+size_t CountLf(std::string_view text) {
+  size_t count = 0;
+  for (const char *p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
+    ++count;
+  }
+  return count;
 }
 
 struct Piece {
@@ -126,62 +199,84 @@ std::string_view LineEndBytes(LineEnd end) {
   }
 }
 
-bool EditDocument::Load(std::string source, const std::vector<SourceLine>& lines) {
+bool EditDocument::Load(std::string source) {
   source_ = std::move(source);
+  const std::string_view all(source_);
   lines_.clear();
-  lines_.reserve(lines.size());
-  utf8_ = IsValidUtf8(source_);
+  lines_.reserve(CountLf(all) + 1);
+  utf8_ = IsValidUtf8(all);
   bom_.clear();
   newLineEnd_ = LineEnd::kLf;
-  for (const SourceLine& sl : lines) {
-    if (sl.end != LineEnd::kNone) {
-      newLineEnd_ = sl.end;
-      break;
-    }
-  }
+  bool sawEnd = false;
   bool split = false;
-  uint64_t offset = 0;
-  std::vector<Piece> pieces;
-  for (const SourceLine& sl : lines) {
-    uint64_t skip = 0;
-    if (offset == 0 && utf8_ &&
-        std::string_view(source_).substr(0, sl.length).starts_with(kByteOrderMark)) {
-      bom_ = kByteOrderMark;
-      skip = bom_.size();
-    }
-    const std::string_view bytes =
-        std::string_view(source_).substr(offset + skip, sl.length - skip);
-    SplitSourceLine(bytes, utf8_, pieces);
-    if (pieces.size() > 1) split = true;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      Piece& p = pieces[i];
-      lines_.push_back({.text = std::move(p.text),
-                        .originOffset = offset + skip + p.begin,
-                        .originLength = static_cast<uint32_t>(p.end - p.begin),
-                        .end = i + 1 == pieces.size() ? sl.end : LineEnd::kPiece,
-                        .fromFile = true});
-    }
-    offset += sl.length + LineEndBytes(sl.end).size();
+  size_t pos = 0;
+  if (utf8_ && all.starts_with(kByteOrderMark)) {
+    bom_ = kByteOrderMark;
+    pos = bom_.size();
   }
-  if (lines_.empty()) {
-    lines_.emplace_back();
-    lines_.back().fromFile = true;
-  }
+  do {
+    const size_t stop = FindLineEnd(all, pos);
+    LineEnd end = LineEnd::kNone;
+    size_t next = stop;
+    if (stop < all.size()) {
+      end = all[stop] == '\n'                                ? LineEnd::kLf
+            : stop + 1 < all.size() && all[stop + 1] == '\n' ? LineEnd::kCrLf
+                                                             : LineEnd::kCr;
+      next = stop + LineEndBytes(end).size();
+    }
+    if (end != LineEnd::kNone && !sawEnd) {
+      newLineEnd_ = end;
+      sawEnd = true;
+    }
+    if (AddSourceLine(pos, stop, end)) split = true;
+    pos = next;
+  } while (pos < all.size());
   return split;
+}
+
+bool EditDocument::AddSourceLine(size_t begin, size_t stop, LineEnd end) {
+  const std::string_view bytes = std::string_view(source_).substr(begin, stop - begin);
+  if (ShownWidthBound(bytes, utf8_) <= kEditLineWidth) {
+    // One piece whatever it shows: its text can wait until it is shown.
+    lines_.push_back({.text = nullptr,
+                      .originOffset = begin,
+                      .originLength = static_cast<uint32_t>(bytes.size()),
+                      .end = end,
+                      .fromFile = true});
+    return false;
+  }
+  std::vector<Piece> pieces;
+  SplitSourceLine(bytes, utf8_, pieces);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    Piece& p = pieces[i];
+    lines_.push_back({.text = std::make_unique<std::string>(std::move(p.text)),
+                      .originOffset = begin + p.begin,
+                      .originLength = static_cast<uint32_t>(p.end - p.begin),
+                      .end = i + 1 == pieces.size() ? end : LineEnd::kPiece,
+                      .fromFile = true});
+  }
+  return pieces.size() > 1;
+}
+
+void EditDocument::Show(const Line& line) const {
+  std::vector<Piece> pieces;
+  SplitSourceLine(std::string_view(source_).substr(line.originOffset, line.originLength), utf8_,
+                  pieces);
+  line.text = std::make_unique<std::string>(std::move(pieces.front().text));
 }
 
 bool EditDocument::SetText(size_t index, std::string_view text) {
   std::string t = TrimEnd(text.substr(0, kEditLineWidth));
+  if (TrimEnd(Text(index)) == t) return false;
   Line& line = lines_[index];
-  if (TrimEnd(line.text) == t) return false;
-  line.text = std::move(t);
+  *line.text = std::move(t);  // Text made it
   line.fromFile = false;
   return true;
 }
 
 void EditDocument::Insert(size_t index, std::string_view text) {
   Line line;
-  line.text = TrimEnd(text.substr(0, kEditLineWidth));
+  line.text = std::make_unique<std::string>(TrimEnd(text.substr(0, kEditLineWidth)));
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
@@ -191,9 +286,9 @@ void EditDocument::Erase(size_t index) {
 
 void EditDocument::Join(size_t index, size_t column) {
   if (index + 1 >= lines_.size() || column < 1) return;
-  std::string head = lines_[index].text.substr(0, column - 1);
+  std::string head = Text(index).substr(0, column - 1);
   head.resize(column - 1, ' ');
-  const std::string next = lines_[index + 1].text;
+  const std::string next = Text(index + 1);
   const size_t room = kEditLineWidth - std::min(head.size(), kEditLineWidth);
   if (TrimEnd(next).size() <= room) {
     SetText(index, head + next);
@@ -225,7 +320,7 @@ void EditDocument::AppendLineBytes(std::string& out, size_t index) const {
   if (line.fromFile) {
     out.append(source_, line.originOffset, line.originLength);
   } else {
-    const std::string text = TrimEnd(line.text);
+    const std::string text = TrimEnd(*line.text);
     out += utf8_ ? ProgramTextToHost(text) : text;
   }
   out += LineEndBytes(EndWritten(index));
@@ -235,13 +330,48 @@ bool EditDocument::Write(const std::function<bool(std::string_view)>& sink, bool
   if (empty) return true;
   std::string out = bom_;
   out.reserve(kWritePiece + 2 * kEditLineWidth);
+  // Unchanged lines that follow each other in the file go out as one span
+  // of it, without a copy; a short span joins the text around it.
+  size_t runBegin = 0;
+  size_t runEnd = 0;
+  auto flushRun = [&](size_t begin, size_t end) {
+    if (end - begin < kWritePiece) {
+      out.append(source_, begin, end - begin);
+      if (out.size() >= kWritePiece) {
+        if (!sink(out)) return false;
+        out.clear();
+      }
+      return true;
+    }
+    if (!out.empty()) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
+    return sink(std::string_view(source_).substr(begin, end - begin));
+  };
   for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    const LineEnd end = EndWritten(i);
+    if (line.fromFile && end == line.end) {
+      // Its bytes and its own end, as they lie in the file.
+      const size_t begin = line.originOffset;
+      const size_t stop = begin + line.originLength + LineEndBytes(end).size();
+      if (runEnd != begin || runEnd == runBegin) {
+        if (!flushRun(runBegin, runEnd)) return false;
+        runBegin = begin;
+      }
+      runEnd = stop;
+      continue;
+    }
+    if (!flushRun(runBegin, runEnd)) return false;
+    runBegin = runEnd = 0;
     AppendLineBytes(out, i);
     if (out.size() >= kWritePiece) {
       if (!sink(out)) return false;
       out.clear();
     }
   }
+  if (!flushRun(runBegin, runEnd)) return false;
   return out.empty() || sink(out);
 }
 

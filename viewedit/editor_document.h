@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,29 +29,32 @@ class EditDocument {
  public:
   // One document line. A line read from the file keeps the span of the file
   // it came from and its own line end; `fromFile` is cleared when its text
-  // is changed, and a new line never has it.
+  // is changed, and a new line never has it. A line read from the file gets
+  // its shown text only when it is first asked for, so that a large file
+  // costs one buffer and no text per line until it is shown.
   struct Line {
-    std::string text;
+    // What the line shows (read it through Text); empty until then.
+    mutable std::unique_ptr<std::string> text;
     uint64_t originOffset = 0;
     uint32_t originLength = 0;  // a piece of at most 256 characters
     LineEnd end = LineEnd::kNone;
     bool fromFile = false;
   };
 
-  // Builds the document from the whole file `source`, whose lines (without
-  // their ends) and ends are given in order and together make up `source`.
-  // A file that is valid UTF-8 is shown in program text (characters CP437
-  // lacks as escapes); any other file byte for byte. Tabs are expanded and a
-  // line longer than 256 characters becomes several. Returns true when a
-  // line had to be split.
-  struct SourceLine {
-    uint64_t length = 0;
-    LineEnd end = LineEnd::kNone;
-  };
-  bool Load(std::string source, const std::vector<SourceLine>& lines);
+  // Builds the document from the whole file `source`. CR LF, LF and CR end
+  // a line; an empty file is one empty line, and the last line has kNone
+  // unless the file ends with a line end. A file that is valid UTF-8 is
+  // shown in program text (characters CP437 lacks as escapes); any other
+  // file byte for byte. Tabs are expanded and a line longer than 256
+  // characters becomes several. Returns true when a line had to be split.
+  bool Load(std::string source);
 
   size_t Count() const { return lines_.size(); }
-  const std::string& Text(size_t index) const { return lines_[index].text; }
+  const std::string& Text(size_t index) const {
+    const Line& line = lines_[index];
+    if (!line.text) Show(line);
+    return *line.text;
+  }
   const Line& At(size_t index) const { return lines_[index]; }
   bool IsUtf8() const { return utf8_; }
   // The line end changed and new lines get: the file's first line end, LF
@@ -79,6 +83,11 @@ class EditDocument {
   uint64_t OutputSize(bool empty) const;
 
  private:
+  // Adds the file's line of bytes [begin, stop) that ended with `end`;
+  // true when it had to be split.
+  bool AddSourceLine(size_t begin, size_t stop, LineEnd end);
+  // Fills in the shown text of a line read from the file.
+  void Show(const Line& line) const;
   void AppendLineBytes(std::string& out, size_t index) const;
   LineEnd EndWritten(size_t index) const;
 

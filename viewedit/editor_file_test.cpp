@@ -47,6 +47,12 @@ std::string Repeat(std::string_view s, int n) {
   return out;
 }
 
+constexpr std::string_view kEuroShown =
+    "\x7F"
+    "E2\x7F"
+    "82\x7F"
+    "AC";
+
 TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText) {
   const std::string a600(600, 'a');
   struct Case {
@@ -73,6 +79,12 @@ TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText
         "AC"},
        false},
       {"UTF-8 byte-order mark hidden", "\xEF\xBB\xBFhi\n", {"hi"}, false},
+      // Fewer than 256 bytes that show as more than 256 characters.
+      {"33 tabs", std::string(33, '\t'), {std::string(256, ' '), std::string(8, ' ')}, true},
+      {"30 escaped characters",
+       Repeat("\xE2\x82\xAC", 30) + "\n",
+       {Repeat(kEuroShown, 28), Repeat(kEuroShown, 2)},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +122,25 @@ TEST(EditorFile, AnUnchangedDocumentIsWrittenBackByteForByte) {
     EXPECT_EQ(l.Written(), content);
     EXPECT_EQ(l.doc.OutputSize(false), content.size());
   }
+}
+
+// Long runs of unchanged lines go out as spans of the file itself, in
+// order with the changed lines and the byte-order mark between them.
+TEST(EditorFile, ALargeFileIsWrittenBackAroundItsChangedLines) {
+  std::string head;
+  std::string tail;
+  for (int i = 0; i < 12000; ++i) head += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 12000; ++i) tail += "\tmore " + std::to_string(i) + "\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  Loaded l = LoadBytes(bom + head + "middle\r\n" + tail);
+  ASSERT_EQ(l.rc, 0);
+  ASSERT_EQ(l.doc.Count(), 24001u);
+  EXPECT_EQ(l.Written(), bom + head + "middle\r\n" + tail);
+  l.doc.SetText(12000, "changed");
+  l.doc.Insert(0, "first");
+  EXPECT_EQ(l.Written(), bom + "first\r\n" + head + "changed\r\n" + tail);
+  EXPECT_EQ(l.doc.OutputSize(false), l.Written().size());
+  EXPECT_EQ(l.doc.Text(12002), "        more 0");
 }
 
 TEST(EditorFile, CrLfAcrossAChunkBoundaryIsOneLineEnd) {
