@@ -13,16 +13,7 @@ trap 'rm -rf "$work"' EXIT
 awk -v n="$lines" 'BEGIN { for (i = 1; i <= n; i++) printf "\tline %d of the file,%s\n", i, substr("  some more words here", 1, i % 23) }' >"$work/big.txt"
 wc -lc "$work/big.txt"
 
-now() { date +%s%N; }
-best() {  # runs "$@" five times, prints the fastest wall time in microseconds
-  b=""
-  for i in 1 2 3 4 5; do
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/best_time.sh"
 
 "$bench" --parts "$work" big.txt
 cp_us=$(best cp "$work/big.txt" "$work/copy.txt")
