@@ -180,6 +180,17 @@ TEST_F(ArchiveFiles, ArjReaderKeepsTheLastPartOfEachNameInSmallLetters) {
   ASSERT_FALSE(listing.members.empty());
   EXPECT_EQ(listing.members[0].attributes, kFileDirectory);
   EXPECT_TRUE(ListArjArchive(t.sh, "missing.arj").members.empty());
+
+  // A name that ends in a separator has nothing to show: it is left out,
+  // and its size with it.
+  bytes = ReadHostFile(c + "/x.arj");
+  const size_t name = bytes.find("docs/UPPER.TXT");
+  ASSERT_NE(name, std::string::npos);
+  bytes[name + 13] = '/';
+  WriteHostFile(c + "/s.arj", bytes);
+  listing = ListArjArchive(t.sh, "s.arj");
+  EXPECT_EQ(Names(listing), (std::vector<std::string>{"readme.txt", "b.txt"}));
+  EXPECT_EQ(listing.totalBytes, 6 + 2000);
 }
 
 TEST_F(ArchiveFiles, ArcArchivesOfTheArcToolList) {

@@ -154,7 +154,7 @@ Header ParseArc(ArchiveWalk& walk, uint64_t pos) {
   const uint32_t packed = Le32(&w.b[15]);
   h.member.stored = UpToNul(&w.b[2], 12);
   h.member.name = ShownName(h.member.stored, false);
-  h.listed = !h.member.stored.empty();
+  h.listed = !h.member.name.empty();
   h.member.size = w.b[1] == 1 ? packed : Le32(&w.b[25]);
   h.member.date = Le16(&w.b[19]);
   h.member.time = Le16(&w.b[21]);
@@ -226,7 +226,7 @@ Header ParseLzh(ArchiveWalk& walk, uint64_t pos) {
   h.member.stored = std::move(path);
   h.member.size = Le32(&w.b[11]);
   if (std::memcmp(&w.b[2], "-lhd-", 5) == 0) h.member.attributes = kFileDirectory;
-  h.listed = !h.member.stored.empty();
+  h.listed = !h.member.name.empty();
   return h;
 }
 
@@ -262,7 +262,7 @@ void SetZipMember(Header& h, std::string stored, bool hostText, uint64_t unpacke
   h.member.date = date;
   h.member.time = time;
   h.member.attributes = directory ? kFileDirectory : 0;
-  h.listed = !h.member.stored.empty();
+  h.listed = !h.member.name.empty();
 }
 
 // Where the fields lie in a local header and in a central directory header.
@@ -333,7 +333,7 @@ Header ParseZoo(ArchiveWalk& walk, uint64_t pos) {
   h.member.size = Le32(&w.b[20]);
   h.member.date = Le16(&w.b[14]);
   h.member.time = Le16(&w.b[16]);
-  h.listed = !h.member.stored.empty();
+  h.listed = !h.member.name.empty();
   return h;
 }
 
@@ -364,7 +364,7 @@ Header ParseArj(ArchiveWalk& walk, uint64_t pos) {
     h.member.date = Le16(&b[14]);
   }
   if (h.arjType == kArjDirectory) h.member.attributes = kFileDirectory;
-  h.listed = !h.member.stored.empty() && (h.arjType <= 1 || h.arjType == kArjDirectory);
+  h.listed = !h.member.name.empty() && (h.arjType <= 1 || h.arjType == kArjDirectory);
   // Header CRC, then extended headers (each with its own CRC) up to a size of 0.
   uint64_t at = pos + 4 + size + 4;
   for (;;) {
@@ -655,7 +655,8 @@ ArchiveListing ListArjBytes(ArchiveBytes& bytes, UnixTimePacker unixTime) {
     // The archivers are given the name as stored; the panel shows its last
     // part in small letters.
     h.member.name = ShownName(LastPartLower(h.member.stored), h.hostText);
-    if (!h.member.stored.empty()) {
+    // A name that ends in a separator has no last part to show.
+    if (!h.member.stored.empty() && !h.member.name.empty()) {
       AddSize(listing.totalBytes, h.member.size);
       listing.members.push_back(std::move(h.member));
     }
@@ -693,8 +694,10 @@ std::optional<ArchiveListing> ListSqzBytes(ArchiveBytes& bytes) {
       m.time = Le16(&w.b[11]);
       m.date = Le16(&w.b[13]);
       m.attributes = w.b[15] & kFileDirectory;
-      AddSize(listing.totalBytes, m.size);
-      listing.members.push_back(std::move(m));
+      if (!m.name.empty()) {
+        AddSize(listing.totalBytes, m.size);
+        listing.members.push_back(std::move(m));
+      }
       length = 20u + nameLength + Le32(&w.b[3]);
     }
     pos += length;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const pdk::ArchiveListing listing = pdk::ListArjBytes(bytes);
   pdk::fuzz::CheckListing(listing, size);
   for (const pdk::ArchiveMember& m : listing.members) {
-    pdk::fuzz::Check(m.stored.find('/') == std::string::npos);
+    // The panel shows the member's own name; the stored bytes keep its path.
+    pdk::fuzz::Check(m.name.find('/') == std::string::npos);
   }
   pdk::fuzz::CheckGeneric(data, size, pdk::kFormatArj);
   return 0;
