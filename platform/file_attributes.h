@@ -62,6 +62,9 @@ inline bool IsReadOnlyMode(mode_t mode) {
 // `name` is the last component's host name.
 int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute);
 int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute);
+// DosSetFileMode on an open descriptor that may write the file; nothing is
+// written where the file already has the attributes.
+int SetFileModeFd(int fd, std::string_view name, uint16_t attribute);
 
 // Gives a file that is being written the archive bit when its stored
 // attributes lack it.

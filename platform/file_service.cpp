@@ -96,12 +96,9 @@ int Reserve(int fd, uint64_t size) {
 // already has. tmpfs reserves by filling every page with zeros, which costs
 // about as much as the copy itself, and its free count is exact: there the
 // check stands in for the reservation.
-int MakeRoom(int fd, uint64_t size, uint64_t held) {
+int MakeRoom(int fd, bool tmpfs, uint64_t size, uint64_t held) {
   if (size == 0) return kNoError;
-  struct statfs fs;
-  if (fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
-    return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
-  }
+  if (tmpfs) return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
   return Reserve(fd, size);
 }
 
@@ -152,6 +149,16 @@ bool IsDevtmpfs(uint64_t dev) {
 
 }  // namespace
 
+bool FileService::OnTmpfs(int fd, uint64_t dev) {
+  auto it = tmpfs_.find(dev);
+  if (it != tmpfs_.end()) return it->second;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const bool tmpfs = fs.f_type == TMPFS_MAGIC;
+  tmpfs_[dev] = tmpfs;
+  return tmpfs;
+}
+
 int FileService::StatError(const ResolvedPath& r, int err) {
   return err == ENOENT ? drives_.NotFound(r) : MapHostError(err);
 }
@@ -187,8 +194,8 @@ bool FileService::IsOpen(uint64_t dev, uint64_t ino) const {
   return false;
 }
 
-int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share,
-                              bool replace, uint64_t initialSize) {
+int FileService::OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access,
+                              uint16_t share, bool replace, uint64_t initialSize) {
   bool writing = access != kOpenAccessReadOnly || replace;
   // Replacing writes the file even when only reading was asked for.
   uint16_t hostAccess = replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access;
@@ -197,7 +204,6 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   fd = RetryEintr(
       [&] { return openat(r.base, r.rel.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return StatError(r, errno);
-  struct stat st;
   int code = kNoError;
   if (fstat(fd, &st) != 0) {
     code = MapHostError(errno);
@@ -218,7 +224,7 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
       code = Reserve(fd, initialSize);
     }
   }
-  if (code == kNoError) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   if (code == kNoError && writing) MarkArchived(fd);
   if (code != kNoError) {
     close(fd);
@@ -227,7 +233,8 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   return code;
 }
 
-int FileService::Create(const ResolvedPath& r, int& fd, uint64_t initialSize, uint16_t attribute) {
+int FileService::Create(const ResolvedPath& r, int& fd, struct stat& st, uint64_t initialSize,
+                        uint16_t attribute) {
   std::string name = LastHostName(r);
   if (r.fat && !IsShortName(name)) return kErrorFilenameExcedRange;
   fd = RetryEintr([&] {
@@ -241,7 +248,6 @@ int FileService::Create(const ResolvedPath& r, int& fd, uint64_t initialSize, ui
     unlinkat(r.base, r.rel.c_str(), 0);  // nothing is left behind
     return code;
   }
-  struct stat st;
   if (fstat(fd, &st) == 0) {
     StoredAttributes stored;
     stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
@@ -274,6 +280,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   if (r.IsRoot()) return kErrorAccessDenied;
 
   int fd = -1;
+  struct stat opened {};
   for (int attempt = 0; attempt < 2; ++attempt) {
     struct stat st;
     if (fstatat(r.base, r.rel.c_str(), &st, 0) == 0) {
@@ -281,7 +288,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
       // Directories, devices, FIFOs and sockets.
       if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
       bool replace = ifExists == kFileTruncate;
-      code = OpenExisting(r, fd, access, share, replace, initialSize);
+      code = OpenExisting(r, fd, opened, access, share, replace, initialSize);
       action = replace ? kFileTruncated : kFileExisted;
       break;
     }
@@ -293,7 +300,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
       // A dangling link is a name that leads nowhere: not found.
       return kErrorFileNotFound;
     }
-    code = Create(r, fd, initialSize, attribute);
+    code = Create(r, fd, opened, initialSize, attribute);
     action = kFileCreated;
     // Someone made the file between the check and the create: open it as existing.
     if (code == kErrorFileExists && attempt == 0) {
@@ -308,12 +315,10 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     action = 0;
     return code;
   }
-  struct stat st;
-  fstat(fd, &st);
   OpenFile f;
   f.fd = fd;
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
+  f.dev = opened.st_dev;
+  f.ino = opened.st_ino;
   f.access = access;
   f.share = share;
   f.name = LastHostName(r);
@@ -659,10 +664,13 @@ namespace {
 // Splits `rel` below `base` into a descriptor of its directory and its last
 // component; -1 with errno set when the directory cannot be opened.
 int OpenParent(int base, const std::string& rel, std::string& last) {
-  size_t slash = rel.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : rel.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  last = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  const size_t slash = rel.rfind('/');
+  if (slash == std::string::npos) {
+    last = rel;
+    return openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  const std::string dir = slash == 0 ? std::string("/") : rel.substr(0, slash);
+  last.assign(rel, slash + 1, std::string::npos);
   return openat(base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -770,6 +778,25 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   f.replacing = true;
   f.access = kOpenAccessReadWrite;
   f.share = kOpenShareDenyReadWrite;
+  // The common case, a new name in a directory that is there, takes one
+  // lookup in the opened directory; anything else is sorted out below.
+  std::string last;
+  int dirFd = OpenParent(r.base, r.rel, last);
+  if (dirFd >= 0) {
+    struct stat there;
+    if (fstatat(dirFd, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        (r.base == AT_FDCWD || drives_.NotFound(r) == kErrorFileNotFound)) {
+      f.dirFd = dirFd;
+      f.name = last;
+      code = CreateReplacing(f, r.fat, initialSize, attribute);
+      if (code == kNoError) {
+        action = kFileCreated;
+        file = Register(f);
+      }
+      return code;
+    }
+    close(dirFd);
+  }
   struct stat old;
   if (fstatat(r.base, r.rel.c_str(), &old, 0) == 0) {
     if (!S_ISREG(old.st_mode) || IsReadOnlyMode(old.st_mode)) return kErrorAccessDenied;
@@ -799,12 +826,12 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       });
       if (fd < 0) return StatError(r, errno);
       // Room for the new contents while the old ones are still there.
-      code = MakeRoom(fd, initialSize, static_cast<uint64_t>(old.st_blocks) * 512);
+      code = MakeRoom(fd, OnTmpfs(fd, old.st_dev), initialSize,
+                      static_cast<uint64_t>(old.st_blocks) * 512);
       if (code != kNoError) {
         close(fd);
         return code;
       }
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       MarkArchived(fd);
       f.inPlace = true;
       f.fd = fd;
@@ -815,7 +842,6 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       file = Register(f);
       return kNoError;
     }
-    std::string last;
     f.dirFd = OpenRealParent(oldFd, last);
     if (f.dirFd < 0) {
       close(oldFd);
@@ -844,42 +870,58 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     if (fstatat(r.base, r.rel.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
       return kErrorFileExists;  // a dangling link: a name that is taken
     }
-    std::string last;
     f.dirFd = OpenParent(r.base, r.rel, last);
     if (f.dirFd < 0) return DirOpenError(errno);
     f.name = last;
-    if (r.fat && !IsShortName(last)) {
-      Abandon(f);
-      return kErrorFilenameExcedRange;
+    code = CreateReplacing(f, r.fat, initialSize, attribute);
+    if (code == kNoError) {
+      action = kFileCreated;
+      file = Register(f);
     }
-    int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0666, f.tempName);
-    if (fd < 0) {
-      code = MapHostError(errno);
-      Abandon(f);
-      return code;
-    }
-    f.fd = fd;
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
-      StoredAttributes stored;
-      stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
-      if (HiddenByName(last)) stored.bits &= ~kFileHidden;
-      WriteStoredAttributesFd(fd, st, stored);
-    }
-    action = kFileCreated;
+    return code;
   }
-  code = MakeRoom(f.fd, initialSize, 0);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) st = {};
+  code = MakeRoom(f.fd, OnTmpfs(f.fd, st.st_dev), initialSize, 0);
   if (code != kNoError) {
     Abandon(f);
     action = 0;
     return code;
   }
-  struct stat st;
-  fstat(f.fd, &st);
   f.dev = st.st_dev;
   f.ino = st.st_ino;
   file = Register(f);
+  return kNoError;
+}
+
+int FileService::CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, uint16_t attribute) {
+  if (fat && !IsShortName(f.name)) {
+    Abandon(f);
+    return kErrorFilenameExcedRange;
+  }
+  int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0666, f.tempName);
+  if (fd < 0) {
+    const int code = MapHostError(errno);
+    Abandon(f);
+    return code;
+  }
+  f.fd = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) st = {};
+  StoredAttributes stored;
+  stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
+  if (HiddenByName(f.name)) stored.bits &= ~kFileHidden;
+  // A new file has nothing stored: only other bits than the default need
+  // writing.
+  if (stored.bits != kFileArchived) WriteStoredAttributesFd(fd, st, stored);
+  const int code = MakeRoom(fd, OnTmpfs(fd, st.st_dev), initialSize, 0);
+  if (code != kNoError) {
+    Abandon(f);
+    return code;
+  }
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
   return kNoError;
 }
 
@@ -894,7 +936,7 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
     if (end < 0 || ftruncate(f.fd, end) != 0) code = MapHostError(errno);
   }
   if (code == kNoError && attribute != nullptr) {
-    code = SetFileMode(AT_FDCWD, "/proc/self/fd/" + std::to_string(f.fd), f.name, *attribute);
+    code = SetFileModeFd(f.fd, f.name, *attribute);
   }
   if (code == kNoError && !f.inPlace) {
     if (f.tempName.empty()) {
