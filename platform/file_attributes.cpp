@@ -247,26 +247,36 @@ int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_
   return code;
 }
 
-int SetFileModeFd(int fd, std::string_view name, uint16_t attribute) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return MapHostError(errno);
-  char buf[32];
-  const ssize_t n = fgetxattr(fd, kAttributeXattr, buf, sizeof buf);
-  const StoredAttributes old = Parse(buf, n);
+int SetFileModeFd(int fd, std::string_view name, uint16_t attribute, KnownMode* known) {
+  struct stat st = {};
+  StoredAttributes old;
+  if (known != nullptr) {
+    st.st_mode = known->mode;
+    old = known->stored;
+  } else {
+    if (fstat(fd, &st) != 0) return MapHostError(errno);
+    char buf[32];
+    old = Parse(buf, fgetxattr(fd, kAttributeXattr, buf, sizeof buf));
+  }
   const ModeChange c = PlanModeChange(st, name, attribute, old);
-  if (c.newMode != c.mode && fchmod(fd, c.newMode) != 0) return MapHostError(errno);
+  if (c.newMode != c.mode) {
+    if (fchmod(fd, c.newMode) != 0) return MapHostError(errno);
+    if (known != nullptr) known->mode = (st.st_mode & ~07777) | c.newMode;
+  }
   if (c.storeDefault) {
     if (old.present && fremovexattr(fd, kAttributeXattr) != 0 && errno != ENODATA &&
         !IsUnsupported(errno)) {
       return MapHostError(errno);
     }
+    if (known != nullptr) known->stored = StoredAttributes();
     return kNoError;
   }
   // Already stored as it is asked for.
-  if (n >= 0 && std::string_view(buf, static_cast<size_t>(n)) == c.value) return kNoError;
+  if (old.present && Format(old) == c.value) return kNoError;
   if (fsetxattr(fd, kAttributeXattr, c.value.data(), c.value.size(), 0) != 0) {
     return XattrSetError(errno);
   }
+  if (known != nullptr) known->stored = Parse(c.value.data(), static_cast<ssize_t>(c.value.size()));
   return kNoError;
 }
 

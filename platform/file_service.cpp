@@ -558,14 +558,22 @@ int FileService::SetInfo(HFile file, uint16_t level, const FileStatus& status) {
        times[1]);
   if (futimens(f->fd, times) != 0) return MapHostError(errno);
   if (!status.hostValid) return kNoError;
-  struct stat st;
-  if (fstat(f->fd, &st) != 0) return MapHostError(errno);
+  struct stat st = {};
+  if (f->known) {
+    st.st_mode = f->knownMode.mode;
+  } else if (fstat(f->fd, &st) != 0) {
+    return MapHostError(errno);
+  }
   // Set-user and set-group bits are not carried: a copy made by root of
   // someone's set-user-ID program must not become a root one.
   mode_t mode = static_cast<mode_t>(status.hostMode) & 01777;
-  if ((st.st_mode & 07777) != mode && fchmod(f->fd, mode) != 0) return MapHostError(errno);
-  StoredAttributes stored = ReadStoredAttributesFd(f->fd);
+  if ((st.st_mode & 07777) != mode) {
+    if (fchmod(f->fd, mode) != 0) return MapHostError(errno);
+    f->knownMode.mode = (st.st_mode & ~07777) | mode;
+  }
+  StoredAttributes stored = f->known ? f->knownMode.stored : ReadStoredAttributesFd(f->fd);
   if (stored.rememberedWrite != status.hostRememberedWrite) {
+    f->known = false;
     if (!stored.present) stored.bits = S_ISREG(st.st_mode) ? kFileArchived : 0;
     stored.rememberedWrite = status.hostRememberedWrite & 0222;
     fstat(f->fd, &st);
@@ -914,7 +922,14 @@ int FileService::CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, ui
   if (HiddenByName(f.name)) stored.bits &= ~kFileHidden;
   // A new file has nothing stored: only other bits than the default need
   // writing.
-  if (stored.bits != kFileArchived) WriteStoredAttributesFd(fd, st, stored);
+  bool storedOk = true;
+  if (stored.bits != kFileArchived) {
+    storedOk = WriteStoredAttributesFd(fd, st, stored) == kNoError;
+    stored.present = true;
+  }
+  f.known = storedOk && st.st_mode != 0 && f.tempName.empty();
+  f.knownMode.mode = st.st_mode;
+  f.knownMode.stored = stored;
   const int code = MakeRoom(fd, OnTmpfs(fd, st.st_dev), initialSize, 0);
   if (code != kNoError) {
     Abandon(f);
@@ -936,7 +951,7 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
     if (end < 0 || ftruncate(f.fd, end) != 0) code = MapHostError(errno);
   }
   if (code == kNoError && attribute != nullptr) {
-    code = SetFileModeFd(f.fd, f.name, *attribute);
+    code = SetFileModeFd(f.fd, f.name, *attribute, f.known ? &f.knownMode : nullptr);
   }
   if (code == kNoError && !f.inPlace) {
     if (f.tempName.empty()) {

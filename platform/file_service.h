@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/file_attributes.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -65,6 +66,10 @@ class FileService {
     std::string tempName;    // the named temporary file; empty when unnamed
     uint64_t targetDev = 0;  // the old target's identity, held as open too
     uint64_t targetIno = 0;
+    // Set while only this program can reach the file (an unnamed new one):
+    // its mode and stored attributes need no asking.
+    bool known = false;
+    KnownMode knownMode;
     // Cleared once the host would not copy from this file in the kernel.
     bool kernelCopy = true;
   };
