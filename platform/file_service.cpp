@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,13 +93,17 @@ int Reserve(int fd, uint64_t size) {
   return HasRoom(fd, size, 0) ? kNoError : kErrorDiskFull;
 }
 
+// Up to this size a replacing write checks the free space instead of
+// reserving it: the reservation of a few blocks costs more than the copy.
+constexpr uint64_t kCheckedRoom = 64 << 10;
+
 // Room for a replacing write's `size` bytes, `held` of which the file
 // already has. tmpfs reserves by filling every page with zeros, which costs
 // about as much as the copy itself, and its free count is exact: there the
 // check stands in for the reservation.
 int MakeRoom(int fd, bool tmpfs, uint64_t size, uint64_t held) {
   if (size == 0) return kNoError;
-  if (tmpfs) return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
+  if (tmpfs || size <= kCheckedRoom) return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
   return Reserve(fd, size);
 }
 
@@ -749,11 +754,27 @@ void CarryOver(int fromFd, int toFd, const struct stat& old) {
   }
 }
 
-// Gives the unnamed file at `procPath` a temporary 8.3 name in `dirFd`.
-bool LinkUnderTempName(const std::string& procPath, int dirFd, std::string& tempName) {
+// Gives the unnamed file open as `fd` the name `name` in `dirFd`; -1 with
+// errno set on failure. Linking the descriptor itself saves a walk through
+// /proc, but needs a capability the process may lack: then the /proc path
+// does it, from then on.
+int LinkUnnamed(int fd, int dirFd, const char* name) {
+  static std::atomic<bool> byProc{false};
+  if (!byProc.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+  }
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  const int rc = linkat(AT_FDCWD, procPath.c_str(), dirFd, name, AT_SYMLINK_FOLLOW);
+  if (rc == 0) byProc.store(true, std::memory_order_relaxed);
+  return rc;
+}
+
+// Gives the unnamed file open as `fd` a temporary 8.3 name in `dirFd`.
+bool LinkUnderTempName(int fd, int dirFd, std::string& tempName) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = NextTempName();
-    if (linkat(AT_FDCWD, procPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamed(fd, dirFd, name.c_str()) == 0) {
       tempName = name;
       return true;
     }
@@ -958,11 +979,9 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
       // An unnamed file: a new target gets its name directly (which fails
       // rather than replace a file that appeared meanwhile); an existing
       // one is replaced from a temporary name by the rename below.
-      std::string procPath = "/proc/self/fd/" + std::to_string(f.fd);
       if (!f.existed) {
-        if (linkat(AT_FDCWD, procPath.c_str(), f.dirFd, f.name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-          code = MapHostError(errno);
-      } else if (!LinkUnderTempName(procPath, f.dirFd, f.tempName)) {
+        if (LinkUnnamed(f.fd, f.dirFd, f.name.c_str()) != 0) code = MapHostError(errno);
+      } else if (!LinkUnderTempName(f.fd, f.dirFd, f.tempName)) {
         code = MapHostError(errno);
       }
     }
