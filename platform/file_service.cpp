@@ -180,7 +180,9 @@ FileService::~FileService() {
 
 FileService::OpenFile* FileService::Find(HFile file) {
   auto it = open_.find(file);
-  return it == open_.end() ? nullptr : &it->second;
+  if (it == open_.end()) return nullptr;
+  it->second.openedFresh = false;
+  return &it->second;
 }
 
 int FileService::CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const {
@@ -324,6 +326,9 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   f.fd = fd;
   f.dev = opened.st_dev;
   f.ino = opened.st_ino;
+  // Only an open that changed nothing leaves the status as it was taken.
+  f.openedFresh = action == kFileExisted && access == kOpenAccessReadOnly;
+  f.opened = opened;
   f.access = access;
   f.share = share;
   f.name = LastHostName(r);
@@ -511,11 +516,17 @@ int FileService::RmDir(std::string_view name) {
 
 int FileService::QueryInfo(HFile file, uint16_t level, FileStatus& status) {
   status = FileStatus();
-  OpenFile* f = Find(file);
-  if (f == nullptr) return kErrorInvalidHandle;
+  auto it = open_.find(file);
+  if (it == open_.end()) return kErrorInvalidHandle;
+  OpenFile* f = &it->second;
   if (level != 1) return kErrorInvalidLevel;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return MapHostError(errno);
+  if (f->openedFresh) {
+    st = f->opened;
+    f->openedFresh = false;
+  } else if (fstat(f->fd, &st) != 0) {
+    return MapHostError(errno);
+  }
   PackDateTime(st.st_mtim.tv_sec, status.fdateCreation, status.ftimeCreation);
   PackDateTime(st.st_atim.tv_sec, status.fdateLastAccess, status.ftimeLastAccess);
   PackDateTime(st.st_mtim.tv_sec, status.fdateLastWrite, status.ftimeLastWrite);

@@ -66,6 +66,11 @@ class FileService {
     std::string tempName;    // the named temporary file; empty when unnamed
     uint64_t targetDev = 0;  // the old target's identity, held as open too
     uint64_t targetIno = 0;
+    // The status taken when the file was opened, until anything else is
+    // done with the handle: a status query right after the open needs no
+    // second one.
+    bool openedFresh = false;
+    struct stat opened {};
     // Set while only this program can reach the file (an unnamed new one):
     // its mode and stored attributes need no asking.
     bool known = false;
