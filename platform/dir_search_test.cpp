@@ -285,7 +285,9 @@ TEST(DirSearch, ExactNamesBelowSubdirectoriesGiveTheirEntryOrTheRightCode) {
     EXPECT_EQ(buf.achName, c.found);
     EXPECT_EQ(buf.attrFile, c.attributes);
     EXPECT_EQ(buf.link, c.link);
-    if (std::string_view(c.found) == "plain.txt") EXPECT_EQ(buf.cbFile, 3u);
+    if (std::string_view(c.found) == "plain.txt") {
+      EXPECT_EQ(buf.cbFile, 3u);
+    }
     sys->DosFindClose(dir);
   }
 }
