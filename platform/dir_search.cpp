@@ -47,16 +47,19 @@ bool Wanted(uint16_t attr, uint16_t mask) {
 
 // Describes `hostName` in the directory `fd` into `buf` (all but the name);
 // false when it vanished (errno set) or the mask leaves it out (errno 0).
+// `at` is looked up below `fd`; `hostName`, its last component, names the
+// entry (the two are one unless `at` leads through directories).
 bool Describe(int fd, const char* hostName, uint16_t mask, bool& noXattrs, DateCache& writes,
-              DateCache& reads, FileFindBuf& buf) {
+              DateCache& reads, FileFindBuf& buf, const char* at = nullptr) {
+  if (at == nullptr) at = hostName;
   struct stat st;
   errno = 0;
-  if (fstatat(fd, hostName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fstatat(fd, at, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   bool link = S_ISLNK(st.st_mode);
   bool dangling = false;
   if (link) {
     struct stat target;
-    if (fstatat(fd, hostName, &target, 0) == 0) {
+    if (fstatat(fd, at, &target, 0) == 0) {
       st = target;
     } else {
       dangling = true;
@@ -64,7 +67,7 @@ bool Describe(int fd, const char* hostName, uint16_t mask, bool& noXattrs, DateC
   }
   StoredAttributes stored;
   if (!noXattrs && !dangling && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-    stored = ReadStoredAttributesAt(fd, hostName, &noXattrs);
+    stored = ReadStoredAttributesAt(fd, at, &noXattrs);
   }
   uint16_t attr = dangling ? 0 : ComputeAttributes(st, hostName, stored);
   if (dangling && hostName[0] == '.') attr |= kFileHidden;
@@ -195,10 +198,34 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
         parent = slash == 0 ? std::string("/") : r.rel.substr(0, slash);
       }
     }
+    DateCache writes, reads;
+    if (hostName != ".") {
+      // The entry by its whole path, without opening its directory: the
+      // usual answers (there, or missing from a directory that is there)
+      // are settled by one or two lookups.
+      const bool ok = Describe(r.base, hostName.c_str(), attribute, s->noXattrs, writes, reads,
+                               buf, r.rel.c_str());
+      const int err = errno;
+      if (ok || err == 0) {
+        buf.achName = name;
+        if (!ok) {
+          buf = FileFindBuf();
+          return kErrorFileNotFound;
+        }
+        searches_[handle] = std::move(s);
+        dir = handle;
+        searchCount = 1;
+        return kNoError;
+      }
+      if (err == ENOENT && NotFoundCode(r.base, r.rel) == kErrorFileNotFound) {
+        buf = FileFindBuf();
+        return kErrorFileNotFound;
+      }
+      buf = FileFindBuf();
+    }
     s->fd = RetryEintr(
         [&] { return openat(r.base, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (s->fd < 0) return DirOpenError(errno);
-    DateCache writes, reads;
     bool ok = Describe(s->fd, hostName.c_str(), attribute, s->noXattrs, writes, reads, buf);
     int err = errno;
     buf.achName = name;

@@ -240,3 +240,57 @@ TEST(DirSearch, DatesArePackedInLocalTimeAndClamped) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// An exact name below a subdirectory is looked up by its whole path; what
+// it answers must be what a search of its directory would.
+TEST(DirSearch, ExactNamesBelowSubdirectoriesGiveTheirEntryOrTheRightCode) {
+  Sandbox box;
+  box.MakeDir("c/sub");
+  box.WriteFile("c/sub/plain.txt", "abc");
+  box.WriteFile("c/sub/.dotted", "");
+  box.WriteFile("c/file", "");
+  ASSERT_EQ(symlink("plain.txt", box.Path("c/sub/link").c_str()), 0);
+  ASSERT_EQ(symlink("gone", box.Path("c/sub/dangling").c_str()), 0);
+  auto sys = box.MakeSystem();
+  struct Case {
+    const char* name;
+    int code;
+    const char* found;
+    uint16_t attributes;
+    bool link;
+  };
+  const Case cases[] = {
+      {"C:\\sub\\plain.txt", kNoError, "plain.txt", kFileArchived, false},
+      {"C:\\sub\\.dotted", kNoError, ".dotted", kFileArchived | kFileHidden, false},
+      {"C:\\sub\\link", kNoError, "link", kFileArchived, true},
+      {"C:\\sub\\dangling", kNoError, "dangling", 0, true},
+      {"C:\\sub\\missing", kErrorFileNotFound, "", 0, false},
+      {"C:\\nothere\\missing", kErrorPathNotFound, "", 0, false},
+      {"C:\\file\\missing", kErrorPathNotFound, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDir dir = kHdirCreate;
+    FileFindBuf buf;
+    uint16_t n = 1;
+    EXPECT_EQ(sys->DosFindFirst(c.name, dir, 0x37, buf, n), c.code);
+    if (c.code != kNoError) {
+      EXPECT_EQ(n, 0);
+      continue;
+    }
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(buf.achName, c.found);
+    EXPECT_EQ(buf.attrFile, c.attributes);
+    EXPECT_EQ(buf.link, c.link);
+    if (std::string_view(c.found) == "plain.txt") {
+      EXPECT_EQ(buf.cbFile, 3u);
+    }
+    sys->DosFindClose(dir);
+  }
+}
+
+}  // namespace
+}  // namespace pdk

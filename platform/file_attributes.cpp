@@ -180,6 +180,45 @@ int QueryFileMode(int base, const std::string& rel, std::string_view name, uint1
   return kNoError;
 }
 
+namespace {
+
+// What setting `attribute` changes on a file with status `st` and stored
+// attributes `old`: the permission bits and the stored value (empty to
+// remove it).
+struct ModeChange {
+  mode_t mode = 0;
+  mode_t newMode = 0;
+  bool storeDefault = false;
+  std::string value;
+};
+
+ModeChange PlanModeChange(const struct stat& st, std::string_view name, uint16_t attribute,
+                          const StoredAttributes& old) {
+  ModeChange c;
+  c.mode = st.st_mode & 07777;
+  c.newMode = c.mode;
+  uint32_t remembered = old.rememberedWrite;
+  if (attribute & kFileReadOnly) {
+    remembered |= c.mode & 0222;
+    c.newMode = c.mode & ~0222;
+  } else if (IsReadOnlyMode(c.mode)) {
+    c.newMode = c.mode | (remembered != 0 ? remembered : S_IWUSR);
+    remembered = 0;
+  } else {
+    remembered = 0;
+  }
+  StoredAttributes want = StoredFor(st, name, attribute, remembered);
+  c.storeDefault = want.bits == DefaultBits(st) && want.rememberedWrite == 0;
+  if (!c.storeDefault) c.value = Format(want);
+  return c;
+}
+
+int XattrSetError(int err) {
+  return IsUnsupported(err) ? kErrorAccessDenied : MapHostError(err);
+}
+
+}  // namespace
+
 int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute) {
   int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? NotFoundCode(base, rel) : MapHostError(errno);
@@ -191,36 +230,54 @@ int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_
   }
   std::string path = AtPath(fd, ".");
   StoredAttributes old = ReadStoredAttributes(path);
-  mode_t mode = st.st_mode & 07777;
-  mode_t newMode = mode;
-  uint32_t remembered = old.rememberedWrite;
-  if (attribute & kFileReadOnly) {
-    remembered |= mode & 0222;
-    newMode = mode & ~0222;
-  } else if (IsReadOnlyMode(mode)) {
-    newMode = mode | (remembered != 0 ? remembered : S_IWUSR);
-    remembered = 0;
-  } else {
-    remembered = 0;
-  }
+  const ModeChange c = PlanModeChange(st, name, attribute, old);
   int code = kNoError;
-  if (newMode != mode && chmod(path.c_str(), newMode) != 0) code = MapHostError(errno);
+  if (c.newMode != c.mode && chmod(path.c_str(), c.newMode) != 0) code = MapHostError(errno);
   if (code == kNoError) {
-    StoredAttributes want = StoredFor(st, name, attribute, remembered);
-    if (want.bits == DefaultBits(st) && want.rememberedWrite == 0) {
+    if (c.storeDefault) {
       if (old.present && removexattr(path.c_str(), kAttributeXattr) != 0 && errno != ENODATA &&
           !IsUnsupported(errno)) {
         code = MapHostError(errno);
       }
-    } else {
-      std::string value = Format(want);
-      if (setxattr(path.c_str(), kAttributeXattr, value.data(), value.size(), 0) != 0) {
-        code = IsUnsupported(errno) ? kErrorAccessDenied : MapHostError(errno);
-      }
+    } else if (setxattr(path.c_str(), kAttributeXattr, c.value.data(), c.value.size(), 0) != 0) {
+      code = XattrSetError(errno);
     }
   }
   close(fd);
   return code;
+}
+
+int SetFileModeFd(int fd, std::string_view name, uint16_t attribute, KnownMode* known) {
+  struct stat st = {};
+  StoredAttributes old;
+  if (known != nullptr) {
+    st.st_mode = known->mode;
+    old = known->stored;
+  } else {
+    if (fstat(fd, &st) != 0) return MapHostError(errno);
+    char buf[32];
+    old = Parse(buf, fgetxattr(fd, kAttributeXattr, buf, sizeof buf));
+  }
+  const ModeChange c = PlanModeChange(st, name, attribute, old);
+  if (c.newMode != c.mode) {
+    if (fchmod(fd, c.newMode) != 0) return MapHostError(errno);
+    if (known != nullptr) known->mode = (st.st_mode & ~07777) | c.newMode;
+  }
+  if (c.storeDefault) {
+    if (old.present && fremovexattr(fd, kAttributeXattr) != 0 && errno != ENODATA &&
+        !IsUnsupported(errno)) {
+      return MapHostError(errno);
+    }
+    if (known != nullptr) known->stored = StoredAttributes();
+    return kNoError;
+  }
+  // Already stored as it is asked for.
+  if (old.present && Format(old) == c.value) return kNoError;
+  if (fsetxattr(fd, kAttributeXattr, c.value.data(), c.value.size(), 0) != 0) {
+    return XattrSetError(errno);
+  }
+  if (known != nullptr) known->stored = Parse(c.value.data(), static_cast<ssize_t>(c.value.size()));
+  return kNoError;
 }
 
 void MarkArchived(int fd) {

@@ -62,6 +62,16 @@ inline bool IsReadOnlyMode(mode_t mode) {
 // `name` is the last component's host name.
 int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute);
 int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute);
+// DosSetFileMode on an open descriptor that may write the file; nothing is
+// written where the file already has the attributes.
+// `known`, when given, is the file's status and stored attributes as the
+// caller last left them (a file no one else can reach), and is kept up to
+// date.
+struct KnownMode {
+  mode_t mode = 0;  // st_mode, the file type too
+  StoredAttributes stored;
+};
+int SetFileModeFd(int fd, std::string_view name, uint16_t attribute, KnownMode* known = nullptr);
 
 // Gives a file that is being written the archive bit when its stored
 // attributes lack it.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,16 +93,17 @@ int Reserve(int fd, uint64_t size) {
   return HasRoom(fd, size, 0) ? kNoError : kErrorDiskFull;
 }
 
+// Up to this size a replacing write checks the free space instead of
+// reserving it: the reservation of a few blocks costs more than the copy.
+constexpr uint64_t kCheckedRoom = 64 << 10;
+
 // Room for a replacing write's `size` bytes, `held` of which the file
 // already has. tmpfs reserves by filling every page with zeros, which costs
 // about as much as the copy itself, and its free count is exact: there the
 // check stands in for the reservation.
-int MakeRoom(int fd, uint64_t size, uint64_t held) {
+int MakeRoom(int fd, bool tmpfs, uint64_t size, uint64_t held) {
   if (size == 0) return kNoError;
-  struct statfs fs;
-  if (fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
-    return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
-  }
+  if (tmpfs || size <= kCheckedRoom) return HasRoom(fd, size, held) ? kNoError : kErrorDiskFull;
   return Reserve(fd, size);
 }
 
@@ -152,6 +154,16 @@ bool IsDevtmpfs(uint64_t dev) {
 
 }  // namespace
 
+bool FileService::OnTmpfs(int fd, uint64_t dev) {
+  auto it = tmpfs_.find(dev);
+  if (it != tmpfs_.end()) return it->second;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const bool tmpfs = fs.f_type == TMPFS_MAGIC;
+  tmpfs_[dev] = tmpfs;
+  return tmpfs;
+}
+
 int FileService::StatError(const ResolvedPath& r, int err) {
   return err == ENOENT ? drives_.NotFound(r) : MapHostError(err);
 }
@@ -168,7 +180,9 @@ FileService::~FileService() {
 
 FileService::OpenFile* FileService::Find(HFile file) {
   auto it = open_.find(file);
-  return it == open_.end() ? nullptr : &it->second;
+  if (it == open_.end()) return nullptr;
+  it->second.openedFresh = false;
+  return &it->second;
 }
 
 int FileService::CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const {
@@ -187,8 +201,8 @@ bool FileService::IsOpen(uint64_t dev, uint64_t ino) const {
   return false;
 }
 
-int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share,
-                              bool replace, uint64_t initialSize) {
+int FileService::OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access,
+                              uint16_t share, bool replace, uint64_t initialSize) {
   bool writing = access != kOpenAccessReadOnly || replace;
   // Replacing writes the file even when only reading was asked for.
   uint16_t hostAccess = replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access;
@@ -197,7 +211,6 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   fd = RetryEintr(
       [&] { return openat(r.base, r.rel.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return StatError(r, errno);
-  struct stat st;
   int code = kNoError;
   if (fstat(fd, &st) != 0) {
     code = MapHostError(errno);
@@ -218,7 +231,7 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
       code = Reserve(fd, initialSize);
     }
   }
-  if (code == kNoError) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   if (code == kNoError && writing) MarkArchived(fd);
   if (code != kNoError) {
     close(fd);
@@ -227,7 +240,8 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, u
   return code;
 }
 
-int FileService::Create(const ResolvedPath& r, int& fd, uint64_t initialSize, uint16_t attribute) {
+int FileService::Create(const ResolvedPath& r, int& fd, struct stat& st, uint64_t initialSize,
+                        uint16_t attribute) {
   std::string name = LastHostName(r);
   if (r.fat && !IsShortName(name)) return kErrorFilenameExcedRange;
   fd = RetryEintr([&] {
@@ -241,7 +255,6 @@ int FileService::Create(const ResolvedPath& r, int& fd, uint64_t initialSize, ui
     unlinkat(r.base, r.rel.c_str(), 0);  // nothing is left behind
     return code;
   }
-  struct stat st;
   if (fstat(fd, &st) == 0) {
     StoredAttributes stored;
     stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
@@ -274,6 +287,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   if (r.IsRoot()) return kErrorAccessDenied;
 
   int fd = -1;
+  struct stat opened {};
   for (int attempt = 0; attempt < 2; ++attempt) {
     struct stat st;
     if (fstatat(r.base, r.rel.c_str(), &st, 0) == 0) {
@@ -281,7 +295,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
       // Directories, devices, FIFOs and sockets.
       if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
       bool replace = ifExists == kFileTruncate;
-      code = OpenExisting(r, fd, access, share, replace, initialSize);
+      code = OpenExisting(r, fd, opened, access, share, replace, initialSize);
       action = replace ? kFileTruncated : kFileExisted;
       break;
     }
@@ -293,7 +307,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
       // A dangling link is a name that leads nowhere: not found.
       return kErrorFileNotFound;
     }
-    code = Create(r, fd, initialSize, attribute);
+    code = Create(r, fd, opened, initialSize, attribute);
     action = kFileCreated;
     // Someone made the file between the check and the create: open it as existing.
     if (code == kErrorFileExists && attempt == 0) {
@@ -308,12 +322,13 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
     action = 0;
     return code;
   }
-  struct stat st;
-  fstat(fd, &st);
   OpenFile f;
   f.fd = fd;
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
+  f.dev = opened.st_dev;
+  f.ino = opened.st_ino;
+  // Only an open that changed nothing leaves the status as it was taken.
+  f.openedFresh = action == kFileExisted && access == kOpenAccessReadOnly;
+  f.opened = opened;
   f.access = access;
   f.share = share;
   f.name = LastHostName(r);
@@ -501,11 +516,17 @@ int FileService::RmDir(std::string_view name) {
 
 int FileService::QueryInfo(HFile file, uint16_t level, FileStatus& status) {
   status = FileStatus();
-  OpenFile* f = Find(file);
-  if (f == nullptr) return kErrorInvalidHandle;
+  auto it = open_.find(file);
+  if (it == open_.end()) return kErrorInvalidHandle;
+  OpenFile* f = &it->second;
   if (level != 1) return kErrorInvalidLevel;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return MapHostError(errno);
+  if (f->openedFresh) {
+    st = f->opened;
+    f->openedFresh = false;
+  } else if (fstat(f->fd, &st) != 0) {
+    return MapHostError(errno);
+  }
   PackDateTime(st.st_mtim.tv_sec, status.fdateCreation, status.ftimeCreation);
   PackDateTime(st.st_atim.tv_sec, status.fdateLastAccess, status.ftimeLastAccess);
   PackDateTime(st.st_mtim.tv_sec, status.fdateLastWrite, status.ftimeLastWrite);
@@ -553,14 +574,22 @@ int FileService::SetInfo(HFile file, uint16_t level, const FileStatus& status) {
        times[1]);
   if (futimens(f->fd, times) != 0) return MapHostError(errno);
   if (!status.hostValid) return kNoError;
-  struct stat st;
-  if (fstat(f->fd, &st) != 0) return MapHostError(errno);
+  struct stat st = {};
+  if (f->known) {
+    st.st_mode = f->knownMode.mode;
+  } else if (fstat(f->fd, &st) != 0) {
+    return MapHostError(errno);
+  }
   // Set-user and set-group bits are not carried: a copy made by root of
   // someone's set-user-ID program must not become a root one.
   mode_t mode = static_cast<mode_t>(status.hostMode) & 01777;
-  if ((st.st_mode & 07777) != mode && fchmod(f->fd, mode) != 0) return MapHostError(errno);
-  StoredAttributes stored = ReadStoredAttributesFd(f->fd);
+  if ((st.st_mode & 07777) != mode) {
+    if (fchmod(f->fd, mode) != 0) return MapHostError(errno);
+    f->knownMode.mode = (st.st_mode & ~07777) | mode;
+  }
+  StoredAttributes stored = f->known ? f->knownMode.stored : ReadStoredAttributesFd(f->fd);
   if (stored.rememberedWrite != status.hostRememberedWrite) {
+    f->known = false;
     if (!stored.present) stored.bits = S_ISREG(st.st_mode) ? kFileArchived : 0;
     stored.rememberedWrite = status.hostRememberedWrite & 0222;
     fstat(f->fd, &st);
@@ -659,10 +688,13 @@ namespace {
 // Splits `rel` below `base` into a descriptor of its directory and its last
 // component; -1 with errno set when the directory cannot be opened.
 int OpenParent(int base, const std::string& rel, std::string& last) {
-  size_t slash = rel.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : rel.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  last = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  const size_t slash = rel.rfind('/');
+  if (slash == std::string::npos) {
+    last = rel;
+    return openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  const std::string dir = slash == 0 ? std::string("/") : rel.substr(0, slash);
+  last.assign(rel, slash + 1, std::string::npos);
   return openat(base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -733,11 +765,27 @@ void CarryOver(int fromFd, int toFd, const struct stat& old) {
   }
 }
 
-// Gives the unnamed file at `procPath` a temporary 8.3 name in `dirFd`.
-bool LinkUnderTempName(const std::string& procPath, int dirFd, std::string& tempName) {
+// Gives the unnamed file open as `fd` the name `name` in `dirFd`; -1 with
+// errno set on failure. Linking the descriptor itself saves a walk through
+// /proc, but needs a capability the process may lack: then the /proc path
+// does it, from then on.
+int LinkUnnamed(int fd, int dirFd, const char* name) {
+  static std::atomic<bool> byProc{false};
+  if (!byProc.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+  }
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  const int rc = linkat(AT_FDCWD, procPath.c_str(), dirFd, name, AT_SYMLINK_FOLLOW);
+  if (rc == 0) byProc.store(true, std::memory_order_relaxed);
+  return rc;
+}
+
+// Gives the unnamed file open as `fd` a temporary 8.3 name in `dirFd`.
+bool LinkUnderTempName(int fd, int dirFd, std::string& tempName) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = NextTempName();
-    if (linkat(AT_FDCWD, procPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamed(fd, dirFd, name.c_str()) == 0) {
       tempName = name;
       return true;
     }
@@ -770,6 +818,25 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   f.replacing = true;
   f.access = kOpenAccessReadWrite;
   f.share = kOpenShareDenyReadWrite;
+  // The common case, a new name in a directory that is there, takes one
+  // lookup in the opened directory; anything else is sorted out below.
+  std::string last;
+  int dirFd = OpenParent(r.base, r.rel, last);
+  if (dirFd >= 0) {
+    struct stat there;
+    if (fstatat(dirFd, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        (r.base == AT_FDCWD || drives_.NotFound(r) == kErrorFileNotFound)) {
+      f.dirFd = dirFd;
+      f.name = last;
+      code = CreateReplacing(f, r.fat, initialSize, attribute);
+      if (code == kNoError) {
+        action = kFileCreated;
+        file = Register(f);
+      }
+      return code;
+    }
+    close(dirFd);
+  }
   struct stat old;
   if (fstatat(r.base, r.rel.c_str(), &old, 0) == 0) {
     if (!S_ISREG(old.st_mode) || IsReadOnlyMode(old.st_mode)) return kErrorAccessDenied;
@@ -799,12 +866,12 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       });
       if (fd < 0) return StatError(r, errno);
       // Room for the new contents while the old ones are still there.
-      code = MakeRoom(fd, initialSize, static_cast<uint64_t>(old.st_blocks) * 512);
+      code = MakeRoom(fd, OnTmpfs(fd, old.st_dev), initialSize,
+                      static_cast<uint64_t>(old.st_blocks) * 512);
       if (code != kNoError) {
         close(fd);
         return code;
       }
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       MarkArchived(fd);
       f.inPlace = true;
       f.fd = fd;
@@ -815,7 +882,6 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       file = Register(f);
       return kNoError;
     }
-    std::string last;
     f.dirFd = OpenRealParent(oldFd, last);
     if (f.dirFd < 0) {
       close(oldFd);
@@ -844,42 +910,65 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     if (fstatat(r.base, r.rel.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
       return kErrorFileExists;  // a dangling link: a name that is taken
     }
-    std::string last;
     f.dirFd = OpenParent(r.base, r.rel, last);
     if (f.dirFd < 0) return DirOpenError(errno);
     f.name = last;
-    if (r.fat && !IsShortName(last)) {
-      Abandon(f);
-      return kErrorFilenameExcedRange;
+    code = CreateReplacing(f, r.fat, initialSize, attribute);
+    if (code == kNoError) {
+      action = kFileCreated;
+      file = Register(f);
     }
-    int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0666, f.tempName);
-    if (fd < 0) {
-      code = MapHostError(errno);
-      Abandon(f);
-      return code;
-    }
-    f.fd = fd;
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
-      StoredAttributes stored;
-      stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
-      if (HiddenByName(last)) stored.bits &= ~kFileHidden;
-      WriteStoredAttributesFd(fd, st, stored);
-    }
-    action = kFileCreated;
+    return code;
   }
-  code = MakeRoom(f.fd, initialSize, 0);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) st = {};
+  code = MakeRoom(f.fd, OnTmpfs(f.fd, st.st_dev), initialSize, 0);
   if (code != kNoError) {
     Abandon(f);
     action = 0;
     return code;
   }
-  struct stat st;
-  fstat(f.fd, &st);
   f.dev = st.st_dev;
   f.ino = st.st_ino;
   file = Register(f);
+  return kNoError;
+}
+
+int FileService::CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, uint16_t attribute) {
+  if (fat && !IsShortName(f.name)) {
+    Abandon(f);
+    return kErrorFilenameExcedRange;
+  }
+  int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) fd = CreateNamedTemp(f.dirFd, 0666, f.tempName);
+  if (fd < 0) {
+    const int code = MapHostError(errno);
+    Abandon(f);
+    return code;
+  }
+  f.fd = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) st = {};
+  StoredAttributes stored;
+  stored.bits = (attribute & (kFileHidden | kFileSystem)) | kFileArchived;
+  if (HiddenByName(f.name)) stored.bits &= ~kFileHidden;
+  // A new file has nothing stored: only other bits than the default need
+  // writing.
+  bool storedOk = true;
+  if (stored.bits != kFileArchived) {
+    storedOk = WriteStoredAttributesFd(fd, st, stored) == kNoError;
+    stored.present = true;
+  }
+  f.known = storedOk && st.st_mode != 0 && f.tempName.empty();
+  f.knownMode.mode = st.st_mode;
+  f.knownMode.stored = stored;
+  const int code = MakeRoom(fd, OnTmpfs(fd, st.st_dev), initialSize, 0);
+  if (code != kNoError) {
+    Abandon(f);
+    return code;
+  }
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
   return kNoError;
 }
 
@@ -894,18 +983,16 @@ int FileService::CommitReplace(HFile file, const uint16_t* attribute) {
     if (end < 0 || ftruncate(f.fd, end) != 0) code = MapHostError(errno);
   }
   if (code == kNoError && attribute != nullptr) {
-    code = SetFileMode(AT_FDCWD, "/proc/self/fd/" + std::to_string(f.fd), f.name, *attribute);
+    code = SetFileModeFd(f.fd, f.name, *attribute, f.known ? &f.knownMode : nullptr);
   }
   if (code == kNoError && !f.inPlace) {
     if (f.tempName.empty()) {
       // An unnamed file: a new target gets its name directly (which fails
       // rather than replace a file that appeared meanwhile); an existing
       // one is replaced from a temporary name by the rename below.
-      std::string procPath = "/proc/self/fd/" + std::to_string(f.fd);
       if (!f.existed) {
-        if (linkat(AT_FDCWD, procPath.c_str(), f.dirFd, f.name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-          code = MapHostError(errno);
-      } else if (!LinkUnderTempName(procPath, f.dirFd, f.tempName)) {
+        if (LinkUnnamed(f.fd, f.dirFd, f.name.c_str()) != 0) code = MapHostError(errno);
+      } else if (!LinkUnderTempName(f.fd, f.dirFd, f.tempName)) {
         code = MapHostError(errno);
       }
     }

@@ -4,12 +4,16 @@
 // system identity. Owned by System; names are resolved by the drive map.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/file_attributes.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -62,6 +66,15 @@ class FileService {
     std::string tempName;    // the named temporary file; empty when unnamed
     uint64_t targetDev = 0;  // the old target's identity, held as open too
     uint64_t targetIno = 0;
+    // The status taken when the file was opened, until anything else is
+    // done with the handle: a status query right after the open needs no
+    // second one.
+    bool openedFresh = false;
+    struct stat opened {};
+    // Set while only this program can reach the file (an unnamed new one):
+    // its mode and stored attributes need no asking.
+    bool known = false;
+    KnownMode knownMode;
     // Cleared once the host would not copy from this file in the kernel.
     bool kernelCopy = true;
   };
@@ -76,14 +89,22 @@ class FileService {
   // and sharing asked for.
   int CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const;
   bool IsOpen(uint64_t dev, uint64_t ino) const;
-  int OpenExisting(const ResolvedPath& r, int& fd, uint16_t access, uint16_t share, bool replace,
-                   uint64_t initialSize);
-  int Create(const ResolvedPath& r, int& fd, uint64_t initialSize, uint16_t attribute);
+  // Both leave the new descriptor's status in `st`.
+  int OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access,
+                   uint16_t share, bool replace, uint64_t initialSize);
+  int Create(const ResolvedPath& r, int& fd, struct stat& st, uint64_t initialSize,
+             uint16_t attribute);
   OpenFile* Find(HFile file);
+  // Makes the unnamed (or temporary) file of a replacing write of a new name
+  // in f.dirFd; on failure f is abandoned.
+  int CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, uint16_t attribute);
+  // Whether fd lies on tmpfs, asked once per device.
+  bool OnTmpfs(int fd, uint64_t dev);
 
   DriveMap& drives_;
   std::map<HFile, OpenFile> open_;
   HFile next_ = 5;
+  std::unordered_map<uint64_t, bool> tmpfs_;
   std::vector<char> transfer_;  // CopyBlock's buffer where the kernel does not copy
 };
 
