@@ -116,6 +116,18 @@ void UseList(ArchiveCommand& cmd, const ArchiveCommandInput& in, std::string lin
   cmd.text += ShellWord(std::string(lead) + in.list);
 }
 
+// The members zip works on: a selection through a list file on its
+// standard input, where the variant reads one, else as words.
+void ZipMembers(ArchiveCommand& cmd, const ArchiveCommandInput& in) {
+  if (!in.selected.empty() && !in.zipVariant) {
+    cmd.usesList = true;
+    cmd.listText = Lines(in.selected);
+    cmd.text += " -@ < " + ShellWord(in.list);
+  } else {
+    cmd.text += Words(NameRule::kLiteral, Selection(in));
+  }
+}
+
 ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
   const ArchiverCommands& c = *in.commands;
   const std::string a = ShellWord(in.archive);
@@ -133,13 +145,7 @@ ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
       break;
     case ArchiveOp::kDelete:
       cmd.text = c.zip + " -nw -d " + a;
-      if (!in.selected.empty() && !in.zipVariant) {
-        cmd.usesList = true;
-        cmd.listText = Lines(in.selected);
-        cmd.text += " -@ < " + ShellWord(in.list);
-      } else {
-        cmd.text += Words(NameRule::kLiteral, Selection(in));
-      }
+      ZipMembers(cmd, in);
       break;
     case ArchiveOp::kClearComment:
       cmd.text = c.zip + " -zq " + a + " </dev/null";
@@ -147,13 +153,7 @@ ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
     case ArchiveOp::kCopyIn:
     case ArchiveOp::kMoveIn:
       cmd.text = c.zip + " -nw " + (in.op == ArchiveOp::kMoveIn ? "-m " : "") + a;
-      if (!in.selected.empty() && !in.zipVariant) {
-        cmd.usesList = true;
-        cmd.listText = Lines(in.selected);
-        cmd.text += " -@ < " + ShellWord(in.list);
-      } else {
-        cmd.text += Words(NameRule::kLiteral, Selection(in));
-      }
+      ZipMembers(cmd, in);
       break;
   }
   return cmd;

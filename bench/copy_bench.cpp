@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_system.h"
 #include "core/app_state.h"
 #include "core/shell.h"
 #include "fileops/copy_engine.h"
@@ -35,11 +36,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: copy_bench /absolute/directory SOURCE TARGET\n");
     return 2;
   }
-  pdk::SystemOptions options;
-  options.drives = std::string("C=") + argv[1];
-  options.startDir = argv[1];
-  options.home = std::string(argv[1]) + "/.pandek-bench-home";
-  pdk::System sys(options);
+  const std::unique_ptr<pdk::System> system = BenchSystem(argv[1]);
+  pdk::System& sys = *system;
   pdk::SystemClock clock;
   NullConsole con(clock);
   pdk::AppState st;
