@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTimeoutMs = kPtyTimeoutMs;
 const std::string kCtrlA = "\x01";
 
 const char* kArchivers =
@@ -46,16 +45,8 @@ struct ArchiveRun {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
   }
 
-  bool Shown(const std::string& text) {
-    const bool ok = r.pty.WaitForText(text, kTimeoutMs);
-    if (!ok) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
-    return ok;
-  }
-  bool Until(const std::function<bool()>& done) {
-    const bool ok = r.pty.WaitUntil(done, kTimeoutMs);
-    if (!ok) ADD_FAILURE() << "not done:\n" << r.pty.Screen().Dump();
-    return ok;
-  }
+  bool Shown(const std::string& text) { return r.Shown(text); }
+  bool Until(const std::function<bool()>& done) { return r.Until(done); }
   // The file row (0-based) of the panel from column `col` that shows
   // `name`, or -1.
   int RowOf(const std::string& name, int col = 1) const {

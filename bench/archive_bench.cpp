@@ -5,24 +5,16 @@
 #include <string>
 
 #include "archive/archive_list.h"
-#include "bench/bench_system.h"
-#include "platform/clock.h"
+#include "bench/bench_shell.h"
 #include "platform/system.h"
-#include "testsupport/fake_clock.h"
-#include "testsupport/headless_console.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || argv[1][0] != '/') {
     std::fprintf(stderr, "usage: archive_bench /absolute/directory ARCHIVE\n");
     return 2;
   }
-  const std::unique_ptr<pdk::System> system = BenchSystem(argv[1]);
-  pdk::System& sys = *system;
-  pdk::FakeClock clock;
-  pdk::HeadlessConsole con(clock);
-  pdk::AppState st;
-  pdk::SystemRandom random;
-  pdk::Shell sh{st, con, sys, clock, random};
+  BenchShell bench(argv[1]);
+  pdk::Shell& sh = bench.sh;
   std::string name = argv[2];
   int kind = pdk::kArchiveZip;
   const pdk::ArchiveListing listing = pdk::ListArchive(sh, name, kind);

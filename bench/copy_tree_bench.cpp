@@ -6,27 +6,18 @@
 #include <exception>
 #include <string>
 
-#include "bench/bench_system.h"
-#include "platform/random_source.h"
-#include "core/app_state.h"
+#include "bench/bench_shell.h"
 #include "core/directory_scan.h"
-#include "core/shell.h"
 #include "fileops/copy_engine.h"
-#include "testsupport/fake_clock.h"
-#include "testsupport/headless_console.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || argv[1][0] != '/') {
     std::fprintf(stderr, "usage: copy_tree_bench /absolute/parent NAME TARGET\n");
     return 2;
   }
-  const std::unique_ptr<pdk::System> sys = BenchSystem(argv[1]);
-  pdk::FakeClock clock;
-  pdk::HeadlessConsole con(clock);
-  pdk::AppState st;
-  pdk::SystemRandom random;
-  pdk::Shell sh{st, con, *sys, clock, random};
-  pdk::PanelState& p = st.Active();
+  BenchShell bench(argv[1]);
+  pdk::Shell& sh = bench.sh;
+  pdk::PanelState& p = bench.st.Active();
   p.drive = 3;
   p.path = "C:\\";
   pdk::ScanDirectory(sh, "*.*");
@@ -43,7 +34,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // A window waited for an answer: something could not be copied.
     std::fprintf(stderr, "copy_tree_bench: stopped at a message: %s\n%s", e.what(),
-                 con.Dump().c_str());
+                 bench.con.Dump().c_str());
     return 1;
   }
   if (rc != 0) std::fprintf(stderr, "copy_tree_bench: result %d\n", rc);

@@ -5,33 +5,24 @@
 #include <exception>
 #include <string>
 
-#include "bench/bench_system.h"
-#include "core/app_state.h"
-#include "core/shell.h"
+#include "bench/bench_shell.h"
 #include "fileops/tree_walk.h"
 #include "platform/system.h"
-#include "testsupport/fake_clock.h"
-#include "testsupport/headless_console.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || argv[1][0] != '/') {
     std::fprintf(stderr, "usage: delete_bench /absolute/parent name\n");
     return 2;
   }
-  const std::unique_ptr<pdk::System> system = BenchSystem(argv[1]);
-  pdk::System& sys = *system;
-  pdk::FakeClock clock;
-  pdk::HeadlessConsole con(clock);
-  pdk::AppState st;
-  pdk::SystemRandom random;
-  pdk::Shell sh{st, con, sys, clock, random};
+  BenchShell bench(argv[1]);
+  pdk::Shell& sh = bench.sh;
   int rc = 0;
   try {
     rc = pdk::DeleteDirectoryTree(sh, argv[2]);
   } catch (const std::exception& e) {
     // A window waited for an answer: something could not be deleted.
     std::fprintf(stderr, "delete_bench: stopped at a message: %s\n%s", e.what(),
-                 con.Dump().c_str());
+                 bench.con.Dump().c_str());
     return 1;
   }
   if (rc != 0) std::fprintf(stderr, "delete_bench: result %d\n", rc);

@@ -11,23 +11,14 @@
 namespace pdk {
 namespace {
 
-constexpr int kTimeoutMs = kPtyTimeoutMs;
 
 // The left panel on C:\work with a.txt, b.txt and c.txt; the right one a
 // list of C:\tmp.
 struct CopyRun {
   RunningPandek r{"RWPATH C:\\tmp\nRWLIST Y\n"};
   std::string Tmp(const std::string& name) const { return r.C() + "/tmp/" + name; }
-  bool Shown(const std::string& text) {
-    const bool ok = r.pty.WaitForText(text, kTimeoutMs);
-    if (!ok) ADD_FAILURE() << text << " not shown:\n" << r.pty.Screen().Dump();
-    return ok;
-  }
-  bool Until(const std::function<bool()>& done) {
-    const bool ok = r.pty.WaitUntil(done, kTimeoutMs);
-    if (!ok) ADD_FAILURE() << "not done:\n" << r.pty.Screen().Dump();
-    return ok;
-  }
+  bool Shown(const std::string& text) { return r.Shown(text); }
+  bool Until(const std::function<bool()>& done) { return r.Until(done); }
 };
 
 TEST(CopyPty, F5CopiesOneFileAndASelectionToTheOtherPanel) {

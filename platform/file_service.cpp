@@ -471,6 +471,10 @@ int FileService::Move(std::string_view oldName, std::string_view newName) {
   if (code != kNoError) return code;
   code = drives_.ResolveName(newName, to);
   if (code != kNoError) return code;
+  return MoveResolved(from, to);
+}
+
+int FileService::MoveResolved(const ResolvedPath& from, const ResolvedPath& to) {
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   if (to.fat && !IsShortName(LastHostName(to))) return kErrorFilenameExcedRange;
   struct stat st;
@@ -1039,7 +1043,7 @@ int FileService::MoveReplace(std::string_view oldName, std::string_view newName)
   if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
   struct stat target;
   if (fstatat(to.base, to.rel.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
-    return Move(oldName, newName);
+    return MoveResolved(from, to);
   }
   struct stat source;
   if (fstatat(from.base, from.rel.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
@@ -1047,7 +1051,7 @@ int FileService::MoveReplace(std::string_view oldName, std::string_view newName)
   if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
     // Two names of one file (a case-only change on a folding file system,
     // or a hard link): a rename would only drop one name.
-    return Move(oldName, newName);
+    return MoveResolved(from, to);
   }
   if (S_ISDIR(target.st_mode)) return kErrorAccessDenied;
   if (S_ISREG(target.st_mode)) {

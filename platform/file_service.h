@@ -81,6 +81,8 @@ class FileService {
 
   // The code for a failed call on a resolved name.
   int StatError(const ResolvedPath& r, int err);
+  // The rename of DosMove on names already resolved.
+  int MoveResolved(const ResolvedPath& from, const ResolvedPath& to);
   // Drops a replacing write that is not committed: its temporary file goes.
   void Abandon(OpenFile& f);
   HFile Register(const OpenFile& f);

@@ -48,6 +48,18 @@ bool RunningPandek::Prompt(std::string_view path, std::string_view typed) {
   return ok;
 }
 
+bool RunningPandek::Shown(std::string_view text) {
+  const bool ok = pty.WaitForText(text, kPtyTimeoutMs);
+  if (!ok) ADD_FAILURE() << text << " not shown:\n" << pty.Screen().Dump();
+  return ok;
+}
+
+bool RunningPandek::Until(const std::function<bool()>& done) {
+  const bool ok = pty.WaitUntil(done, kPtyTimeoutMs);
+  if (!ok) ADD_FAILURE() << "not done:\n" << pty.Screen().Dump();
+  return ok;
+}
+
 void RunningPandek::Run(std::string_view line) {
   pty.Write(line);
   pty.Write(kPtyEnter);

@@ -4,6 +4,7 @@
 // lines and tell whether a command runs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct RunningPandek {
   // Waits until the panels show the prompt `path` ">" followed by `typed`
   // only; a failure is added to the test with the screen.
   bool Prompt(std::string_view path = "C:\\work", std::string_view typed = "");
+  // Waits until the screen shows `text`, or until `done` holds; a failure
+  // is added to the test with the screen.
+  bool Shown(std::string_view text);
+  bool Until(const std::function<bool()>& done);
   // Types a command line and Enter.
   void Run(std::string_view line);
   // A lone Esc: the decoder takes it as Esc once 50 ms passed without more.
