@@ -209,13 +209,18 @@ int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
   return rc;
 }
 
+// What the caller knows of a source: a directory listing just read tells
+// links apart, so the copy need not ask again.
+enum class SourceKind { kUnknown, kLink, kNotLink };
+
 int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn, CopyMode mode,
-                 bool& overwriteAll, Progress& progress) {
+                 bool& overwriteAll, Progress& progress, SourceKind kind = SourceKind::kUnknown) {
   System& sys = sh.sys;
   const std::string source = TrimEnd(sourceIn);
   std::string target = TrimEnd(targetIn);
   std::string linkText;
-  const bool link = sys.ReadLink(source, linkText) == kNoError;
+  // A plain file put in a listed link's place is still copied as a file.
+  const bool link = kind != SourceKind::kNotLink && sys.ReadLink(source, linkText) == kNoError;
   int rc = kOpDone;
   if (link) {
     // A link takes the place of whatever has the name, a link to a
@@ -388,7 +393,8 @@ struct CopyCommand {
            sh.sys.QueryFileSystem(ParentOf(dest), to) == kNoError && from.device == to.device;
   }
 
-  int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll) {
+  int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll,
+           SourceKind kind = SourceKind::kUnknown) {
     bool answered = true;
     bool* ask = &overwriteAll;
     if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
@@ -397,7 +403,7 @@ struct CopyCommand {
       // The overwrite question is answered already.
       ask = &answered;
     }
-    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress);
+    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress, kind);
     if (rc != kOpDone || mode != CopyMode::kMove) return rc;
     return DeleteOneFile(sh, source);
   }
@@ -457,8 +463,8 @@ int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
   inside = TrimEnd(inside);
   WalkTarget where{cmd.target, cmd.targetIsDrive,
                    inside.size() >= name.size() ? inside.size() - name.size() : 0};
-  const ItemStep step = [&](std::string_view source, std::string_view dest, bool& all) {
-    return cmd.Step(sh, source, dest, all);
+  const ItemStep step = [&](std::string_view source, std::string_view dest, bool link, bool& all) {
+    return cmd.Step(sh, source, dest, all, link ? SourceKind::kLink : SourceKind::kNotLink);
   };
   rc = WalkDirectoryTree(sh, cmd.mode, where, step);
   sys.DosChDir(here);

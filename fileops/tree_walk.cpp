@@ -125,8 +125,9 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
       }
     }
     bool overwriteAll = false;  // All holds for the rest of this level only
-    for (const std::string& f : list.files) {
-      const int rc = step_(f, Joined(d, f), overwriteAll);
+    for (size_t i = 0; i < list.files.size(); ++i) {
+      const std::string& f = list.files[i];
+      const int rc = step_(f, Joined(d, f), list.fileIsLink[i] != 0, overwriteAll);
       if (rc == kOpCancelled) return kOpCancelled;
       if (rc != kOpDone) result = rc;
     }
@@ -197,14 +198,21 @@ int ListDirectory(Shell& sh, DirectoryList& list) {
   for (uint32_t i = 0; i < names.size(); ++i) {
     std::string& name = names[i].name;
     bool isDir = (names[i].attributes & kFileDirectory) != 0;
+    bool link = false;
     if (!names[i].typeKnown) {
       const size_t k = next++;
       if (!described[k]) continue;  // gone since the names were read
-      isDir = !bufs[k].link && (bufs[k].attrFile & kFileDirectory) != 0;
+      link = bufs[k].link;
+      isDir = !link && (bufs[k].attrFile & kFileDirectory) != 0;
     }
     if (name == "." || name == "..") continue;
     // Hidden directories (".git") are directories like any other here.
-    (isDir ? list.subdirectories : list.files).push_back(std::move(name));
+    if (isDir) {
+      list.subdirectories.push_back(std::move(name));
+    } else {
+      list.files.push_back(std::move(name));
+      list.fileIsLink.push_back(link ? 1 : 0);
+    }
   }
   return kNoError;
 }

@@ -29,13 +29,15 @@ inline constexpr int kOpSourceOpenFailed = 555;
 struct DirectoryList {
   std::vector<std::string> subdirectories;
   std::vector<std::string> files;
+  std::vector<char> fileIsLink;  // beside `files`: the entry is a link
 };
 int ListDirectory(Shell& sh, DirectoryList& list);
 
 // One file of a copy or move: source name in the current directory, target
-// path, and the level's overwrite-all switch. Returns a result code.
-using ItemStep =
-    std::function<int(std::string_view source, std::string_view target, bool& overwriteAll)>;
+// path, whether the listing showed the source as a link, and the level's
+// overwrite-all switch. Returns a result code.
+using ItemStep = std::function<int(std::string_view source, std::string_view target, bool link,
+                                   bool& overwriteAll)>;
 
 // Where a copy or move walk puts what it finds.
 struct WalkTarget {

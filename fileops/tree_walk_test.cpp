@@ -99,7 +99,9 @@ struct TestStep {
     return rc;
   }
   ItemStep Step() {
-    return [this](std::string_view s, std::string_view t, bool& all) { return (*this)(s, t, all); };
+    return [this](std::string_view s, std::string_view t, bool, bool& all) {
+      return (*this)(s, t, all);
+    };
   }
 };
 
@@ -154,6 +156,12 @@ TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
   In("C:\\t");
   DirectoryList list;
   ASSERT_EQ(ListDirectory(t.sh, list), kNoError);
+  // The listing says which files are links, so the copy need not ask again.
+  ASSERT_EQ(list.fileIsLink.size(), list.files.size());
+  for (size_t i = 0; i < list.files.size(); ++i) {
+    const bool link = list.files[i] == "dead" || list.files[i] == "out";
+    EXPECT_EQ(list.fileIsLink[i] != 0, link) << list.files[i];
+  }
   std::sort(list.subdirectories.begin(), list.subdirectories.end());
   std::sort(list.files.begin(), list.files.end());
   EXPECT_EQ(list.subdirectories, (std::vector<std::string>{".git", "sub"}));
@@ -288,7 +296,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   // The first file's copy takes two directories away before they are entered.
   TestStep inner{t.sh};
   bool done = false;
-  ItemStep step = [&](std::string_view s, std::string_view tg, bool& all) {
+  ItemStep step = [&](std::string_view s, std::string_view tg, bool, bool& all) {
     if (!done) {
       done = true;
       fs::remove_all(C("t/gone"));
