@@ -86,42 +86,67 @@ std::string ParentOf(std::string_view path) {
   return ".";
 }
 
-// What the copies of one command share: when the progress window last
-// reached the terminal.
-struct Progress {
-  int64_t shownMs = -1;
+// The progress window, shared by the copies of one command. The terminal
+// sees it at most every kProgressIntervalMs, so it is drawn only then: a
+// copy that ends sooner has nothing to draw or take away, and the terminal
+// shows the same either way.
+class Progress {
+ public:
+  void Open(Shell& sh, std::string_view source, std::string_view target, CopyMode mode) {
+    copy_ = mode != CopyMode::kMove;
+    from_ = Shown(source);
+    to_ = Shown(target);
+    cells_ = 0;
+    open_ = true;
+    Show(sh);
+  }
+  // Shows `copied` of `size` bytes on the bar.
+  void Bar(Shell& sh, uint64_t copied, uint64_t size) {
+    const uint64_t percent = size > 0 ? (copied * 100 + size / 2) / size : 0;
+    const int cells = static_cast<int>(kBarCells * percent / 100);
+    if (cells == cells_) return;
+    cells_ = cells;
+    if (drawn_) DrawBar(sh);
+    Show(sh);
+  }
+  void Close(Shell& sh) {
+    if (drawn_) CloseBox(sh, 1);
+    open_ = false;
+    drawn_ = false;
+  }
+
+ private:
   // Brings the window to the terminal when the last showing is old enough.
   void Show(Shell& sh) {
     const int64_t now = sh.clock.MonotonicMs();
-    if (shownMs >= 0 && now - shownMs < kProgressIntervalMs) return;
+    if (shownMs_ >= 0 && now - shownMs_ < kProgressIntervalMs) return;
+    if (open_ && !drawn_) Draw(sh);
     sh.con.Flush();
-    shownMs = now;
+    shownMs_ = now;
   }
+  void Draw(Shell& sh) {
+    OpenBox(sh, 1, 10, 10, 17, 70, kBlack, kGrey, kFrameDouble, copy_ ? "Copy" : "Move");
+    WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
+    WriteText(sh.con, 12, Centred(from_, 41), from_);
+    WriteText(sh.con, 13, 40, "to");
+    WriteText(sh.con, 14, Centred(to_), to_);
+    WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
+    DrawBar(sh);
+    drawn_ = true;
+  }
+  void DrawBar(Shell& sh) {
+    WriteTextAttr(sh.con, kBarRow, kBarCol, std::string(static_cast<size_t>(cells_), ' '),
+                  MakeAttr(kGrey, kBlack));
+  }
+
+  int64_t shownMs_ = -1;
+  bool open_ = false;
+  bool drawn_ = false;
+  bool copy_ = true;
+  std::string from_;
+  std::string to_;
+  int cells_ = 0;
 };
-
-void OpenProgressWindow(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
-                        Progress& progress) {
-  const bool copy = mode != CopyMode::kMove;
-  OpenBox(sh, 1, 10, 10, 17, 70, kBlack, kGrey, kFrameDouble, copy ? "Copy" : "Move");
-  WriteText(sh.con, 11, 33, copy ? "Copying the file" : "Moving the file");
-  const std::string from = Shown(source);
-  WriteText(sh.con, 12, Centred(from, 41), from);
-  WriteText(sh.con, 13, 40, "to");
-  const std::string to = Shown(target);
-  WriteText(sh.con, 14, Centred(to), to);
-  WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
-  progress.Show(sh);
-}
-
-void ShowBar(Shell& sh, uint64_t copied, uint64_t size, int& shownCells, Progress& progress) {
-  const uint64_t percent = size > 0 ? (copied * 100 + size / 2) / size : 0;
-  const int cells = static_cast<int>(kBarCells * percent / 100);
-  if (cells == shownCells) return;
-  shownCells = cells;
-  WriteTextAttr(sh.con, kBarRow, kBarCol, std::string(static_cast<size_t>(cells), ' '),
-                MakeAttr(kGrey, kBlack));
-  progress.Show(sh);
-}
 
 // How a copy went wrong once it had begun, for the last line of its message.
 enum class Stage { kOpen, kRead, kWrite, kChanged };
@@ -209,18 +234,26 @@ int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
   return rc;
 }
 
-// What the caller knows of a source: a directory listing just read tells
-// links apart, so the copy need not ask again.
-enum class SourceKind { kUnknown, kLink, kNotLink };
-
+// Copies `source` to `target`, asking first about a target that exists.
+// With `facts` from a walk the listing tells links apart; and in a
+// directory the walk made, a file's target is taken to be missing until the
+// file system says otherwise: only a name that turns out to be there after
+// all (made meanwhile, or the same name as an earlier one where case does
+// not count) is copied again the asking way, before anything is replaced.
 int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn, CopyMode mode,
-                 bool& overwriteAll, Progress& progress, SourceKind kind = SourceKind::kUnknown) {
+                 bool& overwriteAll, Progress& progress, const ItemFacts* facts = nullptr) {
   System& sys = sh.sys;
   const std::string source = TrimEnd(sourceIn);
   std::string target = TrimEnd(targetIn);
   std::string linkText;
   // A plain file put in a listed link's place is still copied as a file.
-  const bool link = kind != SourceKind::kNotLink && sys.ReadLink(source, linkText) == kNoError;
+  const bool link =
+      (facts == nullptr || facts->link) && sys.ReadLink(source, linkText) == kNoError;
+  const bool assumeMissing = facts != nullptr && facts->newDirectory && !link;
+  // The asking way, once the assumption failed.
+  auto again = [&] {
+    return CopyFileWith(sh, source, target, mode, overwriteAll, progress, nullptr);
+  };
   int rc = kOpDone;
   if (link) {
     // A link takes the place of whatever has the name, a link to a
@@ -229,15 +262,15 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
     if (!overwriteAll && ClassifyPath(sh, probe) != kPathMissing) {
       rc = AskOverwrite(sh, target, overwriteAll);
     }
-  } else {
+  } else if (!assumeMissing) {
     rc = ConfirmOverwrite(sh, target, overwriteAll);
   }
   if (rc != kOpDone) return rc;
 
-  OpenProgressWindow(sh, source, target, mode, progress);
+  progress.Open(sh, source, target, mode);
   if (link) {
     rc = CopyLink(sh, linkText, target);
-    CloseBox(sh, 1);
+    progress.Close(sh);
     return rc == kNoError ? kOpDone : ReportCopyFailure(sh, rc, source, target);
   }
 
@@ -245,7 +278,7 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   uint16_t action = 0;
   if (sys.DosOpen(source, in, action, 0, kFileArchived, kFileOpen,
                   kOpenAccessReadOnly | kOpenShareDenyWrite) != kNoError) {
-    CloseBox(sh, 1);
+    progress.Close(sh);
     return ReportCopyFailure(sh, kOpSourceOpenFailed, source, target);
   }
   FileStatus status;
@@ -254,16 +287,23 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
 
   HFile out = 0;
   rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+  if (assumeMissing && (rc != kNoError || action != kFileCreated)) {
+    // There, or in the way: nothing was asked or done yet.
+    if (rc == kNoError) sys.DosClose(out);
+    sys.DosClose(in);
+    progress.Close(sh);
+    return again();
+  }
   if (rc == kErrorFilenameExcedRange) {
     // The short form is a name of its own: it may already be taken.
     target = ShortenedName(target);
-    CloseBox(sh, 1);
+    progress.Close(sh);
     rc = ConfirmOverwrite(sh, target, overwriteAll);
     if (rc != kOpDone) {
       sys.DosClose(in);
       return rc;
     }
-    OpenProgressWindow(sh, source, target, mode, progress);
+    progress.Open(sh, source, target, mode);
     rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
   }
   uint16_t restore = 0;
@@ -275,7 +315,7 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   }
   if (rc != kNoError) {
     sys.DosClose(in);
-    CloseBox(sh, 1);
+    progress.Close(sh);
     return ReportCopyFailure(sh, rc, source, target);
   }
   const bool existed = action != kFileCreated;
@@ -285,7 +325,6 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   // fair blocks.
   const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
   uint64_t copied = 0;
-  int shownCells = 0;
   Stage failed = Stage::kOpen;
   size_t got = 0;
   do {
@@ -296,7 +335,7 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
       break;
     }
     copied += got;
-    ShowBar(sh, copied, size, shownCells, progress);
+    progress.Bar(sh, copied, size);
   } while (got == block);
 
   // A move deletes its source next: only a copy of exactly the size the
@@ -308,12 +347,18 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   if (failed == Stage::kOpen) {
     sys.DosSetFileInfo(out, 1, status);
     rc = sys.DosCommitReplace(out, &status.attrFile);
+    if (rc == kErrorFileExists && assumeMissing) {
+      // Made meanwhile: the commit of a new name replaces nothing.
+      sys.DosClose(in);
+      progress.Close(sh);
+      return again();
+    }
     if (rc != kNoError) failed = Stage::kWrite;
   } else {
     sys.DosClose(out);
   }
   sys.DosClose(in);
-  CloseBox(sh, 1);
+  progress.Close(sh);
   if (failed == Stage::kOpen) return kOpDone;
   if (cleared) sys.DosSetFileMode(target, restore);
   return ReportCopyFailure(sh, rc, source, target, failed, existed);
@@ -394,7 +439,7 @@ struct CopyCommand {
   }
 
   int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll,
-           SourceKind kind = SourceKind::kUnknown) {
+           const ItemFacts* facts = nullptr) {
     bool answered = true;
     bool* ask = &overwriteAll;
     if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
@@ -403,7 +448,7 @@ struct CopyCommand {
       // The overwrite question is answered already.
       ask = &answered;
     }
-    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress, kind);
+    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress, facts);
     if (rc != kOpDone || mode != CopyMode::kMove) return rc;
     return DeleteOneFile(sh, source);
   }
@@ -463,9 +508,8 @@ int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
   inside = TrimEnd(inside);
   WalkTarget where{cmd.target, cmd.targetIsDrive,
                    inside.size() >= name.size() ? inside.size() - name.size() : 0};
-  const ItemStep step = [&](std::string_view source, std::string_view dest, bool link, bool& all) {
-    return cmd.Step(sh, source, dest, all, link ? SourceKind::kLink : SourceKind::kNotLink);
-  };
+  const ItemStep step = [&](std::string_view source, std::string_view dest, const ItemFacts& facts,
+                            bool& all) { return cmd.Step(sh, source, dest, all, &facts); };
   rc = WalkDirectoryTree(sh, cmd.mode, where, step);
   sys.DosChDir(here);
   if (rc == kOpDone && cmd.mode == CopyMode::kMove) rc = sys.DosRmDir(name);

@@ -408,6 +408,34 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
 
+// In a directory the walk made, targets are not looked up before the copy;
+// one that is there after all (two long names of one 8.3 form, or a first
+// attempt that something stood in the way of) is asked about as ever.
+TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) {
+  TestShell t{{.drives = "C=c,A=a:fat", .dirs = {"c/src/tree", "a"}}};
+  Answers answers;
+  answers.Attach(t);
+  WriteHostFile(t.box.Path("c/src/tree/notes.textfile"), "one");
+  WriteHostFile(t.box.Path("c/src/tree/notes.texture"), "two");
+  WriteHostFile(t.box.Path("c/src/tree/plain.txt"), "three");
+  t.ScanInto("C:\\src");
+  PanelState& p = t.st.Active();
+  for (int i = 1; i <= p.entryCount(); ++i) {
+    if (p.Entry(i).fileName == "tree") p.cursor = i;
+  }
+  t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
+  answers.keys = {"s"};
+  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kOpSkipped);
+  t.sys.ClearFaultHook();
+  ASSERT_EQ(answers.screens.size(), 1u);
+  EXPECT_TRUE(answers.Saw("A:\\tree\\notes.tex"));
+  const std::string first = ReadHostFile(t.box.Path("a/tree/notes.tex"));
+  EXPECT_TRUE(first == "one" || first == "two") << first;
+  EXPECT_EQ(ReadHostFile(t.box.Path("a/tree/plain.txt")), "three");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a/tree")), fs::directory_iterator()),
+            2);
+}
+
 // Names the shell or the terminal would misread go over byte for byte.
 TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
   const std::vector<std::string> names = {"with blank", "it's \"quoted\"",   "a;b",  "$(touch x)",

@@ -117,17 +117,20 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
   } else {
     const std::string d = TargetDirectory(below);
     std::string probe = d;
+    ItemFacts facts;
     if (ClassifyPath(sh_, probe) == kPathMissing) {
       if (int rc = sys.DosMkDir(d); rc != kNoError) {
         // Nothing of this level or below could go anywhere.
         ShowMessage(sh_, "Can't create the directory " + d + " (error " + std::to_string(rc) + ")");
         return rc;
       }
+      facts.newDirectory = true;
     }
     bool overwriteAll = false;  // All holds for the rest of this level only
     for (size_t i = 0; i < list.files.size(); ++i) {
       const std::string& f = list.files[i];
-      const int rc = step_(f, Joined(d, f), list.fileIsLink[i] != 0, overwriteAll);
+      facts.link = list.fileIsLink[i] != 0;
+      const int rc = step_(f, Joined(d, f), facts, overwriteAll);
       if (rc == kOpCancelled) return kOpCancelled;
       if (rc != kOpDone) result = rc;
     }

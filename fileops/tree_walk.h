@@ -33,11 +33,18 @@ struct DirectoryList {
 };
 int ListDirectory(Shell& sh, DirectoryList& list);
 
+// What the walk knows of a file it hands on, so that the copy need not ask
+// the file system again.
+struct ItemFacts {
+  bool link = false;          // the listing showed the source as a link
+  bool newDirectory = false;  // the target's directory was made by this walk
+};
+
 // One file of a copy or move: source name in the current directory, target
-// path, whether the listing showed the source as a link, and the level's
-// overwrite-all switch. Returns a result code.
-using ItemStep = std::function<int(std::string_view source, std::string_view target, bool link,
-                                   bool& overwriteAll)>;
+// path, what the walk knows of it, and the level's overwrite-all switch.
+// Returns a result code.
+using ItemStep = std::function<int(std::string_view source, std::string_view target,
+                                   const ItemFacts& facts, bool& overwriteAll)>;
 
 // Where a copy or move walk puts what it finds.
 struct WalkTarget {

@@ -99,7 +99,7 @@ struct TestStep {
     return rc;
   }
   ItemStep Step() {
-    return [this](std::string_view s, std::string_view t, bool, bool& all) {
+    return [this](std::string_view s, std::string_view t, const ItemFacts&, bool& all) {
       return (*this)(s, t, all);
     };
   }
@@ -296,7 +296,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   // The first file's copy takes two directories away before they are entered.
   TestStep inner{t.sh};
   bool done = false;
-  ItemStep step = [&](std::string_view s, std::string_view tg, bool, bool& all) {
+  ItemStep step = [&](std::string_view s, std::string_view tg, const ItemFacts&, bool& all) {
     if (!done) {
       done = true;
       fs::remove_all(C("t/gone"));
