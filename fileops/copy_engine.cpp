@@ -552,6 +552,15 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
   const std::string name = EntryFileName(panel, panel.cursor);
   if (target == name) return kOpNothingDone;
 
+  // The new files of one target directory share its descriptor for the
+  // length of the command.
+  struct Hold {
+    System& sys;
+    explicit Hold(System& s) : sys(s) { sys.HoldTargetDirectories(true); }
+    ~Hold() { sys.HoldTargetDirectories(false); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  } hold(sh.sys);
   CopyCommand cmd;
   cmd.mode = mode;
   cmd.target = std::string(target);

@@ -690,6 +690,8 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
     EXPECT_EQ(fs::exists(f.C("src/tree")), mode == CopyMode::kCopy);
     EXPECT_EQ(f.P().entryCount(), mode == CopyMode::kCopy ? entries : entries - 1);
     EXPECT_TRUE(f.answers.screens.empty());
+    // Nothing of the target stays open, so its file system is not kept busy.
+    EXPECT_EQ(DescriptorsOn(out + "/a/b"), 0);
   }
 }
 

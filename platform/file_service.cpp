@@ -689,16 +689,22 @@ namespace pdk {
 
 namespace {
 
-// Splits `rel` below `base` into a descriptor of its directory and its last
-// component; -1 with errno set when the directory cannot be opened.
-int OpenParent(int base, const std::string& rel, std::string& last) {
+// The directory part of `rel` as openat takes it; `last` gets the last
+// component.
+std::string SplitParent(const std::string& rel, std::string& last) {
   const size_t slash = rel.rfind('/');
   if (slash == std::string::npos) {
     last = rel;
-    return openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return ".";
   }
-  const std::string dir = slash == 0 ? std::string("/") : rel.substr(0, slash);
   last.assign(rel, slash + 1, std::string::npos);
+  return slash == 0 ? std::string("/") : rel.substr(0, slash);
+}
+
+// Splits `rel` below `base` into a descriptor of its directory and its last
+// component; -1 with errno set when the directory cannot be opened.
+int OpenParent(int base, const std::string& rel, std::string& last) {
+  const std::string dir = SplitParent(rel, last);
   return openat(base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -801,10 +807,43 @@ bool LinkUnderTempName(int fd, int dirFd, std::string& tempName) {
 
 }  // namespace
 
+FileService::HeldDirectory::~HeldDirectory() {
+  if (fd >= 0) close(fd);
+}
+
+void FileService::HoldTargetDirectories(bool on) {
+  holding_ = on;
+  heldPath_.clear();
+  held_.reset();
+}
+
+int FileService::ParentFor(const ResolvedPath& r, std::string& last,
+                           std::shared_ptr<HeldDirectory>& hold) {
+  const std::string dir = SplitParent(r.rel, last);
+  // Only an absolute path names the same directory each time it is given.
+  const bool holdable = holding_ && r.base == AT_FDCWD;
+  if (holdable && held_ && heldPath_ == dir) {
+    hold = held_;
+    return hold->fd;
+  }
+  const int fd = openat(r.base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  hold = std::make_shared<HeldDirectory>(fd);
+  if (holdable) {
+    heldPath_ = dir;
+    held_ = hold;
+  }
+  return fd;
+}
+
 void FileService::Abandon(OpenFile& f) {
   if (f.fd >= 0) close(f.fd);
   if (!f.tempName.empty()) unlinkat(f.dirFd, f.tempName.c_str(), 0);
-  if (f.dirFd >= 0) close(f.dirFd);
+  if (f.dirHold) {
+    f.dirHold.reset();
+  } else if (f.dirFd >= 0) {
+    close(f.dirFd);
+  }
   f.fd = -1;
   f.dirFd = -1;
 }
@@ -825,12 +864,14 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   // The common case, a new name in a directory that is there, takes one
   // lookup in the opened directory; anything else is sorted out below.
   std::string last;
-  int dirFd = OpenParent(r.base, r.rel, last);
+  std::shared_ptr<HeldDirectory> hold;
+  int dirFd = ParentFor(r, last, hold);
   if (dirFd >= 0) {
     struct stat there;
     if (fstatat(dirFd, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
         (r.base == AT_FDCWD || drives_.NotFound(r) == kErrorFileNotFound)) {
       f.dirFd = dirFd;
+      f.dirHold = std::move(hold);
       f.name = last;
       code = CreateReplacing(f, r.fat, initialSize, attribute);
       if (code == kNoError) {
@@ -839,7 +880,6 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       }
       return code;
     }
-    close(dirFd);
   }
   struct stat old;
   if (fstatat(r.base, r.rel.c_str(), &old, 0) == 0) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,8 +50,20 @@ class FileService {
   int MakeLink(std::string_view target, std::string_view name);
   int QueryFileSystem(std::string_view path, FileSystemId& id);
   bool AcceptsLongNames(std::string_view directory);
+  // While on, the replacing writes of new names keep the directory of the
+  // last one open and put the next new names of that directory (by the same
+  // absolute path) there without opening it again. Off lets it go.
+  void HoldTargetDirectories(bool on);
 
  private:
+  // A directory descriptor shared by the replacing writes that use it.
+  struct HeldDirectory {
+    int fd = -1;
+    explicit HeldDirectory(int d) : fd(d) {}
+    ~HeldDirectory();
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+  };
   struct OpenFile {
     int fd = -1;
     uint64_t dev = 0;
@@ -63,6 +76,7 @@ class FileService {
     bool inPlace = false;    // a hard-linked target rewritten where it is
     bool existed = false;    // the target was there before
     int dirFd = -1;          // the directory that holds the target
+    std::shared_ptr<HeldDirectory> dirHold;  // owns dirFd when set
     std::string tempName;    // the named temporary file; empty when unnamed
     uint64_t targetDev = 0;  // the old target's identity, held as open too
     uint64_t targetIno = 0;
@@ -100,6 +114,9 @@ class FileService {
   // Makes the unnamed (or temporary) file of a replacing write of a new name
   // in f.dirFd; on failure f is abandoned.
   int CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, uint16_t attribute);
+  // The directory of `r` for a new file, split off as OpenParent does, and
+  // held as HoldTargetDirectories says. -1 with errno on failure.
+  int ParentFor(const ResolvedPath& r, std::string& last, std::shared_ptr<HeldDirectory>& hold);
   // Whether fd lies on tmpfs, asked once per device.
   bool OnTmpfs(int fd, uint64_t dev);
 
@@ -107,6 +124,9 @@ class FileService {
   std::map<HFile, OpenFile> open_;
   HFile next_ = 5;
   std::unordered_map<uint64_t, bool> tmpfs_;
+  bool holding_ = false;
+  std::string heldPath_;  // host path of the held directory
+  std::shared_ptr<HeldDirectory> held_;
   std::vector<char> transfer_;  // CopyBlock's buffer where the kernel does not copy
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
 #include "testsupport/sandbox.h"
 
@@ -272,6 +273,49 @@ TEST(ReplacingWrite, MoveReplaceIsOneRenameOrNothing) {
   EXPECT_EQ(box.ReadFile("c/to"), "moving");
   ASSERT_EQ(sys->DosMoveReplace("to", "new"), 0);
   EXPECT_EQ(box.ReadFile("c/new"), "moving");
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// While held, the new files of one directory go into the directory opened
+// for the first of them; released, nothing stays open and names lead where
+// their paths do. Relative names are never held.
+TEST(ReplacingWrite, HeldTargetDirectoriesLastOneCommandAndKeepNothingOpen) {
+  Sandbox box;
+  box.WriteFile("c/one/keep", "");
+  box.WriteFile("c/two/keep", "");
+  auto sys = box.MakeSystem();
+  auto write = [&](std::string_view name, std::string_view text) {
+    HFile f = 0;
+    int rc = Replace(*sys, name, f, text.size());
+    if (rc != 0) return rc;
+    WriteAll(*sys, f, text);
+    return sys->DosCommitReplace(f);
+  };
+  sys->HoldTargetDirectories(true);
+  ASSERT_EQ(write("C:\\one\\a", "1"), 0);
+  EXPECT_EQ(DescriptorsOn(box.Path("c/one")), 1);
+  ASSERT_EQ(rename(box.Path("c/one").c_str(), box.Path("c/moved").c_str()), 0);
+  ASSERT_EQ(mkdir(box.Path("c/one").c_str(), 0755), 0);
+  ASSERT_EQ(write("C:\\one\\b", "2"), 0);
+  EXPECT_EQ(box.ReadFile("c/moved/b"), "2");
+  ASSERT_EQ(sys->DosChDir("\\two"), 0);
+  ASSERT_EQ(write("f", "3"), 0);
+  ASSERT_EQ(sys->DosChDir("\\moved"), 0);
+  ASSERT_EQ(write("g", "4"), 0);
+  EXPECT_EQ(box.ReadFile("c/two/f"), "3");
+  EXPECT_EQ(box.ReadFile("c/moved/g"), "4");
+  ASSERT_EQ(sys->DosChDir("\\"), 0);  // the drive's current directory is held too
+  EXPECT_EQ(DescriptorsOn(box.Path("c/moved")), 1);
+  sys->HoldTargetDirectories(false);
+  EXPECT_EQ(DescriptorsOn(box.Path("c/moved")), 0);
+  ASSERT_EQ(write("C:\\one\\c", "5"), 0);
+  EXPECT_EQ(box.ReadFile("c/one/c"), "5");
+  EXPECT_EQ(DescriptorsOn(box.Path("c/one")), 0);
 }
 
 }  // namespace

@@ -237,6 +237,10 @@ bool System::AcceptsLongNames(std::string_view directory) {
   return files_->AcceptsLongNames(directory);
 }
 
+void System::HoldTargetDirectories(bool on) {
+  files_->HoldTargetDirectories(on);
+}
+
 int System::FullPath(std::string_view path, std::string& full) {
   full.clear();
   ResolvedPath r;

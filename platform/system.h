@@ -252,6 +252,11 @@ class System {
   // with :fat and a file system that stores 22-character names. Answers
   // without creating anything.
   bool AcceptsLongNames(std::string_view directory);
+  // While on (during one copy or move), the new files of one directory go
+  // into the directory opened for the first of them, as tools that work
+  // below an open directory do, even if its path comes to name another one
+  // meanwhile. Off holds nothing open, so no drive is kept busy.
+  void HoldTargetDirectories(bool on);
 
   // ---- Paths.
 

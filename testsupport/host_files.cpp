@@ -1,6 +1,8 @@
 #include "testsupport/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -38,6 +40,19 @@ bool SetHostFileTime(const std::string& path, HostTime written, HostTime accesse
   const struct timespec times[2] = {{static_cast<time_t>(accessed.sec), accessed.nsec},
                                     {static_cast<time_t>(written.sec), written.nsec}};
   return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int DescriptorsOn(const std::string& dir) {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+    if (len > 0 && std::string(target, static_cast<size_t>(len)) == dir) ++n;
+  }
+  if (d != nullptr) closedir(d);
+  return n;
 }
 
 }  // namespace pdk

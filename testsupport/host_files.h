@@ -27,4 +27,8 @@ inline bool SetHostFileTime(const std::string& path, HostTime t) {
   return SetHostFileTime(path, t, t);
 }
 
+// How many descriptors of this process stand on the host path `dir` (one
+// held open keeps its file system busy).
+int DescriptorsOn(const std::string& dir);
+
 }  // namespace pdk
