@@ -1,8 +1,8 @@
 #!/bin/sh
 # Times the copy of a tree of small files by the copy engine (F5 on a
-# directory) against `cp -r`, five runs each on the same tree, the target
-# removed and the disks synced between runs, and prints the medians and
-# their ratio.
+# directory) against `cp -r`, seven runs each in turn on the same tree, the
+# target removed and the disks synced between runs, and prints the medians
+# and the median of the pairs' ratios.
 #   bench/copy_tree_bench.sh BUILD_DIR [FILES] [PER_DIRECTORY]
 set -eu
 build=${1:?usage: copy_tree_bench.sh BUILD_DIR [FILES] [PER_DIRECTORY]}
@@ -24,24 +24,30 @@ while [ "$i" -lt "$files" ]; do
     j=$((j + 1))
   done
 done
-median() { sort -n | sed -n 3p; }
-run() {  # run COMMAND...: five timed runs, one time a line
-  for k in 1 2 3 4 5; do
-    rm -rf "$dir/dst"
-    mkdir "$dir/dst"
-    sync
-    t0=$(date +%s.%N)
-    "$@" > /dev/null
-    t1=$(date +%s.%N)
-    diff -r "$dir/src" "$dir/dst/src" > /dev/null || { echo "$1: wrong copy" >&2; exit 1; }
-    echo "$t0 $t1" | awk '{ printf "%.3f\n", $2 - $1 }'
-  done
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+once() {  # once COMMAND...: one timed run into a fresh dst/, its seconds
+  rm -rf "$dir/dst"
+  mkdir "$dir/dst"
+  sync
+  t0=$(date +%s.%N)
+  "$@" > /dev/null
+  t1=$(date +%s.%N)
+  diff -r "$dir/src" "$dir/dst/src" > /dev/null || { echo "$1: wrong copy" >&2; exit 1; }
+  echo "$t0 $t1" | awk '{ printf "%.3f\n", $2 - $1 }'
 }
 # Both make dst/src: the engine puts a directory's tree below the target.
-cp_times=$(run cp -r "$dir/src" "$dir/dst/")
-pd_times=$(run "$bench" "$dir" src 'C:\dst')
-cp_median=$(echo "$cp_times" | median)
-pd_median=$(echo "$pd_times" | median)
-echo "cp -r:           $(echo $cp_times) s, median $cp_median s"
-echo "copy_tree_bench: $(echo $pd_times) s, median $pd_median s"
-awk -v c="$cp_median" -v p="$pd_median" 'BEGIN { printf "ratio: %.2f x cp -r\n", p / c }'
+# The two take turns, so a machine whose speed drifts slows both alike; the
+# ratio is taken pair by pair.
+cp_times=""
+pd_times=""
+ratios=""
+for k in 1 2 3 4 5 6 7; do
+  c=$(once cp -r "$dir/src" "$dir/dst/")
+  p=$(once "$bench" "$dir" src 'C:\dst')
+  cp_times="$cp_times $c"
+  pd_times="$pd_times $p"
+  ratios="$ratios $(awk -v c="$c" -v p="$p" 'BEGIN { printf "%.3f", p / c }')"
+done
+echo "cp -r:           $cp_times s, median $(echo $cp_times | tr ' ' '\n' | median) s"
+echo "copy_tree_bench: $pd_times s, median $(echo $pd_times | tr ' ' '\n' | median) s"
+echo "ratio, pair by pair: $ratios; median $(echo $ratios | tr ' ' '\n' | median) x cp -r"
