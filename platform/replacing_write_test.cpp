@@ -100,7 +100,7 @@ TEST(ReplacingWrite, CloseWithoutCommitLeavesTheOldTargetOrNoFileAndNoLitter) {
     EXPECT_EQ(box.ReadFile(std::string(dir) + "/fresh.txt"), "made");
     EXPECT_EQ(HostNames(box.Path(dir)), (std::vector<std::string>{"fresh.txt", "keep.txt"}));
     // A new name that another program takes meanwhile is not replaced.
-    ASSERT_EQ(Replace(*sys, "C:\late.txt", b), 0);
+    ASSERT_EQ(Replace(*sys, "C:\\late.txt", b), 0);
     WriteAll(*sys, b, "ours");
     box.WriteFile(std::string(dir) + "/late.txt", "theirs");
     EXPECT_EQ(sys->DosCommitReplace(b), kErrorFileExists);
