@@ -464,7 +464,8 @@ bool RefuseIntoItself(Shell& sh, CopyMode mode, std::string_view source, std::st
   }
   const bool below = to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
                      (IsSeparator(to[from.size()]) || IsSeparator(from.back()));
-  if (to != from && !below) return false;
+  // A link on the way can lead below the source whatever the names say.
+  if (to != from && !below && !sh.sys.LeadsInto(dest, source)) return false;
   ShowMessage(
       sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
       {{11, 0, mode == CopyMode::kMove ? "Can't move the directory" : "Can't copy the directory"},

@@ -551,11 +551,14 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
   CopyFixture f;
   f.t.MakeDir("c/src/tree/deeper");
   f.Write(f.C("src/tree/f.txt"), "f");
+  // Below the tree by a link, and out of it by another.
+  fs::create_directory_symlink("src/tree/deeper", f.C("alias"));
+  fs::create_directory_symlink(f.D(""), f.C("out"));
   f.Open();
   f.CursorOn("tree");
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
-    for (const char* target :
-         {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree", "C:/src/tree/deeper"}) {
+    for (const char* target : {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree",
+                               "C:/src/tree/deeper", "C:\\alias", "C:\\alias\\new\\place"}) {
       SCOPED_TRACE(target);
       f.answers = {};
       f.answers.keys = {" "};
@@ -566,6 +569,10 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
                 2);
     }
   }
+  f.answers = {};
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
+  EXPECT_TRUE(f.answers.screens.empty());
 }
 
 // A link is one item: copied as a link with the same text, moved as the

@@ -670,6 +670,49 @@ int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {
   return code;
 }
 
+bool FileService::LeadsInto(std::string_view path, std::string_view directory) {
+  ResolvedPath d;
+  ResolvedPath p;
+  if (drives_.ResolveName(directory, d) != kNoError || drives_.ResolveName(path, p) != kNoError) {
+    return false;
+  }
+  struct stat want;
+  if (fstatat(d.base, d.rel.empty() ? "." : d.rel.c_str(), &want, 0) != 0 ||
+      !S_ISDIR(want.st_mode)) {
+    return false;
+  }
+  // The nearest directory on the way that is there.
+  std::string rel = p.rel;
+  int fd = -1;
+  for (;;) {
+    fd = openat(p.base, rel.empty() ? "." : rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || rel.empty() || rel == "/") break;
+    const size_t slash = rel.rfind('/');
+    rel = slash == std::string::npos ? std::string() : slash == 0 ? "/" : rel.substr(0, slash);
+  }
+  if (fd < 0) return false;
+  // Up by the real parents until the directory or the top.
+  bool inside = false;
+  for (;;) {
+    struct stat here;
+    if (fstat(fd, &here) != 0) break;
+    if (here.st_dev == want.st_dev && here.st_ino == want.st_ino) {
+      inside = true;
+      break;
+    }
+    const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) break;
+    struct stat parent;
+    const bool top = fstat(up, &parent) != 0 ||
+                     (parent.st_dev == here.st_dev && parent.st_ino == here.st_ino);
+    close(fd);
+    fd = up;
+    if (top) break;
+  }
+  close(fd);
+  return inside;
+}
+
 bool FileService::AcceptsLongNames(std::string_view directory) {
   ResolvedPath r;
   if (drives_.ResolveName(directory, r) != kNoError || r.fat) return false;

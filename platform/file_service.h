@@ -49,6 +49,7 @@ class FileService {
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);
   int QueryFileSystem(std::string_view path, FileSystemId& id);
+  bool LeadsInto(std::string_view path, std::string_view directory);
   bool AcceptsLongNames(std::string_view directory);
   // While on, the replacing writes of new names keep the directory of the
   // last one open and put the next new names of that directory (by the same

@@ -472,6 +472,10 @@ int System::QueryFileSystem(std::string_view path, FileSystemId& id) {
   return Set(files_->QueryFileSystem(path, id));
 }
 
+bool System::LeadsInto(std::string_view path, std::string_view directory) {
+  return files_->LeadsInto(path, directory);
+}
+
 int System::RunCommandProcessor(Console& con, std::string_view command, int& exitCode) {
   return Set(processes_->RunShell(con, command, exitCode));
 }

@@ -386,6 +386,11 @@ class System {
   int MakeLink(std::string_view target, std::string_view name);
   // The file system a path lies on (the path itself, links not followed).
   int QueryFileSystem(std::string_view path, FileSystemId& id);
+  // True when `path`, or the nearest of its parents that exists, is the
+  // directory `directory` or lies below it, links followed: by device and
+  // inode, so another form of the name or a link on the way is seen
+  // through.
+  bool LeadsInto(std::string_view path, std::string_view directory);
 
   // ---- Processes and environment.
 
