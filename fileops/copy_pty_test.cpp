@@ -35,8 +35,12 @@ TEST(CopyPty, F5CopiesOneFileAndASelectionToTheOtherPanel) {
   c.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(c.Until([&] { return ReadHostFile(c.Tmp("a.txt")) == a; }));
   ASSERT_TRUE(c.r.Prompt());
-  EXPECT_NE(c.r.pty.Output().find("Copying the file"), std::string::npos);
-  EXPECT_NE(c.r.pty.Output().find("C:\\tmp\\a.txt"), std::string::npos);
+  // The prompt stays on screen all along: the window may still be unread.
+  EXPECT_TRUE(c.Until([&] {
+    const std::string& out = c.r.pty.Output();
+    return out.find("Copying the file") != std::string::npos &&
+           out.find("C:\\tmp\\a.txt") != std::string::npos;
+  }));
 
   c.r.pty.Write(kPtyDown);
   c.r.pty.Write(kPtyIns);  // b.txt, the bar goes on to c.txt
