@@ -906,6 +906,15 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   f.share = kOpenShareDenyReadWrite;
   // The common case, a new name in a directory that is there, takes one
   // lookup in the opened directory; anything else is sorted out below.
+  // A new name: the file is made in f.dirFd under f.name.
+  auto createNew = [&] {
+    const int made = CreateReplacing(f, r.fat, initialSize, attribute);
+    if (made == kNoError) {
+      action = kFileCreated;
+      file = Register(f);
+    }
+    return made;
+  };
   std::string last;
   std::shared_ptr<HeldDirectory> hold;
   int dirFd = ParentFor(r, last, hold);
@@ -916,12 +925,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       f.dirFd = dirFd;
       f.dirHold = std::move(hold);
       f.name = last;
-      code = CreateReplacing(f, r.fat, initialSize, attribute);
-      if (code == kNoError) {
-        action = kFileCreated;
-        file = Register(f);
-      }
-      return code;
+      return createNew();
     }
   }
   struct stat old;
@@ -1000,12 +1004,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     f.dirFd = OpenParent(r.base, r.rel, last);
     if (f.dirFd < 0) return DirOpenError(errno);
     f.name = last;
-    code = CreateReplacing(f, r.fat, initialSize, attribute);
-    if (code == kNoError) {
-      action = kFileCreated;
-      file = Register(f);
-    }
-    return code;
+    return createNew();
   }
   struct stat st;
   if (fstat(f.fd, &st) != 0) st = {};
