@@ -142,6 +142,14 @@ int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& li
   return choice;
 }
 
+int AskChoice(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines,
+              const BarList& list, int start) {
+  OpenWithLines(sh, box, lines);
+  const int choice = ChooseFromList(sh, list, start);
+  CloseAndRestoreColour(sh, box);
+  return choice;
+}
+
 void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
   constexpr size_t kMaxText = 74;
   constexpr int kMinWidth = 41;

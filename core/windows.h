@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bar_chooser.h"
 #include "core/shell.h"
 #include "lib/screen_helpers.h"
 
@@ -84,6 +85,12 @@ void ShowMessage(Shell& sh, const WindowBox& box, const std::vector<MessageLine>
 // STROBG. Returns kChoiceYes, kChoiceNo or kChoiceCancel.
 int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines, int row,
              int col, uint8_t normalAttr, uint8_t highlightAttr);
+
+// Opens `box` with `lines` (a row of buttons among them), lets the user
+// choose from `list` starting at item `start`, closes the window and leaves
+// the text colour at STROFG on STROBG. Returns ChooseFromList's result.
+int AskChoice(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines,
+              const BarList& list, int start);
 
 // With 0, waits until a key is read (and consumed) or the left button is
 // pressed; with any other `n`, pauses n milliseconds.

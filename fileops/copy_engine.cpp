@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/file_helpers.h"
-#include "core/modal_input.h"
 #include "core/windows.h"
 #include "fileops/file_prompts.h"
+#include "fileops/op_hooks.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -21,17 +21,11 @@ namespace {
 // moves once per block.
 constexpr size_t kCopyBlock = size_t{1} << 20;
 constexpr size_t kMinBlock = size_t{64} << 10;
-// The terminal sees the bar at most this often, so a tree of small files
-// costs no more output than one large file.
-constexpr int64_t kProgressIntervalMs = 30;
-constexpr int kBarCells = 33;
-constexpr int kBarRow = 16;
-constexpr int kBarCol = 24;
-constexpr char kBarEmpty = '\xB0';
+// A block that takes longer than this halves the next: the user is heard
+// between blocks well within a tenth of a second.
+constexpr int64_t kSlowBlockMs = 40;
 constexpr int kWhite = 15;
 constexpr int kRed = 4;
-constexpr int kGrey = 7;
-constexpr int kBlack = 0;
 constexpr size_t kShownWidth = 59;
 
 bool IsSeparator(char c) {
@@ -45,11 +39,6 @@ bool HasSeparator(std::string_view text) {
 // A name as the window's width shows it.
 std::string Shown(std::string_view name) {
   return FitName(name, kShownWidth);
-}
-
-// The column that centres `text` on column 40 of the screen.
-int Centred(std::string_view text, int centre = 40) {
-  return centre - static_cast<int>(text.size() / 2);
 }
 
 // The 8.3 form of the last part of `path` for a drive that refuses long
@@ -86,104 +75,9 @@ std::string ParentOf(std::string_view path) {
   return ".";
 }
 
-// The progress window, shared by the copies of one command. The terminal
-// sees it at most every kProgressIntervalMs, so it is drawn only then: a
-// copy that ends sooner has nothing to draw or take away, and the terminal
-// shows the same either way.
-class Progress {
- public:
-  void Open(Shell& sh, std::string_view source, std::string_view target, CopyMode mode) {
-    copy_ = mode != CopyMode::kMove;
-    from_ = Shown(source);
-    to_ = Shown(target);
-    cells_ = 0;
-    open_ = true;
-    Show(sh);
-  }
-  // Shows `copied` of `size` bytes on the bar.
-  void Bar(Shell& sh, uint64_t copied, uint64_t size) {
-    const uint64_t percent = size > 0 ? (copied * 100 + size / 2) / size : 0;
-    const int cells = static_cast<int>(kBarCells * percent / 100);
-    if (cells == cells_) return;
-    cells_ = cells;
-    if (drawn_) DrawBar(sh);
-    Show(sh);
-  }
-  void Close(Shell& sh) {
-    if (drawn_) CloseBox(sh, 1);
-    open_ = false;
-    drawn_ = false;
-  }
-
- private:
-  // Brings the window to the terminal when the last showing is old enough.
-  void Show(Shell& sh) {
-    const int64_t now = sh.clock.MonotonicMs();
-    if (shownMs_ >= 0 && now - shownMs_ < kProgressIntervalMs) return;
-    if (open_ && !drawn_) Draw(sh);
-    sh.con.Flush();
-    shownMs_ = now;
-  }
-  void Draw(Shell& sh) {
-    OpenBox(sh, 1, 10, 10, 17, 70, kBlack, kGrey, kFrameDouble, copy_ ? "Copy" : "Move");
-    WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
-    WriteText(sh.con, 12, Centred(from_, 41), from_);
-    WriteText(sh.con, 13, 40, "to");
-    WriteText(sh.con, 14, Centred(to_), to_);
-    WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
-    DrawBar(sh);
-    drawn_ = true;
-  }
-  void DrawBar(Shell& sh) {
-    WriteTextAttr(sh.con, kBarRow, kBarCol, std::string(static_cast<size_t>(cells_), ' '),
-                  MakeAttr(kGrey, kBlack));
-  }
-
-  int64_t shownMs_ = -1;
-  bool open_ = false;
-  bool drawn_ = false;
-  bool copy_ = true;
-  std::string from_;
-  std::string to_;
-  int cells_ = 0;
-};
-
-// How a copy went wrong once it had begun, for the last line of its message.
-enum class Stage { kOpen, kRead, kWrite, kChanged };
-
-// The message of a copy that failed; the code is the result.
-int ReportCopyFailure(Shell& sh, int code, std::string_view source, std::string_view target,
-                      Stage stage = Stage::kOpen, bool targetExisted = false) {
-  const WindowBox box{1, 9, 10, 16, 70, kWhite, kRed, kFrameDouble, "Attention"};
-  const std::string from = Shown(source);
-  std::vector<MessageLine> lines;
-  if (code == kErrorDiskFull) {
-    lines = {{11, 29, "Not enough disk-space"}, {12, 28, "on target-drive to copy"}, {13, 0, from}};
-  } else if (code == kOpSourceOpenFailed) {
-    lines = {{11, 35, "Can't open"}, {12, 0, from}};
-  } else {
-    lines = {{11, 35, "Can't copy"},
-             {12, 0, Shown(std::string(source) + " to")},
-             {13, 0, Shown(target)}};
-    if (code == kErrorSharingViolation) {
-      lines.push_back({14, 22, "Target file in use by another process"});
-    } else if (stage == Stage::kChanged) {
-      lines.push_back({14, 0, "The source changed while it was copied"});
-    } else {
-      const std::string what = stage == Stage::kRead ? "Read error " : "Error ";
-      lines.push_back({14, 0, what + std::to_string(code)});
-    }
-  }
-  if (stage != Stage::kOpen) {
-    lines.push_back({15, 0, targetExisted ? "The old target was kept" : "No copy was left"});
-  }
-  ShowMessage(sh, box, lines);
-  return code;
-}
-
-// The overwrite prompt for `target` as a result code; 0 to go on.
-int AskOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
-  const int answer = OverwritePrompt(sh, target);
+// The overwrite answer for `target` as a result code; 0 to go on.
+int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll) {
+  const int answer = session.ConfirmOverwrite(target);
   if (answer == kOverwriteCancel) return kOpCancelled;
   if (answer == kOverwriteSkip) return kOpSkipped;
   if (answer == kOverwriteAll) overwriteAll = true;
@@ -191,9 +85,9 @@ int AskOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
 }
 
 // Asks about an existing target unless All was answered; 0 to go on.
-int ConfirmOverwrite(Shell& sh, std::string_view target, bool& overwriteAll) {
+int ConfirmOverwrite(Shell& sh, OpSession& session, std::string_view target, bool& overwriteAll) {
   if (overwriteAll || !FileExists(sh, target)) return kOpDone;
-  return AskOverwrite(sh, target, overwriteAll);
+  return AskOverwrite(session, target, overwriteAll);
 }
 
 // Clears the read-only bit of a target that shows it, so that it can be
@@ -240,19 +134,42 @@ int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
 // file system says otherwise: only a name that turns out to be there after
 // all (made meanwhile, or the same name as an earlier one where case does
 // not count) is copied again the asking way, before anything is replaced.
-int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn, CopyMode mode,
-                 bool& overwriteAll, Progress& progress, const ItemFacts* facts = nullptr) {
+int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
+                 std::string_view targetIn, CopyMode mode, bool& overwriteAll,
+                 const ItemFacts* facts = nullptr) {
   System& sys = sh.sys;
   const std::string source = TrimEnd(sourceIn);
   std::string target = TrimEnd(targetIn);
   std::string linkText;
   // A plain file put in a listed link's place is still copied as a file.
-  const bool link =
-      (facts == nullptr || facts->link) && sys.ReadLink(source, linkText) == kNoError;
+  const bool link = (facts == nullptr || facts->link) && sys.ReadLink(source, linkText) == kNoError;
   const bool assumeMissing = facts != nullptr && facts->newDirectory && !link;
   // The asking way, once the assumption failed.
   auto again = [&] {
-    return CopyFileWith(sh, source, target, mode, overwriteAll, progress, nullptr);
+    return CopyFileWith(sh, session, source, target, mode, overwriteAll, nullptr);
+  };
+  // Where the window stands; `ended` takes it away.
+  auto show = [&](uint64_t done, uint64_t total, bool ended = false) {
+    session.Progress({.source = source,
+                      .target = target,
+                      .bytesDone = done,
+                      .bytesTotal = total,
+                      .filesDone = session.filesDone,
+                      .ended = ended});
+  };
+  auto hide = [&] { show(0, 0, true); };
+  // A failure goes to the error question; Retry starts the file afresh
+  // from what was given, the overwrite question included.
+  auto fail = [&](OpAction action, int code, OpStage stage = OpStage::kBefore,
+                  bool existed = false) {
+    const std::optional<int> answer = session.Failed({.action = action,
+                                                      .code = code,
+                                                      .path = FullName(sh, source),
+                                                      .target = FullName(sh, target),
+                                                      .stage = stage,
+                                                      .targetExisted = existed});
+    if (!answer) return CopyFileWith(sh, session, sourceIn, targetIn, mode, overwriteAll, facts);
+    return *answer;
   };
   int rc = kOpDone;
   if (link) {
@@ -260,26 +177,29 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
     // directory too: that is asked about as well.
     std::string probe = target;
     if (!overwriteAll && ClassifyPath(sh, probe) != kPathMissing) {
-      rc = AskOverwrite(sh, target, overwriteAll);
+      rc = AskOverwrite(session, target, overwriteAll);
     }
   } else if (!assumeMissing) {
-    rc = ConfirmOverwrite(sh, target, overwriteAll);
+    rc = ConfirmOverwrite(sh, session, target, overwriteAll);
   }
   if (rc != kOpDone) return rc;
 
-  progress.Open(sh, source, target, mode);
+  show(0, 0);
   if (link) {
     rc = CopyLink(sh, linkText, target);
-    progress.Close(sh);
-    return rc == kNoError ? kOpDone : ReportCopyFailure(sh, rc, source, target);
+    hide();
+    return rc == kNoError ? kOpDone : fail(OpAction::kCopy, rc);
   }
 
   HFile in = 0;
   uint16_t action = 0;
-  if (sys.DosOpen(source, in, action, 0, kFileArchived, kFileOpen,
-                  kOpenAccessReadOnly | kOpenShareDenyWrite) != kNoError) {
-    progress.Close(sh);
-    return ReportCopyFailure(sh, kOpSourceOpenFailed, source, target);
+  rc = sys.DosOpen(source, in, action, 0, kFileArchived, kFileOpen,
+                   kOpenAccessReadOnly | kOpenShareDenyWrite);
+  if (rc != kNoError) {
+    hide();
+    // The result names the side that failed; the question says why.
+    const int answer = fail(OpAction::kOpenSource, rc);
+    return answer == rc ? kOpSourceOpenFailed : answer;
   }
   FileStatus status;
   sys.DosQFileInfo(in, 1, status);
@@ -291,19 +211,19 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
     // There, or in the way: nothing was asked or done yet.
     if (rc == kNoError) sys.DosClose(out);
     sys.DosClose(in);
-    progress.Close(sh);
+    hide();
     return again();
   }
   if (rc == kErrorFilenameExcedRange) {
     // The short form is a name of its own: it may already be taken.
     target = ShortenedName(target);
-    progress.Close(sh);
-    rc = ConfirmOverwrite(sh, target, overwriteAll);
+    hide();
+    rc = ConfirmOverwrite(sh, session, target, overwriteAll);
     if (rc != kOpDone) {
       sys.DosClose(in);
       return rc;
     }
-    progress.Open(sh, source, target, mode);
+    show(0, size);
     rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
   }
   uint16_t restore = 0;
@@ -315,97 +235,109 @@ int CopyFileWith(Shell& sh, std::string_view sourceIn, std::string_view targetIn
   }
   if (rc != kNoError) {
     sys.DosClose(in);
-    progress.Close(sh);
-    return ReportCopyFailure(sh, rc, source, target);
+    hide();
+    return fail(OpAction::kCopy, rc);
   }
   const bool existed = action != kFileCreated;
 
   // One read more than the size says is what ends a small file's loop; a
   // file whose size says nothing (size 0, bytes behind it) still goes in
-  // fair blocks.
-  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
+  // fair blocks. A block that takes long halves the next, so that the user
+  // is heard between blocks however slow the drives are.
+  size_t block = static_cast<size_t>(std::clamp<uint64_t>(size + 1, kMinBlock, kCopyBlock));
   uint64_t copied = 0;
-  Stage failed = Stage::kOpen;
+  OpStage failed = OpStage::kBefore;
+  bool cancelled = false;
   size_t got = 0;
+  size_t asked = 0;
   do {
     bool writeFailed = false;
-    rc = sys.DosCopyBlock(in, out, block, got, writeFailed);
+    asked = block;
+    const int64_t started = sh.clock.MonotonicMs();
+    rc = sys.DosCopyBlock(in, out, asked, got, writeFailed);
     if (rc != kNoError) {
-      failed = writeFailed ? Stage::kWrite : Stage::kRead;
+      failed = writeFailed ? OpStage::kWrite : OpStage::kRead;
       break;
     }
     copied += got;
-    progress.Bar(sh, copied, size);
-  } while (got == block);
+    show(copied, size);
+    if (sh.clock.MonotonicMs() - started > kSlowBlockMs && block > kMinBlock) block /= 2;
+    // Between blocks the user may end the command; the copy then goes as a
+    // failed one does.
+    if (got == asked && session.Cancelled()) cancelled = true;
+  } while (got == asked && !cancelled);
 
   // A move deletes its source next: only a copy of exactly the size the
   // source had may let it go.
-  if (failed == Stage::kOpen && copied != size && mode == CopyMode::kMove) {
-    failed = Stage::kChanged;
+  if (failed == OpStage::kBefore && !cancelled && copied != size && mode == CopyMode::kMove) {
+    failed = OpStage::kChanged;
     rc = kErrorInvalidFunction;
   }
-  if (failed == Stage::kOpen) {
+  if (failed == OpStage::kBefore && !cancelled) {
     sys.DosSetFileInfo(out, 1, status);
     rc = sys.DosCommitReplace(out, &status.attrFile);
     if (rc == kErrorFileExists && assumeMissing) {
       // Made meanwhile: the commit of a new name replaces nothing.
       sys.DosClose(in);
-      progress.Close(sh);
+      hide();
       return again();
     }
-    if (rc != kNoError) failed = Stage::kWrite;
+    if (rc != kNoError) failed = OpStage::kWrite;
   } else {
     sys.DosClose(out);
   }
   sys.DosClose(in);
-  progress.Close(sh);
-  if (failed == Stage::kOpen) return kOpDone;
+  hide();
+  if (failed == OpStage::kBefore && !cancelled) {
+    ++session.filesDone;
+    return kOpDone;
+  }
   if (cleared) sys.DosSetFileMode(target, restore);
-  return ReportCopyFailure(sh, rc, source, target, failed, existed);
-}
-
-int ReportRenameFailure(Shell& sh, int code, std::string_view source) {
-  const std::string shown = Shown(source);
-  ShowMessage(
-      sh, {2, 10, 10, 13, 70, kWhite, kRed, kFrameDouble, "Attention"},
-      {{11, 31, "Can't rename/move"}, {12, Centred(shown), shown + " " + std::to_string(code)}});
-  return code;
+  if (cancelled) return kOpCancelled;
+  return fail(OpAction::kCopy, rc, failed, existed);
 }
 
 // Renames as RenameOneFile does. With `quietAcrossDevices` a rename that
 // the system refuses because it would cross file systems (a directory
 // reached through a link to another mount) is returned unreported, for the
 // caller to copy instead.
-int RenameWith(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll,
-               bool quietAcrossDevices) {
+int RenameWith(Shell& sh, OpSession& session, std::string_view source, std::string_view target,
+               bool& overwriteAll, bool quietAcrossDevices) {
   System& sys = sh.sys;
-  int rc = kNoError;
-  if (FileExists(sh, target)) {
-    if (!overwriteAll && (rc = AskOverwrite(sh, target, overwriteAll)) != kOpDone) return rc;
-    // The old target goes only in the one rename that puts the source in
-    // its place.
-    rc = sys.DosMoveReplace(source, target);
-    uint16_t restore = 0;
-    if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+  for (;;) {
+    int rc = kNoError;
+    if (FileExists(sh, target)) {
+      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kOpDone) {
+        return rc;
+      }
+      // The old target goes only in the one rename that puts the source in
+      // its place.
       rc = sys.DosMoveReplace(source, target);
-      if (rc != kNoError) sys.DosSetFileMode(target, restore);
+      uint16_t restore = 0;
+      if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+        rc = sys.DosMoveReplace(source, target);
+        if (rc != kNoError) sys.DosSetFileMode(target, restore);
+      }
+    } else {
+      rc = sys.DosMove(source, target);
     }
-  } else {
-    rc = sys.DosMove(source, target);
+    if (rc == kNoError) {
+      ++session.filesDone;
+      return kOpDone;
+    }
+    if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
+    if (const std::optional<int> answer = session.Failed({.action = OpAction::kRename,
+                                                          .code = rc,
+                                                          .path = FullName(sh, source),
+                                                          .target = FullName(sh, target)})) {
+      return *answer;
+    }
   }
-  if (rc == kNoError) return kOpDone;
-  if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
-  return ReportRenameFailure(sh, rc, source);
-}
-
-void ShowCantEnter(Shell& sh, std::string_view name, int code) {
-  std::string full;
-  if (sh.sys.FullPath(name, full) != kNoError) full = name;
-  ReportNotEntered(sh, full, code);
 }
 
 // What the target text names, worked out once per command.
 struct CopyCommand {
+  explicit CopyCommand(OpSession& s) : session(s) {}
   CopyMode mode = CopyMode::kCopy;
   std::string target;
   bool targetIsDirectory = false;
@@ -416,7 +348,7 @@ struct CopyCommand {
   std::string basePattern;
   std::string extPattern;
   bool sameDriveLetter = false;
-  Progress progress;
+  OpSession& session;
 
   std::string TargetFor(std::string_view name) const {
     if (targetIsDirectory) {
@@ -443,14 +375,14 @@ struct CopyCommand {
     bool answered = true;
     bool* ask = &overwriteAll;
     if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
-      const int rc = RenameWith(sh, source, dest, overwriteAll, true);
+      const int rc = RenameWith(sh, session, source, dest, overwriteAll, true);
       if (rc != kErrorNotSameDevice) return rc;
       // The overwrite question is answered already.
       ask = &answered;
     }
-    const int rc = CopyFileWith(sh, source, dest, mode, *ask, progress, facts);
+    const int rc = CopyFileWith(sh, session, source, dest, mode, *ask, facts);
     if (rc != kOpDone || mode != CopyMode::kMove) return rc;
-    return DeleteOneFile(sh, source);
+    return DeleteOneFile(sh, session, source);
   }
 };
 
@@ -499,10 +431,11 @@ int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
     return kOpNothingDone;
   }
   const std::string here = DrivePath(drive, current);
-  int rc = sys.DosChDir(name);
-  if (rc != kNoError) {
-    ShowCantEnter(sh, name, rc);
-    return rc;
+  int rc = kNoError;
+  while ((rc = sys.DosChDir(name)) != kNoError) {
+    const std::optional<int> answer =
+        cmd.session.Failed({.action = OpAction::kEnter, .code = rc, .path = FullName(sh, name)});
+    if (answer) return *answer;
   }
   std::string inside;
   sys.DosQCurDir(0, inside);
@@ -511,7 +444,7 @@ int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
                    inside.size() >= name.size() ? inside.size() - name.size() : 0};
   const ItemStep step = [&](std::string_view source, std::string_view dest, const ItemFacts& facts,
                             bool& all) { return cmd.Step(sh, source, dest, all, &facts); };
-  rc = WalkDirectoryTree(sh, cmd.mode, where, step);
+  rc = WalkDirectoryTree(sh, cmd.session, cmd.mode, where, step);
   sys.DosChDir(here);
   if (rc == kOpDone && cmd.mode == CopyMode::kMove) rc = sys.DosRmDir(name);
   return rc;
@@ -538,15 +471,20 @@ std::string WildcardTarget(std::string_view name, std::string_view target,
 
 int CopyOneFile(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
                 bool& overwriteAll) {
-  Progress progress;
-  return CopyFileWith(sh, source, target, mode, overwriteAll, progress);
+  OpSession session(ScreenHooks(sh, mode));
+  return CopyFileWith(sh, session, source, target, mode, overwriteAll);
 }
 
 int RenameOneFile(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll) {
-  return RenameWith(sh, source, target, overwriteAll, false);
+  OpSession session(ScreenHooks(sh, CopyMode::kMove));
+  return RenameWith(sh, session, source, target, overwriteAll, false);
 }
 
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
+  return ExecuteCopyMove(sh, mode, target, ScreenHooks(sh, mode));
+}
+
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
   if (target.empty() || panel.entryCount() == 0) return kOpNothingDone;
@@ -562,7 +500,8 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
   } hold(sh.sys);
-  CopyCommand cmd;
+  OpSession session(std::move(hooks));
+  CopyCommand cmd(session);
   cmd.mode = mode;
   cmd.target = std::string(target);
   const std::string& t = cmd.target;
@@ -631,8 +570,10 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
     std::vector<int> gone;
     const int count = panel.entryCount();
     for (int i = 1; i <= count; ++i) {
-      const ModalEvent e = PollModalEvent(sh);
-      if (e.IsChar(kCharEsc)) break;
+      if (session.Cancelled()) {
+        result = kOpCancelled;
+        break;
+      }
       FileEntry& entry = panel.Entry(i);
       if ((entry.selected & 1) == 0) continue;
       const std::string x = EntryFileName(panel, i);

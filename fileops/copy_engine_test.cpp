@@ -189,9 +189,9 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
     int code;
     const char* shown;
   } cases[] = {
-      {"read error", FileCall::kRead, 1023, "Read error 1023"},
+      {"read error", FileCall::kRead, 1005, "Read error: Input/output error (1005)"},
       {"disk full while writing", FileCall::kWrite, kErrorDiskFull, "Not enough disk-space"},
-      {"write error", FileCall::kWrite, 1005, "Error 1005"},
+      {"write error", FileCall::kWrite, 1005, "Input/output error (1005)"},
   };
   for (const Case& c : cases) {
     for (const char* over : {"", "a file", "a read-only file"}) {
@@ -211,7 +211,7 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
         SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
         f.answers = {};
         f.answers.keys =
-            existed ? std::vector<std::string>{"y", " "} : std::vector<std::string>{" "};
+            existed ? std::vector<std::string>{"y", "s"} : std::vector<std::string>{"s"};
         f.t.sys.SetFaultHook({FaultPlan(c.call, 2, c.code, path)});
         bool all = false;
         if (mode == CopyMode::kMove) {
@@ -264,7 +264,7 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
   for (const char* target : {"C:\\small\\big.bin", "C:\\small\\old.bin"}) {
     SCOPED_TRACE(target);
     f.answers = {};
-    f.answers.keys = {"y", " "};
+    f.answers.keys = {"y", "s"};
     bool all = false;
     EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
     EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
@@ -337,7 +337,7 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
       f.t.sys.DosSetFileMode("C:\\dest\\a.txt", kFileReadOnly | kFileHidden);
       f.Open();
       f.CursorOn("a.txt");
-      f.answers.keys = {"y", " "};
+      f.answers.keys = {"y", "s"};
       if (failRename) f.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, 1005)});
       const int rc = ExecuteCopyMove(f.t.sh, mode, "C:\\dest");
       EXPECT_TRUE(f.answers.Saw("already exists."));
@@ -371,7 +371,7 @@ TEST(CopyOneFile, OntoItselfOrAHardLinkOfItIsRefusedAndTheSourceKept) {
   for (const char* target : {"C:\\src\\a.bin", "C:\\src\\..\\src\\a.bin", "hard.bin"}) {
     SCOPED_TRACE(target);
     f.answers = {};
-    f.answers.keys = {"y", " "};
+    f.answers.keys = {"y", "s"};
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, target), kErrorSharingViolation);
     EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
@@ -423,7 +423,8 @@ TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) 
   for (int i = 1; i <= p.entryCount(); ++i) {
     if (p.Entry(i).fileName == "tree") p.cursor = i;
   }
-  t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
+  t.sys.SetFaultHook(
+      {FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
   answers.keys = {"s"};
   EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kOpSkipped);
   t.sys.ClearFaultHook();
@@ -489,14 +490,14 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
   EXPECT_TRUE(AsNobody(f.t, [&] {
     bool ok = true;
     f.CursorOn("secret.txt");
-    f.answers.keys = {" "};
+    f.answers.keys = {"s"};
     ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kOpSourceOpenFailed;
     ok &= f.answers.Saw("Can't open");
     f.CursorOn("open.txt");
     f.answers = {};
-    f.answers.keys = {" "};
+    f.answers.keys = {"s"};
     ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\locked") == kErrorAccessDenied;
-    ok &= f.answers.Saw("Error 5") && !f.answers.Saw("read only");
+    ok &= f.answers.Saw("Permission denied (5)") && !f.answers.Saw("read only");
     return ok;
   }));
   EXPECT_EQ(ReadHostFile(f.C("src/secret.txt")), "secret");
@@ -534,7 +535,7 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Open();
   f.CursorOn("old");
   f.answers = {};
-  f.answers.keys = {" "};
+  f.answers.keys = {"s"};
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpSourceOpenFailed);
   EXPECT_FALSE(fs::exists(f.C("src/new")));
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
@@ -561,7 +562,7 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
                                "C:/src/tree/deeper", "C:\\alias", "C:\\alias\\new\\place"}) {
       SCOPED_TRACE(target);
       f.answers = {};
-      f.answers.keys = {" "};
+      f.answers.keys = {"s"};
       EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpNothingDone);
       EXPECT_TRUE(f.answers.Saw("into itself"));
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
@@ -640,11 +641,14 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   EXPECT_EQ(f.P().selectedCount, 1);
   EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
 
-  // Esc typed before the next entry ends the loop.
+  // Esc typed before the next entry asks, and Yes ends the loop.
   f.Open();
   for (const char* n : {"b.txt", "c.txt"}) f.Select(n);
+  f.answers = {};
+  f.answers.keys = {"y"};
   f.t.con.PushPcKey(PcKey::kEsc);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_TRUE(f.answers.Saw("Cancel the copy?"));
   EXPECT_FALSE(fs::exists(f.D("b.txt")));
   EXPECT_EQ(f.P().selectedCount, 2);
 
@@ -709,7 +713,7 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   ASSERT_EQ(mkfifo(f.C("src/tree/pipe").c_str(), 0644), 0);
   f.Open();
   f.CursorOn("tree");
-  f.answers.keys = {" "};
+  f.answers.keys = {"s"};
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpSourceOpenFailed);
   EXPECT_TRUE(f.answers.Saw("Can't open"));
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
@@ -727,11 +731,13 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   f.Open();
   f.CursorOn("tree");
   fs::rename(f.C("src/tree"), f.C("src/renamed"));
-  f.answers.keys = {" ", " "};
+  f.answers.keys = {"s", "s"};
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kErrorPathNotFound);
   }
-  EXPECT_TRUE(f.answers.Saw("Can't enter C:\\src\\tree"));
+  EXPECT_TRUE(f.answers.Saw("Can't enter"));
+  EXPECT_TRUE(f.answers.Saw("C:\\src\\tree"));
+  EXPECT_TRUE(f.answers.Saw("No such directory (3)"));
   EXPECT_TRUE(fs::is_empty(f.D("")));
   EXPECT_EQ(ReadHostFile(f.C("src/renamed/f.txt")), "f");
 }
@@ -785,7 +791,7 @@ TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   bool all = false;
   EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kOpDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
-  answers.keys = {" "};
+  answers.keys = {"s"};
   EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
             kErrorInvalidFunction);
   EXPECT_TRUE(answers.Saw("The source changed while it was copied"));

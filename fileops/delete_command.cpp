@@ -6,7 +6,6 @@
 
 #include "core/app_state.h"
 #include "core/cursor_moves.h"
-#include "core/modal_input.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "fileops/file_prompts.h"
@@ -48,10 +47,12 @@ bool HoldsEntries(System& sys, std::string_view name) {
 // The entries of one run of the command and what is left of the list.
 class EntryDeleter {
  public:
-  explicit EntryDeleter(Shell& sh) : sh_(sh), remaining_(sh.st.Active().entryCount()) {}
+  EntryDeleter(Shell& sh, OpSession& session)
+      : sh_(sh), session_(session), remaining_(sh.st.Active().entryCount()) {}
 
   // Deletes entry `index` of the active panel. Returns 0 when it is gone,
-  // kOpNothingDone when the user kept it, else a failure (already shown).
+  // kOpNothingDone when the user kept it, kOpCancelled when the user ended
+  // the command, else a failure (already asked about).
   int Step(int index);
 
  private:
@@ -61,6 +62,7 @@ class EntryDeleter {
   void Removed();
 
   Shell& sh_;
+  OpSession& session_;
   int remaining_;
 };
 
@@ -75,19 +77,16 @@ int EntryDeleter::Step(int index) {
 }
 
 int EntryDeleter::DeleteDirectory(const std::string& name) {
-  System& sys = sh_.sys;
-  const int rc = DeleteDirectoryTree(sh_, name);
-  if (rc <= kOpDone) return rc;
-  MessageLine why{13, 37, "Error " + std::to_string(rc)};
-  if (rc == kErrorAccessDenied && HoldsEntries(sys, name)) {
-    why = {13, 30, "Directory not empty!"};
-  } else if (rc == kErrorCurrentDirectory) {
-    why = {13, 23, "Directory in use by another process!"};
+  for (;;) {
+    const int rc = DeleteDirectoryTree(sh_, session_, name);
+    if (rc <= kOpDone) return rc;
+    const std::optional<int> answer = session_.Failed(
+        {.action = OpAction::kRemoveDirectory,
+         .code = rc,
+         .path = FullName(sh_, name),
+         .stillHoldsEntries = rc == kErrorAccessDenied && HoldsEntries(sh_.sys, name)});
+    if (answer) return *answer;
   }
-  const std::string shown = FitName(name, kInnerWidth);
-  ShowMessage(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
-              {{11, 34, "Can't delete"}, {12, CentredCol(shown), shown}, why});
-  return rc;
 }
 
 int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
@@ -97,7 +96,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   // is asked about here (DeleteOneFile asks for one that became so).
   if ((entry.attributes & kFileReadOnly) == 0 || entry.link ||
       sys.DosQFileMode(name, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
-    return DeleteOneFile(sh_, name);
+    return DeleteOneFile(sh_, session_, name);
   }
   constexpr int kCol = 25;
   const std::string shown =
@@ -107,7 +106,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
                               13, 35, kQuestionAttr, kReadOnlyBarAttr);
   if (answer != kChoiceYes) return kOpNothingDone;
   sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
-  const int rc = DeleteOneFile(sh_, name);
+  const int rc = DeleteOneFile(sh_, session_, name);
   // A file that stays keeps the protection it had.
   if (rc != kNoError) sys.DosSetFileMode(name, attributes);
   return rc;
@@ -153,7 +152,8 @@ int DeleteCommand(Shell& sh) {
     return 1;
   }
 
-  EntryDeleter deleter(sh);
+  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  EntryDeleter deleter(sh, session);
   if (!selection) {
     const int rc = deleter.Step(p.cursor);
     CloseDeleteWindow(sh);
@@ -162,13 +162,13 @@ int DeleteCommand(Shell& sh) {
   WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kQuestionAttr);
   const int count = p.entryCount();
   for (int i = 1; i <= count; ++i) {
-    if (PollModalEvent(sh).IsChar(kCharEsc)) break;
+    if (session.Cancelled()) break;
     if ((p.Entry(i).selected & 1) == 0) continue;
     std::string shown = FitName(EntryFileName(p, i), kNameWidth);
     shown.resize(kNameWidth, ' ');
     WriteText(sh.con, 13, kNameCol, shown);
     sh.con.Flush();
-    deleter.Step(i);
+    if (deleter.Step(i) == kOpCancelled) break;
   }
   CloseDeleteWindow(sh);
   return 0;

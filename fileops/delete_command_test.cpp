@@ -49,6 +49,7 @@ struct PanelFixture {
   void Answer(std::vector<std::string> keys) {
     pending = std::move(keys);
     t.con.SetIdleHook([this](HeadlessConsole& c) {
+      if (c.pollWaitMs == 0) return;  // a look for Esc between entries
       screens.push_back(c.Dump());
       ASSERT_FALSE(pending.empty()) << screens.back();
       c.PushText(pending.front());
@@ -160,8 +161,8 @@ TEST(DeleteCommand, FailedDirectoriesSayWhy) {
     const char* text;
   } cases[] = {
       // No to the read-only file inside: the directory cannot go.
-      {"read-only file kept", {"y", "n", " "}, 30, "Directory not empty!"},
-      {"held as a current directory", {"y", " "}, 23, "Directory in use by another process!"},
+      {"read-only file kept", {"y", "n", "s"}, 30, "Directory not empty!"},
+      {"held as a current directory", {"y", "s"}, 22, "Directory in use by another process!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,9 +196,10 @@ TEST(DeleteCommand, AnEmptyDirectoryRefusedIsNotCalledNotEmpty) {
   chmod(f.Long("").c_str(), 0555);
   f.CursorOn("sub");
   const bool ok = AsNobody([&] {
-    f.Answer({"y", " "});
+    f.Answer({"y", "s"});
     const int rc = DeleteCommand(f.t.sh);
-    return rc == 1 && f.Saw("Can't delete") && f.Saw("Error 5") && !f.Saw("Directory not empty!");
+    return rc == 1 && f.Saw("Can't delete") && f.Saw("Permission denied (5)") &&
+           !f.Saw("Directory not empty!");
   });
   chmod(f.Long("").c_str(), 0755);
   EXPECT_TRUE(ok);
@@ -215,20 +217,26 @@ TEST(DeleteCommand, ASelectionShowsEachNameAndEscStopsAfterTheCurrentEntry) {
   f.t.con.recordPresents = true;
   bool asked = false;
   bool readOnlyAsked = false;
+  bool cancelAsked = false;
   f.t.con.SetIdleHook([&](HeadlessConsole& con) {
     const std::string screen = con.Dump();
     if (!asked && screen.find(" 4 selected files?") != std::string::npos) {
       asked = true;
       con.PushText("y");
     } else if (!readOnlyAsked && screen.find("e.txt is marked 'read only'") != std::string::npos) {
-      // Esc typed while the question for e.txt is open.
+      // Esc typed while the question for e.txt is open, and the question
+      // it brings answered Yes.
       readOnlyAsked = true;
       con.PushText("y\x1b");
+    } else if (screen.find("Cancel the deletion?") != std::string::npos) {
+      cancelAsked = true;
+      con.PushText("y");
     }
   });
   EXPECT_EQ(DeleteCommand(f.t.sh), 0);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(readOnlyAsked);
+  EXPECT_TRUE(cancelAsked);
   EXPECT_FALSE(f.Exists("sub"));
   EXPECT_FALSE(f.Exists("e.txt"));
   EXPECT_TRUE(f.Exists("f01.txt"));
@@ -274,10 +282,14 @@ TEST(MakeDirectoryDialog, NamesKeysAndFailures) {
         con.PushKey(c.endChar, c.endScan);
         return;
       }
+      if (con.pollWaitMs == 0) return;
       failed = true;
+      const std::string full = "C:\\long\\" + c.typed;
       EXPECT_EQ(con.Text(11, 27, 26), "Can't create the directory");
-      EXPECT_EQ(con.Text(12, 40 - static_cast<int>(c.typed.size() / 2), c.typed.size()), c.typed);
-      con.PushText(" ");
+      EXPECT_EQ(con.Text(12, 40 - static_cast<int>(full.size() / 2), full.size()), full);
+      EXPECT_EQ(con.Text(13, 32, 16), "File exists (80)");
+      EXPECT_EQ(con.Text(15, 11, 59).find("Skip"), std::string::npos);
+      con.PushPcKey(PcKey::kEnter);
     });
     std::string name;
     EXPECT_EQ(MakeDirectoryDialog(f.t.sh, name), c.result);

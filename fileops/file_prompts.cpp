@@ -1,12 +1,16 @@
 #include "fileops/file_prompts.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/bar_chooser.h"
 #include "core/directory_scan.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
+#include "platform/error_text.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -45,7 +49,254 @@ constexpr size_t kInnerWidth = 59;
 constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
 constexpr int kReadOnlyCol = 25;
 
+// The error question's buttons: each a bar of kButtonWidth cells.
+constexpr int kButtonWidth = 10;
+constexpr int kButtonStep = 12;
+constexpr int kFirstLineRow = 11;
+
+struct ErrorButton {
+  std::string_view label;
+  OpAnswer answer;
+  char key;
+};
+constexpr std::array<ErrorButton, 4> kErrorButtons = {{
+    {"Retry", OpAnswer::kRetry, 'R'},
+    {"Skip", OpAnswer::kSkip, 'S'},
+    {"Skip all", OpAnswer::kSkipAll, 'A'},
+    {"Cancel", OpAnswer::kCancel, 'C'},
+}};
+
+// The reason line of `e`, in words with the code after them.
+std::string Reason(const OpError& e) {
+  if (e.code == kErrorSharingViolation) {
+    if (e.action == OpAction::kCopy) return "Target file in use by another process";
+    if (e.action == OpAction::kDelete) return "File is in use by another process";
+  }
+  if (e.action == OpAction::kRemoveDirectory) {
+    if (e.stillHoldsEntries) return "Directory not empty!";
+    if (e.code == kErrorCurrentDirectory) return "Directory in use by another process!";
+  }
+  if (e.action == OpAction::kCopy && e.stage == OpStage::kChanged) {
+    return "The source changed while it was copied";
+  }
+  if (e.action == OpAction::kCopy && e.stage == OpStage::kRead) {
+    return "Read error: " + ErrorTextWithCode(e.code);
+  }
+  return ErrorTextWithCode(e.code);
+}
+
+// What the question says about `e`, one row each, centred.
+std::vector<std::string> ErrorLines(const OpError& e) {
+  const std::string path = FitName(e.path, kInnerWidth);
+  const std::string pathTo = FitName(e.path, kInnerWidth - 3) + " to";
+  const std::string target = FitName(e.target, kInnerWidth);
+  std::vector<std::string> lines;
+  switch (e.action) {
+    case OpAction::kOpenSource:
+      lines = {"Can't open", path};
+      break;
+    case OpAction::kCopy:
+      if (e.code == kErrorDiskFull) {
+        lines = {"Not enough disk-space", "on target-drive to copy", pathTo, target};
+      } else {
+        lines = {"Can't copy", pathTo, target};
+      }
+      break;
+    case OpAction::kRename:
+      lines = {"Can't rename/move", pathTo, target};
+      break;
+    case OpAction::kDelete:
+    case OpAction::kRemoveDirectory:
+      lines = {"Can't delete", path};
+      break;
+    case OpAction::kEnter:
+      lines = {"Can't enter", path};
+      break;
+    case OpAction::kList:
+      lines = {"Can't read the directory", path};
+      break;
+    case OpAction::kReturn:
+      lines = {"Can't go back to", path};
+      break;
+    case OpAction::kMakeDirectory:
+      lines = {"Can't create the directory", path};
+      break;
+    case OpAction::kMountPoint:
+      return {"Not deleted: another file system is mounted on", path};
+  }
+  // The headline of a full disk is its reason.
+  if (!(e.action == OpAction::kCopy && e.code == kErrorDiskFull)) lines.push_back(Reason(e));
+  if (e.action == OpAction::kCopy && e.stage != OpStage::kBefore) {
+    lines.emplace_back(e.targetExisted ? "The old target was kept" : "No copy was left");
+  }
+  return lines;
+}
+
+// The progress window of one command, shared by its copies. The terminal
+// sees it at most every kProgressIntervalMs, so it is drawn only then: a
+// copy that ends sooner has nothing to draw or take away, and the terminal
+// shows the same either way.
+class ProgressWindow {
+ public:
+  explicit ProgressWindow(CopyMode mode) : copy_(mode != CopyMode::kMove) {}
+
+  void Update(Shell& sh, const OpProgress& p) {
+    if (p.ended) {
+      Close(sh);
+      return;
+    }
+    if (!open_) Open(sh, p.source, p.target);
+    Bar(sh, p.bytesDone, p.bytesTotal);
+  }
+  // True for a click on the Cancel button of the window on the screen.
+  bool CancelClicked(const ModalEvent& e) const {
+    return drawn_ && e.IsLeftClickIn(kBottomRow, kCancelCol + 1, kCancelCol + 6);
+  }
+
+ private:
+  static constexpr int kBarCells = 33;
+  static constexpr int kBarRow = 16;
+  static constexpr int kBarCol = 24;
+  static constexpr int kBottomRow = 17;
+  static constexpr int kCancelCol = 36;
+  static constexpr char kBarEmpty = '\xB0';
+  static constexpr int64_t kProgressIntervalMs = 30;
+
+  void Open(Shell& sh, std::string_view source, std::string_view target) {
+    from_ = FitName(source, kInnerWidth);
+    to_ = FitName(target, kInnerWidth);
+    cells_ = 0;
+    open_ = true;
+    Show(sh);
+  }
+  // Shows `copied` of `size` bytes on the bar.
+  void Bar(Shell& sh, uint64_t copied, uint64_t size) {
+    const uint64_t percent = size > 0 ? (copied * 100 + size / 2) / size : 0;
+    const int cells = static_cast<int>(kBarCells * percent / 100);
+    if (cells == cells_) return;
+    cells_ = cells;
+    if (drawn_) DrawBar(sh);
+    Show(sh);
+  }
+  void Close(Shell& sh) {
+    if (drawn_) CloseBox(sh, 1);
+    open_ = false;
+    drawn_ = false;
+  }
+  // Brings the window to the terminal when the last showing is old enough.
+  void Show(Shell& sh) {
+    const int64_t now = sh.clock.MonotonicMs();
+    if (shownMs_ >= 0 && now - shownMs_ < kProgressIntervalMs) return;
+    if (open_ && !drawn_) Draw(sh);
+    sh.con.Flush();
+    shownMs_ = now;
+  }
+  void Draw(Shell& sh) {
+    OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
+    WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
+    WriteText(sh.con, 12, 41 - static_cast<int>(from_.size() / 2), from_);
+    WriteText(sh.con, 13, 40, "to");
+    WriteText(sh.con, 14, CentredCol(to_), to_);
+    WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
+    WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
+    DrawBar(sh);
+    drawn_ = true;
+  }
+  void DrawBar(Shell& sh) {
+    WriteTextAttr(sh.con, kBarRow, kBarCol, std::string(static_cast<size_t>(cells_), ' '),
+                  MakeAttr(7, 0));
+  }
+
+  int64_t shownMs_ = -1;
+  bool open_ = false;
+  bool drawn_ = false;
+  bool copy_ = true;
+  std::string from_;
+  std::string to_;
+  int cells_ = 0;
+};
+
+// Reads what is queued and drops it; Esc, Ctrl+C or a click on the
+// progress window's Cancel asks whether to end the command.
+bool PollForCancel(Shell& sh, CopyMode mode, const ProgressWindow* window) {
+  const std::string question = mode == CopyMode::kDelete ? "Cancel the deletion?"
+                               : mode == CopyMode::kMove ? "Cancel the move?"
+                                                         : "Cancel the copy?";
+  for (;;) {
+    const ModalEvent e = PollModalEvent(sh);
+    if (e.kind == ModalKind::kNone) return false;
+    const bool ask = e.IsChar(kCharEsc) || e.IsChar(kCharCtrlC) ||
+                     (window != nullptr && window->CancelClicked(e));
+    if (!ask) continue;
+    const int answer = AskYesNo(sh, {2, 11, 25, 14, 55, kWhite, kRed, kFrameDouble, "Attention"},
+                                {{12, 0, question}}, 13, 35, kButtonAttr, kChosenAttr);
+    if (answer == kChoiceYes) return true;
+  }
+}
+
 }  // namespace
+
+std::string FullName(Shell& sh, std::string_view name) {
+  std::string full;
+  if (sh.sys.FullPath(name, full) != kNoError) return std::string(name);
+  return full;
+}
+
+OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
+  std::vector<ErrorButton> buttons;
+  for (const ErrorButton& b : kErrorButtons) {
+    const bool skip = b.answer == OpAnswer::kSkip || b.answer == OpAnswer::kSkipAll;
+    if ((b.answer == OpAnswer::kRetry && !error.canRetry) || (skip && !error.canSkip)) continue;
+    buttons.push_back(b);
+  }
+  const std::vector<std::string> texts = ErrorLines(error);
+  std::vector<MessageLine> lines;
+  int row = kFirstLineRow;
+  for (const std::string& t : texts) lines.push_back({row++, 0, t});
+  const int buttonRow = row + 1;
+  const WindowBox box{2,    kFirstLineRow - 2, 10,         buttonRow + 1, 70, kWhite,
+                      kRed, kFrameDouble,      "Attention"};
+  const int count = static_cast<int>(buttons.size());
+  const int left = 40 - (kButtonStep * (count - 1) + kButtonWidth) / 2;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view label = buttons[static_cast<size_t>(i)].label;
+    const int col = left + i * kButtonStep + (kButtonWidth - static_cast<int>(label.size())) / 2;
+    lines.push_back({buttonRow, col, std::string(label)});
+  }
+  int start = count;  // Cancel
+  for (int i = 0; i < count; ++i) {
+    if (buttons[static_cast<size_t>(i)].answer == OpAnswer::kSkip) start = i + 1;
+  }
+  BarList list{.count = count,
+               .horizontal = true,
+               .top = buttonRow,
+               .left = left,
+               .width = kButtonWidth,
+               .step = kButtonStep,
+               .normalAttr = kButtonAttr,
+               .highlightAttr = kChosenAttr};
+  list.hotKey = [&buttons](const KbdKeyInfo& key) {
+    if (IsExtendedChar(key.chChar)) return 0;
+    const char typed = AsciiUpper(std::string(1, static_cast<char>(key.chChar)))[0];
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i].key == typed) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  };
+  const int chosen = AskChoice(sh, box, lines, list, start);
+  return chosen == kChooserCancel ? OpAnswer::kCancel
+                                  : buttons[static_cast<size_t>(chosen - 1)].answer;
+}
+
+OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
+  auto window = std::make_shared<ProgressWindow>(mode);
+  OpHooks hooks;
+  hooks.confirmOverwrite = [&sh](std::string_view target) { return OverwritePrompt(sh, target); };
+  hooks.error = [&sh](const OpError& e) { return ErrorQuestion(sh, e); };
+  hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
+  hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
+  return hooks;
+}
 
 std::string FitName(std::string_view name, size_t width) {
   if (name.size() <= width) return std::string(name);
@@ -93,35 +344,41 @@ int OverwritePrompt(Shell& sh, std::string_view target) {
   return answer;
 }
 
-int DeleteOneFile(Shell& sh, std::string_view name) {
+int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
   System& sys = sh.sys;
-  const int rc = sys.DosDelete(name);
-  if (rc == kNoError) return rc;
-  uint16_t attributes = 0;
-  // Only a file marked read-only is asked about: a directory the user may
-  // not write refuses the same way, and clearing bits would not help.
-  if (rc == kErrorAccessDenied && sys.DosQFileMode(name, attributes) == kNoError &&
-      (attributes & kFileReadOnly) != 0) {
-    const WindowBox box{2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Warning"};
-    const std::string shown =
-        FitName(name, kInnerWidth - kReadOnlyTail.size() - (kReadOnlyCol - 11)) +
-        std::string(kReadOnlyTail);
-    const int answer = AskYesNo(
-        sh, box, {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}},
-        13, 35, kButtonAttr, kChosenAttr);
-    if (answer != kChoiceYes) return rc;
-    sys.DosSetFileMode(name, kFileNormal);
-    const int again = sys.DosDelete(name);
-    // A file that stays must keep the protection it had.
-    if (again != kNoError) sys.DosSetFileMode(name, attributes);
-    return again;
+  for (;;) {
+    const int rc = sys.DosDelete(name);
+    if (rc == kNoError) return rc;
+    uint16_t attributes = 0;
+    // Only a file marked read-only is asked about: a directory the user may
+    // not write refuses the same way, and clearing bits would not help.
+    if (rc == kErrorAccessDenied && sys.DosQFileMode(name, attributes) == kNoError &&
+        (attributes & kFileReadOnly) != 0) {
+      const WindowBox box{2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Warning"};
+      const std::string shown =
+          FitName(name, kInnerWidth - kReadOnlyTail.size() - (kReadOnlyCol - 11)) +
+          std::string(kReadOnlyTail);
+      const int answer = AskYesNo(
+          sh, box,
+          {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}}, 13,
+          35, kButtonAttr, kChosenAttr);
+      if (answer != kChoiceYes) return rc;
+      sys.DosSetFileMode(name, kFileNormal);
+      const int again = sys.DosDelete(name);
+      // A file that stays must keep the protection it had.
+      if (again != kNoError) sys.DosSetFileMode(name, attributes);
+      return again;
+    }
+    if (const std::optional<int> result =
+            session.Failed({.action = OpAction::kDelete, .code = rc, .path = FullName(sh, name)})) {
+      return *result;
+    }
   }
-  const std::string shown = FitName(name, kInnerWidth);
-  MessageLine why{13, 24, "File is in use by another process"};
-  if (rc != kErrorSharingViolation) why = {13, 37, "Error " + std::to_string(rc)};
-  ShowMessage(sh, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
-              {{11, 34, "Can't delete"}, {12, CentredCol(shown), shown}, why});
-  return rc;
+}
+
+int DeleteOneFile(Shell& sh, std::string_view name) {
+  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  return DeleteOneFile(sh, session, name);
 }
 
 }  // namespace pdk

@@ -154,14 +154,12 @@ TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
     bool fault;
     std::string name;
     int code;
-    int col;
     std::string text;
   } cases[] = {
       // A directory refuses with 5 without being read-only: no question.
-      {"refused with 5", false, "C:\\sub", kErrorAccessDenied, 37, "Error 5"},
-      {"in use", true, "C:\\f.txt", kErrorSharingViolation, 24,
-       "File is in use by another process"},
-      {"not found", false, "C:\\none.txt", kErrorFileNotFound, 37, "Error 2"},
+      {"refused with 5", false, "C:\\sub", kErrorAccessDenied, "Permission denied (5)"},
+      {"in use", true, "C:\\f.txt", kErrorSharingViolation, "File is in use by another process"},
+      {"not found", false, "C:\\none.txt", kErrorFileNotFound, "No such file (2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +174,9 @@ TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
       shown = true;
       EXPECT_EQ(con.Text(11, 34, 12), "Can't delete");
       EXPECT_EQ(con.Text(12, 40 - static_cast<int>(c.name.size() / 2), c.name.size()), c.name);
-      EXPECT_EQ(con.Text(13, c.col, c.text.size()), c.text);
-      con.PushText(" ");
+      EXPECT_EQ(con.Text(13, 40 - static_cast<int>(c.text.size() / 2), c.text.size()), c.text);
+      EXPECT_NE(con.Text(15, 11, 59).find("Skip all"), std::string::npos);
+      con.PushText("s");
     });
     EXPECT_EQ(DeleteOneFile(t.sh, c.name), c.code);
     EXPECT_TRUE(shown);
@@ -200,9 +199,11 @@ TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
     bool shown = false;
     bool asked = false;
     t.con.SetIdleHook([&](HeadlessConsole& con) {
-      shown = con.Text(11, 34, 12) == "Can't delete" && con.Text(13, 37, 7) == "Error 5";
+      if (con.pollWaitMs == 0) return;
+      shown =
+          con.Text(11, 34, 12) == "Can't delete" && con.Text(13, 30, 21) == "Permission denied (5)";
       asked = con.Text(12, 25, 31) == "Do you want to delete the File?";
-      con.PushText("y");
+      con.PushText(asked ? "y" : "s");
     });
     const int rc = DeleteOneFile(t.sh, "C:\\locked\\f.txt");
     return rc == kErrorAccessDenied && shown && !asked;

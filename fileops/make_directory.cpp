@@ -39,12 +39,15 @@ int MakeDirectoryDialog(Shell& sh, std::string& newName) {
   if (!text.empty() && exitCode != kFieldEsc) {
     // Kept as typed: the panel's cursor looks for the exact name first.
     newName = text;
-    result = sh.sys.DosMkDir(text);
-    if (result != kNoError) {
-      const std::string shown = FitName(text, 39);
-      ShowMessage(sh, {2, 10, 20, 13, 60, 15, 4, kFrameDouble, "Attention"},
-                  {{11, 27, "Can't create the directory"},
-                   {12, 40 - static_cast<int>(shown.size() / 2), shown}});
+    OpSession session(ScreenHooks(sh, CopyMode::kCopy));
+    while ((result = sh.sys.DosMkDir(text)) != kNoError) {
+      // One name, nothing to skip to: Retry or Cancel.
+      if (session.Failed({.action = OpAction::kMakeDirectory,
+                          .code = result,
+                          .path = FullName(sh, text),
+                          .canSkip = false})) {
+        break;
+      }
     }
   }
   CloseBox(sh, 1);

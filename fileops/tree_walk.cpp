@@ -35,10 +35,6 @@ std::string Joined(std::string_view dir, std::string_view name) {
   return out;
 }
 
-void ReportMountPoint(Shell& sh, std::string_view path) {
-  ShowMessage(sh, "Not deleted: another file system is mounted on " + std::string(path));
-}
-
 // Enters the subdirectory `name` of the current directory, but only while
 // it still is a directory and not a link: the listing may be out of date.
 int EnterSubdirectory(System& sys, std::string_view name) {
@@ -46,7 +42,9 @@ int EnterSubdirectory(System& sys, std::string_view name) {
   FileFindBuf buf;
   uint16_t count = 1;
   int rc = sys.DosFindFirst(name, dir, kFindAll, buf, count);
-  if (rc != kNoError) return rc == kErrorNoMoreFiles ? kErrorPathNotFound : rc;
+  // A name that is gone is a directory that is gone.
+  if (rc == kErrorNoMoreFiles || rc == kErrorFileNotFound) return kErrorPathNotFound;
+  if (rc != kNoError) return rc;
   sys.DosFindClose(dir);
   if (buf.link || (buf.attrFile & kFileDirectory) == 0) return kErrorPathNotFound;
   return sys.DosChDir(name);
@@ -70,12 +68,17 @@ bool IsMountPoint(System& sys, std::string_view name, uint64_t hereDevice) {
 // own lists and the full path it returns to.
 class TreeWalk {
  public:
-  TreeWalk(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step)
-      : sh_(sh), mode_(mode), target_(target), step_(step) {}
+  TreeWalk(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
+           const ItemStep& step)
+      : sh_(sh), session_(session), mode_(mode), target_(target), step_(step) {}
 
   // Walks the current directory, whose full path is `here`, and leaves it
   // current again. Returns the level's result code.
   int Level(const std::string& here, const std::string& below);
+
+  // Makes `here` current again; the code of the last attempt when the user
+  // gave up (nothing of the walk can go on then).
+  int GoBack(const std::string& here);
 
   // Set when the walk could not get back into a directory it left: nothing
   // more may be done, since names would be taken in the wrong place.
@@ -87,6 +90,7 @@ class TreeWalk {
   std::string TargetDirectory(const std::string& below) const;
 
   Shell& sh_;
+  OpSession& session_;
   CopyMode mode_;
   const WalkTarget& target_;
   const ItemStep& step_;
@@ -100,34 +104,53 @@ std::string TreeWalk::TargetDirectory(const std::string& below) const {
   return d;
 }
 
+int TreeWalk::GoBack(const std::string& here) {
+  for (;;) {
+    const int rc = sh_.sys.DosChDir(here);
+    if (rc == kNoError) return rc;
+    if (session_.Failed(
+            {.action = OpAction::kReturn, .code = rc, .path = here, .canSkip = false})) {
+      return rc;
+    }
+  }
+}
+
 int TreeWalk::Level(const std::string& here, const std::string& below) {
   System& sys = sh_.sys;
   DirectoryList list;
-  if (int rc = ListDirectory(sh_, list); rc != kNoError) {
-    ReportNotEntered(sh_, here, rc);
-    return rc;
+  while (int rc = ListDirectory(sh_, list)) {
+    if (auto answer = session_.Failed({.action = OpAction::kList, .code = rc, .path = here})) {
+      return *answer;
+    }
   }
   // Any failure of the level or below it makes the result non-zero, so a
   // move never takes a directory for emptied when something stayed.
   int result = kOpDone;
   if (mode_ == CopyMode::kDelete) {
     for (const std::string& f : list.files) {
-      if (int rc = DeleteOneFile(sh_, f); rc != kNoError) result = rc;
+      if (session_.Cancelled()) return kOpCancelled;
+      const int rc = DeleteOneFile(sh_, session_, f);
+      if (rc == kOpCancelled) return kOpCancelled;
+      if (rc != kNoError) result = rc;
     }
   } else {
     const std::string d = TargetDirectory(below);
     std::string probe = d;
     ItemFacts facts;
     if (ClassifyPath(sh_, probe) == kPathMissing) {
-      if (int rc = sys.DosMkDir(d); rc != kNoError) {
-        // Nothing of this level or below could go anywhere.
-        ShowMessage(sh_, "Can't create the directory " + d + " (error " + std::to_string(rc) + ")");
-        return rc;
+      while (int rc = sys.DosMkDir(d)) {
+        // Nothing of this level or below could go anywhere: it is not
+        // entered.
+        if (auto answer =
+                session_.Failed({.action = OpAction::kMakeDirectory, .code = rc, .path = d})) {
+          return *answer;
+        }
       }
       facts.newDirectory = true;
     }
     bool overwriteAll = false;  // All holds for the rest of this level only
     for (size_t i = 0; i < list.files.size(); ++i) {
+      if (session_.Cancelled()) return kOpCancelled;
       const std::string& f = list.files[i];
       facts.link = list.fileIsLink[i] != 0;
       const int rc = step_(f, Joined(d, f), facts, overwriteAll);
@@ -139,22 +162,36 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
       mode_ == CopyMode::kDelete && !list.subdirectories.empty() ? CurrentDevice(sys) : 0;
   for (const std::string& sub : list.subdirectories) {
     const std::string child = Joined(here, sub);
+    if (session_.Cancelled()) return kOpCancelled;
     if (mode_ == CopyMode::kDelete && IsMountPoint(sys, sub, device)) {
-      ReportMountPoint(sh_, child);
+      if (session_.Failed({.action = OpAction::kMountPoint,
+                           .code = kErrorNotSameDevice,
+                           .path = child,
+                           .canRetry = false}) == kOpCancelled) {
+        return kOpCancelled;
+      }
       result = kOpSkipped;
       continue;
     }
-    if (int rc = EnterSubdirectory(sys, sub); rc != kNoError) {
-      ReportNotEntered(sh_, child, rc);
-      result = rc;
+    int entered = kNoError;
+    while ((entered = EnterSubdirectory(sys, sub)) != kNoError) {
+      const std::optional<int> answer =
+          session_.Failed({.action = OpAction::kEnter, .code = entered, .path = child});
+      if (answer) {
+        entered = *answer;
+        break;
+      }
+    }
+    if (entered == kOpCancelled) return kOpCancelled;
+    if (entered != kNoError) {
+      result = entered;
       continue;
     }
     const int rc = Level(child, below.empty() ? sub : below + "\\" + sub);
     if (lost) return lostCode;
     // Back by the path this level was entered by, never by "..", which
     // would follow a link or a move of the directory we stand in.
-    if (int back = sys.DosChDir(here); back != kNoError) {
-      ReportNotEntered(sh_, here, back);
+    if (int back = GoBack(here); back != kNoError) {
       lost = true;
       lostCode = back;
       return back;
@@ -168,15 +205,6 @@ int TreeWalk::Level(const std::string& here, const std::string& below) {
 }
 
 }  // namespace
-
-void ReportNotEntered(Shell& sh, std::string_view path, int code) {
-  std::string why = DirectoryErrorText(code);
-  if (why.find(std::to_string(code)) == std::string::npos) {
-    why += " (error " + std::to_string(code) + ")";
-  }
-  ShowMessage(sh, "Can't enter " + std::string(path) + ": " + why);
-}
-
 
 int ListDirectory(Shell& sh, DirectoryList& list) {
   System& sys = sh.sys;
@@ -220,36 +248,52 @@ int ListDirectory(Shell& sh, DirectoryList& list) {
   return kNoError;
 }
 
-int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
+                      const ItemStep& step) {
   std::string here;
   std::string below;
   if (int rc = CurrentDirectory(sh.sys, here, below); rc != kNoError) return rc;
-  TreeWalk walk(sh, mode, target, step);
+  TreeWalk walk(sh, session, mode, target, step);
   return walk.Level(here, below);
 }
 
-int DeleteDirectoryTree(Shell& sh, std::string_view name) {
+int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+  OpSession session(ScreenHooks(sh, mode));
+  return WalkDirectoryTree(sh, session, mode, target, step);
+}
+
+int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name) {
   System& sys = sh.sys;
   std::string here;
   std::string below;
   if (int rc = CurrentDirectory(sys, here, below); rc != kNoError) return rc;
   const std::string path = Joined(here, name);
   if (IsMountPoint(sys, name, CurrentDevice(sys))) {
-    ReportMountPoint(sh, path);
+    if (session.Failed({.action = OpAction::kMountPoint,
+                        .code = kErrorNotSameDevice,
+                        .path = path,
+                        .canRetry = false}) == kOpCancelled) {
+      return kOpCancelled;
+    }
     return kOpSkipped;
   }
-  if (int rc = EnterSubdirectory(sys, name); rc != kNoError) {
-    ReportNotEntered(sh, path, rc);
-    return kOpSkipped;
+  while (int rc = EnterSubdirectory(sys, name)) {
+    const std::optional<int> answer =
+        session.Failed({.action = OpAction::kEnter, .code = rc, .path = path});
+    if (answer) return *answer == kOpCancelled ? kOpCancelled : kOpSkipped;
   }
-  TreeWalk walk(sh, CopyMode::kDelete, {}, {});
-  walk.Level(path, below.empty() ? std::string(name) : below + "\\" + std::string(name));
+  TreeWalk walk(sh, session, CopyMode::kDelete, {}, {});
+  const int rc =
+      walk.Level(path, below.empty() ? std::string(name) : below + "\\" + std::string(name));
   if (walk.lost) return kOpSkipped;
-  if (int back = sys.DosChDir(here); back != kNoError) {
-    ReportNotEntered(sh, here, back);
-    return kOpSkipped;
-  }
+  if (walk.GoBack(here) != kNoError) return kOpSkipped;
+  if (rc == kOpCancelled) return kOpCancelled;
   return sys.DosRmDir(name);
+}
+
+int DeleteDirectoryTree(Shell& sh, std::string_view name) {
+  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  return DeleteDirectoryTree(sh, session, name);
 }
 
 }  // namespace pdk

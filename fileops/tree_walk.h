@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "fileops/op_hooks.h"
 
 namespace pdk {
 
@@ -57,17 +58,19 @@ struct WalkTarget {
 // through `step` into the matching directory below the target (made when
 // missing), in kDelete every file is deleted with DeleteOneFile; the
 // subdirectories follow, and in kMove and kDelete each is removed once
-// emptied. Returns a result code (kOpCancelled ends the whole walk).
+// emptied. Every failure goes to the session's error question, and the
+// user may end the walk between files. Returns a result code (kOpCancelled
+// ends the whole walk). Without a session the screen's windows ask.
+int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
+                      const ItemStep& step);
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);
-
-// Says in a window that the directory `path` could not be entered, and why.
-void ReportNotEntered(Shell& sh, std::string_view path, int code);
 
 // Deletes the directory `name` of the current directory with its whole
 // tree and then the directory itself. Returns 0 or the code of the failed
 // removal of `name` (not yet reported: the caller says "Can't delete"), or
-// kOpSkipped when `name` was left with a message of its own (a mount point,
-// a directory that could not be entered).
+// kOpSkipped when `name` was left after a question of its own (a mount
+// point, a directory that could not be entered), or kOpCancelled.
+int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name);
 int DeleteDirectoryTree(Shell& sh, std::string_view name);
 
 }  // namespace pdk

@@ -106,12 +106,14 @@ struct TestStep {
 };
 
 // Answers the windows that open, one text per window, and records the
-// screen each showed.
+// screen each showed. A look without waiting (the walk's poll for Esc) is
+// no window.
 struct Answers {
   std::vector<std::string> keys = {};
   std::vector<std::string> seen = {};
   void Install(TestShell& t) {
     t.con.SetIdleHook([this](HeadlessConsole& c) {
+      if (c.pollWaitMs == 0) return;
       const std::string shown = c.Dump();
       seen.push_back(shown);
       ASSERT_FALSE(keys.empty()) << shown;
@@ -304,22 +306,25 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
     }
     return inner(s, tg, all);
   };
-  Answers answers{{" ", " "}};
+  Answers answers{{"s", "s"}};
   answers.Install(t);
   const int rc = WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
   EXPECT_NE(rc, kOpDone);
-  EXPECT_TRUE(answers.Saw("Can't enter C:\\t\\gone: no such directory"));
-  EXPECT_TRUE(answers.Saw("Can't enter C:\\t\\renamed: no such directory"));
+  EXPECT_TRUE(answers.Saw("Can't enter"));
+  EXPECT_TRUE(answers.Saw("C:\\t\\gone"));
+  EXPECT_TRUE(answers.Saw("C:\\t\\renamed"));
+  EXPECT_TRUE(answers.Saw("No such directory (3)"));
   EXPECT_EQ(ReadHostFile(C("dst/t/stays/z")), "z");
   EXPECT_EQ(ReadHostFile(C("elsewhere/y")), "y");
   EXPECT_EQ(Here(), "t");
 
   // The whole directory gone between the panel's listing and the delete.
   In("C:\\");
-  Answers again{{" "}};
+  Answers again{{"s"}};
   again.Install(t);
   EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kOpSkipped);
-  EXPECT_TRUE(again.Saw("Can't enter C:\\nothere"));
+  EXPECT_TRUE(again.Saw("Can't enter"));
+  EXPECT_TRUE(again.Saw("C:\\nothere"));
 }
 
 // A target directory that cannot be made is said once; nothing of the
@@ -328,14 +333,16 @@ TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
   Write("t/a.txt", "a");
   Write("t/sub/b.txt", "b");
   In("C:\\t");
-  Answers answers{{" "}};
+  Answers answers{{"s"}};
   answers.Install(t);
   TestStep step{t.sh};
   EXPECT_EQ(
       WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
       kErrorPathNotFound);
   EXPECT_EQ(answers.seen.size(), 1u);
-  EXPECT_TRUE(answers.Saw("Can't create the directory C:\\none\\t"));
+  EXPECT_TRUE(answers.Saw("Can't create the directory"));
+  EXPECT_TRUE(answers.Saw("C:\\none\\t"));
+  EXPECT_TRUE(answers.Saw("No such directory (3)"));
   EXPECT_EQ(step.calls, 0);
   EXPECT_EQ(Here(), "t");
 }
@@ -407,13 +414,14 @@ TEST_F(WalkFixture, AMountPointInsideTheTreeStaysAndIsReported) {
   }
   WriteHostFile(C("t/p/m/inside"), "i");
   In("C:\\");
-  Answers answers{{" "}};
+  Answers answers{{"s"}};
   answers.Install(t);
   const int rc = DeleteDirectoryTree(t.sh, "t");
   const auto left = Tree(C("t"));
   umount(C("t/p/m").c_str());
   EXPECT_EQ(rc, kErrorAccessDenied);
-  EXPECT_TRUE(answers.Saw("another file system is mounted on C:\\t\\p\\m"));
+  EXPECT_TRUE(answers.Saw("another file system is mounted on"));
+  EXPECT_TRUE(answers.Saw("C:\\t\\p\\m"));
   EXPECT_EQ(left,
             (std::map<std::string, std::string>{{"p", "d"}, {"p/m", "d"}, {"p/m/inside", "i"}}));
 }
@@ -432,11 +440,12 @@ TEST_F(WalkFixture, AnUnprivilegedUserMeetsThePermissions) {
   chmod(C("t/free").c_str(), 0777);
   const bool ok = AsNobody([&] {
     if (t.sys.DosChDir("C:\\") != kNoError) return false;
-    Answers answers{{" ", " "}};
+    Answers answers{{"s", "s"}};
     answers.Install(t);
     const int rc = DeleteDirectoryTree(t.sh, "t");
     return rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
-           answers.Saw("Can't enter C:\\t\\closed: permission denied");
+           answers.Saw("Permission denied (5)") && answers.Saw("Can't enter") &&
+           answers.Saw("C:\\t\\closed");
   });
   chmod(C("t/locked").c_str(), 0755);
   EXPECT_TRUE(ok);

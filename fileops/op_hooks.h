@@ -1,0 +1,106 @@
+// What the copy, move, delete and make-directory work asks and reports
+// through: one hooks record (the overwrite question, the error question,
+// progress and the cancel poll) and one command's session over it. The
+// commands pass the windows of file_prompts.h; tests pass hooks that record
+// and answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pdk {
+
+// What was being done when a call failed.
+enum class OpAction {
+  kOpenSource,       // opening a file to copy it
+  kCopy,             // making or writing the copy
+  kRename,           // a rename or move on one file system
+  kDelete,           // deleting a file
+  kRemoveDirectory,  // removing a directory once emptied
+  kEnter,            // entering a directory of a walk
+  kList,             // reading a directory's names
+  kReturn,           // going back to a directory the walk left
+  kMakeDirectory,    // creating a directory
+  kMountPoint,       // a delete reached another file system and left it
+};
+
+// How far a failed copy had come, which tells what became of its target.
+enum class OpStage {
+  kBefore,   // nothing was written
+  kRead,     // a read failed during the copy
+  kWrite,    // a write or the final commit failed
+  kChanged,  // the source did not hold the bytes its size said
+};
+
+// One failure, as the error question shows it.
+struct OpError {
+  OpAction action = OpAction::kCopy;
+  int code = 0;             // the system's result code
+  std::string path = {};    // the file or directory it concerns, in full
+  std::string target = {};  // the other side of a copy or rename, else empty
+  OpStage stage = OpStage::kBefore;
+  bool targetExisted = false;      // a copy under way kept the old target
+  bool stillHoldsEntries = false;  // a directory that stays: what is left in it is why
+  bool canRetry = true;
+  bool canSkip = true;  // false when nothing is left to go on with: no Skip offered
+};
+
+// Answers of the error question.
+enum class OpAnswer { kRetry, kSkip, kSkipAll, kCancel };
+
+// Where the work stands: the file under way and its bytes, and the files
+// the command has finished.
+struct OpProgress {
+  std::string_view source;
+  std::string_view target;  // empty for a delete
+  uint64_t bytesDone = 0;
+  uint64_t bytesTotal = 0;  // of this file
+  int filesDone = 0;
+  bool ended = false;  // the file is finished or given up
+};
+
+// The hooks record. Any hook left empty takes a neutral answer: Yes to an
+// overwrite, Skip for an error, nothing shown, never cancelled.
+struct OpHooks {
+  // The kOverwrite* answer of file_prompts.h for the existing `target`.
+  std::function<int(std::string_view target)> confirmOverwrite;
+  std::function<OpAnswer(const OpError& error)> error;
+  std::function<void(const OpProgress& progress)> progress;
+  // Reads (and consumes) what the user typed meanwhile; true when the user
+  // asked for the command to end and confirmed it.
+  std::function<bool()> cancelPoll;
+};
+
+// One command's run over its hooks: the Skip all and Cancel answers hold
+// for the rest of the command.
+class OpSession {
+ public:
+  explicit OpSession(OpHooks hooks) : hooks_(std::move(hooks)) {}
+
+  // The overwrite answer for `target`; kOverwriteCancel ends the command.
+  int ConfirmOverwrite(std::string_view target);
+
+  // Asks about `error` (unless Skip all was answered): nullopt to try the
+  // call again, else the result for the caller to return: the error's code
+  // for a skip (the item stays as it was), kOpCancelled (of tree_walk.h)
+  // for Cancel, which holds for the rest of the command.
+  std::optional<int> Failed(const OpError& error);
+
+  void Progress(const OpProgress& progress);
+
+  // True once the user asked to stop; polls the hook until then.
+  bool Cancelled();
+
+  // Files finished so far, counted by the callers.
+  int filesDone = 0;
+
+ private:
+  OpHooks hooks_;
+  bool skipAll_ = false;
+  bool cancelled_ = false;
+};
+
+}  // namespace pdk
