@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/directory_scan.h"
+#include "core/modal_input.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
@@ -274,6 +275,138 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
   }
 }
 
+// Esc, Ctrl+C or a click on the progress window's Cancel between two
+// blocks asks; Yes leaves no partial target (an overwrite keeps the old
+// one), No lets the copy end whole. What else was typed meanwhile is read
+// and dropped, never left for the panels.
+TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
+  const std::string bytes = Pattern(3 << 20);  // three blocks
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> press;
+    const char* answer;
+    bool existed;
+  } cases[] = {
+      {"Esc, Yes", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", false},
+      {"Esc, Yes over a file", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", true},
+      {"Ctrl+C, Yes", [](HeadlessConsole& c) { c.PushKey(kCharCtrlC, 0x2E); }, "y", false},
+      {"click on Cancel, Yes", [](HeadlessConsole& c) { c.PushClick(17, 39); }, "y", true},
+      {"Esc, No", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyFixture f;
+    f.Write(f.C("src/big.bin"), bytes);
+    if (c.existed) f.Write(f.D("big.bin"), "old contents");
+    f.Open();
+    bool pressed = false;
+    bool asked = false;
+    f.t.con.SetIdleHook([&](HeadlessConsole& con) {
+      const std::string screen = con.Dump();
+      if (screen.find("already exists.") != std::string::npos) {
+        con.PushText("y");
+      } else if (screen.find("Cancel the copy?") != std::string::npos) {
+        asked = true;
+        con.PushText(c.answer);
+      } else if (!pressed && screen.find("Copying the file") != std::string::npos) {
+        // Typed during the first block.
+        pressed = true;
+        con.PushText("x");
+        c.press(con);
+        con.PushText("z");
+      }
+    });
+    bool all = false;
+    const bool yes = std::string(c.answer) == "y";
+    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
+              yes ? kOpCancelled : kOpDone);
+    EXPECT_TRUE(asked);
+    f.t.con.SetIdleHook(nullptr);
+    EXPECT_EQ(PollModalEvent(f.t.sh).kind, ModalKind::kNone);  // "x" and "z" were taken
+    if (!yes) {
+      EXPECT_EQ(Sum(ReadHostFile(f.D("big.bin"))), Sum(bytes));
+    } else if (c.existed) {
+      EXPECT_EQ(ReadHostFile(f.D("big.bin")), "old contents");
+    } else {
+      EXPECT_FALSE(fs::exists(f.D("big.bin")));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
+              yes && !c.existed ? 0 : 1);
+    EXPECT_EQ(Sum(ReadHostFile(f.C("src/big.bin"))), Sum(bytes));
+  }
+}
+
+// A tree whose files all fail, for real: FIFOs that cannot be copied, and
+// a move onto a full tmpfs. One question in all: Skip all goes on without
+// asking again, Cancel ends the command there. Every question names the
+// file by its full path; nothing is lost or left half copied.
+TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
+  for (const char* kind : {"fifos", "full disk"}) {
+    for (const char* answer : {"a", "c"}) {
+      SCOPED_TRACE(std::string(kind) + ", " + answer);
+      CopyFixture f;
+      const bool full = std::string(kind) == "full disk";
+      SmallMount small(f.C("small"), "size=2m");
+      if (full && !small.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs";
+      for (int d = 0; d < 3; ++d) {
+        for (int i = 0; i < 20; ++i) {
+          const std::string rel = "src/tree/d" + std::to_string(d) + "/f" + std::to_string(i);
+          if (full) {
+            f.Write(f.C(rel), Pattern(100000, static_cast<unsigned>(d * 20 + i)));
+          } else {
+            fs::create_directories(fs::path(f.C(rel)).parent_path());
+            ASSERT_EQ(mkfifo(f.C(rel).c_str(), 0644), 0);
+          }
+        }
+      }
+      f.Open();
+      f.CursorOn("tree");
+      f.answers.keys = {answer};
+      const int rc = ExecuteCopyMove(f.t.sh, full ? CopyMode::kMove : CopyMode::kCopy,
+                                     full ? "C:\\small" : "D:\\");
+      EXPECT_EQ(f.answers.next, 1u);
+      EXPECT_EQ(f.answers.screens.size(), 1u);
+      ASSERT_FALSE(f.answers.screens.empty());
+      const std::string& asked = f.answers.screens[0];
+      EXPECT_NE(asked.find(full ? "Not enough disk-space" : "Can't open"), std::string::npos)
+          << asked;
+      EXPECT_NE(asked.find("C:\\src\\tree\\d"), std::string::npos) << asked;
+      EXPECT_NE(asked.find("Skip all"), std::string::npos) << asked;
+      if (std::string(answer) == "c") {
+        EXPECT_EQ(rc, kOpCancelled);
+      } else {
+        EXPECT_GT(rc, 0);
+      }
+      if (!full) continue;
+      // Each file is whole in one place: moved whole, or still in the source.
+      for (int d = 0; d < 3; ++d) {
+        for (int i = 0; i < 20; ++i) {
+          const std::string rel = "tree/d" + std::to_string(d) + "/f" + std::to_string(i);
+          const std::string expected = Sum(Pattern(100000, static_cast<unsigned>(d * 20 + i)));
+          const bool moved = fs::exists(f.C("small/" + rel));
+          SCOPED_TRACE(rel);
+          EXPECT_NE(moved, fs::exists(f.C("src/" + rel)));
+          EXPECT_EQ(Sum(ReadHostFile(f.C((moved ? "small/" : "src/") + rel))), expected);
+        }
+      }
+    }
+  }
+}
+
+// Retry after a failure starts the file again: the second attempt copies.
+TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
+  CopyFixture f;
+  f.Write(f.C("src/a.txt"), "contents");
+  f.Open();
+  f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
+  f.answers.keys = {"r"};
+  bool all = false;
+  EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kOpDone);
+  EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
+  EXPECT_TRUE(f.answers.Saw("Retry"));
+  EXPECT_EQ(ReadHostFile(f.D("a.txt")), "contents");
+}
+
 // A move to another file system of the same drive is a copy and a delete;
 // a read-only source is asked about before it goes, and No keeps both.
 TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnlySource) {
@@ -344,6 +477,7 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
       if (failRename) {
         EXPECT_EQ(rc, 1005);
         EXPECT_TRUE(f.answers.Saw("Can't rename/move"));
+        EXPECT_TRUE(f.answers.Saw("Input/output error (1005)"));
         EXPECT_EQ(ReadHostFile(f.C("src/a.txt")), "new");
         EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "old");
         EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & (kFileReadOnly | kFileHidden),

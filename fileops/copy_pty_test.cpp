@@ -2,6 +2,8 @@
 // window as the terminal receives it, and the files on both sides.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testsupport/host_files.h"
@@ -10,7 +12,6 @@
 
 namespace pdk {
 namespace {
-
 
 // The left panel on C:\work with a.txt, b.txt and c.txt; the right one a
 // list of C:\tmp.
@@ -75,6 +76,39 @@ TEST(CopyPty, F6RenamesInPlace) {
   ASSERT_TRUE(c.r.Prompt());
   EXPECT_EQ(ReadHostFile(c.r.Work() + "/new name.txt"), "contents");
   EXPECT_TRUE(c.Shown("new name.txt"));
+}
+
+// Esc during a large copy asks between blocks; Enter takes the question's
+// Yes, so the copy ends without a partial target, and neither the Esc, the
+// Enter nor what was typed meanwhile is carried out by the panels.
+TEST(CopyPty, EscDuringALargeCopyCancelsItAndNoKeyIsLeftOver) {
+  CopyRun c;
+  {
+    // Real bytes, so that no copy can skip them: long enough to take a
+    // moment on any disk.
+    std::ofstream out(c.r.Work() + "/big.bin", std::ios::binary);
+    const std::string block(size_t{1} << 20, 'b');
+    for (int i = 0; i < 1024; ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  ASSERT_TRUE(c.r.Start());
+  c.r.pty.Write(kPtyDown);
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy 'big.bin' to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(
+      c.Until([&] { return c.r.pty.Output().find("Copying the file") != std::string::npos; }));
+  c.r.pty.Write("x");
+  c.r.Esc();
+  ASSERT_TRUE(c.Shown("Cancel the copy?"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.r.Prompt());
+  EXPECT_TRUE(c.r.Alive());
+  namespace fs = std::filesystem;
+  EXPECT_FALSE(fs::exists(c.Tmp("big.bin")));
+  EXPECT_TRUE(fs::is_empty(c.r.C() + "/tmp"));
+  EXPECT_TRUE(fs::exists(c.r.Work() + "/big.bin"));
+  EXPECT_EQ(fs::file_size(c.r.Work() + "/big.bin"), uintmax_t{1024} << 20);
 }
 
 }  // namespace

@@ -298,6 +298,12 @@ OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
   return hooks;
 }
 
+OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode) {
+  OpHooks hooks = ScreenHooks(sh, mode);
+  hooks.cancelPoll = nullptr;
+  return hooks;
+}
+
 std::string FitName(std::string_view name, size_t width) {
   if (name.size() <= width) return std::string(name);
   return "..." + std::string(name.substr(name.size() - (width - 3)));
@@ -377,7 +383,7 @@ int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
 }
 
 int DeleteOneFile(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
   return DeleteOneFile(sh, session, name);
 }
 

@@ -46,13 +46,16 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error);
 // typed meanwhile and drops it, except that Esc, Ctrl+C or a click on
 // Cancel asks "Cancel the copy?" (the move, the deletion).
 OpHooks ScreenHooks(Shell& sh, CopyMode mode);
+// The same windows without the cancel poll, for work the user did not ask
+// for as a command (a clean-up), which must leave typed keys alone.
+OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode);
 
 // Deletes the file `name`. A read-only file is deleted after the user says
 // Yes (its attributes cleared first, and written back when the delete still
 // fails); any other refusal goes to the session's error question. Returns
 // 0, the error code of the last attempt, or kOpCancelled.
 int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name);
-// The same with a session of its own over the screen's hooks.
+// The same with a session of its own over ScreenHooksWithoutCancel.
 int DeleteOneFile(Shell& sh, std::string_view name);
 
 }  // namespace pdk

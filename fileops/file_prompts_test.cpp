@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
@@ -68,6 +69,120 @@ TEST(OverwritePrompt, KeysClicksAndWrapAround) {
     c.feed(t.con);
     EXPECT_EQ(OverwritePrompt(t.sh, "C:\\a.txt"), c.expected);
     EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  }
+}
+
+// The one question about a failure: its buttons follow what the error
+// allows, the highlight starts on Skip (on Cancel where there is no Skip),
+// and keys, clicks and Esc answer; the screen is as before afterwards.
+TEST(ErrorQuestion, ButtonsKeysAndClicks) {
+  const OpError full{.action = OpAction::kCopy,
+                     .code = kErrorDiskFull,
+                     .path = "C:\\src\\d7\\f22.txt",
+                     .target = "D:\\small\\d7\\f22.txt"};
+  OpError once = full;
+  once.canSkip = false;
+  OpError noRetry = full;
+  noRetry.canRetry = false;
+  struct Case {
+    const char* what;
+    const OpError& error;
+    const char* buttons;  // row 15 between the frame edges, trimmed
+    std::function<void(HeadlessConsole&)> feed;
+    OpAnswer expected;
+  } cases[] = {
+      {"Enter is Skip", full, "Retry        Skip      Skip all     Cancel",
+       [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEnter); }, OpAnswer::kSkip},
+      {"r", full, nullptr, [](HeadlessConsole& c) { c.PushText("r"); }, OpAnswer::kRetry},
+      {"A", full, nullptr, [](HeadlessConsole& c) { c.PushText("A"); }, OpAnswer::kSkipAll},
+      {"Esc", full, nullptr, [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); },
+       OpAnswer::kCancel},
+      {"Right, Enter", full, nullptr,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       OpAnswer::kSkipAll},
+      {"click Retry", full, nullptr, [](HeadlessConsole& c) { c.PushClick(16, 20); },
+       OpAnswer::kRetry},
+      {"no Skip: Enter is Cancel", once, "Retry       Cancel",
+       [](HeadlessConsole& c) {
+         c.PushText("s");
+         c.PushPcKey(PcKey::kEnter);
+       },
+       OpAnswer::kCancel},
+      {"no Retry", noRetry, "Skip      Skip all     Cancel",
+       [](HeadlessConsole& c) {
+         c.PushText("r");
+         c.PushText("c");
+       },
+       OpAnswer::kCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    const std::string before = t.con.DumpWithAttributes();
+    bool seen = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (seen) return;
+      seen = true;
+      EXPECT_EQ(con.Text(11, 30, 21), "Not enough disk-space");
+      EXPECT_EQ(con.Text(12, 29, 23), "on target-drive to copy");
+      EXPECT_EQ(con.Text(13, 30, 20), "C:\\src\\d7\\f22.txt to");
+      EXPECT_EQ(con.Text(14, 31, 19), "D:\\small\\d7\\f22.txt");
+      if (c.buttons != nullptr) {
+        std::string row = con.Text(16, 11, 59);
+        row = row.substr(row.find_first_not_of(' '));
+        EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.buttons);
+      }
+      c.feed(con);
+    });
+    EXPECT_EQ(ErrorQuestion(t.sh, c.error), c.expected);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  }
+}
+
+// What the question says: the reason in words with the number after it,
+// and what became of a copy's target.
+TEST(ErrorQuestion, ReasonsInWords) {
+  struct Case {
+    OpError error;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{.action = OpAction::kCopy, .code = kErrorWriteProtect, .path = "C:\\a", .target = "D:\\a"},
+       {"Can't copy", "C:\\a to", "D:\\a", "Read-only file system (19)"}},
+      {{.action = OpAction::kCopy,
+        .code = kErrorHostBase + 5,
+        .path = "C:\\a",
+        .target = "D:\\a",
+        .stage = OpStage::kRead,
+        .targetExisted = true},
+       {"Can't copy", "C:\\a to", "D:\\a", "Read error: Input/output error (1005)",
+        "The old target was kept"}},
+      {{.action = OpAction::kRename,
+        .code = kErrorFileExists,
+        .path = "C:\\v.txt",
+        .target = "C:\\w"},
+       {"Can't rename/move", "C:\\v.txt to", "C:\\w", "File exists (80)"}},
+      {{.action = OpAction::kEnter, .code = kErrorPathNotFound, .path = "C:\\gone"},
+       {"Can't enter", "C:\\gone", "No such directory (3)"}},
+      {{.action = OpAction::kMakeDirectory, .code = kErrorAccessDenied, .path = "C:\\new"},
+       {"Can't create the directory", "C:\\new", "Permission denied (5)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0] + " " + c.lines.back());
+    TestShell t;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        const std::string& line = c.lines[i];
+        EXPECT_EQ(con.Text(11 + static_cast<int>(i), 40 - static_cast<int>(line.size() / 2),
+                           static_cast<int>(line.size())),
+                  line);
+      }
+      con.PushPcKey(PcKey::kEsc);
+    });
+    EXPECT_EQ(ErrorQuestion(t.sh, c.error), OpAnswer::kCancel);
   }
 }
 

@@ -258,7 +258,7 @@ int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTa
 }
 
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
-  OpSession session(ScreenHooks(sh, mode));
+  OpSession session(ScreenHooksWithoutCancel(sh, mode));
   return WalkDirectoryTree(sh, session, mode, target, step);
 }
 
@@ -292,7 +292,7 @@ int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name) {
 }
 
 int DeleteDirectoryTree(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
   return DeleteDirectoryTree(sh, session, name);
 }
 

@@ -60,7 +60,8 @@ struct WalkTarget {
 // subdirectories follow, and in kMove and kDelete each is removed once
 // emptied. Every failure goes to the session's error question, and the
 // user may end the walk between files. Returns a result code (kOpCancelled
-// ends the whole walk). Without a session the screen's windows ask.
+// ends the whole walk). Without a session the screen's windows ask, and
+// nothing typed is read between files.
 int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
                       const ItemStep& step);
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);
@@ -69,7 +70,8 @@ int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const 
 // tree and then the directory itself. Returns 0 or the code of the failed
 // removal of `name` (not yet reported: the caller says "Can't delete"), or
 // kOpSkipped when `name` was left after a question of its own (a mount
-// point, a directory that could not be entered), or kOpCancelled.
+// point, a directory that could not be entered), or kOpCancelled. Without
+// a session the screen's windows ask, and nothing typed is read meanwhile.
 int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name);
 int DeleteDirectoryTree(Shell& sh, std::string_view name);
 
