@@ -66,12 +66,12 @@ struct OpProgress {
 // overwrite, Skip for an error, nothing shown, never cancelled.
 struct OpHooks {
   // The kOverwrite* answer of file_prompts.h for the existing `target`.
-  std::function<int(std::string_view target)> confirmOverwrite;
-  std::function<OpAnswer(const OpError& error)> error;
-  std::function<void(const OpProgress& progress)> progress;
+  std::function<int(std::string_view target)> confirmOverwrite = nullptr;
+  std::function<OpAnswer(const OpError& error)> error = nullptr;
+  std::function<void(const OpProgress& progress)> progress = nullptr;
   // Reads (and consumes) what the user typed meanwhile; true when the user
   // asked for the command to end and confirmed it.
-  std::function<bool()> cancelPoll;
+  std::function<bool()> cancelPoll = nullptr;
 };
 
 // One command's run over its hooks: the Skip all and Cancel answers hold

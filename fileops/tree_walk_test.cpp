@@ -347,6 +347,34 @@ TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
   EXPECT_EQ(Here(), "t");
 }
 
+// Through hooks that record and answer: the walk polls between files, and
+// a cancel there ends a delete with the rest of the tree kept; a failure
+// answered Skip all is asked once however many follow.
+TEST_F(WalkFixture, ADeleteEndsAtACancelBetweenFilesAndAsksAFailureOnce) {
+  for (int i = 0; i < 10; ++i) Write("t/f" + std::to_string(i), "x");
+  In("C:\\");
+  int polls = 0;
+  OpSession cancelling({.cancelPoll = [&] { return ++polls == 4; }});
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, cancelling, "t"), kOpCancelled);
+  EXPECT_EQ(polls, 4);
+  EXPECT_EQ(Tree(C("t")).size(), 7u);  // three went before the cancel
+
+  std::vector<OpError> asked;
+  OpSession skipping({.error = [&](const OpError& e) {
+    asked.push_back(e);
+    return OpAnswer::kSkipAll;
+  }});
+  std::vector<FaultPlan> faults;
+  for (int i = 1; i <= 7; ++i) faults.emplace_back(FileCall::kDelete, i, kErrorWriteProtect);
+  t.sys.SetFaultHook(faults);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, skipping, "t"), kErrorAccessDenied);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].action, OpAction::kDelete);
+  EXPECT_EQ(asked[0].code, kErrorWriteProtect);
+  EXPECT_EQ(asked[0].path.rfind("C:\\t\\f", 0), 0u) << asked[0].path;
+  EXPECT_EQ(Tree(C("t")).size(), 7u);
+}
+
 TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
   const std::vector<std::string> names = {"with blank", "quo\"te's",     "semi;colon", "$(touch x)",
                                           "new\nline",  "bytes\xff\xfe", " lead"};
