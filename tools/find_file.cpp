@@ -101,28 +101,6 @@ class FindWindow {
 
 }  // namespace
 
-std::string FindPattern(std::string_view typed) {
-  std::string pattern = AsciiUpper(typed);
-  if (pattern.find('.') == std::string::npos) pattern += ".*";
-  return pattern;
-}
-
-FindMatcher::FindMatcher(std::string pattern)
-    : pattern_(std::move(pattern)), questions_(pattern_.find('?') != std::string::npos) {
-  if (!questions_) ParseGroupPattern(pattern_, parsed_);
-}
-
-bool FindMatcher::Matches(std::string_view name) const {
-  if (!questions_) return MatchesGroup(parsed_, name);
-  std::string pattern = pattern_;
-  const std::string upper = AsciiUpper(name);
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '?') pattern[i] = i < upper.size() ? upper[i] : ' ';
-  }
-  GroupPattern parsed;
-  return ParseGroupPattern(pattern, parsed) && MatchesGroup(parsed, name);
-}
-
 ContentSearch::ContentSearch(std::string_view text) : text_(text) {
   if (!text_.empty()) buffer_.resize(text_.size() - 1 + kFindBlockBytes);
 }
@@ -160,7 +138,7 @@ bool FileContains(System& sys, std::string_view name, std::string_view text) {
   return ContentSearch(text).FileContains(sys, name);
 }
 
-FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view text,
+FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_view text,
                        const FindProgress& progress) {
   FindResult result;
   ContentSearch content(text);
@@ -176,7 +154,7 @@ FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view
     const std::string prefix = path.ends_with('\\') ? path : path + '\\';
     bool first = true;
     for (const WalkEntry& e : files.entries) {
-      if (e.directory || !matcher.Matches(e.name)) continue;
+      if (e.directory || !pattern.Matches(e.name)) continue;
       // A link's target may lie anywhere, and only regular files are read.
       if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) continue;
       ++result.hits;
@@ -206,7 +184,7 @@ int FindFile(Shell& sh) {
   PaintAttr(sh.con, status, kNameCol, kNameWidth, kFieldAttr);
   std::string typed;
   if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
-  const FindMatcher matcher(FindPattern(typed));
+  const GroupPattern pattern(typed);
 
   WriteTextAttr(sh.con, status, kTextCol, "search text: ", kNormalAttr);
   WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
@@ -218,7 +196,7 @@ int FindFile(Shell& sh) {
   progress.searching = [&](const std::string& dir) { window.ShowSearching(dir); };
   progress.added = [&](const FindLine& line, size_t number) { window.ShowAdded(line, number); };
   progress.stop = [&] { return PollModalEvent(sh).IsChar(kCharEsc); };
-  const FindResult found = SearchDrive(sh.sys, matcher, HostText(searched), progress);
+  const FindResult found = SearchDrive(sh.sys, pattern, HostText(searched), progress);
 
   WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kFieldAttr);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");

@@ -28,7 +28,7 @@ TEST(FindFilePty, AltF7FindsAFileAndPickingItsLineEntersItsDirectory) {
   ASSERT_TRUE(r.Start());
   r.pty.Write(kPtyAltF7);
   ASSERT_TRUE(r.pty.WaitForText("Filename:", kPtyTimeoutMs)) << r.pty.Screen().Dump();
-  r.pty.Write("needle");
+  r.pty.Write("needle*");
   r.pty.Write(kPtyEnter);
   ASSERT_TRUE(r.pty.WaitForText("search text:", kPtyTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Write(kPtyEnter);
