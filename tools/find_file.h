@@ -32,14 +32,19 @@ inline constexpr size_t kFindBlockBytes = 32767;
 bool FileContains(System& sys, std::string_view name, std::string_view text);
 
 // The same search for one text over many files, with one buffer for all.
+// `stop`, when given, is asked between blocks; once it says true the file
+// being read counts as not containing the text and Stopped() is true.
 class ContentSearch {
  public:
-  explicit ContentSearch(std::string_view text);
+  explicit ContentSearch(std::string_view text, std::function<bool()> stop = {});
   bool FileContains(System& sys, std::string_view name);
+  bool Stopped() const { return stopped_; }
 
  private:
   std::string text_;
   std::string buffer_;
+  std::function<bool()> stop_;
+  bool stopped_ = false;
 };
 
 // One line of the hit list: a directory with hits (its full path with
@@ -61,6 +66,7 @@ struct FindProgress {
   std::function<void(const std::string& directory)> searching;     // each directory in turn
   std::function<void(const FindLine& line, size_t number)> added;  // number from 1
   std::function<bool()> stop;                                      // asked after each subdirectory
+  std::function<bool()> stopReading;  // asked between the blocks of a file
 };
 
 // Searches the current drive from its root for the files `pattern` matches
@@ -74,6 +80,8 @@ FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_vie
 
 // The dialog, the search and the hit list. Returns kFindPicked when a line
 // was picked and the current directory is now its directory, else 0.
-int FindFile(Shell& sh);
+// `pickedFile`, when given, gets the name of the picked file (empty for a
+// directory line), for the panel's bar to land on.
+int FindFile(Shell& sh, std::string* pickedFile = nullptr);
 
 }  // namespace pdk

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <set>
@@ -17,6 +19,7 @@
 
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
+#include "platform/error_text.h"
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "testsupport/mounted_fs.h"
@@ -182,6 +185,27 @@ TEST(FindFile, ContentSearchFindsTheTextWhereverItLiesAndKeepsItsCase) {
   EXPECT_FALSE(FileContains(t.sys, "C:\\s.txt", "bc"));
   t.sys.DosClose(held);
   EXPECT_TRUE(FileContains(t.sys, "C:\\s.txt", "bc"));
+}
+
+// The stop asked between the blocks of a file ends the file and the whole
+// search; asked no more once it said so.
+TEST(FindFile, AStopBetweenBlocksEndsTheSearch) {
+  TestShell t({.dirs = {"c/a", "c/b"}});
+  t.box.WriteFile("c/a/big.bin", std::string(10 * kFindBlockBytes, 'x') + "needle");
+  t.box.WriteFile("c/b/small.bin", "needle");
+  int asked = 0;
+  FindProgress progress;
+  progress.stopReading = [&] { return ++asked == 3; };
+  const FindResult stopped = SearchDrive(t.sys, GroupPattern("*.bin"), "needle", progress);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(asked, 3);
+  // Nothing after the stop is read: b's file was not found, whichever order
+  // the two directories come in.
+  EXPECT_LE(stopped.hits, 1u);
+  for (const FindLine& line : stopped.lines) EXPECT_NE(line.text, "C:\\a");
+  // Without a stop both are found.
+  progress.stopReading = [] { return false; };
+  EXPECT_EQ(SearchDrive(t.sys, GroupPattern("*.bin"), "needle", progress).hits, 2u);
 }
 
 TEST(FindFile, SearchListsEveryHitUnderItsDirectoryButNeverFollowsALink) {
@@ -365,6 +389,36 @@ TEST(FindFile, DialogAsksNameAndTextAndAPickedFileLineEntersItsDirectory) {
   ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
   EXPECT_EQ("C:\\" + cwd, longDos);
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+// A directory that went away after the search (here a link that leads
+// round in a loop stands in its place): the message gives the reason in
+// words, and the current directory stays.
+TEST(FindFile, APickedDirectoryThatCannotBeEnteredIsReportedInWords) {
+  TestShell t({.dirs = {"c/a", "c/start"}, .start = "c/start"});
+  t.box.WriteFile("c/a/one.txt", "");
+  std::string message;
+  int stage = 0;
+  const int rc = RunFind(t, {"one.txt", ""}, [&](TestShell& s) {
+    if (stage == 0 && s.con.Text(23, 7, 14) == " 1 Files found") {
+      stage = 1;
+      std::filesystem::remove_all(s.box.Path("c/a"));
+      ASSERT_EQ(symlink("a", s.box.Path("c/a").c_str()), 0);
+      s.con.PushPcKey(PcKey::kEnter);
+    } else if (stage == 1) {
+      stage = 2;
+      for (int row = 1; row <= 25; ++row) message += s.con.Text(row, 1, 80);
+      s.con.PushPcKey(PcKey::kEsc);
+    }
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(message.find("Can't enter C:\\a: " + ErrorText(kErrorHostBase + ELOOP)),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("error"), std::string::npos) << message;
+  std::string cwd;
+  ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
+  EXPECT_EQ(cwd, "start");
 }
 
 // Ways out before the list: nothing changes and the window is gone.
