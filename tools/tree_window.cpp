@@ -163,8 +163,8 @@ int StartLine(Shell& sh, const std::vector<TreeLine>& lines, bool fromCache) {
   const std::string last = cut == std::string::npos ? dir : dir.substr(cut + 1);
   for (size_t i = lines.size(); i-- > 0;) {
     // A record holds a long name's first bytes only.
-    const bool same = fromCache ? ResolveTreeName({last}, lines[i].name, 0).has_value()
-                                : lines[i].name == last;
+    const bool same =
+        fromCache ? ResolveTreeName({last}, lines[i].name, 0).has_value() : lines[i].name == last;
     if (same) return static_cast<int>(i) + 1;
   }
   return 1;
@@ -182,8 +182,7 @@ std::vector<TreeLine> ScanAndKeep(Shell& sh, const std::string& cachePath,
                               [&](std::string_view name) { window.Show(name); });
   }
   if (const std::optional<std::string> bytes = WriteTreeCache(lines)) {
-    if (WriteOwnFile(cachePath, *bytes) != kNoError && !fallback.empty() &&
-        fallback != cachePath) {
+    if (WriteOwnFile(cachePath, *bytes) != kNoError && !fallback.empty() && fallback != cachePath) {
       WriteOwnFile(fallback, *bytes);
     }
   }
@@ -210,10 +209,9 @@ std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
     const auto level = static_cast<size_t>(lines[i].level);
     ancestors.resize(level + 1);
     ancestors[level] = later[i];
-    std::string name = lines[i].name;
-    UpperCaseNational(name);
+    const std::string& name = lines[i].name;
     if (level == 0) {
-      texts.push_back(std::move(name));
+      texts.push_back(name);
     } else {
       std::string tail = "   ";
       tail += later[i] ? kBranch : kLastBranch;

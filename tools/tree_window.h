@@ -26,7 +26,7 @@ std::string ChooseDirectory(Shell& sh);
 std::string TreeCachePath(std::string_view rootHost);
 
 // The window's text of every line (CP437): branch graphics, then the name
-// in capitals; a text longer than the window keeps its end, its first
+// as stored; a text longer than the window keeps its end, its first
 // character becoming the cut mark.
 std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines);
 

@@ -25,7 +25,7 @@ void ChooseAlpha(RunningPandek& r) {
   r.pty.Write(kPtyAltF10);
   ASSERT_TRUE(r.pty.WaitForText(" ESC - Quit   F2 - ReScan ", kPtyTimeoutMs))
       << r.pty.Screen().Dump();
-  ASSERT_TRUE(r.pty.WaitForText("\xC4\xC4\xC4 BETA", kPtyTimeoutMs)) << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.pty.WaitForText("\xC4\xC4\xC4 beta", kPtyTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Write(kPtyDown);
   r.pty.Write(kPtyEnter);
   ASSERT_TRUE(r.Prompt("C:\\work\\alpha"));

@@ -60,10 +60,10 @@ std::string RunTree(TestShell& t, const std::function<void(TestShell&)>& look) {
 }
 
 // \Work\src\old, \Work\doc, \Games\src\a, \Games\src\b
-const std::vector<TreeLine> kTree = {{"Work", 0}, {"src", 1}, {"old", 2}, {"doc", 1},
-                                     {"Games", 0}, {"src", 1}, {"a", 2},  {"b", 2}};
+const std::vector<TreeLine> kTree = {{"Work", 0},  {"src", 1}, {"old", 2}, {"doc", 1},
+                                     {"Games", 0}, {"src", 1}, {"a", 2},   {"b", 2}};
 
-TEST(TreeWindow, WindowShowsBranchesInCapitalsAndOpensOnTheLastLineOfTheCurrentName) {
+TEST(TreeWindow, WindowShowsBranchesAndOpensOnTheLastLineOfTheCurrentName) {
   TestShell t({.dirs = {"c/Work/src/old", "c/Work/doc", "c/Games/src/a", "c/Games/src/b"},
                .start = "c/Games/src"});
   WriteCache(t, kTree);
@@ -74,19 +74,19 @@ TEST(TreeWindow, WindowShowsBranchesInCapitalsAndOpensOnTheLastLineOfTheCurrentN
     EXPECT_EQ(t.con.Text(23, 73, 1), "\xBC");
     EXPECT_EQ(t.con.Text(23, 45, 26), " ESC - Quit   F2 - ReScan ");
     const char* rows[] = {
-        "WORK",
-        "   \xC3\xC4\xC4\xC4 SRC",
-        "   \xB3       \xC0\xC4\xC4\xC4 OLD",
-        "   \xC0\xC4\xC4\xC4 DOC",
-        "GAMES",
+        "Work",
+        "   \xC3\xC4\xC4\xC4 src",
+        "   \xB3       \xC0\xC4\xC4\xC4 old",
+        "   \xC0\xC4\xC4\xC4 doc",
+        "Games",
         // The last top-level directory's subtree has no "|" in its column.
-        "   \xC0\xC4\xC4\xC4 SRC",
-        "           \xC3\xC4\xC4\xC4 A",
-        "           \xC0\xC4\xC4\xC4 B",
+        "   \xC0\xC4\xC4\xC4 src",
+        "           \xC3\xC4\xC4\xC4 a",
+        "           \xC0\xC4\xC4\xC4 b",
     };
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ListText(t, i + 1), rows[i]) << i;
     EXPECT_EQ(ListText(t, 9), "");
-    // The start line is the second SRC, the last of that name.
+    // The start line is the second src, the last of that name.
     EXPECT_EQ(BarRow(t), 6);
     EXPECT_EQ(t.con.Attr(8, 71), kBar);
     EXPECT_EQ(t.con.Attr(8, 72), kNormal);
@@ -112,16 +112,24 @@ TEST(TreeWindow, DeepLinesKeepTheirEndBehindTheCutMark) {
   lines.push_back({std::string(70, 'n'), 1});
   const std::vector<std::string> texts = TreeDisplayTexts(lines);
   // Level 8: seven columns of eight, then eight more and the name.
-  const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 D8";
+  const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 d8";
   EXPECT_EQ(texts[8], "\xC6" + full.substr(full.size() - 62));
   EXPECT_EQ(texts[9].size(), 63u);
-  EXPECT_EQ(texts[9].substr(1), std::string(62, 'N'));
+  EXPECT_EQ(texts[9].substr(1), std::string(62, 'n'));
   // However deep a line lies, only what the window shows is built.
   std::vector<TreeLine> chain;
   for (int level = 0; level < 20000; ++level) chain.push_back({"x", level});
   const std::vector<std::string> deep = TreeDisplayTexts(chain);
   EXPECT_EQ(deep.back().size(), 63u);
-  EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 X");
+  EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 x");
+}
+
+// Names show as the file system stores them: two directories that differ
+// only in case are two lines, and umlauts stay as they are.
+TEST(TreeWindow, NamesShowAsStored) {
+  const std::vector<TreeLine> lines = {{"Src", 0}, {"SRC", 0}, {"src", 1}, {"\x84rger", 0}};
+  EXPECT_EQ(TreeDisplayTexts(lines),
+            (std::vector<std::string>{"Src", "SRC", "   \xC0\xC4\xC4\xC4 src", "\x84rger"}));
 }
 
 TEST(TreeWindow, KeysMoveTheBarAndThePages) {
@@ -147,18 +155,25 @@ TEST(TreeWindow, KeysMoveTheBarAndThePages) {
       {"up on the first row scrolls", {PcKey::kPgDn, PcKey::kUp}, 0, 20, 1},
       {"end", {PcKey::kEnd}, 0, 50, 20},
       {"end then page up: the page before the last, same row",
-       {PcKey::kEnd, PcKey::kPgUp}, 0, 30, 20},
+       {PcKey::kEnd, PcKey::kPgUp},
+       0,
+       30,
+       20},
       {"page up back to the first page keeps the row",
-       {PcKey::kEnd, PcKey::kPgUp, PcKey::kPgUp}, 0, 20, 20},
+       {PcKey::kEnd, PcKey::kPgUp, PcKey::kPgUp},
+       0,
+       20,
+       20},
       {"page up on the first page", {PcKey::kDown, PcKey::kPgUp}, 0, 1, 1},
       {"page down keeps the row", {PcKey::kDown, PcKey::kPgDn}, 0, 22, 2},
-      {"page down pulled back at the end", {PcKey::kDown, PcKey::kPgDn, PcKey::kPgDn}, 0, 32,
-       2},
-      {"page down with the last line shown", {PcKey::kPgDn, PcKey::kPgDn, PcKey::kPgDn}, 0, 50,
-       20},
+      {"page down pulled back at the end", {PcKey::kDown, PcKey::kPgDn, PcKey::kPgDn}, 0, 32, 2},
+      {"page down with the last line shown", {PcKey::kPgDn, PcKey::kPgDn, PcKey::kPgDn}, 0, 50, 20},
       {"home", {PcKey::kEnd, PcKey::kHome}, 0, 1, 1},
       {"keypad digits with NumLock do nothing",
-       {PcKey::kPad2, PcKey::kPad3, PcKey::kPad1, PcKey::kPad8}, kShiftNumLock, 1, 1},
+       {PcKey::kPad2, PcKey::kPad3, PcKey::kPad1, PcKey::kPad8},
+       kShiftNumLock,
+       1,
+       1},
       {"keypad keys without NumLock move", {PcKey::kPad2, PcKey::kPad3}, 0, 22, 2},
   };
   for (const Case& c : cases) {
@@ -173,7 +188,7 @@ TEST(TreeWindow, KeysMoveTheBarAndThePages) {
     });
     EXPECT_EQ(chosen, "\\" + Numbered('d', c.line));
     EXPECT_EQ(row, c.row);
-    EXPECT_EQ(top, Numbered('D', c.line - c.row + 1));
+    EXPECT_EQ(top, Numbered('d', c.line - c.row + 1));
   }
 }
 
@@ -205,7 +220,8 @@ TEST(TreeWindow, ClicksMoveTheBarAndTheWheelScrollsUnderIt) {
          for (int i = 0; i < 5; ++i) con.PushMouse(kMouWheelDown, 7, 30);
        },
        14, 4},
-      {"wheel up on the first page", [](HeadlessConsole& con) {
+      {"wheel up on the first page",
+       [](HeadlessConsole& con) {
          con.PushClick(7, 30);
          con.PushMouse(kMouWheelUp, 7, 30);
        },
@@ -246,8 +262,8 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
   TestShell t({.dirs = {"c/one/two"}});
   t.con.recordPresents = true;
   std::string chosen = RunTree(t, [](TestShell& t) {
-    EXPECT_EQ(ListText(t, 1), "ONE");
-    EXPECT_EQ(ListText(t, 2), "   \xC0\xC4\xC4\xC4 TWO");
+    EXPECT_EQ(ListText(t, 1), "one");
+    EXPECT_EQ(ListText(t, 2), "   \xC0\xC4\xC4\xC4 two");
     t.con.PushPcKey(PcKey::kEsc);
   });
   EXPECT_EQ(chosen, "");
@@ -269,7 +285,7 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
     EXPECT_EQ(ListText(t, 3), "");
     t.con.PushPcKey(PcKey::kF2);
     t.con.SetIdleHook([](HeadlessConsole& con) {
-      if (con.Text(5, 9, 20).find("THREE") == std::string::npos) return;
+      if (con.Text(5, 9, 20).find("three") == std::string::npos) return;
       con.PushPcKey(PcKey::kEnd);
       con.PushPcKey(PcKey::kEnter);
     });
@@ -285,7 +301,7 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
   // A damaged file is read as no cache at all.
   t.box.WriteFile("c/dtree.pdk", std::string(68, '\xFF'));
   chosen = RunTree(t, [](TestShell& t) {
-    EXPECT_EQ(ListText(t, 1), "ONE");
+    EXPECT_EQ(ListText(t, 1), "one");
     t.con.PushPcKey(PcKey::kEnter);
   });
   EXPECT_EQ(chosen, "\\one");
@@ -336,9 +352,7 @@ TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
   };
   for (const auto& [inner, dir] : {std::pair{"kc", common}, {"ka", longA}, {"kb", longB}}) {
     SCOPED_TRACE(inner);
-    std::string upper = inner;
-    UpperCaseNational(upper);
-    const std::string chosen = choose(upper);
+    const std::string chosen = choose(inner);
     EXPECT_EQ(chosen, "\\big\\" + dir + "\\" + inner);
   }
   // The last line lies far beyond 32767 records; its parent follows from
@@ -376,8 +390,7 @@ TEST(TreeWindow, CacheOfARootThatCannotBeWrittenLivesInTheUserCacheDirectory) {
     expect(TreeCachePath(box.Path("open")) == box.Path("open/dtree.pdk"));
     // Nothing kept yet: the user's cache directory.
     const std::string bare = box.Path("bare");
-    expect(TreeCachePath(bare) ==
-           box.Path("cache/pandek/") + FileNameForHostPath(bare, ".pdk"));
+    expect(TreeCachePath(bare) == box.Path("cache/pandek/") + FileNameForHostPath(bare, ".pdk"));
     // A cache that came with the root is read while there is no other ...
     expect(TreeCachePath(shut) == shut + "/dtree.pdk");
     // ... and the user's own wins once it exists.
