@@ -13,9 +13,11 @@ namespace pdk {
 
 namespace {
 
+// A second name (a hard link) may have been made by anyone who can write
+// the directory, to a file of root's that was never a cache.
 bool Trusted(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_nlink == 1;
 }
 
 }  // namespace

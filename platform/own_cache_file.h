@@ -11,7 +11,8 @@
 namespace pdk {
 
 // True when `path` itself (a link is not followed) is a regular file owned
-// by the user or by root that neither its group nor others may write.
+// by the user or by root that neither its group nor others may write, and
+// that has no other name (hard link).
 bool OwnCacheFileStands(std::string_view path);
 
 // Reads the file `path` into `bytes` when it is such a file and holds at

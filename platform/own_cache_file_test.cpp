@@ -44,6 +44,12 @@ TEST(OwnCacheFile, OnlyATrustedRegularFileWithinTheBoundIsRead) {
          ASSERT_EQ(symlink("/proc/self/pagemap", box.Path(p).c_str()), 0);
        },
        kErrorAccessDenied},
+      {"a second name of root's file",
+       [&](const std::string& p) {
+         box.WriteFile("secret", "records");
+         ASSERT_EQ(link(box.Path("secret").c_str(), box.Path(p).c_str()), 0);
+       },
+       kErrorAccessDenied},
       {"another user's",
        [&](const std::string& p) {
          box.WriteFile(p, "records");
