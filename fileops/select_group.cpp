@@ -120,9 +120,8 @@ GroupPattern::GroupPattern(std::string_view pattern) {
 
 bool GroupPattern::Matches(std::string_view name) const {
   if (all_) return true;
-  std::string host;
-  if (!ProgramNameToHost(name, host)) return false;
-  const std::vector<uint32_t> n = HostCharacters(host);
+  // As text, not as a name: an archive's member may hold a path.
+  const std::vector<uint32_t> n = HostCharacters(ProgramTextToHost(name));
   auto one = [&](const Token& t, uint32_t c) {
     if (t.kind == Kind::kAny) return true;
     bool in = false;

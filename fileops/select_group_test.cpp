@@ -97,6 +97,13 @@ TEST(SelectGroup, PatternsMatchTheWholeNameAsTheShellDoes) {
   }
 }
 
+// An archive panel's member may hold a path: "*" runs over its separators.
+TEST(SelectGroup, AMemberWithAPathIsMatchedWhole) {
+  EXPECT_TRUE(GroupPattern("sub*.txt").Matches("sub/gamma.txt"));
+  EXPECT_TRUE(GroupPattern("*gamma*").Matches("sub\\gamma.txt"));
+  EXPECT_FALSE(GroupPattern("gamma*").Matches("sub/gamma.txt"));
+}
+
 // Many stars over a long name that does not match: no backtracking blow-up.
 TEST(SelectGroup, ManyStarsOverALongNameStayFast) {
   const GroupPattern many("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b");
