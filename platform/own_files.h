@@ -19,9 +19,10 @@ int ReadOwnFile(std::string_view path, std::string& bytes);
 // Replaces the contents of `path` with `bytes` in one rename from a
 // temporary file beside it, written to the disk first, so a reader sees the
 // old contents or the new ones and never a part. The file is writable by
-// its owner alone. A link at `path` is replaced, not written through. Missing parent directories
-// are made (private to the user). 0 or the result code of the failure, which leaves `path` as it
-// was and no temporary file behind.
+// its owner alone. A link at `path` is replaced, not written through.
+// Missing parent directories are made (private to the user). 0 or the
+// result code of the failure, which leaves `path` as it was and no
+// temporary file behind.
 int WriteOwnFile(std::string_view path, std::string_view bytes);
 
 // Deletes the file `path` (a link itself); 0, also when there was none.
