@@ -101,9 +101,16 @@ void RootAction(Shell& sh) {
   ReReadFromTheTop(sh);
 }
 
-// Alt+F7: a picked hit has changed the directory already.
+// Alt+F7: a picked hit has changed the directory already; the bar lands
+// on the picked file.
 void FindAction(Shell& sh) {
-  if (FindFile(sh) != 0) ReReadFromTheTop(sh);
+  std::string file;
+  if (FindFile(sh, &file) == 0) return;
+  ReReadFromTheTop(sh);
+  if (file.empty()) return;
+  PutCursorOn(sh.st, file);
+  RedrawFromMemory(sh);
+  AfterCursorMove(sh);
 }
 
 bool PathNotRoot(Shell& sh) {

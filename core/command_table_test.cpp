@@ -183,7 +183,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().path, "C:\\long\\sub");
          EXPECT_EQ(f.t.st.CommandLine, "");
        }},
-      // A picked hit's directory is read with the cursor on its first entry.
+      // A picked hit's directory is read with the cursor on the picked file.
       {"Alt+F7 find", kCharNone, ScanAltF(7), 0,
        [](TableFixture& f) {
          f.t.box.WriteFile("c/long/sub/deep.txt", "");
@@ -192,7 +192,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool& saw) {
          if (f.ScreenShows("Filename:") && !saw) {
            saw = true;
-           f.t.con.PushText("deep");
+           f.t.con.PushText("deep*");
            f.t.con.PushPcKey(PcKey::kEnter);
            f.t.con.PushPcKey(PcKey::kEnter);
          } else if (f.ScreenShows(" 1 Files found")) {
@@ -203,9 +203,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool saw) {
          EXPECT_TRUE(saw);
          EXPECT_EQ(f.P().path, "C:\\long\\sub");
-         EXPECT_EQ(f.P().cursor, 1);
-         EXPECT_EQ(f.P().topIndex, 1);
-         EXPECT_EQ(f.P().CursorEntry().fileName, "..");
+         EXPECT_EQ(f.P().CursorEntry().fileName, "deep.txt");
        }},
       {"Ctrl+PgUp parent", kCharNone, kScanCtrlPgUp, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.P().path, "C:\\"); }},

@@ -127,9 +127,9 @@ TEST(CopyMoveDialog, F10TakesTheDirectoryChosenInTheTree) {
       step = 1;
       c.PushPcKey(PcKey::kF10);
     } else if (step == 1 && c.Dump().find("Tree") != std::string::npos &&
-               c.Dump().find("DEEPER") != std::string::npos) {
+               c.Dump().find("deeper") != std::string::npos) {
       step = 2;
-      // The tree opens on the panel's directory; two lines down is DEEPER.
+      // The tree opens on the panel's directory; two lines down is deeper.
       c.PushPcKey(PcKey::kDown);
       c.PushPcKey(PcKey::kDown);
       c.PushPcKey(PcKey::kEnter);

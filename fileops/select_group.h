@@ -3,32 +3,43 @@
 // files are marked or unmarked and the selection totals kept right.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/shell.h"
 
 namespace pdk {
 
-// A pattern split at its first "." into a name half and an extension
-// half, in capitals (a to z); a half that held a "*" keeps only what came
-// before it and is wild.
-struct GroupPattern {
-  std::string namePrefix;
-  std::string extPrefix;
-  bool nameWild = false;
-  bool extWild = false;
+// A file-name pattern, matched against the whole name as the shell's
+// patterns are: "*" any run of characters (dots included), "?" one
+// character, "[...]" one character of a class ("a-z" a range, "!" or "^"
+// first negates it, a "]" first is itself; a "[" without its "]" is
+// itself). "*.*" and "*" alone match every name. Letters a to z match in
+// either case, as the panels compare names; every other character only
+// itself. A character is one of the name's host characters (a UTF-8
+// sequence, or a byte that is not one), so "?" stands for an umlaut or a
+// Chinese character alike. Select group and find file match through this.
+class GroupPattern {
+ public:
+  explicit GroupPattern(std::string_view pattern = "*");
+  bool Matches(std::string_view name) const;
+
+ private:
+  // One place of the pattern: a run of characters, one character, or one
+  // character of the class in `set` (inclusive ranges of code points, a
+  // lone character as a range of one).
+  enum class Kind : uint8_t { kStar, kAny, kClass };
+  struct Token {
+    Kind kind = Kind::kAny;
+    bool negated = false;
+    std::vector<std::pair<uint32_t, uint32_t>> set;
+  };
+  std::vector<Token> tokens_;
+  bool all_ = false;
 };
-
-// Parses `pattern`; false when it holds no "." (such a pattern matches
-// nothing).
-bool ParseGroupPattern(std::string_view pattern, GroupPattern& out);
-
-// Whether the file name `name` matches: its name part (before its first
-// ".") and extension part (after it) each begin with the wild half's text
-// or equal the plain half's; letters compare without regard to case
-// (a to z only).
-bool MatchesGroup(const GroupPattern& pattern, std::string_view name);
 
 // Marks (`select`) or unmarks every file of `panel` (never a directory)
 // that `pattern` matches, keeping selectedCount and selectedBytes right.
@@ -36,7 +47,7 @@ void ApplyGroup(PanelState& panel, const GroupPattern& pattern, bool select);
 
 // The dialog: asks for the pattern ("*.*" proposed) and applies it to the
 // active panel. Returns kNothingDone for Esc or an empty pattern, else
-// kDone (also for a pattern without "."). The caller redraws.
+// kDone. The caller redraws.
 int SelectGroup(Shell& sh, bool select);
 
 // The keypad + and - row: keypad + selects, keypad - unselects; unless the

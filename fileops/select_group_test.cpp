@@ -39,30 +39,56 @@ std::vector<std::string> Selected(const PanelState& p) {
   return out;
 }
 
-TEST(SelectGroup, PatternsTable) {
-  const std::vector<std::string> files = {"ALPHA.TXT", "a.txt",    "ALPHA.TXT.BAK", "README",
-                                          "rep1.doc",  "repx.doc", "report.docx",   "\x8Erger.txt"};
+// Names in the program's form: "\x8E" is CP437 for a capital A umlaut,
+// the escapes a Chinese character's three UTF-8 bytes.
+TEST(SelectGroup, PatternsMatchTheWholeNameAsTheShellDoes) {
+  const std::string chinese =
+      "\x7F"
+      "E4\x7F"
+      "B8\x7F"
+      "AD.txt";
+  const std::vector<std::string> files = {
+      "ALPHA.TXT",    "a.txt", "ALPHA.TXT.BAK", "README", "rep1.doc", "repx.doc", "report.docx",
+      "\x8Erger.txt", "bin",   "b.c",           "beta",   chinese,    "[x]",      ".hidden"};
   const struct {
     const char* pattern;
     std::vector<std::string> selected;
   } cases[] = {
       {"*.*", files},  // the directory a.dir never
-      {"*.", {"README"}},
+      {"*", files},
+      {"b*", {"bin", "b.c", "beta"}},  // names without an extension too
+      {"*.", {}},
       {"A*.TXT", {"ALPHA.TXT", "a.txt"}},
       {"a.txt", {"a.txt"}},
-      {"REP*X.DOC", {"rep1.doc", "repx.doc"}},
+      {"REP*X.DOC", {"repx.doc"}},
       {"rep*.doc*", {"rep1.doc", "repx.doc", "report.docx"}},
-      {"*.TXT*", {"ALPHA.TXT", "a.txt", "ALPHA.TXT.BAK", "\x8Erger.txt"}},
-      {"?.txt", {}},    // "?" is no wildcard
-      {"\x84*.*", {}},  // umlauts are not folded
-      {"\x8E*.*", {"\x8Erger.txt"}},
-      {"*", {}},  // no "."
+      {"*.TXT*", {"ALPHA.TXT", "a.txt", "ALPHA.TXT.BAK", "\x8Erger.txt", chinese}},
+      {"*.txt", {"ALPHA.TXT", "a.txt", "\x8Erger.txt", chinese}},
+      {"?.txt", {"a.txt", chinese}},  // one character, however many bytes
+      {"?rger.txt", {"\x8Erger.txt"}},
+      {"\x84*", {}},  // umlauts are not folded
+      {"\x8E*", {"\x8Erger.txt"}},
+      {"*e*", {"README", "rep1.doc", "repx.doc", "report.docx", "\x8Erger.txt", "beta", ".hidden"}},
+      {"[ab]*", {"ALPHA.TXT", "a.txt", "ALPHA.TXT.BAK", "bin", "b.c", "beta"}},
+      {"[!ab.]*.*", {"rep1.doc", "repx.doc", "report.docx", "\x8Erger.txt", chinese}},
+      {"[^a-q]*",
+       {"README", "rep1.doc", "repx.doc", "report.docx", "\x8Erger.txt", chinese, "[x]",
+        ".hidden"}},
+      {"rep[0-9].doc", {"rep1.doc"}},
+      {"[]x[]*", {"[x]"}},  // a "]" first is itself
+      {"[x]", {}},          // a class, not the name "[x]"
+      {"[[]x]", {"[x]"}},
+      {"[x", {}},  // an unclosed "[" is itself
+      {"b.?", {"b.c"}},
+      {"bet?", {"beta"}},
+      {"bet??", {}},
+      {".*", {".hidden"}},
+      {"**a**", {"ALPHA.TXT", "a.txt", "ALPHA.TXT.BAK", "README", "beta"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     PanelState p = PanelOf(files, "a.dir");
-    GroupPattern parsed;
-    if (ParseGroupPattern(c.pattern, parsed)) ApplyGroup(p, parsed, true);
+    ApplyGroup(p, GroupPattern(c.pattern), true);
     EXPECT_EQ(Selected(p), c.selected);
     int64_t bytes = 0;
     for (const FileEntry& e : p.entries) bytes += (e.selected & 1) ? e.size : 0;
@@ -71,12 +97,24 @@ TEST(SelectGroup, PatternsTable) {
   }
 }
 
+// An archive panel's member may hold a path: "*" runs over its separators.
+TEST(SelectGroup, AMemberWithAPathIsMatchedWhole) {
+  EXPECT_TRUE(GroupPattern("sub*.txt").Matches("sub/gamma.txt"));
+  EXPECT_TRUE(GroupPattern("*gamma*").Matches("sub\\gamma.txt"));
+  EXPECT_FALSE(GroupPattern("gamma*").Matches("sub/gamma.txt"));
+}
+
+// Many stars over a long name that does not match: no backtracking blow-up.
+TEST(SelectGroup, ManyStarsOverALongNameStayFast) {
+  const GroupPattern many("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b");
+  EXPECT_FALSE(many.Matches(std::string(250, 'a')));
+  EXPECT_TRUE(many.Matches(std::string(250, 'a') + "b"));
+}
+
 TEST(SelectGroup, SelectingTwiceAndUnselectingKeepTheTotals) {
   PanelState p = PanelOf({"a.txt", "b.txt", "c.doc"}, "d");  // 1, 10 and 100 bytes
-  GroupPattern txt;
-  GroupPattern all;
-  ASSERT_TRUE(ParseGroupPattern("*.txt", txt));
-  ASSERT_TRUE(ParseGroupPattern("*.*", all));
+  const GroupPattern txt("*.txt");
+  const GroupPattern all("*.*");
   ApplyGroup(p, txt, true);
   ApplyGroup(p, txt, true);
   EXPECT_EQ(p.selectedCount, 2);

@@ -28,12 +28,14 @@ int MakeParents(const std::string& path) {
   return kNoError;
 }
 
-// Opens a new file beside `path` under a name no other writer picks.
+// Opens a new file beside `path` under a name no other writer picks,
+// writable by its owner alone whatever the umask, so that it is trusted
+// when it is read back.
 int OpenTemporary(const std::string& path, std::string& temp) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;

@@ -1,7 +1,7 @@
 // Files the program keeps for itself by host path, beside the drives' DOS
 // services: read whole, written whole in one rename, asked for and deleted.
-// The directory tree keeps its cache through these, in the drive's root or,
-// where the root cannot be written, in the user's cache directory.
+// The directory tree keeps its cache through these, in the user's cache
+// directory or in a drive's root where one already stands.
 #pragma once
 
 #include <string>
@@ -18,10 +18,11 @@ int ReadOwnFile(std::string_view path, std::string& bytes);
 
 // Replaces the contents of `path` with `bytes` in one rename from a
 // temporary file beside it, written to the disk first, so a reader sees the
-// old contents or the new ones and never a part. A link at `path` is
-// replaced, not written through. Missing parent directories are made
-// (private to the user). 0 or the result code of the failure, which leaves
-// `path` as it was and no temporary file behind.
+// old contents or the new ones and never a part. The file is writable by
+// its owner alone. A link at `path` is replaced, not written through.
+// Missing parent directories are made (private to the user). 0 or the
+// result code of the failure, which leaves `path` as it was and no
+// temporary file behind.
 int WriteOwnFile(std::string_view path, std::string_view bytes);
 
 // Deletes the file `path` (a link itself); 0, also when there was none.

@@ -27,6 +27,19 @@ void SetTestColours(AppState& st) {
   st.HPFSDI = 15;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 TestShell::TestShell(const TestShellOptions& o)
     : con(clock, o.rows, o.cols),
       home_(o.home),

@@ -39,6 +39,20 @@ struct TestShellOptions {
 // The colours of a typical configuration, so that attributes differ.
 void SetTestColours(AppState& st);
 
+// Sets an environment variable for its lifetime and puts back what was
+// there before.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 class TestShell {
  public:
   explicit TestShell(const TestShellOptions& options = {});
@@ -74,6 +88,8 @@ class TestShell {
   std::vector<std::string> FileNames() const;
 
   Sandbox box;
+  // The user's cache directory lies in the sandbox while the shell lives.
+  ScopedEnv cacheHome{"XDG_CACHE_HOME", box.Path("cache")};
   FakeClock clock;
   ScriptedRandom random;
   HeadlessConsole con;

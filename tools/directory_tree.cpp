@@ -1,5 +1,6 @@
 #include "tools/directory_tree.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/host_path.h"
@@ -161,20 +162,27 @@ std::optional<std::string> ResolveTreeName(const std::vector<std::string>& liste
   return std::nullopt;
 }
 
-std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines, size_t index,
-                                bool showHidden) {
+std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines,
+                                               size_t index, bool showHidden) {
   std::vector<size_t> chain = {index};
   for (size_t i = index; i-- > 0 && lines[chain.back()].level > 0;) {
     if (lines[i].level < lines[chain.back()].level) chain.push_back(i);
   }
   std::string path;
+  bool gone = false;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     std::string name = lines[*it].name;
-    // Only a name as long as the record holds may have been cut short; the
-    // siblings are listed as the scan saw them.
     WalkListing listing;
-    if (name.size() == kTreeNameBytes &&
-        sys.DosWalkList(path.empty() ? "\\" : path, false, listing) == kNoError) {
+    const int rc =
+        gone ? kErrorPathNotFound : sys.DosWalkList(path.empty() ? "\\" : path, false, listing);
+    // A directory removed since the scan leaves the rest as the records
+    // hold it, for the caller to report; one that cannot be listed could
+    // not have been scanned into.
+    gone = rc == kErrorFileNotFound || rc == kErrorPathNotFound;
+    if (rc != kNoError && !gone) return std::nullopt;
+    if (!gone && name.size() == kTreeNameBytes) {
+      // Only a name as long as the record holds may have been cut short;
+      // the siblings are listed as the scan saw them.
       std::vector<std::string> listed;
       for (const WalkEntry& e : listing.entries) {
         if (!Shows(e, showHidden) || !e.name.starts_with(name)) continue;
@@ -183,6 +191,13 @@ std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines,
         if (!open || showHidden || !sub.hidden) listed.push_back(e.name);
       }
       if (auto real = ResolveTreeName(listed, name, TreeNameOrdinal(lines, *it))) name = *real;
+    }
+    if (!gone) {
+      // The scan never made a line of a link or a file.
+      const auto entry = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                      [&](const WalkEntry& e) { return e.name == name; });
+      if (entry != listing.entries.end() && !entry->directory) return std::nullopt;
+      gone = entry == listing.entries.end();
     }
     path += "\\" + name;
   }

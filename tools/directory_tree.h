@@ -35,6 +35,9 @@ class System;
 
 inline constexpr size_t kTreeRecordSize = 68;
 inline constexpr size_t kTreeNameBytes = 64;
+// The most records a cache file is read with (4,194,304 directories, 272 MiB):
+// a longer file is damaged.
+inline constexpr size_t kMaxTreeRecords = size_t{1} << 22;
 
 struct TreeLine {
   std::string name;  // the directory's own name, in the program's form
@@ -71,10 +74,12 @@ std::optional<std::string> ResolveTreeName(const std::vector<std::string>& liste
 
 // The path of line `index` of lines read back from the cache, each name that
 // the record may have cut short resolved against its parent's listing on the
-// current drive (ResolveTreeName); a name that no listed one matches stays
-// as the record holds it.
-std::string ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines, size_t index,
-                                bool showHidden);
+// current drive (ResolveTreeName). A name that is no longer listed (and all
+// below it) stays as the record holds it. Nothing when the path leads
+// through what the scan never gives a line: a name listed as a link or a
+// file, or a directory that cannot be listed; the cache is then damaged.
+std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<TreeLine>& lines,
+                                               size_t index, bool showHidden);
 
 // The tree of the current drive, scanned from its root depth first: the
 // subdirectories of each directory in the order the file system lists them,

@@ -10,6 +10,7 @@
 #include "fileops/edit_field.h"
 #include "lib/screen_helpers.h"
 #include "platform/cp437.h"
+#include "platform/error_text.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
@@ -36,6 +37,8 @@ constexpr uint8_t kBarAttr = 0x4F;
 constexpr std::string_view kFileIndent = "        ";
 // How often the directory being searched reaches the terminal.
 constexpr int64_t kSearchShowMs = 30;
+// How often the keyboard is asked for Esc while a file is read.
+constexpr int64_t kReadPollMs = 50;
 
 // The host bytes of typed text: the files are searched for what the user
 // sees, and host text is UTF-8.
@@ -43,6 +46,16 @@ std::string HostText(std::string_view typed) {
   std::string out;
   for (const char c : typed) AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
   return out;
+}
+
+// Reads and drops what is queued of the keyboard and the mouse, up to an
+// Esc: whatever the user typed during the search is never carried out
+// afterwards. True when an Esc was read.
+bool EscAmongQueuedInput(Shell& sh) {
+  for (ModalEvent e = PollModalEvent(sh); e.kind != ModalKind::kNone; e = PollModalEvent(sh)) {
+    if (e.IsChar(kCharEsc)) return true;
+  }
+  return false;
 }
 
 // The search text's line and the hit count's line of the window.
@@ -101,34 +114,14 @@ class FindWindow {
 
 }  // namespace
 
-std::string FindPattern(std::string_view typed) {
-  std::string pattern = AsciiUpper(typed);
-  if (pattern.find('.') == std::string::npos) pattern += ".*";
-  return pattern;
-}
-
-FindMatcher::FindMatcher(std::string pattern)
-    : pattern_(std::move(pattern)), questions_(pattern_.find('?') != std::string::npos) {
-  if (!questions_) ParseGroupPattern(pattern_, parsed_);
-}
-
-bool FindMatcher::Matches(std::string_view name) const {
-  if (!questions_) return MatchesGroup(parsed_, name);
-  std::string pattern = pattern_;
-  const std::string upper = AsciiUpper(name);
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '?') pattern[i] = i < upper.size() ? upper[i] : ' ';
-  }
-  GroupPattern parsed;
-  return ParseGroupPattern(pattern, parsed) && MatchesGroup(parsed, name);
-}
-
-ContentSearch::ContentSearch(std::string_view text) : text_(text) {
+ContentSearch::ContentSearch(std::string_view text, std::function<bool()> stop)
+    : text_(text), stop_(std::move(stop)) {
   if (!text_.empty()) buffer_.resize(text_.size() - 1 + kFindBlockBytes);
 }
 
 bool ContentSearch::FileContains(System& sys, std::string_view name) {
   if (text_.empty()) return true;
+  if (stopped_) return false;
   HFile file = 0;
   uint16_t action = 0;
   if (sys.DosOpen(name, file, action, 0, kFileNormal, kFileOpen,
@@ -149,6 +142,10 @@ bool ContentSearch::FileContains(System& sys, std::string_view name) {
       break;
     }
     if (got < kFindBlockBytes) break;
+    if (stop_ && stop_()) {
+      stopped_ = true;
+      break;
+    }
     carried = std::min(keep, filled);
     std::memmove(buffer_.data(), buffer_.data() + filled - carried, carried);
   }
@@ -160,10 +157,10 @@ bool FileContains(System& sys, std::string_view name, std::string_view text) {
   return ContentSearch(text).FileContains(sys, name);
 }
 
-FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view text,
+FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_view text,
                        const FindProgress& progress) {
   FindResult result;
-  ContentSearch content(text);
+  ContentSearch content(text, progress.stopReading);
   std::string root;
   WalkListing listing;
   if (!ListDriveRoot(sys, false, root, listing)) return result;
@@ -176,9 +173,12 @@ FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view
     const std::string prefix = path.ends_with('\\') ? path : path + '\\';
     bool first = true;
     for (const WalkEntry& e : files.entries) {
-      if (e.directory || !matcher.Matches(e.name)) continue;
+      if (e.directory || !pattern.Matches(e.name)) continue;
       // A link's target may lie anywhere, and only regular files are read.
-      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) continue;
+      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) {
+        if (content.Stopped()) return;
+        continue;
+      }
       ++result.hits;
       if (first) add({path, true});
       first = false;
@@ -192,21 +192,22 @@ FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view
     // A directory that cannot be entered is left out, never searched from
     // somewhere else.
     if (enterable) searchFiles(path, sub);
-    return enterable;
+    return enterable && !content.Stopped();
   };
-  visitor.stop = progress.stop;
-  result.stopped = WalkSubdirectories(sys, root, listing, 0, false, visitor);
+  visitor.stop = [&] { return content.Stopped() || (progress.stop && progress.stop()); };
+  result.stopped = content.Stopped() || WalkSubdirectories(sys, root, listing, 0, false, visitor);
   return result;
 }
 
-int FindFile(Shell& sh) {
+int FindFile(Shell& sh, std::string* pickedFile) {
+  if (pickedFile != nullptr) pickedFile->clear();
   FindWindow window(sh);
   const int status = window.StatusRow();
   WriteText(sh.con, status, kTextCol, "Filename:");
   PaintAttr(sh.con, status, kNameCol, kNameWidth, kFieldAttr);
   std::string typed;
   if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
-  const FindMatcher matcher(FindPattern(typed));
+  const GroupPattern pattern(typed);
 
   WriteTextAttr(sh.con, status, kTextCol, "search text: ", kNormalAttr);
   WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
@@ -217,8 +218,15 @@ int FindFile(Shell& sh) {
   FindProgress progress;
   progress.searching = [&](const std::string& dir) { window.ShowSearching(dir); };
   progress.added = [&](const FindLine& line, size_t number) { window.ShowAdded(line, number); };
-  progress.stop = [&] { return PollModalEvent(sh).IsChar(kCharEsc); };
-  const FindResult found = SearchDrive(sh.sys, matcher, HostText(searched), progress);
+  int64_t polledAt = sh.clock.MonotonicMs();
+  progress.stop = [&] {
+    polledAt = sh.clock.MonotonicMs();
+    return EscAmongQueuedInput(sh);
+  };
+  progress.stopReading = [&] {
+    return sh.clock.MonotonicMs() - polledAt >= kReadPollMs && progress.stop();
+  };
+  const FindResult found = SearchDrive(sh.sys, pattern, HostText(searched), progress);
 
   WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kFieldAttr);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");
@@ -241,14 +249,17 @@ int FindFile(Shell& sh) {
   int chosen = 0;
   if (browser.Run(chosen) != BrowserExit::kChosen) return 0;
   auto line = static_cast<size_t>(chosen - 1);
+  std::string file;
+  if (!found.lines[line].directory) file = found.lines[line].text.substr(kFileIndent.size());
   while (line > 0 && !found.lines[line].directory) --line;
   // The line keeps the directory's whole path, however much of it shows.
   const std::string& directory = found.lines[line].text;
   const int rc = sh.sys.DosChDir(directory);
   if (rc != kNoError) {
-    ShowMessage(sh, "Can't enter " + directory + ": " + DirectoryErrorText(rc));
+    ShowMessage(sh, "Can't enter " + directory + ": " + ErrorText(rc));
     return 0;
   }
+  if (pickedFile != nullptr) *pickedFile = file;
   return kFindPicked;
 }
 

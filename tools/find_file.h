@@ -24,25 +24,6 @@ inline constexpr int kFindPicked = -1;
 // The bytes the content search reads at a time.
 inline constexpr size_t kFindBlockBytes = 32767;
 
-// The pattern the search takes: the typed text in capitals (a to z), with
-// ".*" added when it holds no ".".
-std::string FindPattern(std::string_view typed);
-
-// Matches file names against a pattern as FindPattern gives it: each "?"
-// stands for the name's character at the same place (a blank past its
-// end); then the parts before and after the first "." are compared, a part
-// with a "*" by what comes before the "*", in capitals (a to z).
-class FindMatcher {
- public:
-  explicit FindMatcher(std::string pattern);
-  bool Matches(std::string_view name) const;
-
- private:
-  std::string pattern_;
-  bool questions_ = false;
-  GroupPattern parsed_;  // when there is no "?"
-};
-
 // Whether the regular file `name` contains `text` byte for byte (case
 // kept). It is read in blocks of kFindBlockBytes, each searched together
 // with the last text.size() - 1 bytes of the block before it, so a text
@@ -51,14 +32,19 @@ class FindMatcher {
 bool FileContains(System& sys, std::string_view name, std::string_view text);
 
 // The same search for one text over many files, with one buffer for all.
+// `stop`, when given, is asked between blocks; once it says true the file
+// being read counts as not containing the text and Stopped() is true.
 class ContentSearch {
  public:
-  explicit ContentSearch(std::string_view text);
+  explicit ContentSearch(std::string_view text, std::function<bool()> stop = {});
   bool FileContains(System& sys, std::string_view name);
+  bool Stopped() const { return stopped_; }
 
  private:
   std::string text_;
   std::string buffer_;
+  std::function<bool()> stop_;
+  bool stopped_ = false;
 };
 
 // One line of the hit list: a directory with hits (its full path with
@@ -80,19 +66,22 @@ struct FindProgress {
   std::function<void(const std::string& directory)> searching;     // each directory in turn
   std::function<void(const FindLine& line, size_t number)> added;  // number from 1
   std::function<bool()> stop;                                      // asked after each subdirectory
+  std::function<bool()> stopReading;  // asked between the blocks of a file
 };
 
-// Searches the current drive from its root for the files `matcher` matches
+// Searches the current drive from its root for the files `pattern` matches
 // that contain `text` (any file when it is empty). Hidden and system files
 // count; links are matched by name but never entered or opened, and a
 // directory that cannot be listed or entered, or that holds a virtual file
 // system, is left out with its subtree. Nothing changes the current
 // directory.
-FindResult SearchDrive(System& sys, const FindMatcher& matcher, std::string_view text,
+FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_view text,
                        const FindProgress& progress = {});
 
 // The dialog, the search and the hit list. Returns kFindPicked when a line
 // was picked and the current directory is now its directory, else 0.
-int FindFile(Shell& sh);
+// `pickedFile`, when given, gets the name of the picked file (empty for a
+// directory line), for the panel's bar to land on.
+int FindFile(Shell& sh, std::string* pickedFile = nullptr);
 
 }  // namespace pdk

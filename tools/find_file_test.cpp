@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +19,8 @@
 
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
+#include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
 #include "testsupport/mounted_fs.h"
 #include "testsupport/test_shell.h"
@@ -50,39 +57,99 @@ Hits HitsOf(const FindResult& r) {
 }
 
 Hits Search(System& sys, std::string_view typed, std::string_view text = "") {
-  return HitsOf(SearchDrive(sys, FindMatcher(FindPattern(typed)), text));
+  return HitsOf(SearchDrive(sys, GroupPattern(typed), text));
 }
 
-TEST(FindFile, PatternsMatchNamesInCapitalsPartByPart) {
-  struct Case {
-    const char* typed;
-    const char* name;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"REPORT", "REPORT.TXT", true},  // becomes REPORT.*
-      {"REPORT", "REPORT", true},
-      {"REPORT", "REPORTS.TXT", false},
-      {"*.", "README", true},  // only files without an extension
-      {"*.", "README.md", false},
-      {"R?PORT.TXT", "REPORT.TXT", true},
-      {"R?PORT.TXT", "RAPORT.TXT", true},
-      {"R?PORT.TXT", "REPORT.DOC", false},
-      {"report.txt", "REPORT.TXT", true},
-      {"report.txt", "Report.txt", true},
-      {"REP*.T*", "report.txt", true},
-      {"REP*X.TXT", "REPORT.TXT", true},  // what follows a "*" is not looked at
-      {"REP*.TXT", "REPORT.TXTS", false},
-      {"*", "anything.at.all", true},
-      {"A.B.C", "a.b.c", true},
-      {"ABC?", "ABC", false},  // a "?" past the name's end stands for a blank
-      {"*.H", "stdio.h", true},
-      {"*.H", "stdio.hpp", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + " " + c.name);
-    EXPECT_EQ(FindMatcher(FindPattern(c.typed)).Matches(c.name), c.matches);
+// The files (links too, whatever they lead to, as the search never follows
+// one) below the
+// current directory whose names `find -name` matches with `pattern`, as
+// paths of the program's form from the search's root; -iname where the
+// panels' case rule applies.
+std::set<std::string> FindReference(const std::string& dir, const std::string& test,
+                                    const std::string& pattern) {
+  const std::string command =
+      "cd '" + dir + "' && LC_ALL=C.UTF-8 find . ! -type d " + test + " '" + pattern + "' -print0";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  std::set<std::string> paths;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    std::string path;
+    for (size_t p = at + 2; p <= end;) {  // past "./"
+      const size_t cut = std::min(out.find('/', p), end);
+      path += "\\" + HostNameToProgram(out.substr(p, cut - p));
+      p = cut + 1;
+    }
+    paths.insert(path);
+    at = end + 1;
   }
+  return paths;
+}
+
+std::set<std::string> FoundPaths(System& sys, const std::string& pattern) {
+  std::set<std::string> paths;
+  for (const auto& [dir, names] : Search(sys, pattern)) {
+    const std::string prefix = dir.substr(2) == "\\" ? "" : dir.substr(2);
+    for (const std::string& name : names) paths.insert(prefix + "\\" + name);
+  }
+  return paths;
+}
+
+// The shell's patterns, checked against `find` itself on a real tree of
+// headers and on a sandbox of awkward names (a Chinese name, a byte that
+// is no UTF-8, brackets, dots at either end, a link to a directory).
+TEST(FindFile, NamesMatchAsFindMatchesThem) {
+  TestShell t({.dirs = {"c/sub/deeper", "c/[x]"}});
+  for (const char* f :
+       {"c/a.h", "c/b", "c/B.H", "c/sub/b.c", "c/sub/deeper/.hidden.h", "c/sub/\xE4\xB8\xAD.h",
+        "c/sub/bad\xFF.h", "c/[x]/[x]", "c/dots.", "c/sub/a.b.c.h", "c/sub/-h", "c/sub/x.hh"}) {
+    t.box.WriteFile(f, "");
+  }
+  ASSERT_EQ(symlink("sub", t.box.Path("c/sub.h").c_str()), 0);
+  ASSERT_EQ(symlink("a.h", t.box.Path("c/link.h").c_str()), 0);
+  const std::vector<std::string> patterns = {
+      "*",     "*.*",  "*.h", "b*", "?.h",   "*.?", "[ab]*", "[!a-c]*.h",
+      "*[x]*", "[[]*", "*.",  ".*", "*.*.*", "-*",  "?",     "*\xE4\xB8\xAD*"};
+  for (const auto& [drive, dir] :
+       {std::pair{"C:", t.box.Path("c")}, {"U:", std::string("/usr/include")}}) {
+    if (drive == std::string("U:")) {
+      if (access(dir.c_str(), R_OK) != 0) continue;
+      t.Remap("C=c,U=/usr/include", "c", "c");
+      ASSERT_EQ(t.sys.DosSelectDisk(21), kNoError);
+    }
+    for (const std::string& pattern : patterns) {
+      SCOPED_TRACE(drive + pattern);
+      // Letters match in either case, as -iname takes them.
+      const std::set<std::string> found = FoundPaths(t.sys, HostTextToProgram(pattern));
+      // "*.*" matches every name, as "*" does.
+      const std::set<std::string> reference =
+          FindReference(dir, "-iname", pattern == "*.*" ? "*" : pattern);
+      std::vector<std::string> extra;
+      std::vector<std::string> missing;
+      std::ranges::set_difference(found, reference, std::back_inserter(extra));
+      std::ranges::set_difference(reference, found, std::back_inserter(missing));
+      EXPECT_EQ(extra, std::vector<std::string>{});
+      EXPECT_EQ(missing, std::vector<std::string>{});
+      if (pattern == "*.h" && drive == std::string("U:")) {
+        EXPECT_EQ(found, FindReference(dir, "-name", pattern));
+        EXPECT_GT(found.size(), 1000u);
+      }
+    }
+  }
+}
+
+TEST(FindFile, APatternIsTheWholeName) {
+  TestShell t({.dirs = {"c/d"}});
+  for (const char* f : {"c/report", "c/REPORT.TXT", "c/d/Report", "c/d/reports"}) {
+    t.box.WriteFile(f, "");
+  }
+  EXPECT_EQ(Search(t.sys, "report"), (Hits{{"C:\\", {"report"}}, {"C:\\d", {"Report"}}}));
+  EXPECT_EQ(Search(t.sys, "rep*rt"), (Hits{{"C:\\", {"report"}}, {"C:\\d", {"Report"}}}));
+  EXPECT_EQ(Search(t.sys, "report.*"), (Hits{{"C:\\", {"REPORT.TXT"}}}));
 }
 
 // The text placed at offsets around the ends of the first and second
@@ -120,6 +187,27 @@ TEST(FindFile, ContentSearchFindsTheTextWhereverItLiesAndKeepsItsCase) {
   EXPECT_TRUE(FileContains(t.sys, "C:\\s.txt", "bc"));
 }
 
+// The stop asked between the blocks of a file ends the file and the whole
+// search; asked no more once it said so.
+TEST(FindFile, AStopBetweenBlocksEndsTheSearch) {
+  TestShell t({.dirs = {"c/a", "c/b"}});
+  t.box.WriteFile("c/a/big.bin", std::string(10 * kFindBlockBytes, 'x') + "needle");
+  t.box.WriteFile("c/b/small.bin", "needle");
+  int asked = 0;
+  FindProgress progress;
+  progress.stopReading = [&] { return ++asked == 3; };
+  const FindResult stopped = SearchDrive(t.sys, GroupPattern("*.bin"), "needle", progress);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(asked, 3);
+  // Nothing after the stop is read: b's file was not found, whichever order
+  // the two directories come in.
+  EXPECT_LE(stopped.hits, 1u);
+  for (const FindLine& line : stopped.lines) EXPECT_NE(line.text, "C:\\a");
+  // Without a stop both are found.
+  progress.stopReading = [] { return false; };
+  EXPECT_EQ(SearchDrive(t.sys, GroupPattern("*.bin"), "needle", progress).hits, 2u);
+}
+
 TEST(FindFile, SearchListsEveryHitUnderItsDirectoryButNeverFollowsALink) {
   TestShell t({.dirs = {"c/Work/src/old", "c/Work/doc", "c/Games", "c/.cfg"}});
   t.box.WriteFile("c/report.txt", "top");
@@ -132,12 +220,12 @@ TEST(FindFile, SearchListsEveryHitUnderItsDirectoryButNeverFollowsALink) {
   ASSERT_EQ(symlink("..", t.box.Path("c/Work/report.loop").c_str()), 0);  // a loop
   ASSERT_EQ(symlink("../report.txt", t.box.Path("c/Games/report.lnk").c_str()), 0);
   ASSERT_EQ(t.sys.DosChDir("C:\\Work\\doc"), kNoError);
-  EXPECT_EQ(Search(t.sys, "report"), (Hits{{"C:\\", {"report.txt"}},
-                                           {"C:\\Work", {"report.loop"}},
-                                           {"C:\\Work\\src", {"REPORT", "Report.txt"}},
-                                           {"C:\\Work\\src\\old", {"report.doc"}},
-                                           {"C:\\Games", {"report.lnk"}},
-                                           {"C:\\.cfg", {"report.rc"}}}));
+  EXPECT_EQ(Search(t.sys, "report*"), (Hits{{"C:\\", {"report.txt"}},
+                                            {"C:\\Work", {"report.loop"}},
+                                            {"C:\\Work\\src", {"REPORT", "Report.txt"}},
+                                            {"C:\\Work\\src\\old", {"report.doc"}},
+                                            {"C:\\Games", {"report.lnk"}},
+                                            {"C:\\.cfg", {"report.rc"}}}));
   EXPECT_EQ(Search(t.sys, "*").at("C:\\.cfg"), (std::set<std::string>{".report.rc", "report.rc"}));
   // With a text: only files that hold it; a link is never opened.
   EXPECT_EQ(Search(t.sys, "*", "case"), (Hits{{"C:\\Work\\src", {"Report.txt"}}}));
@@ -157,7 +245,7 @@ TEST(FindFile, SearchListsADirectoryBeforeItsSubtree) {
     t.box.WriteFile(f, "");
   }
   std::vector<std::string> dirs;
-  const FindResult r = SearchDrive(t.sys, FindMatcher(FindPattern("x.txt")), "");
+  const FindResult r = SearchDrive(t.sys, GroupPattern("x.txt"), "");
   for (const FindLine& line : r.lines) {
     if (line.directory) dirs.push_back(line.text);
   }
@@ -175,7 +263,7 @@ TEST(FindFile, SearchKeepsEveryHitAndEveryDirectory) {
   }
   const std::string deep = "c/" + std::string(60, 'L') + "/" + std::string(60, 'M');
   t.box.WriteFile(deep + "/f.txt", "");
-  const FindResult r = SearchDrive(t.sys, FindMatcher(FindPattern("f*.txt")), "");
+  const FindResult r = SearchDrive(t.sys, GroupPattern("f*.txt"), "");
   EXPECT_EQ(r.hits, 901u);
   EXPECT_EQ(r.lines.size(), 301u * 1 + 901u);
   const Hits hits = HitsOf(r);
@@ -221,8 +309,8 @@ TEST(FindFile, SearchSkipsWhatItCannotEnter) {
   if (child == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     auto sys = box.MakeSystem("C=c", "c");
-    const bool names = SearchDrive(*sys, FindMatcher("X.TXT"), "").hits == 2;
-    const FindResult text = SearchDrive(*sys, FindMatcher("X.TXT"), "text");
+    const bool names = SearchDrive(*sys, GroupPattern("X.TXT"), "").hits == 2;
+    const FindResult text = SearchDrive(*sys, GroupPattern("X.TXT"), "text");
     const bool content = text.hits == 1 && text.lines[0].text == "C:\\open";
     _exit(names && content ? 0 : 1);
   }
@@ -301,6 +389,36 @@ TEST(FindFile, DialogAsksNameAndTextAndAPickedFileLineEntersItsDirectory) {
   ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
   EXPECT_EQ("C:\\" + cwd, longDos);
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+// A directory that went away after the search (here a link that leads
+// round in a loop stands in its place): the message gives the reason in
+// words, and the current directory stays.
+TEST(FindFile, APickedDirectoryThatCannotBeEnteredIsReportedInWords) {
+  TestShell t({.dirs = {"c/a", "c/start"}, .start = "c/start"});
+  t.box.WriteFile("c/a/one.txt", "");
+  std::string message;
+  int stage = 0;
+  const int rc = RunFind(t, {"one.txt", ""}, [&](TestShell& s) {
+    if (stage == 0 && s.con.Text(23, 7, 14) == " 1 Files found") {
+      stage = 1;
+      std::filesystem::remove_all(s.box.Path("c/a"));
+      ASSERT_EQ(symlink("a", s.box.Path("c/a").c_str()), 0);
+      s.con.PushPcKey(PcKey::kEnter);
+    } else if (stage == 1) {
+      stage = 2;
+      for (int row = 1; row <= 25; ++row) message += s.con.Text(row, 1, 80);
+      s.con.PushPcKey(PcKey::kEsc);
+    }
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(message.find("Can't enter C:\\a: " + ErrorText(kErrorHostBase + ELOOP)),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("error"), std::string::npos) << message;
+  std::string cwd;
+  ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
+  EXPECT_EQ(cwd, "start");
 }
 
 // Ways out before the list: nothing changes and the window is gone.
@@ -401,7 +519,7 @@ TEST(FindFile, TheListScrollsByLinesAndByPages) {
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(stage, 3);
   // The same search again gives the lines in the same order.
-  const FindResult r = SearchDrive(t.sys, FindMatcher("*.*"), "");
+  const FindResult r = SearchDrive(t.sys, GroupPattern("*.*"), "");
   ASSERT_EQ(r.lines.size(), 31u);
   auto padded = [](std::string text) {
     text.resize(67, ' ');

@@ -7,7 +7,10 @@
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
+#include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
+#include "platform/own_cache_file.h"
 #include "platform/own_files.h"
 #include "platform/screen_grid.h"
 #include "platform/system.h"
@@ -163,8 +166,8 @@ int StartLine(Shell& sh, const std::vector<TreeLine>& lines, bool fromCache) {
   const std::string last = cut == std::string::npos ? dir : dir.substr(cut + 1);
   for (size_t i = lines.size(); i-- > 0;) {
     // A record holds a long name's first bytes only.
-    const bool same = fromCache ? ResolveTreeName({last}, lines[i].name, 0).has_value()
-                                : lines[i].name == last;
+    const bool same =
+        fromCache ? ResolveTreeName({last}, lines[i].name, 0).has_value() : lines[i].name == last;
     if (same) return static_cast<int>(i) + 1;
   }
   return 1;
@@ -172,7 +175,7 @@ int StartLine(Shell& sh, const std::vector<TreeLine>& lines, bool fromCache) {
 
 // Scans the drive with the scanning window showing each name and keeps the
 // tree in the cache file (or, when that cannot be written, in the user's
-// cache directory).
+// cache directory); a tree that can be kept nowhere is said so.
 std::vector<TreeLine> ScanAndKeep(Shell& sh, const std::string& cachePath,
                                   const std::string& fallback) {
   std::vector<TreeLine> lines;
@@ -181,23 +184,44 @@ std::vector<TreeLine> ScanAndKeep(Shell& sh, const std::string& cachePath,
     lines = ScanDirectoryTree(sh.sys, sh.st.ShowHidden,
                               [&](std::string_view name) { window.Show(name); });
   }
-  if (const std::optional<std::string> bytes = WriteTreeCache(lines)) {
-    if (WriteOwnFile(cachePath, *bytes) != kNoError && !fallback.empty() &&
-        fallback != cachePath) {
-      WriteOwnFile(fallback, *bytes);
-    }
+  const std::optional<std::string> bytes = WriteTreeCache(lines);
+  if (!bytes || cachePath.empty()) return lines;
+  int rc = WriteOwnFile(cachePath, *bytes);
+  std::string where = cachePath;
+  if (rc != kNoError && !fallback.empty() && fallback != cachePath) {
+    where = fallback;
+    rc = WriteOwnFile(fallback, *bytes);
+  }
+  if (rc != kNoError) {
+    ShowMessage(sh, "Can't keep the tree in " + HostTextToProgram(where) + ": " + ErrorText(rc));
   }
   return lines;
+}
+
+// The cache's lines, or nothing when there is none or it is damaged.
+std::optional<std::vector<TreeLine>> ReadCache(const std::string& cachePath) {
+  std::string bytes;
+  if (cachePath.empty() ||
+      ReadOwnCacheFile(cachePath, kMaxTreeRecords * kTreeRecordSize, bytes) != kNoError) {
+    return std::nullopt;
+  }
+  return ReadTreeCache(bytes);
 }
 
 }  // namespace
 
 std::string TreeCachePath(std::string_view rootHost) {
   const std::string inRoot = InRoot(rootHost);
-  if (OwnDirectoryWritable(rootHost)) return inRoot;
   const std::string fallback = Fallback(rootHost);
-  if (fallback.empty() || (!OwnFileExists(fallback) && OwnFileExists(inRoot))) return inRoot;
-  return fallback;
+  // The program never makes a cache in the root itself; one that stands
+  // there and can be trusted is used.
+  if (!OwnCacheFileStands(inRoot)) return fallback;
+  // A rebuild that could not be written there went to the user's cache
+  // directory, and is the newer one.
+  if (!OwnDirectoryWritable(rootHost) && !fallback.empty() && OwnFileExists(fallback)) {
+    return fallback;
+  }
+  return inRoot;
 }
 
 std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
@@ -210,10 +234,9 @@ std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
     const auto level = static_cast<size_t>(lines[i].level);
     ancestors.resize(level + 1);
     ancestors[level] = later[i];
-    std::string name = lines[i].name;
-    UpperCaseNational(name);
+    const std::string& name = lines[i].name;
     if (level == 0) {
-      texts.push_back(std::move(name));
+      texts.push_back(name);
     } else {
       std::string tail = "   ";
       tail += later[i] ? kBranch : kLastBranch;
@@ -255,42 +278,46 @@ std::string ChooseDirectory(Shell& sh) {
   std::string cachePath = TreeCachePath(rootHost);
 
   std::vector<TreeLine> lines;
-  bool fromCache = false;
-  std::string bytes;
-  if (OwnFileExists(cachePath) && ReadOwnFile(cachePath, bytes) == kNoError) {
-    if (std::optional<std::vector<TreeLine>> read = ReadTreeCache(bytes)) {
-      lines = std::move(*read);
-      fromCache = true;
-    }
-  }
+  std::optional<std::vector<TreeLine>> read = ReadCache(cachePath);
+  bool fromCache = read.has_value();
   // A missing or damaged cache is scanned again.
-  if (!fromCache) lines = ScanAndKeep(sh, cachePath, fallback);
+  if (fromCache) {
+    lines = std::move(*read);
+  } else {
+    lines = ScanAndKeep(sh, cachePath, fallback);
+  }
 
   std::string result;
   for (;;) {
     const std::vector<std::string> texts = TreeDisplayTexts(lines);
     TreeWindow window(sh, texts, StartLine(sh, lines, fromCache));
     int chosen = 0;
-    const TreeExit how = window.Run(chosen);
+    TreeExit how = window.Run(chosen);
+    const bool open = how == TreeExit::kRescan;  // the window stays for the scan
+    std::optional<std::string> path;
+    if (how == TreeExit::kChosen) {
+      const auto index = static_cast<size_t>(chosen - 1);
+      if (lines.empty()) {
+        path = "\\";
+      } else if (!fromCache) {
+        path = TreeLinePath(lines, index);
+      } else if (!(path = ResolveTreeLinePath(sh.sys, lines, index, st.ShowHidden))) {
+        // The cache gave a line the scan never would: it is damaged.
+        ShowMessage(sh, "The tree is out of date: the drive is scanned again");
+        how = TreeExit::kRescan;
+      }
+    }
     if (how == TreeExit::kRescan) {
-      DeleteOwnFile(cachePath);
+      if (!cachePath.empty()) DeleteOwnFile(cachePath);
       lines = ScanAndKeep(sh, cachePath, fallback);
       fromCache = false;
       // A rebuild that could only be kept in the user's cache directory is
       // the one in use from now on.
       cachePath = TreeCachePath(rootHost);
-      window.Close(how);
+      if (open) window.Close(how);
       continue;
     }
-    if (how == TreeExit::kChosen) {
-      const auto index = static_cast<size_t>(chosen - 1);
-      if (lines.empty()) {
-        result = "\\";
-      } else {
-        result = fromCache ? ResolveTreeLinePath(sh.sys, lines, index, st.ShowHidden)
-                           : TreeLinePath(lines, index);
-      }
-    }
+    if (path) result = *path;
     break;
   }
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);

@@ -19,14 +19,17 @@ namespace pdk {
 // when the user pressed Esc. The current directory is as before.
 std::string ChooseDirectory(Shell& sh);
 
-// The host path of the cache file of the drive whose root is `rootHost`:
-// "dtree.pdk" in the root, or, where the root cannot be written, a file of
-// that root's own in the user's cache directory (which wins there whenever
-// it exists).
+// The host path of the cache file of the drive whose root is `rootHost`: a
+// file of that root's own in the user's cache directory, named by the
+// root's host path, unless a "dtree.pdk" that can be trusted (a regular
+// file of the user's or root's that no one else may write) already stands
+// in the root; that one is used, except where the root cannot be written
+// and the user's own exists. Empty when there is neither such a file nor a
+// user cache directory.
 std::string TreeCachePath(std::string_view rootHost);
 
 // The window's text of every line (CP437): branch graphics, then the name
-// in capitals; a text longer than the window keeps its end, its first
+// as stored; a text longer than the window keeps its end, its first
 // character becoming the cut mark.
 std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines);
 

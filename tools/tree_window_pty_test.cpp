@@ -1,7 +1,6 @@
 // The directory tree in the real program on a pseudo-terminal: Alt+F10,
 // a move and Enter change the panel's directory, and the tree's cache file
-// is kept in the drive's root or, where that cannot be written, in the
-// user's cache directory.
+// is kept in the user's cache directory, never made in the drive's root.
 
 #include <gtest/gtest.h>
 
@@ -25,20 +24,24 @@ void ChooseAlpha(RunningPandek& r) {
   r.pty.Write(kPtyAltF10);
   ASSERT_TRUE(r.pty.WaitForText(" ESC - Quit   F2 - ReScan ", kPtyTimeoutMs))
       << r.pty.Screen().Dump();
-  ASSERT_TRUE(r.pty.WaitForText("\xC4\xC4\xC4 BETA", kPtyTimeoutMs)) << r.pty.Screen().Dump();
+  ASSERT_TRUE(r.pty.WaitForText("\xC4\xC4\xC4 beta", kPtyTimeoutMs)) << r.pty.Screen().Dump();
   r.pty.Write(kPtyDown);
   r.pty.Write(kPtyEnter);
   ASSERT_TRUE(r.Prompt("C:\\work\\alpha"));
   EXPECT_FALSE(r.pty.Screen().Contains("ReScan")) << r.pty.Screen().Dump();
 }
 
+// As root, who may write the drive's root: the cache still goes to the
+// user's cache directory, named by the root's host path.
 TEST(TreeWindowPty, AltF10MoveAndEnterChangeThePanelsDirectory) {
   RunningPandek r;
   const std::string cache = r.box.Root() + "/cache";
   r.options.env.emplace_back("XDG_CACHE_HOME", cache);
   ChooseAlpha(r);
-  EXPECT_TRUE(std::filesystem::is_regular_file(r.C() + "/dtree.pdk"));
-  EXPECT_FALSE(std::filesystem::exists(cache));
+  EXPECT_FALSE(std::filesystem::exists(r.C() + "/dtree.pdk"));
+  const std::string root = std::filesystem::canonical(r.C()).string();
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(cache + "/pandek/" + FileNameForHostPath(root, ".pdk")));
 }
 
 // As an unprivileged user, for whom the drive's root cannot be written.

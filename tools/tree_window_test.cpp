@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #include "core/file_helpers.h"
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
+#include "platform/error_text.h"
 #include "platform/own_files.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/mounted_fs.h"
@@ -22,8 +25,15 @@ namespace {
 constexpr uint8_t kBar = 0x30;
 constexpr uint8_t kNormal = 0x70;
 
+// A cache that stands in the drive's root: the tree uses it.
 void WriteCache(const TestShell& t, const std::vector<TreeLine>& lines) {
   t.box.WriteFile("c/dtree.pdk", *WriteTreeCache(lines));
+}
+
+// The file the tree keeps drive C:'s cache in, in the user's cache
+// directory (the test shell's lies in the sandbox).
+std::string Kept(const TestShell& t) {
+  return "cache/pandek/" + FileNameForHostPath(t.box.Path("c"), ".pdk");
 }
 
 // The 1-based list row (of 20 on 25 screen rows) that holds the bar, or 0.
@@ -60,10 +70,10 @@ std::string RunTree(TestShell& t, const std::function<void(TestShell&)>& look) {
 }
 
 // \Work\src\old, \Work\doc, \Games\src\a, \Games\src\b
-const std::vector<TreeLine> kTree = {{"Work", 0}, {"src", 1}, {"old", 2}, {"doc", 1},
-                                     {"Games", 0}, {"src", 1}, {"a", 2},  {"b", 2}};
+const std::vector<TreeLine> kTree = {{"Work", 0},  {"src", 1}, {"old", 2}, {"doc", 1},
+                                     {"Games", 0}, {"src", 1}, {"a", 2},   {"b", 2}};
 
-TEST(TreeWindow, WindowShowsBranchesInCapitalsAndOpensOnTheLastLineOfTheCurrentName) {
+TEST(TreeWindow, WindowShowsBranchesAndOpensOnTheLastLineOfTheCurrentName) {
   TestShell t({.dirs = {"c/Work/src/old", "c/Work/doc", "c/Games/src/a", "c/Games/src/b"},
                .start = "c/Games/src"});
   WriteCache(t, kTree);
@@ -74,19 +84,19 @@ TEST(TreeWindow, WindowShowsBranchesInCapitalsAndOpensOnTheLastLineOfTheCurrentN
     EXPECT_EQ(t.con.Text(23, 73, 1), "\xBC");
     EXPECT_EQ(t.con.Text(23, 45, 26), " ESC - Quit   F2 - ReScan ");
     const char* rows[] = {
-        "WORK",
-        "   \xC3\xC4\xC4\xC4 SRC",
-        "   \xB3       \xC0\xC4\xC4\xC4 OLD",
-        "   \xC0\xC4\xC4\xC4 DOC",
-        "GAMES",
+        "Work",
+        "   \xC3\xC4\xC4\xC4 src",
+        "   \xB3       \xC0\xC4\xC4\xC4 old",
+        "   \xC0\xC4\xC4\xC4 doc",
+        "Games",
         // The last top-level directory's subtree has no "|" in its column.
-        "   \xC0\xC4\xC4\xC4 SRC",
-        "           \xC3\xC4\xC4\xC4 A",
-        "           \xC0\xC4\xC4\xC4 B",
+        "   \xC0\xC4\xC4\xC4 src",
+        "           \xC3\xC4\xC4\xC4 a",
+        "           \xC0\xC4\xC4\xC4 b",
     };
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ListText(t, i + 1), rows[i]) << i;
     EXPECT_EQ(ListText(t, 9), "");
-    // The start line is the second SRC, the last of that name.
+    // The start line is the second src, the last of that name.
     EXPECT_EQ(BarRow(t), 6);
     EXPECT_EQ(t.con.Attr(8, 71), kBar);
     EXPECT_EQ(t.con.Attr(8, 72), kNormal);
@@ -112,16 +122,24 @@ TEST(TreeWindow, DeepLinesKeepTheirEndBehindTheCutMark) {
   lines.push_back({std::string(70, 'n'), 1});
   const std::vector<std::string> texts = TreeDisplayTexts(lines);
   // Level 8: seven columns of eight, then eight more and the name.
-  const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 D8";
+  const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 d8";
   EXPECT_EQ(texts[8], "\xC6" + full.substr(full.size() - 62));
   EXPECT_EQ(texts[9].size(), 63u);
-  EXPECT_EQ(texts[9].substr(1), std::string(62, 'N'));
+  EXPECT_EQ(texts[9].substr(1), std::string(62, 'n'));
   // However deep a line lies, only what the window shows is built.
   std::vector<TreeLine> chain;
   for (int level = 0; level < 20000; ++level) chain.push_back({"x", level});
   const std::vector<std::string> deep = TreeDisplayTexts(chain);
   EXPECT_EQ(deep.back().size(), 63u);
-  EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 X");
+  EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 x");
+}
+
+// Names show as the file system stores them: two directories that differ
+// only in case are two lines, and umlauts stay as they are.
+TEST(TreeWindow, NamesShowAsStored) {
+  const std::vector<TreeLine> lines = {{"Src", 0}, {"SRC", 0}, {"src", 1}, {"\x84rger", 0}};
+  EXPECT_EQ(TreeDisplayTexts(lines),
+            (std::vector<std::string>{"Src", "SRC", "   \xC0\xC4\xC4\xC4 src", "\x84rger"}));
 }
 
 TEST(TreeWindow, KeysMoveTheBarAndThePages) {
@@ -147,18 +165,25 @@ TEST(TreeWindow, KeysMoveTheBarAndThePages) {
       {"up on the first row scrolls", {PcKey::kPgDn, PcKey::kUp}, 0, 20, 1},
       {"end", {PcKey::kEnd}, 0, 50, 20},
       {"end then page up: the page before the last, same row",
-       {PcKey::kEnd, PcKey::kPgUp}, 0, 30, 20},
+       {PcKey::kEnd, PcKey::kPgUp},
+       0,
+       30,
+       20},
       {"page up back to the first page keeps the row",
-       {PcKey::kEnd, PcKey::kPgUp, PcKey::kPgUp}, 0, 20, 20},
+       {PcKey::kEnd, PcKey::kPgUp, PcKey::kPgUp},
+       0,
+       20,
+       20},
       {"page up on the first page", {PcKey::kDown, PcKey::kPgUp}, 0, 1, 1},
       {"page down keeps the row", {PcKey::kDown, PcKey::kPgDn}, 0, 22, 2},
-      {"page down pulled back at the end", {PcKey::kDown, PcKey::kPgDn, PcKey::kPgDn}, 0, 32,
-       2},
-      {"page down with the last line shown", {PcKey::kPgDn, PcKey::kPgDn, PcKey::kPgDn}, 0, 50,
-       20},
+      {"page down pulled back at the end", {PcKey::kDown, PcKey::kPgDn, PcKey::kPgDn}, 0, 32, 2},
+      {"page down with the last line shown", {PcKey::kPgDn, PcKey::kPgDn, PcKey::kPgDn}, 0, 50, 20},
       {"home", {PcKey::kEnd, PcKey::kHome}, 0, 1, 1},
       {"keypad digits with NumLock do nothing",
-       {PcKey::kPad2, PcKey::kPad3, PcKey::kPad1, PcKey::kPad8}, kShiftNumLock, 1, 1},
+       {PcKey::kPad2, PcKey::kPad3, PcKey::kPad1, PcKey::kPad8},
+       kShiftNumLock,
+       1,
+       1},
       {"keypad keys without NumLock move", {PcKey::kPad2, PcKey::kPad3}, 0, 22, 2},
   };
   for (const Case& c : cases) {
@@ -173,7 +198,7 @@ TEST(TreeWindow, KeysMoveTheBarAndThePages) {
     });
     EXPECT_EQ(chosen, "\\" + Numbered('d', c.line));
     EXPECT_EQ(row, c.row);
-    EXPECT_EQ(top, Numbered('D', c.line - c.row + 1));
+    EXPECT_EQ(top, Numbered('d', c.line - c.row + 1));
   }
 }
 
@@ -205,7 +230,8 @@ TEST(TreeWindow, ClicksMoveTheBarAndTheWheelScrollsUnderIt) {
          for (int i = 0; i < 5; ++i) con.PushMouse(kMouWheelDown, 7, 30);
        },
        14, 4},
-      {"wheel up on the first page", [](HeadlessConsole& con) {
+      {"wheel up on the first page",
+       [](HeadlessConsole& con) {
          con.PushClick(7, 30);
          con.PushMouse(kMouWheelUp, 7, 30);
        },
@@ -237,17 +263,19 @@ TEST(TreeWindow, DriveWithoutSubdirectoriesGivesTheRoot) {
     t.con.PushPcKey(PcKey::kEnter);
   });
   EXPECT_EQ(chosen, "\\");
-  // The empty tree is kept too: a cache of no records.
-  EXPECT_TRUE(t.box.Exists("c/dtree.pdk"));
-  EXPECT_EQ(t.box.ReadFile("c/dtree.pdk"), "");
+  // The empty tree is kept too: a cache of no records, in the user's cache
+  // directory and not in the root.
+  EXPECT_TRUE(t.box.Exists(Kept(t)));
+  EXPECT_EQ(t.box.ReadFile(Kept(t)), "");
+  EXPECT_FALSE(t.box.Exists("c/dtree.pdk"));
 }
 
 TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
   TestShell t({.dirs = {"c/one/two"}});
   t.con.recordPresents = true;
   std::string chosen = RunTree(t, [](TestShell& t) {
-    EXPECT_EQ(ListText(t, 1), "ONE");
-    EXPECT_EQ(ListText(t, 2), "   \xC0\xC4\xC4\xC4 TWO");
+    EXPECT_EQ(ListText(t, 1), "one");
+    EXPECT_EQ(ListText(t, 2), "   \xC0\xC4\xC4\xC4 two");
     t.con.PushPcKey(PcKey::kEsc);
   });
   EXPECT_EQ(chosen, "");
@@ -258,7 +286,7 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
                             screen.find("\xBA one ") != std::string::npos);
   }
   EXPECT_TRUE(scanning);
-  const auto kept = ReadTreeCache(t.box.ReadFile("c/dtree.pdk"));
+  const auto kept = ReadTreeCache(t.box.ReadFile(Kept(t)));
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, (std::vector<TreeLine>{{"one", 0}, {"two", 1}}));
 
@@ -269,13 +297,13 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
     EXPECT_EQ(ListText(t, 3), "");
     t.con.PushPcKey(PcKey::kF2);
     t.con.SetIdleHook([](HeadlessConsole& con) {
-      if (con.Text(5, 9, 20).find("THREE") == std::string::npos) return;
+      if (con.Text(5, 9, 20).find("three") == std::string::npos) return;
       con.PushPcKey(PcKey::kEnd);
       con.PushPcKey(PcKey::kEnter);
     });
   });
   EXPECT_TRUE(chosen == "\\one\\three" || chosen == "\\one\\two") << chosen;
-  EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 3u);
+  EXPECT_EQ(ReadTreeCache(t.box.ReadFile(Kept(t)))->size(), 3u);
   bool rescanned = false;
   for (const std::string& screen : t.con.presented) {
     rescanned = rescanned || screen.find(" scanning ") != std::string::npos;
@@ -283,13 +311,13 @@ TEST(TreeWindow, MissingOrDamagedCacheIsScannedWithTheNamesShownAndF2Rebuilds) {
   EXPECT_TRUE(rescanned);
 
   // A damaged file is read as no cache at all.
-  t.box.WriteFile("c/dtree.pdk", std::string(68, '\xFF'));
+  t.box.WriteFile(Kept(t), std::string(68, '\xFF'));
   chosen = RunTree(t, [](TestShell& t) {
-    EXPECT_EQ(ListText(t, 1), "ONE");
+    EXPECT_EQ(ListText(t, 1), "one");
     t.con.PushPcKey(PcKey::kEnter);
   });
   EXPECT_EQ(chosen, "\\one");
-  EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 3u);
+  EXPECT_EQ(ReadTreeCache(t.box.ReadFile(Kept(t)))->size(), 3u);
 }
 
 // 35,000 directories in \\big, each with one of its own, so most records
@@ -315,7 +343,7 @@ TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
   }
   // The scan keeps the whole names; Esc.
   RunTree(t, [](TestShell& t) { t.con.PushPcKey(PcKey::kEsc); });
-  const auto kept = ReadTreeCache(t.box.ReadFile("c/dtree.pdk"));
+  const auto kept = ReadTreeCache(t.box.ReadFile(Kept(t)));
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->size(), 70007u);
 
@@ -336,9 +364,7 @@ TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
   };
   for (const auto& [inner, dir] : {std::pair{"kc", common}, {"ka", longA}, {"kb", longB}}) {
     SCOPED_TRACE(inner);
-    std::string upper = inner;
-    UpperCaseNational(upper);
-    const std::string chosen = choose(upper);
+    const std::string chosen = choose(inner);
     EXPECT_EQ(chosen, "\\big\\" + dir + "\\" + inner);
   }
   // The last line lies far beyond 32767 records; its parent follows from
@@ -355,36 +381,168 @@ TEST(TreeWindow, DeepLinesOfAHugeTreeAndLongNamesLeadToTheirDirectories) {
   EXPECT_EQ(last.substr(cut + 2), last.substr(5, cut - 5).substr(1)) << "s<n> is inside d<n>";
 }
 
-// Root may write anywhere: the choice is made by an unprivileged user in a
-// child.
-TEST(TreeWindow, CacheOfARootThatCannotBeWrittenLivesInTheUserCacheDirectory) {
+// Where the cache is kept, for roots of every kind; the choice is made by
+// an unprivileged user in a child, since root may write anywhere.
+TEST(TreeWindow, TheCacheLivesInTheUserCacheDirectoryUnlessATrustedOneStandsInTheRoot) {
   Sandbox box;
-  box.MakeDir("open");
-  box.MakeDir("shut");
-  box.MakeDir("cache");
-  for (const char* d : {"", "open", "cache"}) ASSERT_EQ(chmod(box.Path(d).c_str(), 0777), 0);
+  for (const char* d : {"open", "kept", "shut", "bare", "foreign", "shared", "linked", "cache"}) {
+    box.MakeDir(d);
+  }
+  for (const char* d : {"", "open", "kept", "foreign", "shared", "linked", "cache"}) {
+    ASSERT_EQ(chmod(box.Path(d).c_str(), 0777), 0);
+  }
+  box.WriteFile("kept/dtree.pdk", "");  // root's own
   box.WriteFile("shut/dtree.pdk", "");
-  box.MakeDir("bare");
+  box.WriteFile("foreign/dtree.pdk", "");
+  ASSERT_EQ(chown(box.Path("foreign/dtree.pdk").c_str(), 4242, 4242), 0);
+  box.WriteFile("shared/dtree.pdk", "");
+  ASSERT_EQ(chmod(box.Path("shared/dtree.pdk").c_str(), 0664), 0);
+  ASSERT_EQ(symlink(box.Path("kept/dtree.pdk").c_str(), box.Path("linked/dtree.pdk").c_str()), 0);
   ASSERT_EQ(chmod(box.Path("shut").c_str(), 0555), 0);
   ASSERT_EQ(chmod(box.Path("bare").c_str(), 0555), 0);
-  const std::string shut = box.Path("shut");
-  const std::string fallback = box.Path("cache/pandek/") + FileNameForHostPath(shut, ".pdk");
+  auto fallback = [&](const char* root) {
+    return box.Path("cache/pandek/") + FileNameForHostPath(box.Path(root), ".pdk");
+  };
   EXPECT_TRUE(AsNobody([&] {
     setenv("XDG_CACHE_HOME", box.Path("cache").c_str(), 1);
     int failed = 0;
-    auto expect = [&](bool ok) { failed += ok ? 0 : 1; };
-    expect(TreeCachePath(box.Path("open")) == box.Path("open/dtree.pdk"));
-    // Nothing kept yet: the user's cache directory.
-    const std::string bare = box.Path("bare");
-    expect(TreeCachePath(bare) ==
-           box.Path("cache/pandek/") + FileNameForHostPath(bare, ".pdk"));
-    // A cache that came with the root is read while there is no other ...
-    expect(TreeCachePath(shut) == shut + "/dtree.pdk");
-    // ... and the user's own wins once it exists.
-    expect(WriteOwnFile(fallback, "") == 0);
-    expect(TreeCachePath(shut) == fallback);
+    auto expect = [&](bool ok, const char* what) {
+      if (!ok) std::fprintf(stderr, "not as expected: %s\n", what);
+      failed += ok ? 0 : 1;
+    };
+    // Nothing in the root, writable or not: the user's cache directory.
+    expect(TreeCachePath(box.Path("open")) == fallback("open"), "open");
+    expect(TreeCachePath(box.Path("bare")) == fallback("bare"), "bare");
+    // A cache of root's that stands in the root is used ...
+    expect(TreeCachePath(box.Path("kept")) == box.Path("kept/dtree.pdk"), "kept");
+    expect(TreeCachePath(box.Path("shut")) == box.Path("shut/dtree.pdk"), "shut");
+    // ... and where the root cannot be written the user's own wins once it
+    // exists.
+    expect(WriteOwnFile(fallback("shut"), "") == 0, "write");
+    expect(TreeCachePath(box.Path("shut")) == fallback("shut"), "shut and own");
+    // One of another user's, one that others may write and a link are
+    // never taken.
+    expect(TreeCachePath(box.Path("foreign")) == fallback("foreign"), "foreign");
+    expect(TreeCachePath(box.Path("shared")) == fallback("shared"), "shared");
+    expect(TreeCachePath(box.Path("linked")) == fallback("linked"), "linked");
     return failed == 0;
   }));
+}
+
+// A cache of root's in the root is used and rebuilt there by F2; the
+// user's cache directory stays empty.
+TEST(TreeWindow, ACacheThatStandsInTheRootIsUsedAndRebuiltThere) {
+  TestShell t({.dirs = {"c/one/two"}});
+  WriteCache(t, {{"old", 0}});
+  const std::string chosen = RunTree(t, [](TestShell& t) {
+    EXPECT_EQ(ListText(t, 1), "old");
+    t.con.PushPcKey(PcKey::kF2);
+    t.con.SetIdleHook([](HeadlessConsole& con) {
+      if (con.Text(3, 9, 3) != "one") return;
+      con.PushPcKey(PcKey::kEnter);
+    });
+  });
+  EXPECT_EQ(chosen, "\\one");
+  EXPECT_EQ(ReadTreeCache(t.box.ReadFile("c/dtree.pdk"))->size(), 2u);
+  EXPECT_FALSE(t.box.Exists(Kept(t)));
+}
+
+// A dtree.pdk planted in the root that is a link (to a file of /proc that
+// never ends), another user's file, or one others may write is never read:
+// the drive is scanned and the tree kept in the user's cache directory,
+// the planted file left as it was.
+TEST(TreeWindow, APlantedCacheIsNeverRead) {
+  const struct {
+    const char* what;
+    std::function<void(const TestShell&)> plant;
+  } cases[] = {
+      {"link to /proc/self/pagemap",
+       [](const TestShell& t) {
+         ASSERT_EQ(symlink("/proc/self/pagemap", t.box.Path("c/dtree.pdk").c_str()), 0);
+       }},
+      {"another user's",
+       [](const TestShell& t) {
+         WriteCache(t, {{"planted", 0}});
+         ASSERT_EQ(chown(t.box.Path("c/dtree.pdk").c_str(), 4242, 4242), 0);
+       }},
+      {"writable by others",
+       [](const TestShell& t) {
+         WriteCache(t, {{"planted", 0}});
+         ASSERT_EQ(chmod(t.box.Path("c/dtree.pdk").c_str(), 0666), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t({.dirs = {"c/real"}});
+    c.plant(t);
+    struct stat before;
+    ASSERT_EQ(lstat(t.box.Path("c/dtree.pdk").c_str(), &before), 0);
+    std::string first;
+    const std::string chosen = RunTree(t, [&](TestShell& t) {
+      first = ListText(t, 1);
+      t.con.PushPcKey(PcKey::kEnter);
+    });
+    EXPECT_EQ(first, "real");
+    EXPECT_EQ(chosen, "\\real");
+    EXPECT_EQ(*ReadTreeCache(t.box.ReadFile(Kept(t))), (std::vector<TreeLine>{{"real", 0}}));
+    struct stat after;
+    ASSERT_EQ(lstat(t.box.Path("c/dtree.pdk").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+  }
+}
+
+// A cache that lists a link (or a file) as a directory leads nowhere: the
+// choice of such a line says the tree is out of date and scans the drive,
+// and the new tree has no line for the link.
+TEST(TreeWindow, ACacheThatListsALinkAsADirectoryIsScannedAgain) {
+  TestShell t({.dirs = {"c/real/inner", "c/elsewhere/secret"}});
+  ASSERT_EQ(symlink("elsewhere", t.box.Path("c/evil").c_str()), 0);
+  t.box.WriteFile("c/plain", "");
+  for (const char* crafted : {"evil", "plain"}) {
+    SCOPED_TRACE(crafted);
+    WriteCache(t, {{crafted, 0}, {"secret", 1}, {"real", 0}});
+    std::string message;
+    std::vector<std::string> rescanned;
+    const std::string chosen = RunTree(t, [&](TestShell& t) {
+      EXPECT_EQ(ListText(t, 1), crafted);
+      t.con.PushPcKey(PcKey::kDown);
+      t.con.PushPcKey(PcKey::kEnter);
+      t.con.SetIdleHook([&](HeadlessConsole& con) {
+        if (message.empty()) {
+          message = con.Dump();
+          con.PushPcKey(PcKey::kEsc);
+          return;
+        }
+        for (int row = 1; row <= 4; ++row) rescanned.push_back(ListText(t, row));
+        con.PushPcKey(PcKey::kEsc);
+      });
+    });
+    EXPECT_NE(message.find("The tree is out of date"), std::string::npos) << message;
+    EXPECT_EQ(chosen, "");
+    std::sort(rescanned.begin(), rescanned.end());
+    EXPECT_EQ(std::count(rescanned.begin(), rescanned.end(), "evil"), 0);
+    EXPECT_NE(std::find(rescanned.begin(), rescanned.end(), "real"), rescanned.end());
+  }
+}
+
+// A tree that can be kept nowhere says so, with the reason in words.
+TEST(TreeWindow, ATreeThatCannotBeKeptIsSaidSo) {
+  TestShell t({.dirs = {"c/one"}});
+  t.box.WriteFile("notadir", "");
+  const ScopedEnv cache("XDG_CACHE_HOME", t.box.Path("notadir"));
+  std::string message;
+  const std::string chosen = RunTree(t, [&](TestShell& t) {
+    message = t.con.Dump();
+    t.con.PushPcKey(PcKey::kEsc);
+    t.con.SetIdleHook([](HeadlessConsole& con) {
+      if (con.Text(3, 9, 3) == "one") con.PushPcKey(PcKey::kEnter);
+    });
+  });
+  EXPECT_EQ(chosen, "\\one");
+  EXPECT_NE(message.find("Can't keep the tree in"), std::string::npos) << message;
+  EXPECT_NE(message.find(ErrorText(kErrorPathNotFound)), std::string::npos) << message;
+  EXPECT_FALSE(t.box.Exists("c/dtree.pdk"));
 }
 
 }  // namespace
