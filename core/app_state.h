@@ -252,6 +252,9 @@ struct AppState {
   std::vector<int> DriveList;
   int ArchiveType = 0;
   std::string CopyTarget;
+  // Where the last copy or move sent the cursor's entry when it went alone
+  // (the panel's cursor follows a rename there); empty otherwise.
+  std::string CopiedTo;
   FileFindBuf SearchBuffer;  // the record of the last search of the file helpers
 
   // Start-up.
@@ -291,6 +294,8 @@ struct AppState {
 std::string EntryFileName(const PanelState& panel, int index);
 // The same for the active panel.
 std::string EntryFileName(const AppState& st, int index);
+// The file name of the active panel's cursor entry; empty when it has none.
+std::string CursorFileName(const AppState& st);
 
 // 2 when `ActivePanel` is 1, otherwise 1.
 int OtherPanel(const AppState& st);

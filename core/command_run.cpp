@@ -63,11 +63,7 @@ int WithPanelsSaved(Shell& sh, bool mayWait, const std::function<int(int&)>& run
   const bool stopped = rc == kNoError && exitCode == kExitStopped;
   if (rc == kNoError && !stopped && mayWait && st.WaitAfterCommand) WaitAfterCommand(sh);
   RestoreScreenRect(con, 1, 1, st.PanelScreen);
-  if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) {
-    DrawPanel(sh, true, st.HomePanel);
-    RefreshInfoPanel(sh, true);
-    ShowCursorBar(sh);
-  }
+  if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) ReReadPanelKeepingCursor(sh);
   con.MouDrawPtr(st.MouseHandle);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   if (rc != kNoError) {

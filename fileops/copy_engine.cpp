@@ -650,6 +650,7 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
   }
 
   const std::string y = cmd.TargetFor(name);
+  st.CopiedTo = y;
   if (refused(cursorEntry, name, y)) return kOpNothingDone;
   const int rc = cmd.Step(sh, name, y, overwriteAll);
   if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
