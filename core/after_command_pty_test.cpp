@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "core/directory_scan.h"
+#include "lib/trim.h"
+#include "platform/default_files.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
@@ -142,6 +145,30 @@ TEST(WindowsPty, NoQuestionStaysOnTheScreenAfterItsMessages) {
   }
   EXPECT_TRUE(fs::exists(mountPoint + "/inside"));
   EXPECT_FALSE(fs::exists(r.Work() + "/t/a.txt"));
+}
+
+// The shipped user menu's "Disk usage here" with EXWAIT off: its output
+// stays on the user screen until Enter, then the panels come back.
+TEST(ShippedMenuPty, AnEntryThatPrintsWaitsBeforeThePanelsComeBack) {
+  const std::string ini = DefaultIniText("vi", "less", "/tmp");
+  RunningPandek r(ini.substr(ini.find("[MENU]")));
+  ASSERT_TRUE(r.Start());
+  r.pty.Write("\x1bOQ");  // F2
+  ASSERT_TRUE(r.Shown(" User Menu "));
+  r.pty.Write("D");
+  ASSERT_TRUE(r.Shown("Press Enter for the panels"));
+  r.pty.Pump(300);
+  // du's line, "4.0K" and "." apart, stays above the pause.
+  bool usage = false;
+  for (int row = 0; row < r.pty.Screen().Rows(); ++row) {
+    usage = usage || std::regex_match(TrimEnd(r.pty.Screen().Text(row, 0, 80)),
+                                      std::regex("[0-9.,]+[KMGT]?\\s+\\."));
+  }
+  EXPECT_TRUE(usage) << r.pty.Screen().Dump();
+  EXPECT_TRUE(r.pty.Screen().Contains("Press Enter for the panels")) << r.pty.Screen().Dump();
+  EXPECT_FALSE(r.pty.Screen().Contains("10Quit")) << r.pty.Screen().Dump();
+  r.pty.Write(kPtyEnter);
+  EXPECT_TRUE(r.Shown("10Quit"));
 }
 
 }  // namespace

@@ -111,12 +111,17 @@ jpg : xdg-open
 ; the lines after it, and one that fails ends the entry there; other lines
 ; beginning with "CD" are skipped. Comments in this section must start in
 ; the first column. The menu shows 25 characters of a label with its key.
+; The panels come back as soon as a command ends (unless EXWAIT YES), so an
+; entry whose output is to be read ends with a pause line, as these do.
 D:  Disk usage here
     du -sh .
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 F:  Free space of disks
     df -h
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 G:  Git status here
     git status
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 T:  Pack to ../dir.tar.gz
     tar -czf ../dir.tar.gz .
 )";
