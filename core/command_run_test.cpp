@@ -347,6 +347,7 @@ TEST(EnterOnEntries, CtrlEnterPutsTheQuotedNameOnTheLine) {
 TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
   TestShell t({.dirs = {"c/w/sub"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/file.txt", "x");
+  std::filesystem::create_symlink("loop", t.box.Path("c/w/loop"));
   t.OpenPanels();
   CursorTo(t, "file.txt");
   const int cursor = t.st.Active().cursor;
@@ -362,6 +363,8 @@ TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
        "Can't change to $PDK_TEST_UNSET_VARIABLE: it expands to nothing"},
       {"cd 'unfinished", "Can't change to unfinished: no such directory"},
       {"cd \"$HOME", "Can't change to \"$HOME: the shell cannot expand it"},
+      // A reason without a word of its own in the program is the host's.
+      {"cd loop", "Can't change to loop: too many levels of symbolic links"},
       {"cd $(pwd)", "Can't change to $(pwd): the panel does not follow a command's output"},
       {"cd `pwd`", "Can't change to `pwd`: the panel does not follow a command's output"},
   };
