@@ -26,6 +26,11 @@ std::string EntryFileName(const AppState& st, int index) {
   return EntryFileName(st.Active(), index);
 }
 
+std::string CursorFileName(const AppState& st) {
+  const PanelState& p = st.Active();
+  return p.cursor >= 1 && p.cursor <= p.entryCount() ? EntryFileName(p, p.cursor) : std::string();
+}
+
 int OtherPanel(const AppState& st) {
   return st.ActivePanel == 1 ? 2 : 1;
 }

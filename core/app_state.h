@@ -135,11 +135,19 @@ struct ArchiverCommands {
   std::string arc;
 };
 
-// One window save slot.
-struct BoxSlot {
+// The cells under one open window, saved when it opened; `order` counts the
+// windows opened, so the one opened last can be told.
+struct SavedCells {
   int top = 0;
   int left = 0;
+  uint64_t order = 0;
   ScreenStretch saved;
+};
+
+// One window save slot: the windows open in it, the innermost last (a window
+// opened in a slot that is still open nests inside the one there).
+struct BoxSlot {
+  std::vector<SavedCells> open;
 };
 
 // The seven archive extensions; position n is archive type n.
@@ -235,6 +243,7 @@ struct AppState {
   ScreenStretch KeyBarAlt;
   ScreenStretch KeyBarCtrl;
   std::array<BoxSlot, kBoxSlots> BoxSlots;  // use Slot(n), n = 1..10
+  uint64_t WindowsOpened = 0;               // every OpenBox counts
 
   // Other shared flags and values.
   bool ReReadPending = false;
@@ -243,6 +252,9 @@ struct AppState {
   std::vector<int> DriveList;
   int ArchiveType = 0;
   std::string CopyTarget;
+  // Where the last copy or move sent the cursor's entry when it went alone
+  // (the panel's cursor follows a rename there); empty otherwise.
+  std::string CopiedTo;
   FileFindBuf SearchBuffer;  // the record of the last search of the file helpers
 
   // Start-up.
@@ -282,6 +294,8 @@ struct AppState {
 std::string EntryFileName(const PanelState& panel, int index);
 // The same for the active panel.
 std::string EntryFileName(const AppState& st, int index);
+// The file name of the active panel's cursor entry; empty when it has none.
+std::string CursorFileName(const AppState& st);
 
 // 2 when `ActivePanel` is 1, otherwise 1.
 int OtherPanel(const AppState& st);

@@ -40,12 +40,30 @@ bool IsLineCharacter(uint8_t ch, int scan) {
   return ch >= 32;
 }
 
+// The characters a backslash escapes outside quotes, as the shell reads
+// them: the blank and the shell's special characters. Before any other
+// character a backslash is a path separator.
+bool IsShellEscaped(char c) {
+  return std::string_view(" \t'\"\\$`&;|<>()*?[]{}#~!=%^").find(c) != std::string_view::npos;
+}
+
+// A character of a name as program text: the ones a name escapes (a
+// backslash, which would separate, and the wildcards) as the escape.
+void AppendNameCharacter(std::string& out, char c) {
+  if (c == '\\' || c == '*' || c == '?') {
+    AppendEscapedBytes(out, std::string_view(&c, 1));
+  } else {
+    out += c;
+  }
+}
+
 // Removes shell quotes from a directory target, understanding every form
 // the quoting of inserted names writes: 'x' stands for x whatever x holds,
-// "x" for x, and outside quotes \' and \" for the quote itself; the quotes
-// may cover any part of the target. Elsewhere a backslash is what it is in
-// a path, a separator; inside single quotes it is part of a name, as the
-// quoting of a name holding one means it.
+// "x" for x, and outside quotes a backslash before a blank or a shell
+// special character for that character (\' for the quote, "My\ Docs"); the
+// quotes may cover any part of the target. Elsewhere a backslash is what it
+// is in a path, a separator; inside single quotes it is part of a name, as
+// the quoting of a name holding one means it.
 std::string Unquote(std::string_view text) {
   std::string out;
   char quote = 0;
@@ -61,8 +79,8 @@ std::string Unquote(std::string_view text) {
       }
     } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '"')) {
-      out += text[++i];
+    } else if (c == '\\' && i + 1 < text.size() && IsShellEscaped(text[i + 1])) {
+      AppendNameCharacter(out, text[++i]);
     } else {
       out += c;
     }
@@ -246,8 +264,13 @@ CommandRequest ParseCommandLine(std::string_view text) {
     return req;  // CDPLAYER and its kin are programs
   }
   const ShellReading shell = ReadShellText(target);
-  if (shell.operators) return req;  // "cd x && make" is the shell's
   const std::string t = TrimBoth(target);
+  if (shell.substitution && !shell.control) {
+    req.kind = CommandRequest::Kind::kNoChange;
+    req.target = t;
+    return req;
+  }
+  if (shell.operators) return req;  // "cd x && make" is the shell's
   req.kind = CommandRequest::Kind::kChangeDirectory;
   const bool tilde = !t.empty() && t[0] == '~';
   const bool homeForm = tilde && (t.size() == 1 || IsSeparator(t[1]));

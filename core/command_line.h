@@ -69,7 +69,9 @@ void RestoreKeyboardMode(Shell& sh);
 
 // What an executed command line asks for.
 struct CommandRequest {
-  enum class Kind { kRun, kChangeDirectory, kChangeDrive };
+  // kNoChange: a "cd" whose argument is a command's output ("cd $(...)"),
+  // which the panel does not follow; `target` holds the argument.
+  enum class Kind { kRun, kChangeDirectory, kChangeDrive, kNoChange };
   Kind kind = Kind::kRun;
   // kChangeDirectory: the target with its quotes removed; `fromHome` says
   // it is relative to the home directory (a leading "~" was removed, and
@@ -89,7 +91,8 @@ struct CommandRequest {
 // ("cd", "cd ~", "cd ~/x", "cd -" and quoted targets as in the shell); a
 // letter and ":" changes drive; everything else, "CDPLAYER" included, is a
 // command, and so is a "cd" line that holds shell operators ("cd x && make",
-// "cd x; ls", a pipe, a redirection, a subshell or command substitution).
+// "cd x; ls", a pipe, a redirection, a subshell); a "cd" of a command
+// substitution alone is kNoChange.
 CommandRequest ParseCommandLine(std::string_view text);
 
 }  // namespace pdk

@@ -377,8 +377,26 @@ TEST(ParseCommandLine, ReadsDirectoryAndDriveForms) {
       {"cd x | cat", K::kRun, "", 0, 0},
       {"cd x >log", K::kRun, "", 0, 0},
       {"cd x &", K::kRun, "", 0, 0},
-      {"cd $(pwd)", K::kRun, "", 0, 0},
-      {"cd `pwd`", K::kRun, "", 0, 0},
+      // A command's output is not followed; with more it is the shell's.
+      {"cd $(pwd)", K::kNoChange, "$(pwd)", 0, 0},
+      {"cd `pwd`", K::kNoChange, "`pwd`", 0, 0},
+      {"cd $(pwd) && make", K::kRun, "", 0, 0},
+      // A backslash before a blank or a shell special character escapes
+      // it; before anything else it separates.
+      {"cd My\\ Docs", K::kChangeDirectory, "My Docs", 0, 0},
+      {"cd ~/My\\ Docs", K::kChangeDirectory, "/My Docs", kHome, 0},
+      {"cd a\\;b\\&c", K::kChangeDirectory, "a;b&c", 0, 0},
+      {"cd a\\$b", K::kChangeDirectory, "a$b", 0, 0},
+      {"cd a\\(1\\)", K::kChangeDirectory, "a(1)", 0, 0},
+      {"cd a\\*b", K::kChangeDirectory,
+       "a\x7F"
+       "2Ab",
+       0, 0},
+      {"cd a\\\\b", K::kChangeDirectory,
+       "a\x7F"
+       "5Cb",
+       0, 0},
+      {"cd a\\b\\c", K::kChangeDirectory, "a\\b\\c", 0, 0},
       {"cd..;ls", K::kRun, "", 0, 0},
       {"CDPLAYER", K::kRun, "", 0, 0},
       {"cd.", K::kRun, "", 0, 0},

@@ -9,6 +9,7 @@
 #include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
+#include "core/file_helpers.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
@@ -63,11 +64,7 @@ int WithPanelsSaved(Shell& sh, bool mayWait, const std::function<int(int&)>& run
   const bool stopped = rc == kNoError && exitCode == kExitStopped;
   if (rc == kNoError && !stopped && mayWait && st.WaitAfterCommand) WaitAfterCommand(sh);
   RestoreScreenRect(con, 1, 1, st.PanelScreen);
-  if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) {
-    DrawPanel(sh, true, st.HomePanel);
-    RefreshInfoPanel(sh, true);
-    ShowCursorBar(sh);
-  }
+  if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) ReReadPanelKeepingCursor(sh);
   con.MouDrawPtr(st.MouseHandle);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   if (rc != kNoError) {
@@ -105,6 +102,15 @@ int ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
   return rc;
 }
 
+// True when `target` is a host path ("/" first) of a directory that lies on
+// a drive; `dos` gets its DOS form there.
+bool HostDirectoryOnDrive(Shell& sh, std::string_view target, std::string& dos) {
+  if (target.empty() || target[0] != '/') return false;
+  if (sh.sys.HostPathToDos(ProgramTextToHost(target), dos) != kNoError) return false;
+  std::string probe = dos;
+  return ClassifyPath(sh, probe) == kPathDirectory;
+}
+
 // Why the shell's expansion of a "cd" argument names no one directory.
 std::string ExpansionFailure(int rc, size_t words) {
   if (rc == kErrorPathNotFound) return "it lies on no drive";
@@ -133,6 +139,13 @@ int CdAction(Shell& sh, const CommandRequest& req) {
       return kNothingDone;
     }
     return ChangeDriveAndDirectory(sh, paths[0]);
+  }
+  // A host path goes where it says, on the drive that holds it; one that
+  // names no directory there is the DOS form, below the current drive's
+  // root.
+  std::string onDrive;
+  if (!req.fromHome && HostDirectoryOnDrive(sh, req.target, onDrive)) {
+    return ChangeDriveAndDirectory(sh, onDrive);
   }
   // An empty target (a home on no drive) re-reads where the panel is.
   const std::string to = CdTargetPath(sh, req.target, req.fromHome);
@@ -284,6 +297,12 @@ int ExecuteCommandText(Shell& sh, std::string_view line) {
     case CommandRequest::Kind::kChangeDirectory:
       ClearCommandLine(sh);
       return CdAction(sh, req);
+    case CommandRequest::Kind::kNoChange:
+      // Running it would change the directory of a shell that ends at once.
+      ClearCommandLine(sh);
+      ShowMessage(
+          sh, "Can't change to " + req.target + ": the panel does not follow a command's output");
+      return kNothingDone;
     case CommandRequest::Kind::kChangeDrive: {
       ClearCommandLine(sh);
       SwitchDrive(sh, req.drive, panel.drive);

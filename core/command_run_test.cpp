@@ -74,7 +74,7 @@ std::string MessageOf(TestShell& t, const std::function<void()>& act) {
 
 TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
   TestShell t({.drives = "C=c,D=d",
-               .dirs = {"c/a/b", "c/My Docs", "c/home/ann/src", "d/x"},
+               .dirs = {"c/a/b", "c/My Docs", "c/home/ann/src", "c/home/ann/My Docs", "d/x"},
                .start = "c/a/b",
                .colours = true});
   ScopedHome home(t.box.Path("c/home/ann"));
@@ -95,6 +95,8 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
       {"\\a", "cd ~", "C:\\home\\ann", ""},
       {"\\a", "cd", "C:\\home\\ann", ""},
       {"\\a", "cd ~/src", "C:\\home\\ann\\src", ""},
+      {"\\", "cd My\\ Docs", "C:\\My Docs", ""},
+      {"\\a", "cd ~/My\\ Docs", "C:\\home\\ann\\My Docs", ""},
       {"\\a", "cd \\home\\ann\\src", "C:\\home\\ann\\src", ""},
       {"\\a", "cd b", "C:\\a\\b", ""},
       {"\\", "CD..", "C:\\", ""},
@@ -116,6 +118,33 @@ TEST(ChangeDirectoryForms, CommandLineFormsReachTheirDirectories) {
     // The prompt shows the new directory and the title follows.
     EXPECT_EQ(t.con.Text(24, 1, static_cast<int>(std::string(c.path).size()) + 1),
               std::string(c.path) + ">");
+  }
+}
+
+// On D:, a host path goes to the drive that holds it; a "/" path that names
+// no host directory on a drive stays the DOS form below D:'s root.
+TEST(ChangeDirectoryForms, AHostPathGoesToItsDrive) {
+  TestShell t({.drives = "C=c,D=d", .dirs = {"c/a/b b", "d/x", "d/a"}, .colours = true});
+  t.OpenPanels();
+  struct Case {
+    std::string line;
+    const char* path;
+  } cases[] = {
+      {"cd " + t.box.Path("c/a"), "C:\\a"},
+      {"cd '" + t.box.Path("c/a/b b") + "'", "C:\\a\\b b"},
+      {"cd " + t.box.Path("c/a") + "/b\\ b", "C:\\a\\b b"},
+      {"cd " + t.box.Path("d/x"), "D:\\x"},
+      {"cd /x", "D:\\x"},
+      {"cd /a", "D:\\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    t.sys.DosSelectDisk(4);
+    ChangeDirectory(t.sh, "\\");
+    ASSERT_EQ(t.st.Active().path, "D:\\");
+    Execute(t, c.line);
+    EXPECT_EQ(t.st.Active().path, c.path);
+    EXPECT_EQ(t.st.Active().drive, c.path[0] - 'A' + 1);
   }
 }
 
@@ -318,6 +347,7 @@ TEST(EnterOnEntries, CtrlEnterPutsTheQuotedNameOnTheLine) {
 TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
   TestShell t({.dirs = {"c/w/sub"}, .start = "c/w", .colours = true});
   t.box.WriteFile("c/w/file.txt", "x");
+  std::filesystem::create_symlink("loop", t.box.Path("c/w/loop"));
   t.OpenPanels();
   CursorTo(t, "file.txt");
   const int cursor = t.st.Active().cursor;
@@ -333,6 +363,10 @@ TEST(CdCommand, AFailedChangeSaysWhyAndThePanelStays) {
        "Can't change to $PDK_TEST_UNSET_VARIABLE: it expands to nothing"},
       {"cd 'unfinished", "Can't change to unfinished: no such directory"},
       {"cd \"$HOME", "Can't change to \"$HOME: the shell cannot expand it"},
+      // A reason without a word of its own in the program is the host's.
+      {"cd loop", "Can't change to loop: too many levels of symbolic links"},
+      {"cd $(pwd)", "Can't change to $(pwd): the panel does not follow a command's output"},
+      {"cd `pwd`", "Can't change to `pwd`: the panel does not follow a command's output"},
   };
   unsetenv("PDK_TEST_UNSET_VARIABLE");
   for (const Case& c : cases) {

@@ -48,8 +48,11 @@ TEST(FirstRun, NewHomeGetsTheDefaultFilesAndStartsOnThem) {
     EXPECT_EQ(t.st.ExtensionRules[0].command, "less");  // commands keep their case
     EXPECT_FALSE(t.st.MenuEntries.empty());
     EXPECT_EQ(t.st.MenuEntries[0].label, "D   Disk usage here");
-    ASSERT_EQ(t.st.MenuEntries[0].commands.size(), 1u);
+    // It ends with a pause: the panels would hide its output at once.
+    ASSERT_EQ(t.st.MenuEntries[0].commands.size(), 2u);
     EXPECT_EQ(t.st.MenuEntries[0].commands[0], "du -sh .");
+    EXPECT_EQ(t.st.MenuEntries[0].commands[1],
+              "printf '\\n%s' 'Press Enter for the panels' && read -r _");
   }
 }
 

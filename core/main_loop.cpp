@@ -9,6 +9,7 @@
 #include "core/panel_render.h"
 #include "core/poll_mouse.h"
 #include "core/screen_frame.h"
+#include "core/windows.h"
 #include "tools/screen_saver.h"
 
 namespace pdk {
@@ -147,6 +148,9 @@ void MainLoopTurn(Shell& sh) {
     st.MouseRight = false;
   }
   DispatchKey(sh);
+  // Whatever ended a command, no window of it outlives it: one left open
+  // goes, and the panels under it are drawn whole again.
+  if (CloseLeftoverWindows(sh) && !st.ExitRequested) RedrawPanels(sh);
   RestartIdleTime(sh);
   con.VioSetCurType(st.SavedCursor);
 }

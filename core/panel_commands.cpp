@@ -121,6 +121,13 @@ void ReLayout(Shell& sh) {
   ClearScreen(sh.con, MakeAttr(st.STROFG, st.STROBG));
   DrawMenuBar(sh);
   DrawClock(sh);
+  RedrawPanels(sh);
+  DrawPrompt(sh);
+  DrawKeyBars(sh);
+}
+
+void RedrawPanels(Shell& sh) {
+  AppState& st = sh.st;
   for (int panel : {OtherPanel(st), st.ActivePanel}) {
     if (st.Panel(panel).mode == PanelMode::kInfo) {
       RefreshInfoPanel(sh, true);
@@ -133,8 +140,6 @@ void ReLayout(Shell& sh) {
     if (st.Active().selectedCount > 0) ShowSelectionSummary(sh);
   }
   ShowCursorBar(sh);
-  DrawPrompt(sh);
-  DrawKeyBars(sh);
 }
 
 void ShowUserScreen(Shell& sh) {

@@ -20,6 +20,10 @@ void SetSortMode(Shell& sh, SortMode mode);
 // Redraws the whole screen for the current ScreenRows, keeping each panel's
 // cursor on the screen (after a resize or a video-mode change).
 void ReLayout(Shell& sh);
+// Draws both panels again from memory, frames, titles and the frame between
+// them included, with the active panel's cursor bar (an information panel
+// as such).
+void RedrawPanels(Shell& sh);
 // Shows the user screen until a key or a left click (Ctrl+O).
 void ShowUserScreen(Shell& sh);
 // Re-reads the active panel from disk with the cursor on the first entry.

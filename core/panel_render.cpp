@@ -1,5 +1,6 @@
 #include "core/panel_render.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/command_line.h"
@@ -335,8 +336,7 @@ void ShowStatusName(Shell& sh) {
   AppState& st = sh.st;
   const PanelState& panel = st.Active();
   std::string_view name;
-  if (panel.cursor >= 1 && panel.cursor <= panel.entryCount())
-    name = panel.CursorEntry().name;
+  if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
   Write(sh, Fit(name, 38), st.ScreenRows - 3, InteriorColumn(st.ActivePanel), MainAttr(st));
 }
 
@@ -410,6 +410,79 @@ void ReReadActivePanel(Shell& sh) {
   st.CommandLine.clear();
   st.CommandPos = 1;
   DrawPrompt(sh);
+}
+
+namespace {
+
+// The cursor after a re-read: on the entry named exactly `name`, else at
+// index `was` cut to the list's length. The window keeps its top while the
+// cursor lies in it, else the cursor keeps its screen row where it can.
+void PlaceCursor(AppState& st, std::string_view name, int was, int top, int row) {
+  PanelState& p = st.Active();
+  const int count = p.entryCount();
+  const int rows = FileRows(st.ScreenRows);
+  int at = 0;
+  for (int i = 1; i <= count && at == 0 && !name.empty(); ++i) {
+    if (EntryFileName(p, i) == name) at = i;
+  }
+  if (at == 0) at = std::clamp(was, 1, std::max(count, 1));
+  top = std::clamp(top, 1, std::max(1, count - rows + 1));
+  if (at < top || at >= top + rows) {
+    top = std::clamp(at - (row - kFirstFileRow), 1, at);
+    if (at - top >= rows) top = at - rows + 1;
+  }
+  p.cursor = at;
+  p.topIndex = top;
+  p.cursorRow = at - top + kFirstFileRow;
+}
+
+}  // namespace
+
+void ReReadPanelOn(Shell& sh, std::string_view name) {
+  AppState& st = sh.st;
+  PanelState& p = st.Active();
+  if (p.mode != PanelMode::kList) {
+    DrawPanel(sh, true, st.HomePanel);
+    ShowCursorBar(sh);
+    return;
+  }
+  // The name may be the old list's own, which the scan lets go.
+  const std::string wanted(name);
+  const int was = p.cursor;
+  const int top = p.topIndex;
+  const int row = p.cursorRow;
+  p.selectedCount = 0;
+  p.selectedBytes = 0;
+  ScanDirectory(sh, "*.*");
+  PlaceCursor(st, wanted, was, top, row);
+  DrawPanel(sh, false, st.HomePanel);
+  ShowCursorBar(sh);
+  RefreshInfoPanel(sh, true);
+}
+
+void FollowEntry(Shell& sh, std::string_view name) {
+  PanelState& p = sh.st.Active();
+  PlaceCursor(sh.st, name, p.cursor, p.topIndex, p.cursorRow);
+  DrawPanel(sh, false, sh.st.HomePanel);
+  ShowCursorBar(sh);
+}
+
+void ReReadPanelKeepingCursor(Shell& sh) {
+  ReReadPanelOn(sh, CursorFileName(sh.st));
+}
+
+std::string NameInActiveDirectory(Shell& sh, std::string_view path) {
+  std::string full;
+  std::string here;
+  if (path.empty() || sh.sys.FullPath(path, full) != kNoError ||
+      sh.sys.FullPath(".", here) != kNoError) {
+    return {};
+  }
+  const size_t cut = full.rfind('\\');
+  if (cut == std::string::npos || cut + 1 == full.size()) return {};
+  std::string parent = full.substr(0, cut);
+  if (!here.empty() && here.back() == '\\') here.pop_back();
+  return parent == here ? full.substr(cut + 1) : std::string();
 }
 
 void ToggleSelection(Shell& sh) {

@@ -106,6 +106,22 @@ void ReadActivePath(Shell& sh);
 // drive and path from the system, draws the cursor bar and title, refreshes
 // an information panel opposite and empties the command line.
 void ReReadActivePanel(Shell& sh);
+// Re-reads the active panel from disk after a command that acted on the
+// entry `name` (renamed it, made it, changed it): the cursor goes on the
+// entry of exactly that name, or, when none has it, stays where it was in
+// the list (within its new length), its row kept where it can be. Clears
+// the selection; draws the rows, the cursor bar and an information panel
+// opposite. A panel that is not a file list is drawn as DrawPanel draws it.
+void ReReadPanelOn(Shell& sh, std::string_view name);
+// The same on the list as it stands (re-sorted in memory after a change):
+// the cursor on `name` or where it was, the rows and the cursor bar drawn.
+void FollowEntry(Shell& sh, std::string_view name);
+// ReReadPanelOn with the cursor's own entry: the re-read after a command
+// that ran in the panel's directory.
+void ReReadPanelKeepingCursor(Shell& sh);
+// The name that `path` (a path as the dialogs take it) has in the active
+// panel's directory when it lies directly in it; empty otherwise.
+std::string NameInActiveDirectory(Shell& sh, std::string_view path);
 // Selects or unselects the cursor's entry and updates the totals and the
 // summary; on the last entry the cursor bar is painted again.
 void ToggleSelection(Shell& sh);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/command_table.h"
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
@@ -299,6 +301,71 @@ TEST(GifSizeText, ReadsTheScreenDescriptorAndBlanksAShortHead) {
   const uint8_t head[] = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xC8, 0x00, 0xF7};
   EXPECT_EQ(GifSizeText(head), " 320 x 200 x 256   ");
   EXPECT_EQ(GifSizeText(std::span<const uint8_t>(head, 10)), std::string(18, ' '));
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// Where a path lands in the active panel's directory C:\w.
+TEST(NameInActiveDirectory, OnlyPathsDirectlyInThePanelsDirectoryHaveAName) {
+  TestShell t({.dirs = {"c/w/sub"}, .start = "c/w", .colours = true});
+  t.OpenPanels();
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"zz.txt", "zz.txt"},
+      {"C:\\w\\zz.txt", "zz.txt"},
+      {"\\w\\zz.txt", "zz.txt"},
+      {"sub\\..\\zz", "zz"},
+      {"sub\\zz.txt", ""},
+      {"..\\zz.txt", ""},
+      {"C:\\zz.txt", ""},
+      {"", ""},
+      {"sub", "sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(NameInActiveDirectory(t.sh, c.path), c.name);
+  }
+}
+
+// The bar after a re-read: on the named entry, its window kept while it
+// shows it, scrolled otherwise; where it was when the name has gone.
+TEST(ReReadPanelOn, TheBarGoesToTheNameOrStaysWhereItWas) {
+  TestShell t({.dirs = {"c/w"}, .start = "c/w", .colours = true});
+  for (int i = 0; i < 40; ++i) t.MakeFile("c/w/f" + std::to_string(100 + i) + ".txt", 1);
+  t.OpenPanels();
+  PanelState& p = t.st.Active();
+  // "..", f100 ... f139: the bar on f105, the sixth row of the first page.
+  p.cursor = 7;
+  p.cursorRow = kFirstFileRow + 6;
+  ReReadPanelOn(t.sh, "f110.txt");
+  EXPECT_EQ(EntryFileName(p, p.cursor), "f110.txt");
+  EXPECT_EQ(p.topIndex, 1);
+  EXPECT_EQ(p.cursorRow, kFirstFileRow + p.cursor - 1);
+  EXPECT_EQ(t.con.Attr(p.cursorRow, 2), MakeAttr(t.st.SCBAFG, t.st.SCBABG));
+  // Below the page: the bar keeps its row and the list scrolls.
+  const int row = p.cursorRow;
+  ReReadPanelOn(t.sh, "f139.txt");
+  EXPECT_EQ(EntryFileName(p, p.cursor), "f139.txt");
+  EXPECT_EQ(p.cursorRow, row);
+  EXPECT_EQ(p.cursor - p.topIndex, row - kFirstFileRow);
+  // The name has gone (renamed behind the panel): the bar stays at its place.
+  std::filesystem::rename(t.box.Path("c/w/f139.txt"), t.box.Path("c/w/a.txt"));
+  const int at = p.cursor;
+  ReReadPanelOn(t.sh, "f139.txt");
+  EXPECT_EQ(p.cursor, at);
+  EXPECT_EQ(EntryFileName(p, p.cursor), "f138.txt");
+  // Exact names only: of "A.TXT" and "a.txt" the one named.
+  t.MakeFile("c/w/A.TXT", 1);
+  ReReadPanelOn(t.sh, "a.txt");
+  EXPECT_EQ(EntryFileName(p, p.cursor), "a.txt");
+  ReReadPanelOn(t.sh, "A.TXT");
+  EXPECT_EQ(EntryFileName(p, p.cursor), "A.TXT");
 }
 
 }  // namespace

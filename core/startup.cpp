@@ -9,6 +9,7 @@
 #include "lib/trim.h"
 #include "platform/cp437.h"
 #include "platform/cwd_file.h"
+#include "platform/error_text.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -245,10 +246,8 @@ bool Quit(Shell& sh) {
   std::string message = "\n" + std::string(kFarewellLine) + "\n\n";
   const int rc = WriteQuitBatchFile(sh, dir);
   if (rc != kNoError) {
-    message +=
-        "pandek: " + QuitBatchFileName(st.ProgramPath) + " could not be written (" +
-        (rc == kErrorDiskFull ? std::string("the disk is full") : "error " + std::to_string(rc)) +
-        ")\n";
+    message += "pandek: " + QuitBatchFileName(st.ProgramPath) +
+               " could not be written: " + ErrorTextWithCode(rc) + "\n";
   }
   std::string host;
   if (sh.sys.DosPathToHost(dir, host) == kNoError && !WriteCwdFile(host)) {

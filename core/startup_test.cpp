@@ -263,17 +263,25 @@ TEST(Quit, YesWritesTheBatchFileForTheActivePanel) {
 // A disk that fills while the batch file is written leaves no part of it:
 // a cut "CD" line would send the shell elsewhere. The failure is said.
 TEST(Quit, ABatchFileThatCannotBeWrittenWholeIsRemovedAndSaid) {
-  Started s("LWPATH C:\\work\n");
-  TestShell& t = s.t;
-  t.box.WriteFile("home/PAND.CMD", "@echo off\r\nCD C:\\old\r\n");
-  t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 1, kErrorDiskFull)});
-  t.con.PushKey(kCharEnter, kScanEnter);
-  EXPECT_TRUE(Quit(t.sh));
-  EXPECT_EQ(t.st.ExitCode, 0);
-  EXPECT_FALSE(t.box.Exists("home/PAND.CMD"));
-  EXPECT_NE(t.st.ExitMessage.find("PAND.CMD could not be written (the disk is full)"),
-            std::string::npos)
-      << t.st.ExitMessage;
+  const struct {
+    int code;
+    const char* said;
+  } cases[] = {
+      {kErrorDiskFull, "PAND.CMD could not be written: No space left on device (112)"},
+      {kErrorAccessDenied, "PAND.CMD could not be written: Permission denied (5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    Started s("LWPATH C:\\work\n");
+    TestShell& t = s.t;
+    t.box.WriteFile("home/PAND.CMD", "@echo off\r\nCD C:\\old\r\n");
+    t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 1, c.code)});
+    t.con.PushKey(kCharEnter, kScanEnter);
+    EXPECT_TRUE(Quit(t.sh));
+    EXPECT_EQ(t.st.ExitCode, 0);
+    EXPECT_FALSE(t.box.Exists("home/PAND.CMD"));
+    EXPECT_NE(t.st.ExitMessage.find(c.said), std::string::npos) << t.st.ExitMessage;
+  }
 }
 
 TEST(QuitBatchFile, NameAndArchivePanelDirectory) {

@@ -7,6 +7,8 @@
 #include "core/modal_input.h"
 #include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
+#include "platform/error_text.h"
+#include "platform/system.h"
 
 namespace pdk {
 
@@ -26,10 +28,13 @@ void ShowPointer(Shell& sh) {
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
              int style, std::string_view title) {
   if (slot < 1 || slot > kBoxSlots) return;
-  BoxSlot& box = sh.st.Slot(slot);
+  // A slot still open keeps what it saved: a message over a question in the
+  // same slot gives the question back when it closes, and the question's
+  // own close then gives back the panels.
+  SavedCells& box = sh.st.Slot(slot).open.emplace_back();
   box.top = top;
   box.left = left;
-  box.saved = ScreenStretch{};
+  box.order = ++sh.st.WindowsOpened;
   // The shadow may hang over the screen's last row or column; what lies on
   // the screen is still saved, so closing always puts the panels back.
   SaveScreenRect(sh.con, top, left, std::min(bottom + 1, sh.con.Rows()),
@@ -53,12 +58,31 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
 
 void CloseBox(Shell& sh, int slot) {
   if (slot < 1 || slot > kBoxSlots) return;
-  BoxSlot& box = sh.st.Slot(slot);
-  if (box.saved.empty()) return;
+  std::vector<SavedCells>& open = sh.st.Slot(slot).open;
+  if (open.empty()) return;
+  const SavedCells& box = open.back();
   HidePointer(sh);
   RestoreScreenRect(sh.con, box.top, box.left, box.saved);
   ShowPointer(sh);
-  box.saved = ScreenStretch{};
+  open.pop_back();
+}
+
+bool CloseLeftoverWindows(Shell& sh) {
+  bool any = false;
+  for (;;) {
+    int last = 0;
+    uint64_t order = 0;
+    for (int slot = 1; slot <= kBoxSlots; ++slot) {
+      const std::vector<SavedCells>& open = sh.st.Slot(slot).open;
+      if (!open.empty() && open.back().order > order) {
+        order = open.back().order;
+        last = slot;
+      }
+    }
+    if (last == 0) return any;
+    CloseBox(sh, last);
+    any = true;
+  }
 }
 
 int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, int col) {
@@ -187,23 +211,14 @@ void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
 }
 
 std::string DirectoryErrorText(int code) {
-  switch (code) {
-    case 2:
-    case 3:
-      return "no such directory";
-    case 5:
-      return "permission denied";
-    case 15:
-      return "no such drive";
-    case 21:
-      return "drive not ready";
-    case 123:
-      return "not a valid name";
-    case 206:
-      return "name too long";
-    default:
-      return "error " + std::to_string(code);
-  }
+  // A name missing on the way to a directory is a directory that is not there.
+  if (code == kErrorFileNotFound || code == kErrorPathNotFound) return "no such directory";
+  std::string text = ErrorText(code);
+  // A code the table does not know keeps its number, so it can be looked up.
+  if (text == ErrorText(kErrorHostBase)) text = ErrorTextWithCode(code);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
 }
 
 void ShowDriveNotReady(Shell& sh) {

@@ -37,14 +37,20 @@ inline constexpr int kChoiceNo = 2;
 // Opens a window in `slot` (1 to 10) from (top, left) to (bottom, right),
 // 1-based and inclusive: saves the cells under it and its shadow, draws the
 // frame of `style` (clamped to 0..5) filled in `fg` on `bg`, the shadow, and
-// the title centred on the top row when it fits. A slot still open is
-// overwritten. The current text colour becomes the frame's.
+// the title centred on the top row when it fits. In a slot still open the
+// new window nests: its CloseBox puts back the window under it, and the next
+// CloseBox of the slot what lay under that. The current text colour becomes
+// the frame's.
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
              int style, std::string_view title);
 
-// Puts back the cells saved by OpenBox for `slot`; a slot with nothing saved
-// changes nothing.
+// Puts back the cells saved by the last OpenBox of `slot` that is still
+// open; a slot with nothing open changes nothing.
 void CloseBox(Shell& sh, int slot);
+
+// Closes every window still open, the one opened last first, so that none
+// outlives the command that opened it. True when there was one.
+bool CloseLeftoverWindows(Shell& sh);
 
 // Lets the user choose between "Yes   No", already written one column right
 // of (row, col), 1-based: highlights five cells from `col` for Yes and four

@@ -75,6 +75,40 @@ TEST(CloseBox, NestedWindowsClosedInOrderRestoreEveryCell) {
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
 }
 
+// A message in the slot of the question it reports on (the shared message
+// window's slot 1 under a Delete question in slot 1): each close gives back
+// what lay under its own window, so the question goes too.
+TEST(CloseBox, AWindowNestedInTheSameSlotGivesBackTheOneUnderIt) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  OpenBox(t.sh, 1, 10, 10, 14, 70, 15, 4, kFrameDouble, "Delete");
+  const std::string withQuestion = t.con.DumpWithAttributes();
+  t.con.PushKey(kCharEnter, kScanEnter);
+  ShowMessage(t.sh, "Not deleted: another file system is mounted on C:\\t\\mnt");
+  EXPECT_EQ(t.con.DumpWithAttributes(), withQuestion);
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  // Nothing is left open in the slot.
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+}
+
+// Windows that a command left open go, the one opened last first, whatever
+// slots they used.
+TEST(CloseLeftoverWindows, TakesEveryOpenWindowOffInReverseOrder) {
+  TestShell t;
+  Scribble(t.con);
+  const std::string before = t.con.DumpWithAttributes();
+  EXPECT_FALSE(CloseLeftoverWindows(t.sh));
+  OpenBox(t.sh, 3, 2, 2, 20, 70, 0, 7, kFrameDouble, "First");
+  OpenBox(t.sh, 1, 5, 10, 15, 60, 0, 7, kFrameDouble, "Second");
+  OpenBox(t.sh, 3, 8, 40, 20, 78, 15, 4, kFrameSingle, "Third");
+  EXPECT_TRUE(CloseLeftoverWindows(t.sh));
+  EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  EXPECT_FALSE(CloseLeftoverWindows(t.sh));
+}
+
 TEST(CloseBox, WindowWhoseShadowLeavesTheScreenStillRestores) {
   TestShell t;
   Scribble(t.con);

@@ -59,19 +59,19 @@ std::string ProposedTarget(const AppState& st, const PanelState& panel, const st
 
 }  // namespace
 
-void AfterCopyOrMove(Shell& sh, CopyMode mode, int result) {
+void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view source) {
   AppState& st = sh.st;
   if (result != kOpNothingDone) {
     PanelState& panel = st.Active();
-    if (mode == CopyMode::kMove &&
-        (panel.cursorRow < kFirstFileRow || panel.entryCount() < panel.topIndex)) {
-      panel.cursor = 1;
-      panel.topIndex = 1;
-      panel.cursorRow = kFirstFileRow;
+    std::string landOn(source);
+    if (mode == CopyMode::kMove && result == kOpDone && !st.CopiedTo.empty()) {
+      landOn = NameInActiveDirectory(sh, st.CopiedTo);
     }
-    DrawPanel(sh, true, st.HomePanel);
-    ShowCursorBar(sh);
-    if (mode == CopyMode::kMove) RefreshInfoPanel(sh, true);
+    if (landOn.empty()) {
+      ReReadPanelKeepingCursor(sh);
+    } else {
+      ReReadPanelOn(sh, landOn);
+    }
     ShowSelectionSummary(sh);
     if (panel.selectedCount == 0) ShowStatusName(sh);
     if (st.Panel(OtherPanel(st)).mode == PanelMode::kList) RedrawOtherPanel(sh);
@@ -85,6 +85,7 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
   if (panel.entryCount() == 0) return kOpNothingDone;
   const std::string name = EntryFileName(panel, panel.cursor);
   if (panel.selectedCount == 0 && name.starts_with("..")) return kOpNothingDone;
+  st.CopiedTo.clear();
 
   const bool move = mode == CopyMode::kMove;
   OpenBox(sh, 1, 10, 5, 13, 75, 0, 7, kFrameDouble, move ? "Rename/Move" : "Copy file");
@@ -121,11 +122,13 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
 }
 
 void CopyFilesKey(Shell& sh) {
-  AfterCopyOrMove(sh, CopyMode::kCopy, CopyMoveDialog(sh, CopyMode::kCopy));
+  const std::string source = CursorFileName(sh.st);
+  AfterCopyOrMove(sh, CopyMode::kCopy, CopyMoveDialog(sh, CopyMode::kCopy), source);
 }
 
 void MoveFilesKey(Shell& sh) {
-  AfterCopyOrMove(sh, CopyMode::kMove, CopyMoveDialog(sh, CopyMode::kMove));
+  const std::string source = CursorFileName(sh.st);
+  AfterCopyOrMove(sh, CopyMode::kMove, CopyMoveDialog(sh, CopyMode::kMove), source);
 }
 
 }  // namespace pdk

@@ -17,8 +17,11 @@ namespace pdk {
 int CopyMoveDialog(Shell& sh, CopyMode mode);
 
 // The follow-up of F5 and F6 for `result`: the panels show what the
-// command left (nothing is redrawn for kOpNothingDone).
-void AfterCopyOrMove(Shell& sh, CopyMode mode, int result);
+// command left (nothing is redrawn for kOpNothingDone). The cursor stays on
+// `source` (the entry the command started on), or goes with it where a move
+// renamed it within the panel's directory, or stays where it was when the
+// entry has gone.
+void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view source = {});
 
 // F5 and F6 of the panels: the dialog, then the active panel re-read and
 // redrawn and a file list opposite read again.

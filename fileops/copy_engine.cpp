@@ -591,6 +591,7 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
   }
 
   const std::string y = cmd.TargetFor(name);
+  st.CopiedTo = y;
   if (refused(cursorEntry, name, y)) return kOpNothingDone;
   const int rc = cmd.Step(sh, name, y, overwriteAll);
   if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});

@@ -311,7 +311,9 @@ TEST(MakeDirectoryKey, TheCursorGoesToTheNewDirectory) {
       {"mine", "mine"},
       // The exact name before one that differs in case only.
       {"Mine", "Mine"},
-      {"sub\\below", ".."},
+      // Made elsewhere: the cursor stays where it was.
+      {"sub\\below", "f02.txt"},
+      {"..\\beside", "f02.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -59,17 +59,7 @@ void MakeDirectoryKey(Shell& sh) {
   AppState& st = sh.st;
   std::string name;
   if (MakeDirectoryDialog(sh, name) == kDone) {
-    PanelState& p = st.Active();
-    p.selectedCount = 0;
-    p.selectedBytes = 0;
-    ScanDirectory(sh, "*.*");
-    p.cursor = 1;
-    p.topIndex = 1;
-    p.cursorRow = kFirstFileRow;
-    PutCursorOn(st, name);
-    DrawPanel(sh, false, st.HomePanel);
-    ShowCursorBar(sh);
-    RefreshInfoPanel(sh, true);
+    ReReadPanelOn(sh, NameInActiveDirectory(sh, name));
   }
   sh.con.MouFlushQue(st.MouseHandle);
 }

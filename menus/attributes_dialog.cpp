@@ -7,8 +7,10 @@
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
 #include "core/modal_input.h"
+#include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
+#include "platform/error_text.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -204,7 +206,7 @@ int AttributesDialog(Shell& sh) {
   uint16_t now = rc == kNoError ? wanted : before;
   if (sh.sys.DosQFileMode(name, read) == kNoError) now = read;
   if (rc != kNoError) {
-    ShowMessage(sh, "Can't set the attributes of " + name + ": error " + std::to_string(rc));
+    ShowMessage(sh, "Can't set the attributes of " + name + ": " + ErrorTextWithCode(rc));
   }
   FileEntry& entry = panel.CursorEntry();
   if (now != entry.attributes) {
@@ -222,7 +224,9 @@ bool AttributesKeyApplies(Shell& sh) {
 }
 
 void AttributesKey(Shell& sh) {
-  if (AttributesDialog(sh) > 0) RedrawFromMemory(sh);
+  // A change may sort the entry elsewhere: the cursor goes with it.
+  const std::string name = CursorFileName(sh.st);
+  if (AttributesDialog(sh) > 0) FollowEntry(sh, name);
   sh.st.KeyScan = 0;
 }
 

@@ -232,7 +232,8 @@ TEST(AttributesDialog, ARefusedChangeIsShownAndTheEntryKeepsWhatTheFileSystemKep
     con.PushKey(kCharEsc, kScanEsc);
   });
   EXPECT_EQ(AttributesDialog(f.t.sh), kFocusReadOnly);
-  EXPECT_NE(message.find("Can't set the attributes of s.txt: error 5"), std::string::npos)
+  EXPECT_NE(message.find("Can't set the attributes of s.txt: Permission denied (5)"),
+            std::string::npos)
       << message;
   EXPECT_EQ(f.Mode("s.txt"), before | kFileReadOnly);
   // Not hidden after all: the file stays where it was in the order.

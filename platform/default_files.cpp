@@ -111,12 +111,17 @@ jpg : xdg-open
 ; the lines after it, and one that fails ends the entry there; other lines
 ; beginning with "CD" are skipped. Comments in this section must start in
 ; the first column. The menu shows 25 characters of a label with its key.
+; The panels come back as soon as a command ends (unless EXWAIT YES), so an
+; entry whose output is to be read ends with a pause line, as these do.
 D:  Disk usage here
     du -sh .
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 F:  Free space of disks
     df -h
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 G:  Git status here
     git status
+    printf '\n%s' 'Press Enter for the panels' && read -r _
 T:  Pack to ../dir.tar.gz
     tar -czf ../dir.tar.gz .
 )";
@@ -147,6 +152,46 @@ Ctrl+E     Earlier commands, also Ctrl+Up
 Tab        Other panel; Ctrl+PgUp parent directory
 Alt+letter Quick search; F11 Files menu, F12 Commands menu
 Mouse      Right click selects; click the clock to blank the screen
+Up, Down, PgUp, PgDn, Home, End   Move the cursor bar
+Ctrl+\     Root of the drive, as Alt+F5
+Alt+F9     Character cell width (the terminal keeps its own)
+Ctrl+A     Open the file under the cursor as an archive
+Ctrl+C     In an archive panel: clear the archive's comment
+F8         In an archive panel: delete the members
+Enter      Run the command line, or enter the directory, or run the
+           file (its extension's rule, a program)
+Alt+Enter  Run the command line in a session of its own
+Ctrl+Z     Stop the running command; "fg" as a command goes on
+The command line:
+Left, Right           Move the cursor on the line
+Ctrl+Home, Ctrl+End   To the start, to the end of the line
+Backspace, Del        Delete before the cursor, at the cursor
+Esc                   Empty the line; on an empty line quit as F10
+"cd dir" changes the panel's directory, "D:" its drive
+Mouse on the panels:
+Click      Put the bar on an entry; double click acts as Enter
+Wheel      Scroll the list
+Key bar    A click acts as its key
+
+
+Viewer (F3):
+Up, Down        One line                PgUp, PgDn  One page
+Home, End       Start, end of the file  F2          Wrap long lines
+Left, Right     One column              Ctrl+Left, Ctrl+Right  Ten
+Ctrl+PgUp       First column            Ctrl+PgDn   Last column
+Esc             Close the viewer
+Editor (F4):
+Typing          Inserts, or overwrites: Ins switches the mode
+Left, Right     One character           Home, End   Line start, end
+Up, Down        One line                PgUp, PgDn  One page
+Ctrl+PgUp       First line              Ctrl+PgDn   Last line
+Enter           A new line, splitting the line at the cursor
+Backspace       Delete before the cursor
+Del             Delete at the cursor; at the line's end join the
+                next line; on an empty line delete it
+Ctrl+Y          Delete the line         F6          Clear to the end
+F2              Save                    Esc, Alt+X  Close (asks to
+                                                    save a change)
 )";
 }
 

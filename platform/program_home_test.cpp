@@ -154,7 +154,7 @@ TEST(DefaultFiles, IniSetsEveryColourAndTheGivenCommands) {
   }
 }
 
-TEST(DefaultFiles, HelpTopicFitsThePage) {
+TEST(DefaultFiles, HelpTopicFitsItsPages) {
   std::istringstream lines(DefaultHelpText());
   std::string line;
   std::getline(lines, line);
@@ -172,7 +172,10 @@ TEST(DefaultFiles, HelpTopicFitsThePage) {
       EXPECT_TRUE(line.compare(35, 1, "A") == 0 || line.compare(35, 1, "C") == 0) << line;
     }
   }
-  EXPECT_LE(count, 22);
+  // The first page, the panels' own keys, and two more for the rest of
+  // the panels, the viewer and the editor.
+  EXPECT_GT(count, 44);
+  EXPECT_LE(count, 66);
 }
 
 }  // namespace

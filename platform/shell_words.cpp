@@ -28,6 +28,7 @@ bool IsQuote(char c) {
 ShellReading ReadShellText(std::string_view text) {
   ShellReading r;
   char quote = 0;
+  int substitutions = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quote == '\'') {
@@ -36,17 +37,26 @@ ShellReading ReadShellText(std::string_view text) {
     }
     if (c == '`' || (c == '$' && i + 1 < text.size() && text[i + 1] == '(')) {
       r.operators = true;
+      r.substitution = true;
+      // The parentheses of "$(...)" are the substitution's own.
+      if (c == '$') {
+        ++i;
+        ++substitutions;
+      }
+    } else if (c == ')' && substitutions > 0 && quote == 0) {
+      --substitutions;
     } else if (c == '$') {
       r.expands = true;
     } else if (quote == '"') {
       if (c == '"') quote = 0;
     } else if (IsQuote(c)) {
       quote = c;
-    } else if (c == '\\' && i + 1 < text.size() && IsQuote(text[i + 1])) {
+    } else if (c == '\\' && i + 1 < text.size()) {
       ++i;
     } else if (c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
                c == '\n' || c == '\r') {
       r.operators = true;
+      r.control = true;
     }
   }
   return r;

@@ -10,12 +10,16 @@
 
 namespace pdk {
 
-// How the shell reads `text` (program text). A backslash before a quote
-// outside quotes escapes it, as the quoting of inserted names writes it.
+// How the shell reads `text` (program text). A backslash outside quotes
+// escapes the character after it, as in the shell.
 struct ShellReading {
   // A control operator, redirection, subshell or command substitution
   // outside single quotes: the text is a command, not a word.
   bool operators = false;
+  // Of those, a command substitution ("$(" or a backquote), and anything
+  // else (`control`).
+  bool substitution = false;
+  bool control = false;
   // A parameter expansion ("$" outside single quotes).
   bool expands = false;
 };

@@ -1,8 +1,11 @@
 #include "tools/help_viewer.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/file_helpers.h"
+#include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
@@ -52,11 +55,13 @@ bool ReadHelpFile(System& sys, const std::string& name, std::string& bytes) {
   return rc == kNoError;
 }
 
-// Writes the topic's text lines from the page's first row down.
-void WriteTopic(Console& con, std::string_view text, std::string_view topic) {
+constexpr int kPageRows = kLastTextRow - kFirstTextRow + 1;
+
+// The topic's text lines, in the file's order.
+std::vector<std::string> TopicLines(std::string_view text, std::string_view topic) {
   const std::string header = "[" + std::string(topic) + "]";
+  std::vector<std::string> lines;
   bool inTopic = false;
-  int row = kFirstTextRow;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -64,9 +69,37 @@ void WriteTopic(Console& con, std::string_view text, std::string_view topic) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == '[') {
       inTopic = line == header;
-    } else if (inTopic && row <= kLastTextRow) {
-      WriteText(con, row++, kTextCol, line.substr(0, kTextWidth));
+    } else if (inTopic) {
+      lines.emplace_back(line.substr(0, kTextWidth));
     }
+  }
+  return lines;
+}
+
+// Writes page `page` (from 0) of `lines` inside the frame; the first page
+// has its key names highlighted, and a topic of several pages says on the
+// bottom row which page shows and how to turn it.
+void WritePage(Console& con, const std::vector<std::string>& lines, int page, int pages) {
+  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
+    WriteText(con, row, kTextCol - 1, std::string(kRight - kTextCol + 1, ' '));
+  }
+  for (int i = 0; i < kPageRows; ++i) {
+    const size_t at = static_cast<size_t>(page * kPageRows + i);
+    if (at >= lines.size()) break;
+    WriteText(con, kFirstTextRow + i, kTextCol, lines[at]);
+  }
+  if (page == 0) {
+    for (const KeyColumn& k : kKeyColumns) {
+      for (int row = k.firstRow; row <= k.lastRow; ++row) {
+        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kKeyNameAttr);
+      }
+    }
+  }
+  if (pages > 1) {
+    const std::string turn = " Page " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                             ": PgDn, PgUp; Esc closes ";
+    WriteText(con, kBottom, kRight - 2 - static_cast<int>(turn.size()),
+              std::string(kDoubleFrame.substr(7, 1)) + turn);
   }
 }
 
@@ -89,20 +122,33 @@ void ShowHelp(Shell& sh, std::string_view topic) {
   sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameDouble, "Help");
   std::string bytes;
+  std::vector<std::string> lines;
+  int pages = 1;
   if (!FileExists(sh, name)) {
     WriteText(con, 12, 30, "Helpfile not found!");
   } else if (!ReadHelpFile(sh.sys, name, bytes)) {
     WriteText(con, 12, 30, "Helpfile can't be read!");
   } else {
-    WriteTopic(con, TextFileToCp437(bytes), topic);
-    for (const KeyColumn& k : kKeyColumns) {
-      for (int row = k.firstRow; row <= k.lastRow; ++row) {
-        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kKeyNameAttr);
-      }
-    }
+    lines = TopicLines(TextFileToCp437(bytes), topic);
+    pages = std::max(1, static_cast<int>((lines.size() + kPageRows - 1) / kPageRows));
+    WritePage(con, lines, 0, pages);
   }
   sh.con.MouDrawPtr(sh.st.MouseHandle);
-  WaitKeyOrClick(sh, 0);
+  // PgDn and PgUp turn the pages of a long topic; any other key or a left
+  // press closes the page.
+  for (int page = 0;;) {
+    const ModalEvent e = ReadModalEvent(sh);
+    if (e.IsLeftButton()) break;
+    if (!e.IsKey()) continue;
+    const bool turn = !e.pasted && IsExtendedChar(e.key.chChar);
+    if (turn && e.IsScan(kScanPgDn)) {
+      if (page + 1 < pages) WritePage(con, lines, ++page, pages);
+    } else if (turn && e.IsScan(kScanPgUp)) {
+      if (page > 0) WritePage(con, lines, --page, pages);
+    } else {
+      break;
+    }
+  }
   CloseBox(sh, 1);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
 }

@@ -163,5 +163,75 @@ TEST(HelpViewer, ShippedFileFitsThePage) {
   });
 }
 
+// A topic longer than the page: PgDn and PgUp turn its pages (the bottom
+// row says which one shows), any other key closes it.
+TEST(HelpViewer, PgDnAndPgUpTurnTheTopicsPages) {
+  HelpFixture f;
+  std::string text = "[Main]\n";
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  f.t.box.WriteFile("c/home/PANDEK.HLP", text);
+  const std::string before = f.t.con.DumpWithAttributes();
+  int step = 0;
+  f.t.con.SetIdleHook([&](HeadlessConsole& c) {
+    switch (step++) {
+      case 0:
+        EXPECT_EQ(c.Text(23, 7, 7), "line 22");
+        EXPECT_NE(c.Text(24, 5, 71).find(" Page 1 of 2: PgDn, PgUp; Esc closes "),
+                  std::string::npos);
+        c.PushPcKey(PcKey::kPgDn);
+        break;
+      case 1:
+        EXPECT_EQ(TrimEnd(c.Text(2, 6, 69)), " line 23");
+        EXPECT_EQ(TrimEnd(c.Text(9, 6, 69)), " line 30");
+        EXPECT_EQ(TrimEnd(c.Text(10, 6, 69)), "");
+        EXPECT_NE(c.Text(24, 5, 71).find(" Page 2 of 2"), std::string::npos);
+        // No page after the last: the page stays.
+        c.PushPcKey(PcKey::kPgDn);
+        break;
+      case 2:
+        EXPECT_EQ(TrimEnd(c.Text(2, 6, 69)), " line 23");
+        c.PushPcKey(PcKey::kPgUp);
+        break;
+      case 3:
+        EXPECT_EQ(TrimEnd(c.Text(2, 6, 69)), " line 1");
+        c.PushPcKey(PcKey::kEsc);
+        break;
+      default:
+        ADD_FAILURE() << "the page stayed open";
+        c.PushPcKey(PcKey::kEsc);
+    }
+  });
+  ShowHelp(f.t.sh, "Main");
+  EXPECT_EQ(step, 4);
+  EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
+}
+
+// The shipped help lists the keys of the viewer and of the editor, each
+// under its heading, as their key handling reads them.
+TEST(HelpViewer, ShippedFileListsTheViewersAndTheEditorsKeys) {
+  const std::string help = DefaultHelpText();
+  const size_t viewer = help.find("Viewer (F3):");
+  const size_t editor = help.find("Editor (F4):");
+  ASSERT_NE(viewer, std::string::npos);
+  ASSERT_NE(editor, std::string::npos);
+  ASSERT_LT(viewer, editor);
+  const std::string viewerPart = help.substr(viewer, editor - viewer);
+  const std::string editorPart = help.substr(editor);
+  for (const char* key : {"Up", "Down", "PgUp", "PgDn", "Home", "End", "Left", "Right", "Ctrl+Left",
+                          "Ctrl+Right", "Ctrl+PgUp", "Ctrl+PgDn", "F2", "Esc"}) {
+    EXPECT_NE(viewerPart.find(key), std::string::npos) << "viewer: " << key;
+  }
+  for (const char* key :
+       {"Ins", "Left", "Right", "Home", "End", "Up", "Down", "PgUp", "PgDn", "Ctrl+PgUp",
+        "Ctrl+PgDn", "Enter", "Backspace", "Del", "Ctrl+Y", "F6", "F2", "Esc", "Alt+X"}) {
+    EXPECT_NE(editorPart.find(key), std::string::npos) << "editor: " << key;
+  }
+  // And the panels' keys that the first page had no room for.
+  for (const char* key : {"Ctrl+\\", "Alt+F9", "Ctrl+A", "Ctrl+C", "Alt+Enter", "Ctrl+Z",
+                          "Ctrl+Home", "Ctrl+End", "Wheel"}) {
+    EXPECT_NE(help.substr(0, viewer).find(key), std::string::npos) << "panels: " << key;
+  }
+}
+
 }  // namespace
 }  // namespace pdk
