@@ -136,7 +136,7 @@ TEST(Editor, EditsAtStartMiddleAndEndAreSavedExactly) {
     std::string expected;
   } cases[] = {
       {"LF with tabs", "int\tmain()\n{\n\treturn 0;\t// done\n}\n", 2,
-       "Sint     main()\n{\n        return 0;       // doneM\n}E\n"},
+       "Sint\tmain()\n{\n\treturn 0;\t// doneM\n}E\n"},
       {"CR LF", "one\r\ntwo\r\nthree\r\n", 1, "Sone\r\ntwoM\r\nthreeE\r\n"},
       {"UTF-8",
        "gr\xC3\xBC\xC3\x9F"
@@ -254,6 +254,54 @@ TEST(Editor, LineEditingKeys) {
          c.PushText("x");
        },
        "a\nxb\n", "R 2     C 2", 'b'},
+      // A tab is one character that shows as the blanks up to the next stop.
+      {"the cursor steps over a tab, Del takes it whole", "a\tb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kLeft, PcKey::kDelete});
+       },
+       "ab\n", "R 1     C 2", 'b'},
+      {"Right from a tab goes to the character behind its blanks", "a\tb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+       },
+       "a\tb\n", "R 1     C 9", 'b'},
+      {"typing inside a tab's blanks goes in before it", "a\tb\n12345\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         Repeat(c, PcKey::kRight, 4);
+         c.PushPcKey(PcKey::kUp);
+         c.PushText("x");
+       },
+       "ax\tb\n12345\n", "R 1     C 3", ' '},
+      {"a changed line keeps its tabs, the last line its lack of an end", "tab\there\t\tdouble",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText("!");
+       },
+       "tab\there\t\tdouble!", "R 1     C 32", 0},
+      {"a last line without an end, another line changed", "a\nb",
+       [](HeadlessConsole& c) { c.PushText("x"); }, "xa\nb", "R 1     C 2", 'a'},
+      // An escape (a byte CP437 cannot show) is one character.
+      {"Del on the mark of an escape takes all of it", "\xD0\x9A\n", Press(PcKey::kDelete),
+       "\x9A\n", "R 1     C 1", '\x7F'},
+      {"the cursor steps over escapes", "\xD0\x9Ax\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+         c.PushText("y");
+       },
+       "\xD0\x9Ayx\n", "R 1     C 8", 'x'},
+      {"Backspace behind an escape takes all of it", "\xD0\x9Ax\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
+       },
+       "\xD0\n", "R 1     C 4", 0},
+      {"a line move never leaves the cursor inside an escape", "\xD0\x9A\nabcde\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         Repeat(c, PcKey::kRight, 4);
+         Keys(c, {PcKey::kUp, PcKey::kDelete});
+       },
+       "\xD0\nabcde\n", "R 1     C 4", 0},
       {"a paste types its characters and its line ends", "z\n",
        [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };
@@ -402,6 +450,23 @@ TEST(Editor, LongLinesAreSplitWithOneNotice) {
                      EXPECT_EQ(c.beeps, 1);
                      c.PushPcKey(PcKey::kEsc);
                    }});
+}
+
+TEST(Editor, ALongLineChangedInItsThirdPieceIsSavedAsOneLine) {
+  EditorRun r;
+  const std::string line(608, 'a');
+  r.File("f.txt", line + "\n" + line + "\n");
+  r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(2, 2, 28), "Long lines split - Press key");
+                     c.PushPcKey(PcKey::kSpace);
+                   },
+                   [&](HeadlessConsole& c) {
+                     Keys(c, {PcKey::kDown, PcKey::kDown});
+                     c.PushText("Z");
+                     c.PushPcKey(PcKey::kF2);
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_EQ(r.Content("f.txt"), line.substr(0, 512) + "Z" + line.substr(512) + "\n" + line + "\n");
 }
 
 TEST(Editor, AFileThatCannotBeOpenedIsReportedAndNotEdited) {
