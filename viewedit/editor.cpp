@@ -9,6 +9,7 @@
 #include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/error_text.h"
 #include "platform/system.h"
 #include "viewedit/editor_document.h"
 #include "viewedit/editor_file.h"
@@ -29,6 +30,9 @@ constexpr int kScreenWidth = 80;
 constexpr int kOverwriteTypingColumn = 76;
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
+// A load that takes longer than this says so and listens for Esc.
+constexpr int64_t kLoadMomentMs = 300;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
 // Why the line editor ended.
 enum class LineExit {
@@ -86,19 +90,14 @@ LineCell CellAt(std::string_view text, size_t column, bool utf8) {
   return {text.size() + (column - col), 1, column, 1, false};
 }
 
-std::string SaveErrorText(int code) {
-  switch (code) {
-    case kErrorAccessDenied:
-      return "access denied";
-    case kErrorWriteProtect:
-      return "the disk is write-protected";
-    case kErrorSharingViolation:
-      return "the file is in use";
-    case kErrorDiskFull:
-      return "the disk is full";
-    default:
-      return "error " + std::to_string(code);
-  }
+// A size in whole megabytes, rounded up.
+std::string Megabytes(uint64_t bytes) {
+  return std::to_string((bytes + kMegabyte - 1) / kMegabyte) + " MB";
+}
+
+// A host path cut to `width` characters at its start, so its end shows.
+std::string CutPath(const std::string& path, size_t width) {
+  return path.size() <= width ? path : "..." + path.substr(path.size() - (width - 3));
 }
 
 class Editor {
@@ -142,8 +141,28 @@ class Editor {
 
   bool Load() {
     bool split = false;
-    const int rc = LoadEditFile(sh_.sys, name_, doc_, split);
+    EditLoadInfo info;
+    const int64_t start = sh_.clock.MonotonicMs();
+    bool noticed = false;
+    auto keepGoing = [&] {
+      if (sh_.clock.MonotonicMs() - start < kLoadMomentMs) return true;
+      if (!noticed) {
+        noticed = true;
+        OpenBox(sh_, 3, 11, 20, 13, 60, 7, 1, kFrameSingle, "");
+        WriteText(sh_.con, 12, 22, "Reading the file - Esc stops");
+      }
+      return !PollModalEvent(sh_).IsChar(kCharEsc);
+    };
+    const int rc = LoadEditFile(sh_.sys, name_, doc_, split, keepGoing, &info);
+    if (noticed) CloseBox(sh_, 3);
+    identity_ = info.identity;
     sh_.st.LastResult = rc;
+    if (rc == kEditLoadStopped) return false;
+    if (rc == kErrorNotEnoughMemory) {
+      ShowMessage(sh_, name_ + " is too large to edit: " + Megabytes(info.size) +
+                           ", and the editor can hold " + Megabytes(info.limit) + " now.");
+      return false;
+    }
     if (rc != kNoError) {
       VioCursorInfo hidden;
       hidden.attr = kCursorHidden;
@@ -170,7 +189,42 @@ class Editor {
       ShowMessage(sh_, {.slot = 3, .top = 1, .left = 1, .bottom = 3, .right = 30, .fg = 7, .bg = 1},
                   {{.row = 2, .col = 2, .text = "Long lines split - Press key"}});
     }
+    OfferBackup();
     return true;
+  }
+
+  // A save in place that was cut short left the old contents in a backup:
+  // the user may edit them instead of what the file holds now.
+  void OfferBackup() {
+    std::string where;
+    if (sh_.sys.FindEditBackup(name_, where) != kNoError) return;
+    const int choice =
+        AskYesNo(sh_,
+                 {.slot = 3,
+                  .top = 8,
+                  .left = 10,
+                  .bottom = 14,
+                  .right = 70,
+                  .fg = 0,
+                  .bg = 7,
+                  .style = kFrameSingle},
+                 {{.row = 9, .col = 12, .text = "A save of this file was cut short."},
+                  {.row = 10, .col = 12, .text = "Its old contents are kept in"},
+                  {.row = 11, .col = 12, .text = CutPath(where, 56)},
+                  {.row = 12, .col = 12, .text = "Edit them instead?"}},
+                 13, 35, kPromptAttr, sh_.st.HighlightAttr);
+    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+    if (choice != kChoiceYes) return;
+    std::string bytes;
+    const int rc = sh_.sys.ReadEditBackup(name_, EditableBytes(sh_.sys), bytes);
+    if (rc != kNoError) {
+      ShowMessage(sh_, "Can't read the backup: " + ErrorText(rc));
+      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+      return;
+    }
+    doc_.Load(std::move(bytes));
+    fromBackup_ = true;
+    changed_ = true;
   }
 
   // True when the editor may close: nothing changed, the changes were
@@ -197,12 +251,41 @@ class Editor {
   bool Save() {
     const bool empty =
         doc_.Count() == 1 && !doc_.At(0).fromFile && TrimEnd(doc_.Text(0)).empty() && column_ == 1;
-    const int rc = SaveEditFile(sh_.sys, name_, doc_, empty);
+    const EditSaveMode mode =
+        fromBackup_ ? EditSaveMode::kOverLoadedKeepBackup : EditSaveMode::kOverLoaded;
+    int rc = SaveEditFile(sh_.sys, name_, doc_, empty, mode, identity_);
+    if (rc == kErrorFileChanged) {
+      // Something else stands under the name now (another file, a link to
+      // one): never written through; the user may put the text there as a
+      // new file.
+      const int choice =
+          AskYesNo(sh_,
+                   {.slot = 3,
+                    .top = 9,
+                    .left = 10,
+                    .bottom = 13,
+                    .right = 70,
+                    .fg = 0,
+                    .bg = 7,
+                    .style = kFrameSingle},
+                   {{.row = 10, .col = 12, .text = name_ + " is no longer the file that was read."},
+                    {.row = 11, .col = 12, .text = "Save the text under this name as a new file?"}},
+                   12, 35, kPromptAttr, sh_.st.HighlightAttr);
+      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+      if (choice != kChoiceYes) return false;
+      rc = SaveEditFile(sh_.sys, name_, doc_, empty, EditSaveMode::kAsNewFile, identity_);
+      identity_.link = false;
+    }
     sh_.st.LastResult = rc;
     if (rc != kNoError) {
-      ShowMessage(sh_, "Can't save " + name_ + ": " + SaveErrorText(rc));
+      ShowMessage(sh_, "Can't save " + name_ + ": " + ErrorText(rc));
       sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return false;
+    }
+    if (fromBackup_) {
+      // The text the backup held is in the file now.
+      sh_.sys.DeleteEditBackup(name_);
+      fromBackup_ = false;
     }
     changed_ = false;
     saved_ = true;
@@ -512,11 +595,13 @@ class Editor {
   Shell& sh_;
   std::string name_;
   EditDocument doc_;
-  std::string buffer_;  // the current line's text while it is edited
-  size_t current_ = 0;  // the line holding the cursor
-  size_t top_ = 0;      // the line on the first text row
-  size_t column_ = 1;   // the cursor's column in the line, from 1
-  size_t view_ = 1;     // the line's column in the first screen column, from 1
+  std::string buffer_;       // the current line's text while it is edited
+  size_t current_ = 0;       // the line holding the cursor
+  size_t top_ = 0;           // the line on the first text row
+  size_t column_ = 1;        // the cursor's column in the line, from 1
+  size_t view_ = 1;          // the line's column in the first screen column, from 1
+  FileIdentity identity_;    // the file the name named when it was read
+  bool fromBackup_ = false;  // the text came from a backup of an interrupted save
   bool insert_ = true;
   bool changed_ = false;
   bool saved_ = false;

@@ -562,7 +562,7 @@ TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
          r.File("f.txt", old);
          return chmod(r.t.box.Path("c/f.txt").c_str(), 0444) == 0;
        },
-       "Can't save f.txt: access denied"},
+       "Can't save f.txt: Permission denied"},
       {"full disk",
        [&](EditorRun& r, std::optional<MountedFs>& fs) {
          fs.emplace(r.t.box, "tmpfs", "size=256k", "small");
@@ -571,21 +571,21 @@ TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
          r.t.Remap("C=small", "small", "home");
          return true;
        },
-       "Can't save f.txt: the disk is full"},
+       "Can't save f.txt: No space left on device"},
       {"a write failing part-way",
        [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 2, kErrorDiskFull, "C:\\f.txt")});
          return true;
        },
-       "Can't save f.txt: the disk is full"},
+       "Can't save f.txt: No space left on device"},
       {"the last rename failing",
        [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, kErrorHostBase + 5, "C:\\f.txt")});
          return true;
        },
-       "Can't save f.txt: error 1005"},
+       "Can't save f.txt: Input/output error"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
