@@ -1,7 +1,9 @@
 #include "viewedit/editor_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ constexpr std::string_view kEuroShown =
     "82\x7F"
     "AC";
 
-TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText) {
+TEST(EditorFile, LinesKeepTheirTabsLongLinesSplitAndUtf8IsInProgramText) {
   const std::string a600(600, 'a');
   struct Case {
     const char* what;
@@ -266,6 +268,54 @@ TEST(EditorFile, OpenAndReadFailuresAreReported) {
   // A read that fails part-way gives no document: saving it would cut the file.
   sys->SetFaultHook({FaultPlan(FileCall::kRead, 2, kErrorHostBase + 5, "C:\\f.txt")});
   EXPECT_EQ(LoadEditFile(*sys, "f.txt", l.doc, l.split), kErrorHostBase + 5);
+}
+
+TEST(EditorFile, AFileIsReadToItsEndAndOneTooLargeIsRefusedBeforeReading) {
+  Sandbox box;
+  auto sys = box.MakeSystem("C=c,P=/proc");
+  // Files of /proc say they hold nothing.
+  Loaded p;
+  ASSERT_EQ(LoadEditFile(*sys, "P:\\self\\status", p.doc, p.split), 0);
+  EXPECT_GT(p.doc.Count(), 5u);
+  EXPECT_EQ(p.doc.Text(0).substr(0, 5), "Name:");
+  // A sparse file of 4 GiB is refused at once: reading it would take all
+  // memory.
+  const std::string big = box.Path("c/big.dat");
+  box.WriteFile("c/big.dat", "");
+  ASSERT_EQ(truncate(big.c_str(), off_t{4} << 30), 0);
+  Loaded l;
+  EditLoadInfo info;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LoadEditFile(*sys, "big.dat", l.doc, l.split, {}, &info), kErrorNotEnoughMemory);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(info.size, uint64_t{4} << 30);
+  EXPECT_LE(info.limit, kEditLargestFile);
+  EXPECT_EQ(info.limit, EditableBytes(*sys));
+}
+
+// One line of 32 MB: the load cuts it in one pass (it was quadratic, about
+// 15 minutes), and a load asked to stop leaves no document.
+TEST(EditorFile, AVeryLongLineLoadsInOnePassAndALoadCanBeStopped) {
+  Sandbox box;
+  box.WriteFile("c/long.txt", std::string(size_t{32} << 20, 'x'));
+  auto sys = box.MakeSystem();
+  Loaded l;
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(LoadEditFile(*sys, "long.txt", l.doc, l.split, [&] { return ++asked > 0; }), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(l.doc.Count(), (size_t{32} << 20) / 256);
+  EXPECT_TRUE(l.split);
+  EXPECT_GT(asked, 8);  // while reading and while cutting
+  EXPECT_EQ(l.doc.Text(l.doc.Count() - 1), std::string(256, 'x'));
+  for (int stopAt : {1, asked - 1}) {
+    SCOPED_TRACE(stopAt);
+    Loaded s;
+    int n = 0;
+    EXPECT_EQ(LoadEditFile(*sys, "long.txt", s.doc, s.split, [&] { return ++n < stopAt; }),
+              kEditLoadStopped);
+    EXPECT_EQ(s.doc.Count(), 0u);
+  }
 }
 
 }  // namespace

@@ -646,5 +646,81 @@ TEST(Editor, SavingKeepsSymbolicAndHardLinks) {
   EXPECT_EQ(r.Content("b.txt"), "new shared\n");
 }
 
+TEST(Editor, ASaveOverAFileSwappedForALinkAsksAndNeverWritesThrough) {
+  EditorRun r;
+  r.File("f.txt", "mine\n");
+  r.File("secret.txt", "secret\n");
+  const std::string f = r.t.box.Path("c/f.txt");
+  auto asked = [&](HeadlessConsole& c) {
+    EXPECT_NE(c.Dump().find("f.txt is no longer the file that was read."), std::string::npos)
+        << c.Dump();
+    EXPECT_NE(c.Dump().find("Save the text under this name as a new file?"), std::string::npos);
+  };
+  EXPECT_TRUE(r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                                 // The file is swapped for a link after the load.
+                                 ASSERT_EQ(unlink(f.c_str()), 0);
+                                 ASSERT_EQ(symlink("secret.txt", f.c_str()), 0);
+                                 c.PushText("x");
+                                 c.PushPcKey(PcKey::kF2);
+                               },
+                               [&](HeadlessConsole& c) {
+                                 asked(c);
+                                 c.PushPcKey(PcKey::kEsc);  // cancel: nothing written
+                               },
+                               [&](HeadlessConsole& c) {
+                                 EXPECT_EQ(r.Content("secret.txt"), "secret\n");
+                                 EXPECT_EQ(r.TrimmedText(2, 1, 80), "xmine");
+                                 c.PushPcKey(PcKey::kF2);
+                               },
+                               [&](HeadlessConsole& c) {
+                                 asked(c);
+                                 c.PushText("y");
+                               },
+                               [&](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }}));
+  EXPECT_EQ(r.Content("secret.txt"), "secret\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(f.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(r.Content("f.txt"), "xmine\n");
+}
+
+TEST(Editor, ABackupThatAnInterruptedSaveLeftIsOffered) {
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "Yes edits the backup" : "No edits the file");
+    EditorRun r;
+    r.File("f.txt", "half new, half old\n");
+    r.File(".f.txt.pdk-backup", "the old text\n");
+    const std::string backup = r.t.box.Path("c/.f.txt.pdk-backup");
+    r.Edit("f.txt",
+           {[&](HeadlessConsole& c) {
+              EXPECT_NE(c.Dump().find("A save of this file was cut short."), std::string::npos)
+                  << c.Dump();
+              EXPECT_NE(c.Dump().find(backup), std::string::npos);
+              c.PushText(take ? "y" : "n");
+            },
+            [&](HeadlessConsole& c) {
+              EXPECT_EQ(r.TrimmedText(2, 1, 80), take ? "the old text" : "half new, half old");
+              c.PushText("!");
+              c.PushPcKey(PcKey::kF2);
+              c.PushPcKey(PcKey::kEsc);
+            }});
+    EXPECT_EQ(r.Content("f.txt"), take ? "!the old text\n" : "!half new, half old\n");
+    // Taken, it is gone once its text is saved; declined, it stays.
+    EXPECT_EQ(r.t.box.Exists("c/.f.txt.pdk-backup"), !take);
+  }
+}
+
+TEST(Editor, AFileTooLargeToHoldIsRefusedWithAMessage) {
+  EditorRun r;
+  r.File("big.dat", "");
+  ASSERT_EQ(truncate(r.t.box.Path("c/big.dat").c_str(), off_t{4} << 30), 0);
+  EXPECT_FALSE(
+      r.Edit("big.dat", {[&](HeadlessConsole& c) {
+               EXPECT_NE(c.Dump().find("big.dat is too large to edit: 4096 MB"), std::string::npos)
+                   << c.Dump();
+               c.PushPcKey(PcKey::kEnter);
+             }}));
+}
+
 }  // namespace
 }  // namespace pdk
