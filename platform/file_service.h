@@ -48,6 +48,9 @@ class FileService {
   int FindEditBackup(std::string_view name, std::string& where);
   int ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes);
   int DeleteEditBackup(std::string_view name);
+  // 0 for a regular file (links followed), kErrorNotRegularFile for any
+  // other kind, or the code of the failed lookup (platform/file_kind.cpp).
+  int QueryRegularFile(std::string_view name);
   int Delete(std::string_view name);
   int Move(std::string_view oldName, std::string_view newName);
   int MkDir(std::string_view name);

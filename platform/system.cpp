@@ -466,6 +466,10 @@ int System::DeleteEditBackup(std::string_view name) {
   return Set(files_->DeleteEditBackup(name));
 }
 
+int System::QueryRegularFile(std::string_view name) {
+  return Set(files_->QueryRegularFile(name));
+}
+
 int System::DosMkDir(std::string_view name) {
   return Set(files_->MkDir(name));
 }

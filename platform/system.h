@@ -403,6 +403,10 @@ class System {
   // Reads that backup whole; 8 when it holds more than `maxBytes`.
   int ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes);
   int DeleteEditBackup(std::string_view name);
+  // 0 when `name` leads to a regular file, 2001 when to a directory, FIFO,
+  // device or socket (which DosOpen refuses with 5), else the code of the
+  // failed lookup.
+  int QueryRegularFile(std::string_view name);
 
   // Deletes a file (a link itself, never its target); 5 for a directory or a
   // read-only file, 32 while the program holds it open.

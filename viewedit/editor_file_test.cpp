@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/default_files.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -291,6 +292,10 @@ TEST(EditorFile, AFileIsReadToItsEndAndOneTooLargeIsRefusedBeforeReading) {
   EXPECT_EQ(info.size, uint64_t{4} << 30);
   EXPECT_LE(info.limit, kEditLargestFile);
   EXPECT_EQ(info.limit, EditableBytes(*sys));
+  // The default initialisation file names the ceiling.
+  EXPECT_NE(DefaultIniText("vi", "less", "/tmp")
+                .find("never one larger than " + std::to_string(kEditLargestFile >> 20) + " MB"),
+            std::string::npos);
 }
 
 // One line of 32 MB: the load cuts it in one pass (it was quadratic, about
