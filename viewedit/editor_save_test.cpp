@@ -60,6 +60,18 @@ TEST(EditorSave, ANameThatNoLongerNamesTheLoadedFileIsNeverWrittenThrough) {
          ASSERT_EQ(symlink(box.Path("c/secret.txt").c_str(), box.Path("c/planted").c_str()), 0);
          ASSERT_EQ(rename(box.Path("c/planted").c_str(), box.Path("c/f.txt").c_str()), 0);
        }},
+      {"a link put in its place by another user",
+       [](Sandbox& box) {
+         chmod(box.Root().c_str(), 0755);
+         chmod(box.Path("c").c_str(), 0777);
+         const std::string secret = box.Path("c/secret.txt");
+         const std::string planted = box.Path("c/planted");
+         const std::string f = box.Path("c/f.txt");
+         ASSERT_TRUE(AsNobody([&] {
+           return symlink(secret.c_str(), planted.c_str()) == 0 &&
+                  rename(planted.c_str(), f.c_str()) == 0;
+         }));
+       }},
       {"another file renamed over it",
        [](Sandbox& box) {
          box.WriteFile("c/other.txt", "other\n");
