@@ -55,11 +55,15 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     pdk::EditDocument doc;
     bool split = false;
-    if (pdk::LoadEditFile(sys, name, doc, split) != 0) return 1;
+    pdk::EditLoadInfo info;
+    if (pdk::LoadEditFile(sys, name, doc, split, {}, &info) != 0) return 1;
     const double loadMs = MsSince(start);
     doc.SetText(0, "x" + doc.Text(0));
     start = std::chrono::steady_clock::now();
-    if (pdk::SaveEditFile(sys, name, doc, false) != 0) return 1;
+    pdk::FileIdentity identity = info.identity;
+    if (pdk::SaveEditFile(sys, name, doc, false, pdk::EditSaveMode::kOverLoaded, identity) != 0) {
+      return 1;
+    }
     std::printf("load %.1f ms, save %.1f ms, %zu lines\n", loadMs, MsSince(start), doc.Count());
     return 0;
   }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Times the built-in editor loading and saving a file of 1,000,000 lines
-# against `cp` of the same file, the floor for reading and writing it once.
+# against `cp` of the same file, the floor for reading and writing it once;
+# then the load and save of one line of 100 MB, which the load cuts into
+# pieces of 256 columns in one pass.
 # Usage: bench/editor_bench.sh BUILD_DIR [LINES]
 set -e
 build=${1:-build}
@@ -24,3 +26,6 @@ echo "cp:                         $cp_us us"
 echo "editor, load and close:     $load_us us"
 echo "editor, load, edit, save:   $edit_us us (peak memory ${peak} KiB; file $(( $(wc -c <"$work/big.txt") / 1024 )) KiB)"
 awk -v a="$edit_us" -v b="$cp_us" 'BEGIN { printf "ratio load+save / cp: %.2f\n", a / b }'
+head -c 100000000 /dev/zero | tr '\0' 'a' >"$work/long.txt"
+printf 'one line of 100 MB:         '
+"$bench" --parts "$work" long.txt

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/panel_render.h"
+#include "lib/escape_span.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
 #include "platform/shell_words.h"
@@ -105,7 +106,11 @@ bool InsertAtCursor(AppState& st, std::string_view text) {
   line = TrimEnd(line);
   if (!FitsCommandLine(line)) return false;
   st.CommandLine = std::move(line);
-  st.CommandPos = static_cast<int>(at + text.size()) + 1;
+  // Text typed before the digits of an escape may complete it: the cursor
+  // goes behind it.
+  const size_t after = at + text.size();
+  const TextSpan span = CharacterSpan(st.CommandLine, after);
+  st.CommandPos = static_cast<int>(span.begin < after ? span.end : after) + 1;
   return true;
 }
 
@@ -165,16 +170,23 @@ void EditCommandLine(Shell& sh) {
         TakeKeyText(sh.con, (st.KeyStatus & kKbdPasted) != 0, kCommandLineMaxChars, text);
     if (!whole || !InsertAtCursor(st, text)) sh.con.DosBeep(800, 250);
   } else if (ch == kCharBackspace) {
+    // An escape is one character: the cursor steps over it and a deletion
+    // takes all of it.
     if (pos > 1) {
-      if (at - 1 < line.size()) line.erase(at - 1, 1);
-      --pos;
+      const size_t from = PreviousCharacter(line, at);
+      if (from < line.size()) line.erase(from, std::min(at, line.size()) - from);
+      pos = static_cast<int>(from) + 1;
     }
   } else if (ch == 0 && st.KeyScan == kScanDel) {
-    if (at < line.size()) line.erase(at, 1);
+    if (at < line.size()) {
+      const TextSpan span = CharacterSpan(line, at);
+      line.erase(span.begin, span.end - span.begin);
+    }
   } else if (ch == 0 && st.KeyScan == kScanLeft) {
-    if (pos > 1) --pos;
+    if (pos > 1) pos = static_cast<int>(PreviousCharacter(line, at)) + 1;
   } else if (ch == 0 && st.KeyScan == kScanRight) {
-    if (pos < MaxCommandPos(st)) ++pos;
+    const auto next = static_cast<int>(NextCharacter(line, at)) + 1;
+    if (next <= MaxCommandPos(st)) pos = next;
   } else if (ch == 0 && st.KeyScan == kScanCtrlHome) {
     pos = 1;
   } else if (ch == 0 && st.KeyScan == kScanCtrlEnd) {

@@ -81,6 +81,36 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
        "abc",
        4},
       {"other keys change nothing", "ab", {{kCharNone, kScanUp}, {kCharEsc, kScanEsc}}, "ab", 3},
+      // An escape is one character: "x", then the two escapes of a letter.
+      {"del takes a whole escape",
+       "x\x7F"
+       "D0\x7F"
+       "9A",
+       {{kCharNone, kScanCtrlHome}, {kCharNone, kScanRight}, {kCharNone, kScanDel}},
+       "x\x7F"
+       "9A",
+       2},
+      {"backspace takes a whole escape",
+       "x\x7F"
+       "D0\x7F"
+       "9A",
+       {{kCharBackspace, kScanBackspace}},
+       "x\x7F"
+       "D0",
+       5},
+      {"left and right step over escapes",
+       "x\x7F"
+       "D0\x7F"
+       "9A",
+       {{kCharNone, kScanLeft},
+        {kCharNone, kScanLeft},
+        {'y', kScanY},
+        {kCharNone, kScanRight},
+        {'z', kScanZ}},
+       "xy\x7F"
+       "D0z\x7F"
+       "9A",
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/modal_input.h"
+#include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
@@ -46,45 +47,60 @@ class Field {
   }
 
   void Clear() { text_.clear(); }
+  // The cursor stands before a character, never inside an escape; beyond
+  // the text each blank is a character.
   void Right() {
-    if (pos_ + 1 < max_) ++pos_;
+    const size_t next = NextCharacter(text_, pos_);
+    if (next < max_) pos_ = next;
   }
   void Left() {
-    if (pos_ > 0) --pos_;
+    if (pos_ > 0) pos_ = PreviousCharacter(text_, pos_);
   }
   void Home() { pos_ = 0; }
   void End() {
     size_t len = text_.size();
     if (len >= max_) len = max_ - 1;
-    pos_ = len;
+    pos_ = CharacterStart(text_, len);
   }
   void Del() {
-    if (pos_ + 1 < max_ && pos_ < text_.size()) text_.erase(pos_, 1);
+    if (pos_ + 1 < max_ && pos_ < text_.size()) {
+      const TextSpan span = CharacterSpan(text_, pos_);
+      text_.erase(span.begin, span.end - span.begin);
+    }
   }
   void Backspace() {
     if (pos_ == 0) return;
-    if (pos_ - 1 < text_.size()) text_.erase(pos_ - 1, 1);
-    --pos_;
+    const size_t from = PreviousCharacter(text_, pos_);
+    if (from < text_.size()) text_.erase(from, std::min(pos_, text_.size()) - from);
+    pos_ = from;
   }
   void CutToEnd() {
     if (pos_ < text_.size()) text_.resize(pos_);
   }
 
-  // Puts `s` at the cursor, inserted or over the text; false, with nothing
-  // changed, when the field cannot hold it.
+  // Puts `s` at the cursor, inserted or over as many characters of the
+  // text; false, with nothing changed, when the field cannot hold it.
   bool Put(std::string_view s, bool insert) {
     std::string t = text_;
     if (t.size() < pos_) t.append(pos_ - t.size(), ' ');
     if (insert) {
       t.insert(pos_, s);
     } else {
-      t.replace(pos_, std::min(s.size(), t.size() - pos_), s);
+      size_t end = pos_;
+      for (size_t i = 0; i < s.size(); i = NextCharacter(s, i)) {
+        if (end < t.size()) end = std::min(NextCharacter(t, end), t.size());
+      }
+      t.replace(pos_, end - pos_, s);
     }
     t = TrimEnd(t);
     if (t.size() > max_) return false;
     if (size_.maxHostBytes != 0 && !FitsHostBytes(t, size_.maxHostBytes)) return false;
     text_ = std::move(t);
-    pos_ = std::min(pos_ + s.size(), max_ - 1);
+    // Typed text may complete an escape with the digits behind it: the
+    // cursor goes behind the escape, or before it when that is too far.
+    const size_t after = std::min(pos_ + s.size(), max_ - 1);
+    const TextSpan span = CharacterSpan(text_, after);
+    pos_ = span.begin == after || span.end >= max_ ? span.begin : span.end;
     return true;
   }
 

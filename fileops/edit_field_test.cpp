@@ -237,5 +237,60 @@ TEST(EditField, PathFieldIsFullAtTheHostLimit) {
   EXPECT_EQ(t.con.beeps, 2);
 }
 
+// An escape (the mark and two digits, one host byte) is one character: the
+// cursor never stands inside one and a deletion takes all of it.
+TEST(EditField, AnEscapeIsOneCharacter) {
+  const std::string letter =
+      "\x7F"
+      "D0\x7F"
+      "9A";
+  struct Case {
+    const char* what;
+    bool insert;
+    std::function<void(HeadlessConsole&)> feed;
+    std::string expected;
+  } cases[] = {
+      {"Del on the mark", true, [](HeadlessConsole& c) { c.PushPcKey(PcKey::kDelete); },
+       "\x7F"
+       "9A"},
+      {"Right steps over one escape, Del takes the next", true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kDelete);
+       },
+       "\x7F"
+       "D0"},
+      {"Backspace at the end", true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushKey(kCharBackspace, kScanBackspace);
+       },
+       "\x7F"
+       "D0"},
+      {"Left from the end, then typing between", true,
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kLeft);
+         c.PushText("x");
+       },
+       "\x7F"
+       "D0x\x7F"
+       "9A"},
+      {"overwrite replaces a whole escape", false, [](HeadlessConsole& c) { c.PushText("x"); },
+       "x\x7F"
+       "9A"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestShell t;
+    const Edited r =
+        Edit(t, FieldSize::Fixed(20), letter, false, k.insert, [&](HeadlessConsole& c) {
+          k.feed(c);
+          c.PushPcKey(PcKey::kEnter);
+        });
+    EXPECT_EQ(r.text, k.expected);
+  }
+}
+
 }  // namespace
 }  // namespace pdk

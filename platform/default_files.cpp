@@ -68,6 +68,8 @@ RWSORT NAME
 QSMOVE Y
 ; INTDEV N: F3 and F4 open the external viewer and editor, Alt+F3 and
 ; Alt+F4 the built-in ones (Y: the other way round).
+; The built-in editor holds the whole file in memory: it opens a file of up
+; to half the free memory, and never one larger than 1024 MB.
 INTDEV Y
 ; SCRSAV: minutes without input before the screen saver starts (0: 20000
 ; seconds).

@@ -37,6 +37,8 @@ constexpr ErrorWords kErrorWords[] = {
     {kErrorNegativeSeek, "Invalid position"},
     {kErrorEnvVarNotFound, "No such variable"},
     {kErrorFilenameExcedRange, "File name too long"},
+    {kErrorNotRegularFile, "Not a regular file"},
+    {kErrorFileChanged, "Another file is in its place"},
 };
 
 }  // namespace
@@ -52,6 +54,8 @@ std::string ErrorText(int rc) {
   return "Error";
 }
 
-std::string ErrorTextWithCode(int rc) { return ErrorText(rc) + " (" + std::to_string(rc) + ")"; }
+std::string ErrorTextWithCode(int rc) {
+  return ErrorText(rc) + " (" + std::to_string(rc) + ")";
+}
 
 }  // namespace pdk

@@ -38,6 +38,19 @@ class FileService {
                   uint16_t attribute, uint16_t flags);
   int CommitReplace(HFile file, const uint16_t* attribute);
   int MoveReplace(std::string_view oldName, std::string_view newName);
+  // The editor's save (System::DosOpenEditSave and its kin), in
+  // platform/edit_save.cpp.
+  int OpenEditSave(std::string_view name, const FileIdentity& loaded, EditSaveMode mode,
+                   HFile& file, uint64_t initialSize);
+  int CommitEditSave(HFile file, FileIdentity& saved);
+  int AbandonEditSave(HFile file);
+  int QueryIdentity(HFile file, std::string_view name, FileIdentity& identity);
+  int FindEditBackup(std::string_view name, std::string& where);
+  int ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes);
+  int DeleteEditBackup(std::string_view name);
+  // 0 for a regular file (links followed), kErrorNotRegularFile for any
+  // other kind, or the code of the failed lookup (platform/file_kind.cpp).
+  int QueryRegularFile(std::string_view name);
   int Delete(std::string_view name);
   int Move(std::string_view oldName, std::string_view newName);
   int MkDir(std::string_view name);
@@ -74,12 +87,12 @@ class FileService {
     std::string name;     // host name of the last component
     // A replacing write: the new contents go to `fd` until the commit.
     bool replacing = false;
-    bool inPlace = false;    // a hard-linked target rewritten where it is
-    bool existed = false;    // the target was there before
-    int dirFd = -1;          // the directory that holds the target
+    bool inPlace = false;                    // a hard-linked target rewritten where it is
+    bool existed = false;                    // the target was there before
+    int dirFd = -1;                          // the directory that holds the target
     std::shared_ptr<HeldDirectory> dirHold;  // owns dirFd when set
-    std::string tempName;    // the named temporary file; empty when unnamed
-    uint64_t targetDev = 0;  // the old target's identity, held as open too
+    std::string tempName;                    // the named temporary file; empty when unnamed
+    uint64_t targetDev = 0;                  // the old target's identity, held as open too
     uint64_t targetIno = 0;
     // The status taken when the file was opened, until anything else is
     // done with the handle: a status query right after the open needs no
@@ -107,8 +120,8 @@ class FileService {
   int CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const;
   bool IsOpen(uint64_t dev, uint64_t ino) const;
   // Both leave the new descriptor's status in `st`.
-  int OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access,
-                   uint16_t share, bool replace, uint64_t initialSize);
+  int OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access, uint16_t share,
+                   bool replace, uint64_t initialSize);
   int Create(const ResolvedPath& r, int& fd, struct stat& st, uint64_t initialSize,
              uint16_t attribute);
   OpenFile* Find(HFile file);
@@ -121,8 +134,18 @@ class FileService {
   // Whether fd lies on tmpfs, asked once per device.
   bool OnTmpfs(int fd, uint64_t dev);
 
+  // The backup an in-place save made, by the save's handle.
+  struct EditBackup {
+    int dirFd = -1;
+    std::string name;
+  };
+  // Copies the old contents of the file open as `fd` (the handle `file`
+  // of an in-place save) to a synced backup, or keeps one that is there.
+  int MakeEditBackup(HFile file, int fd, bool keepExisting);
+
   DriveMap& drives_;
   std::map<HFile, OpenFile> open_;
+  std::map<HFile, EditBackup> editBackups_;
   HFile next_ = 5;
   std::unordered_map<uint64_t, bool> tmpfs_;
   bool holding_ = false;

@@ -419,6 +419,57 @@ int System::DosCommitReplace(HFile file, const uint16_t* attribute) {
   return Set(files_->CommitReplace(file, attribute));
 }
 
+int System::DosOpenEditSave(std::string_view name, const FileIdentity& loaded, EditSaveMode mode,
+                            HFile& file, uint64_t initialSize) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kOpen, name); code != kNoError) {
+      file = 0;
+      return Set(code);
+    }
+  }
+  int code = files_->OpenEditSave(name, loaded, mode, file, initialSize);
+  if (faults_ && code == kNoError) faults_->files[file] = FullName(name);
+  return Set(code);
+}
+
+int System::DosCommitEditSave(HFile file, FileIdentity& saved) {
+  if (faults_) {
+    // The commit is the rename of the new contents over the target.
+    if (int code = Fault(FileCall::kMove, file); code != kNoError) {
+      faults_->files.erase(file);
+      files_->AbandonEditSave(file);
+      return Set(code);
+    }
+    faults_->files.erase(file);
+  }
+  return Set(files_->CommitEditSave(file, saved));
+}
+
+int System::DosAbandonEditSave(HFile file) {
+  if (faults_) faults_->files.erase(file);
+  return Set(files_->AbandonEditSave(file));
+}
+
+int System::DosQFileIdentity(HFile file, std::string_view name, FileIdentity& identity) {
+  return Set(files_->QueryIdentity(file, name, identity));
+}
+
+int System::FindEditBackup(std::string_view name, std::string& where) {
+  return Set(files_->FindEditBackup(name, where));
+}
+
+int System::ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes) {
+  return Set(files_->ReadEditBackup(name, maxBytes, bytes));
+}
+
+int System::DeleteEditBackup(std::string_view name) {
+  return Set(files_->DeleteEditBackup(name));
+}
+
+int System::QueryRegularFile(std::string_view name) {
+  return Set(files_->QueryRegularFile(name));
+}
+
 int System::DosMkDir(std::string_view name) {
   return Set(files_->MkDir(name));
 }

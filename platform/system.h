@@ -46,6 +46,9 @@ inline constexpr int kErrorNegativeSeek = 131;
 inline constexpr int kErrorEnvVarNotFound = 203;
 inline constexpr int kErrorFilenameExcedRange = 206;
 inline constexpr int kErrorHostBase = 1000;
+// The program's own codes, above every host one.
+inline constexpr int kErrorNotRegularFile = 2001;  // a FIFO, device or socket
+inline constexpr int kErrorFileChanged = 2002;     // the name now names another file
 
 // Attribute bits of the attribute word, the one set every module tests.
 inline constexpr uint16_t kFileNormal = 0x0000;
@@ -84,6 +87,28 @@ inline constexpr uint16_t kFileTruncated = 3;
 
 // DosOpenReplace flags.
 inline constexpr uint16_t kReplaceKeepHardLinks = 0x0001;
+
+// Who a name named when a file was opened: the file's device and inode, and
+// whether the name itself was a symbolic link.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool link = false;
+  bool known = false;
+};
+
+// How the editor's save replaces a file (DosOpenEditSave).
+enum class EditSaveMode : uint8_t {
+  // Only over the file that was loaded: it is written as the replacing
+  // write does, a file with several hard links in place after a backup.
+  kOverLoaded,
+  // The same, keeping a backup already there (it holds the text the save
+  // was begun from) instead of taking a new one.
+  kOverLoadedKeepBackup,
+  // A new file under the name: whatever stands there now (another file, a
+  // link) is replaced by the name's entry, never written through.
+  kAsNewFile,
+};
 
 // DosChgFilePtr move methods.
 inline constexpr uint16_t kFileBegin = 0;
@@ -354,6 +379,35 @@ class System {
   // contents, puts them in the target's place in one rename and closes the
   // handle. On any failure the target is as it was and the handle closed.
   int DosCommitReplace(HFile file, const uint16_t* attribute = nullptr);
+  // The editor's save. DosOpenEditSave gives a handle for the whole new
+  // text of `name` as DosOpenReplace does, after checking that the name
+  // still names the file `loaded` describes (the same device and inode, no
+  // link put in its place): 2002 when it does not, before anything is
+  // written. A file with several hard links is rewritten in place; before
+  // that its old contents are copied to a backup beside it (in the user's
+  // cache directory where that directory cannot be written) and synced.
+  // DosCommitEditSave syncs the new contents, puts them in place, and only
+  // then removes the backup; `saved` gets the identity of the file the name
+  // now names. DosAbandonEditSave drops a save that failed part-way: a file
+  // rewritten in place gets its old contents back from the backup.
+  int DosOpenEditSave(std::string_view name, const FileIdentity& loaded, EditSaveMode mode,
+                      HFile& file, uint64_t initialSize);
+  int DosCommitEditSave(HFile file, FileIdentity& saved);
+  int DosAbandonEditSave(HFile file);
+  // The identity of the file open as `file`; the link flag from `name`.
+  int DosQFileIdentity(HFile file, std::string_view name, FileIdentity& identity);
+  // The backup an interrupted in-place save of `name` left behind: where it
+  // is (host path as program text); 2 when there is none. Only a regular
+  // file of the user's own counts.
+  int FindEditBackup(std::string_view name, std::string& where);
+  // Reads that backup whole; 8 when it holds more than `maxBytes`.
+  int ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes);
+  int DeleteEditBackup(std::string_view name);
+  // 0 when `name` leads to a regular file, 2001 when to a directory, FIFO,
+  // device or socket (which DosOpen refuses with 5), else the code of the
+  // failed lookup.
+  int QueryRegularFile(std::string_view name);
+
   // Deletes a file (a link itself, never its target); 5 for a directory or a
   // read-only file, 32 while the program holds it open.
   int DosDelete(std::string_view name);

@@ -6,8 +6,10 @@
 
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/error_text.h"
 #include "platform/system.h"
 #include "viewedit/editor_document.h"
 #include "viewedit/editor_file.h"
@@ -28,6 +30,9 @@ constexpr int kScreenWidth = 80;
 constexpr int kOverwriteTypingColumn = 76;
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
+// A load that takes longer than this says so and listens for Esc.
+constexpr int64_t kLoadMomentMs = 300;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
 // Why the line editor ended.
 enum class LineExit {
@@ -56,27 +61,43 @@ constexpr std::array<ExitKey, 6> kExitKeys = {{
     {kScanX, LineExit::kClose},  // Alt+X
 }};
 
-// The characters a line takes: the printable ones up to the accented
-// letters, and sharp s.
-std::string Padded(std::string_view text) {
-  std::string s(text.substr(0, kEditLineWidth));
-  s.resize(kEditLineWidth, ' ');
-  return s;
+// The character of a line's text that shows in column `column` (from 1):
+// where its bytes begin and how many there are, the column it begins in
+// and how many it shows. Past the text each column is a blank of its own
+// (inText false, index counting on from the text's end).
+struct LineCell {
+  size_t index = 0;
+  size_t length = 1;
+  size_t column = 1;
+  size_t width = 1;
+  bool inText = false;
+};
+
+LineCell CellAt(std::string_view text, size_t column, bool utf8) {
+  size_t col = 1;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = 1;
+    size_t width = 1;
+    if (text[pos] == '\t') {
+      width = kEditTabWidth - (col - 1) % kEditTabWidth;
+    } else if (utf8) {
+      len = width = NextCharacter(text, pos) - pos;  // an escape shows its three
+    }
+    if (column < col + width) return {pos, len, col, width, true};
+    col += width;
+    pos += len;
+  }
+  return {text.size() + (column - col), 1, column, 1, false};
 }
 
-std::string SaveErrorText(int code) {
-  switch (code) {
-    case kErrorAccessDenied:
-      return "access denied";
-    case kErrorWriteProtect:
-      return "the disk is write-protected";
-    case kErrorSharingViolation:
-      return "the file is in use";
-    case kErrorDiskFull:
-      return "the disk is full";
-    default:
-      return "error " + std::to_string(code);
-  }
+// A size in whole megabytes, rounded up.
+std::string Megabytes(uint64_t bytes) {
+  return std::to_string((bytes + kMegabyte - 1) / kMegabyte) + " MB";
+}
+
+// A host path cut to `width` characters at its start, so its end shows.
+std::string CutPath(const std::string& path, size_t width) {
+  return path.size() <= width ? path : "..." + path.substr(path.size() - (width - 3));
 }
 
 class Editor {
@@ -89,7 +110,7 @@ class Editor {
     OpenBox(sh_, 2, 1, 1, Rows(), kScreenWidth, 7, 1, kFrameNone, "");
     DrawTitleRow();
     if (Load()) {
-      buffer_ = Padded(doc_.Text(current_));
+      buffer_ = doc_.Text(current_);
       DrawText();
       DrawMode();
       for (;;) {
@@ -120,8 +141,28 @@ class Editor {
 
   bool Load() {
     bool split = false;
-    const int rc = LoadEditFile(sh_.sys, name_, doc_, split);
+    EditLoadInfo info;
+    const int64_t start = sh_.clock.MonotonicMs();
+    bool noticed = false;
+    auto keepGoing = [&] {
+      if (sh_.clock.MonotonicMs() - start < kLoadMomentMs) return true;
+      if (!noticed) {
+        noticed = true;
+        OpenBox(sh_, 3, 11, 20, 13, 60, 7, 1, kFrameSingle, "");
+        WriteText(sh_.con, 12, 22, "Reading the file - Esc stops");
+      }
+      return !PollModalEvent(sh_).IsChar(kCharEsc);
+    };
+    const int rc = LoadEditFile(sh_.sys, name_, doc_, split, keepGoing, &info);
+    if (noticed) CloseBox(sh_, 3);
+    identity_ = info.identity;
     sh_.st.LastResult = rc;
+    if (rc == kEditLoadStopped) return false;
+    if (rc == kErrorNotEnoughMemory) {
+      ShowMessage(sh_, name_ + " is too large to edit: " + Megabytes(info.size) +
+                           ", and the editor can hold " + Megabytes(info.limit) + " now.");
+      return false;
+    }
     if (rc != kNoError) {
       VioCursorInfo hidden;
       hidden.attr = kCursorHidden;
@@ -148,7 +189,42 @@ class Editor {
       ShowMessage(sh_, {.slot = 3, .top = 1, .left = 1, .bottom = 3, .right = 30, .fg = 7, .bg = 1},
                   {{.row = 2, .col = 2, .text = "Long lines split - Press key"}});
     }
+    OfferBackup();
     return true;
+  }
+
+  // A save in place that was cut short left the old contents in a backup:
+  // the user may edit them instead of what the file holds now.
+  void OfferBackup() {
+    std::string where;
+    if (sh_.sys.FindEditBackup(name_, where) != kNoError) return;
+    const int choice =
+        AskYesNo(sh_,
+                 {.slot = 3,
+                  .top = 8,
+                  .left = 10,
+                  .bottom = 14,
+                  .right = 70,
+                  .fg = 0,
+                  .bg = 7,
+                  .style = kFrameSingle},
+                 {{.row = 9, .col = 12, .text = "A save of this file was cut short."},
+                  {.row = 10, .col = 12, .text = "Its old contents are kept in"},
+                  {.row = 11, .col = 12, .text = CutPath(where, 56)},
+                  {.row = 12, .col = 12, .text = "Edit them instead?"}},
+                 13, 35, kPromptAttr, sh_.st.HighlightAttr);
+    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+    if (choice != kChoiceYes) return;
+    std::string bytes;
+    const int rc = sh_.sys.ReadEditBackup(name_, EditableBytes(sh_.sys), bytes);
+    if (rc != kNoError) {
+      ShowMessage(sh_, "Can't read the backup: " + ErrorText(rc));
+      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+      return;
+    }
+    doc_.Load(std::move(bytes));
+    fromBackup_ = true;
+    changed_ = true;
   }
 
   // True when the editor may close: nothing changed, the changes were
@@ -175,12 +251,41 @@ class Editor {
   bool Save() {
     const bool empty =
         doc_.Count() == 1 && !doc_.At(0).fromFile && TrimEnd(doc_.Text(0)).empty() && column_ == 1;
-    const int rc = SaveEditFile(sh_.sys, name_, doc_, empty);
+    const EditSaveMode mode =
+        fromBackup_ ? EditSaveMode::kOverLoadedKeepBackup : EditSaveMode::kOverLoaded;
+    int rc = SaveEditFile(sh_.sys, name_, doc_, empty, mode, identity_);
+    if (rc == kErrorFileChanged) {
+      // Something else stands under the name now (another file, a link to
+      // one): never written through; the user may put the text there as a
+      // new file.
+      const int choice =
+          AskYesNo(sh_,
+                   {.slot = 3,
+                    .top = 9,
+                    .left = 10,
+                    .bottom = 13,
+                    .right = 70,
+                    .fg = 0,
+                    .bg = 7,
+                    .style = kFrameSingle},
+                   {{.row = 10, .col = 12, .text = name_ + " is no longer the file that was read."},
+                    {.row = 11, .col = 12, .text = "Save the text under this name as a new file?"}},
+                   12, 35, kPromptAttr, sh_.st.HighlightAttr);
+      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+      if (choice != kChoiceYes) return false;
+      rc = SaveEditFile(sh_.sys, name_, doc_, empty, EditSaveMode::kAsNewFile, identity_);
+      identity_.link = false;
+    }
     sh_.st.LastResult = rc;
     if (rc != kNoError) {
-      ShowMessage(sh_, "Can't save " + name_ + ": " + SaveErrorText(rc));
+      ShowMessage(sh_, "Can't save " + name_ + ": " + ErrorText(rc));
       sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return false;
+    }
+    if (fromBackup_) {
+      // The text the backup held is in the file now.
+      sh_.sys.DeleteEditBackup(name_);
+      fromBackup_ = false;
     }
     changed_ = false;
     saved_ = true;
@@ -218,7 +323,7 @@ class Editor {
     const size_t index = top_ + row - 1;
     std::string shown;
     if (index < doc_.Count()) {
-      const std::string& text = index == current_ ? buffer_ : doc_.Text(index);
+      const std::string text = ExpandTabs(index == current_ ? buffer_ : doc_.Text(index));
       if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, kScreenWidth);
     }
     shown.resize(kScreenWidth, ' ');
@@ -249,36 +354,72 @@ class Editor {
     }
   }
 
+  bool Utf8() const { return doc_.IsUtf8(); }
+  LineCell Cell(size_t column) const { return CellAt(buffer_, column, Utf8()); }
+  // The columns the line's text shows, trailing blanks left out.
+  size_t Length() const { return ShownWidth(TrimEnd(buffer_)); }
+
+  // Blanks fill the line up to the character in `cell`, so that it can be
+  // edited there; its byte index.
+  size_t Reach(const LineCell& cell) {
+    if (!cell.inText) buffer_.append(cell.column - 1 - ShownWidth(buffer_), ' ');
+    return cell.inText ? cell.index : buffer_.size();
+  }
+
+  // The cursor never stands inside an escape: it goes to the escape's
+  // start, or behind it with `forward`.
+  void KeepOutOfEscape(bool forward) {
+    if (!Utf8()) return;
+    const LineCell cell = Cell(column_);
+    if (!cell.inText || cell.length == 1 || cell.column == column_) return;
+    const size_t after = cell.column + cell.width;
+    MoveTo(forward && after <= kEditLineWidth ? after : cell.column);
+  }
+
+  // Typing goes in before the character the cursor is on (before a tab
+  // when the cursor stands inside its blanks).
   void Type(uint8_t ch) {
-    const size_t at = column_ - 1;
+    const LineCell cell = Cell(column_);
+    std::string line = buffer_;
+    const size_t at = Reach(cell);
     if (insert_) {
-      if (buffer_.back() != ' ') {
+      std::string t = buffer_;
+      t.insert(at, 1, static_cast<char>(ch));
+      if (ShownWidth(TrimEnd(t)) > kEditLineWidth) {
+        buffer_ = std::move(line);
         sh_.con.DosBeep(kBeepHz, kBeepMs);
         return;
       }
-      buffer_.insert(at, 1, static_cast<char>(ch));
-      buffer_.pop_back();
+      // Blanks pushed past the last column fall off.
+      while (ShownWidth(t) > kEditLineWidth) t.pop_back();
+      buffer_ = std::move(t);
+    } else if (cell.inText) {
+      buffer_.replace(at, cell.length, 1, static_cast<char>(ch));
     } else {
-      buffer_[at] = static_cast<char>(ch);
+      buffer_ += static_cast<char>(ch);
     }
     changed_ = true;
     DrawRow(CursorRow());
+    MoveTo(cell.column);
     if (column_ < kEditLineWidth) {
       MoveTo(column_ + 1, insert_ ? kScreenWidth : kOverwriteTypingColumn);
     }
+    KeepOutOfEscape(true);
   }
 
-  void RemoveAt(size_t at) {
-    buffer_.erase(at, 1);
-    buffer_ += ' ';
+  // Removes the character in `cell` whole (a tab, an escape) and puts the
+  // cursor where it began.
+  void RemoveCell(const LineCell& cell) {
+    if (cell.inText) buffer_.erase(cell.index, cell.length);
     changed_ = true;
     DrawRow(CursorRow());
+    MoveTo(cell.column);
   }
 
   // Handles one key of the line; kNone while the key stays within it.
   LineExit LineKey(const ModalEvent& e) {
     const KbdKeyInfo& key = e.key;
-    const size_t length = TrimEnd(buffer_).size();
+    const size_t length = Length();
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
@@ -291,10 +432,7 @@ class Editor {
       if (ch == kCharEsc) return LineExit::kClose;
       if (ch == kCharCtrlY) return LineExit::kDeleteLine;
       if (ch == kCharBackspace) {
-        if (column_ > 1) {
-          RemoveAt(column_ - 2);
-          MoveTo(column_ - 1);
-        }
+        if (column_ > 1) RemoveCell(Cell(column_ - 1));
       } else if (IsTypedTextChar(ch)) {
         Type(ch);
       }
@@ -309,27 +447,29 @@ class Editor {
       if (column_ > length && current_ < LastLine()) {
         doc_.SetText(current_, buffer_);
         doc_.Join(current_, column_);
-        buffer_ = Padded(doc_.Text(current_));
+        buffer_ = doc_.Text(current_);
         changed_ = true;
         DrawText();
       } else {
-        RemoveAt(column_ - 1);
+        RemoveCell(Cell(column_));
       }
     } else if (IsKey(key, kScanF6)) {
-      std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(column_ - 1), buffer_.end(), ' ');
+      const LineCell cell = Cell(column_);
+      if (cell.inText) buffer_.resize(cell.index);
       changed_ = true;
       DrawRow(CursorRow());
     } else if (IsKey(key, kScanIns)) {
       insert_ = !insert_;
       DrawMode();
     } else if (IsKey(key, kScanLeft)) {
-      if (column_ > 1) MoveTo(column_ - 1);
+      if (column_ > 1) MoveTo(Cell(column_ - 1).column);
     } else if (IsKey(key, kScanRight)) {
-      if (column_ < kEditLineWidth) MoveTo(column_ + 1);
+      const LineCell cell = Cell(column_);
+      if (cell.column + cell.width <= kEditLineWidth) MoveTo(cell.column + cell.width);
     } else if (IsKey(key, kScanHome)) {
       MoveTo(1);
     } else if (IsKey(key, kScanEnd)) {
-      MoveTo(std::min(length + 1, kEditLineWidth));
+      MoveTo(Cell(std::min(length + 1, kEditLineWidth)).column);
     } else if (IsKey(key, kScanF2)) {
       doc_.SetText(current_, buffer_);
       Save();
@@ -410,8 +550,9 @@ class Editor {
       default:
         break;
     }
-    buffer_ = Padded(doc_.Text(current_));
+    buffer_ = doc_.Text(current_);
     DrawText();
+    KeepOutOfEscape(false);
   }
 
   void DeleteLine() {
@@ -428,18 +569,18 @@ class Editor {
     }
   }
 
+  // Enter: in insert mode the line is split at the cursor (before a tab
+  // whose blanks it stands in); a blank line goes in below a cursor behind
+  // the text and above one in column 1.
   void NewLine() {
-    const std::string text = TrimEnd(doc_.Text(current_));
-    const size_t n = text.size();
+    const std::string text = doc_.Text(current_);
+    const size_t n = ShownWidth(TrimEnd(text));
     const size_t c = column_;
     if (insert_) {
-      if (c > 1 && c <= n) {
-        doc_.SetText(current_, text.substr(0, c - 1));
-        doc_.Insert(current_ + 1, text.substr(c - 1));
-      } else if (c > n) {
-        doc_.Insert(current_ + 1, "");
+      if (c > n) {
+        doc_.Split(current_, text.size());
       } else {
-        doc_.Insert(current_, "");
+        doc_.Split(current_, c == 1 ? 0 : CellAt(text, c, Utf8()).index);
       }
       changed_ = true;
     } else if (current_ == LastLine()) {
@@ -454,11 +595,13 @@ class Editor {
   Shell& sh_;
   std::string name_;
   EditDocument doc_;
-  std::string buffer_;  // the current line while it is edited
-  size_t current_ = 0;  // the line holding the cursor
-  size_t top_ = 0;      // the line on the first text row
-  size_t column_ = 1;   // the cursor's column in the line, from 1
-  size_t view_ = 1;     // the line's column in the first screen column, from 1
+  std::string buffer_;       // the current line's text while it is edited
+  size_t current_ = 0;       // the line holding the cursor
+  size_t top_ = 0;           // the line on the first text row
+  size_t column_ = 1;        // the cursor's column in the line, from 1
+  size_t view_ = 1;          // the line's column in the first screen column, from 1
+  FileIdentity identity_;    // the file the name named when it was read
+  bool fromBackup_ = false;  // the text came from a backup of an interrupted save
   bool insert_ = true;
   bool changed_ = false;
   bool saved_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/escape_span.h"
 #include "lib/trim.h"
 #include "platform/cp437.h"
 #include "platform/host_path.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kWritePiece = 64 * 1024;
-constexpr size_t kTabWidth = 8;
 
 // The eight bytes at `p` as one word.
 uint64_t Word8(const char* p) {
@@ -61,26 +61,6 @@ bool IsPlainByte(char c) {
   return c >= ' ' && c < '\x7F';
 }
 
-bool IsPlainAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), IsPlainByte);
-}
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// A cut at `at` moved back to the start of an escape it would split, so the
-// character it stands for stays whole on one side.
-size_t CutOutsideEscape(std::string_view text, size_t at) {
-  for (size_t i = at >= 2 ? at - 2 : 0; i < at; ++i) {
-    if (text[i] == kEscapeMark && i + 2 < text.size() && IsHexDigit(text[i + 1]) &&
-        IsHexDigit(text[i + 2])) {
-      return i;
-    }
-  }
-  return at;
-}
-
 // At least the number of characters a line shows with, tabs expanded, when
 // each of its other bytes shows as itself; npos when one does not (a
 // control character or a byte above ASCII in a UTF-8 file).
@@ -103,7 +83,7 @@ size_t ShownWidthBound(std::string_view bytes, bool utf8) {
   for (; pos < bytes.size(); ++pos) {
     if (!check(bytes[pos])) return std::string_view::npos;
   }
-  return bytes.size() + tabs * (kTabWidth - 1);
+  return bytes.size() + tabs * (kEditTabWidth - 1);
 }
 
 // The first CR or LF from `pos`, or the end of the text.
@@ -125,63 +105,97 @@ size_t CountLf(std::string_view text) {
   return count;
 }
 
-struct Piece {
-  std::string text;
-  size_t begin = 0;  // span of the line's bytes it shows
-  size_t end = 0;
-};
+// How often a load asks whether to go on, in bytes of the file.
+constexpr size_t kAskEvery = size_t{4} << 20;
 
-// One line of the file as shown: tabs expanded over the whole line, then cut
-// into pieces of at most 256 characters. A character never straddles two
-// pieces but a tab's blanks may; the tab's byte belongs to the piece where
-// its blanks begin.
-void SplitSourceLine(std::string_view bytes, bool utf8, std::vector<Piece>& pieces) {
-  pieces.clear();
-  const bool plain = utf8 ? IsPlainAscii(bytes) : bytes.find('\t') == std::string_view::npos;
-  if (plain && bytes.size() <= kEditLineWidth) {
-    pieces.push_back({std::string(bytes), 0, bytes.size()});
-    return;
+// The program text of a line's bytes: a UTF-8 file's characters as CP437
+// or escapes, its tabs kept; any other file's bytes as they are.
+std::string BytesToText(std::string_view bytes, bool utf8) {
+  if (!utf8) return std::string(bytes);
+  std::string out;
+  for (size_t pos = 0;;) {
+    const size_t tab = bytes.find('\t', pos);
+    out += HostTextToProgram(bytes.substr(pos, tab == std::string_view::npos ? tab : tab - pos));
+    if (tab == std::string_view::npos) return out;
+    out += '\t';
+    pos = tab + 1;
   }
-  Piece cur;
+}
+
+// The bytes a changed line's program text is written as.
+std::string TextToBytes(std::string_view text, bool utf8) {
+  if (!utf8) return std::string(text);
+  std::string out;
+  for (size_t pos = 0;;) {
+    const size_t tab = text.find('\t', pos);
+    out += ProgramTextToHost(text.substr(pos, tab == std::string_view::npos ? tab : tab - pos));
+    if (tab == std::string_view::npos) return out;
+    out += '\t';
+    pos = tab + 1;
+  }
+}
+
+// The columns the character at byte `pos` of program text takes when it
+// begins in column `column` (from 0), and its length in `len`.
+size_t CharacterColumns(std::string_view text, size_t pos, size_t column, bool utf8, size_t& len) {
+  if (text[pos] == '\t') {
+    len = 1;
+    return kEditTabWidth - column % kEditTabWidth;
+  }
+  len = utf8 ? NextCharacter(text, pos) - pos : 1;
+  return len;
+}
+
+// The ends of the pieces of one line of the file, each showing at most 256
+// columns, a tab's from the piece's start; a character never straddles two
+// pieces. One pass over the bytes: a run of characters that show as their
+// own byte is taken as far as the piece has room.
+void CutSourceLine(std::string_view bytes, bool utf8, std::vector<size_t>& cuts,
+                   const std::function<bool()>& keepGoing, bool& stopped) {
+  cuts.clear();
   size_t column = 0;
-  auto flush = [&](size_t at) {
-    cur.end = at;
-    pieces.push_back(std::move(cur));
-    cur = Piece{{}, at, at};
-  };
+  size_t asked = 0;
   std::string shown;
   for (size_t pos = 0; pos < bytes.size();) {
-    if (bytes[pos] == '\t') {
-      if (cur.text.size() == kEditLineWidth) flush(pos);
-      for (size_t n = kTabWidth - column % kTabWidth; n > 0; --n) {
-        if (cur.text.size() == kEditLineWidth) flush(pos + 1);
-        cur.text += ' ';
-        ++column;
+    if (column == kEditLineWidth) {
+      cuts.push_back(pos);
+      column = 0;
+      if (keepGoing && pos - asked >= kAskEvery) {
+        asked = pos;
+        if (!keepGoing()) {
+          stopped = true;
+          return;
+        }
       }
-      ++pos;
+    }
+    const char c = bytes[pos];
+    if (c != '\t' && (!utf8 || IsPlainByte(c))) {
+      const size_t limit = std::min(bytes.size(), pos + (kEditLineWidth - column));
+      size_t run = pos;
+      while (run < limit && bytes[run] != '\t' && (!utf8 || IsPlainByte(bytes[run]))) ++run;
+      column += run - pos;
+      pos = run;
       continue;
     }
-    // A run of characters that show as their own byte goes in whole, as far
-    // as the piece has room.
-    size_t run = pos;
-    while (run < bytes.size() && bytes[run] != '\t' && (!utf8 || IsPlainByte(bytes[run]))) ++run;
-    if (run > pos) {
-      if (cur.text.size() == kEditLineWidth) flush(pos);
-      const size_t take = std::min(run - pos, kEditLineWidth - cur.text.size());
-      cur.text.append(bytes.substr(pos, take));
-      column += take;
-      pos += take;
-      continue;
+    size_t len = 1;
+    size_t width = 0;
+    if (c == '\t') {
+      width = kEditTabWidth - column % kEditTabWidth;
+    } else {
+      char32_t cp = 0;
+      len = static_cast<size_t>(std::max(1, DecodeUtf8(bytes, pos, cp)));
+      shown = HostTextToProgram(bytes.substr(pos, len));
+      width = shown.size();
     }
-    char32_t cp = 0;
-    const auto len = static_cast<size_t>(std::max(1, DecodeUtf8(bytes, pos, cp)));
-    shown = HostTextToProgram(bytes.substr(pos, len));
-    if (cur.text.size() + shown.size() > kEditLineWidth) flush(pos);
-    cur.text += shown;
-    column += shown.size();
+    if (column + width > kEditLineWidth) {
+      cuts.push_back(pos);
+      column = 0;
+      if (c == '\t') width = kEditTabWidth;
+    }
+    column += width;
     pos += len;
   }
-  flush(bytes.size());
+  cuts.push_back(bytes.size());
 }
 
 }  // namespace
@@ -199,7 +213,27 @@ std::string_view LineEndBytes(LineEnd end) {
   }
 }
 
-bool EditDocument::Load(std::string source) {
+std::string ExpandTabs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\t') {
+      out.append(kEditTabWidth - out.size() % kEditTabWidth, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+size_t ShownWidth(std::string_view text) {
+  size_t width = 0;
+  for (const char c : text)
+    width = c == '\t' ? (width / kEditTabWidth + 1) * kEditTabWidth : width + 1;
+  return width;
+}
+
+bool EditDocument::Load(std::string source, const std::function<bool()>& keepGoing, bool* stopped) {
   source_ = std::move(source);
   const std::string_view all(source_);
   lines_.clear();
@@ -209,7 +243,9 @@ bool EditDocument::Load(std::string source) {
   newLineEnd_ = LineEnd::kLf;
   bool sawEnd = false;
   bool split = false;
+  bool halted = false;
   size_t pos = 0;
+  size_t asked = 0;
   if (utf8_ && all.starts_with(kByteOrderMark)) {
     bom_ = kByteOrderMark;
     pos = bom_.size();
@@ -228,46 +264,75 @@ bool EditDocument::Load(std::string source) {
       newLineEnd_ = end;
       sawEnd = true;
     }
-    if (AddSourceLine(pos, stop, end)) split = true;
+    if (AddSourceLine(pos, stop, end, keepGoing, halted)) split = true;
+    if (!halted && keepGoing && next - asked >= kAskEvery) {
+      asked = next;
+      halted = !keepGoing();
+    }
+    if (halted) break;
     pos = next;
   } while (pos < all.size());
+  if (stopped) *stopped = halted;
+  if (halted) {
+    lines_.clear();
+    source_.clear();
+    return false;
+  }
   return split;
 }
 
-bool EditDocument::AddSourceLine(size_t begin, size_t stop, LineEnd end) {
+bool EditDocument::AddSourceLine(size_t begin, size_t stop, LineEnd end,
+                                 const std::function<bool()>& keepGoing, bool& stopped) {
   const std::string_view bytes = std::string_view(source_).substr(begin, stop - begin);
   if (ShownWidthBound(bytes, utf8_) <= kEditLineWidth) {
-    // One piece whatever it shows: its text can wait until it is shown.
+    // One line whatever it shows: its text can wait until it is shown.
     lines_.push_back({.text = nullptr,
                       .originOffset = begin,
                       .originLength = static_cast<uint32_t>(bytes.size()),
                       .end = end,
+                      .sourceEnd = end,
                       .fromFile = true});
     return false;
   }
-  std::vector<Piece> pieces;
-  SplitSourceLine(bytes, utf8_, pieces);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    Piece& p = pieces[i];
-    lines_.push_back({.text = std::make_unique<std::string>(std::move(p.text)),
-                      .originOffset = begin + p.begin,
-                      .originLength = static_cast<uint32_t>(p.end - p.begin),
-                      .end = i + 1 == pieces.size() ? end : LineEnd::kPiece,
-                      .fromFile = true});
+  std::vector<size_t> cuts;
+  CutSourceLine(bytes, utf8_, cuts, keepGoing, stopped);
+  if (stopped) return false;
+  size_t from = 0;
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    const bool last = i + 1 == cuts.size();
+    lines_.push_back({.text = nullptr,
+                      .originOffset = begin + from,
+                      .originLength = static_cast<uint32_t>(cuts[i] - from),
+                      .end = end,
+                      .sourceEnd = last ? end : LineEnd::kNone,
+                      .fromFile = true,
+                      .continues = i > 0});
+    from = cuts[i];
   }
-  return pieces.size() > 1;
+  return cuts.size() > 1;
 }
 
 void EditDocument::Show(const Line& line) const {
-  std::vector<Piece> pieces;
-  SplitSourceLine(std::string_view(source_).substr(line.originOffset, line.originLength), utf8_,
-                  pieces);
-  line.text = std::make_unique<std::string>(std::move(pieces.front().text));
+  line.text = std::make_unique<std::string>(
+      BytesToText(std::string_view(source_).substr(line.originOffset, line.originLength), utf8_));
+}
+
+std::string EditDocument::CutToWidth(std::string_view text) const {
+  size_t column = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = 1;
+    const size_t width = CharacterColumns(text, pos, column, utf8_, len);
+    if (column + width > kEditLineWidth) return std::string(text.substr(0, pos));
+    column += width;
+    pos += len;
+  }
+  return std::string(text);
 }
 
 bool EditDocument::SetText(size_t index, std::string_view text) {
-  std::string t = TrimEnd(text.substr(0, kEditLineWidth));
-  if (TrimEnd(Text(index)) == t) return false;
+  std::string t = CutToWidth(text);
+  const std::string& old = Text(index);
+  if (EndsLine(index) ? TrimEnd(t) == TrimEnd(old) : t == old) return false;
   Line& line = lines_[index];
   *line.text = std::move(t);  // Text made it
   line.fromFile = false;
@@ -276,43 +341,96 @@ bool EditDocument::SetText(size_t index, std::string_view text) {
 
 void EditDocument::Insert(size_t index, std::string_view text) {
   Line line;
-  line.text = std::make_unique<std::string>(TrimEnd(text.substr(0, kEditLineWidth)));
+  line.text = std::make_unique<std::string>(CutToWidth(text));
+  line.end = newLineEnd_;
+  if (index == lines_.size() && index > 0 && lines_.back().end == LineEnd::kNone) {
+    lines_.back().end = newLineEnd_;
+    line.end = LineEnd::kNone;
+  }
+  // A line of its own: what follows it no longer continues what was before.
+  if (index < lines_.size()) lines_[index].continues = false;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
 void EditDocument::Erase(size_t index) {
+  const Line& gone = lines_[index];
+  if (index > 0 && EndsLine(index) && (gone.continues || index + 1 == lines_.size())) {
+    lines_[index - 1].end = gone.end;  // the line, or the file, ends as it did
+  }
+  if (!gone.continues && !EndsLine(index)) lines_[index + 1].continues = false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void EditDocument::Split(size_t index, size_t at) {
+  const std::string text = Text(index);
+  at = std::min(at, text.size());
+  if (at == 0 && !text.empty()) {
+    // A blank line comes before it and the line itself stays as read.
+    Line blank;
+    blank.text = std::make_unique<std::string>();
+    blank.end = newLineEnd_;
+    blank.continues = lines_[index].continues;
+    lines_[index].continues = false;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(blank));
+    return;
+  }
+  Line rest;
+  rest.text = std::make_unique<std::string>(text.substr(at));
+  Line& line = lines_[index];
+  rest.end = line.end;
+  if (at < text.size()) {
+    line.text->resize(at);
+    line.fromFile = false;
+  }
+  line.end = newLineEnd_;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(rest));
 }
 
 void EditDocument::Join(size_t index, size_t column) {
   if (index + 1 >= lines_.size() || column < 1) return;
-  std::string head = Text(index).substr(0, column - 1);
-  head.resize(column - 1, ' ');
+  // The line up to the cursor, blanks filling up to it.
+  const std::string& text = Text(index);
+  std::string head;
+  size_t width = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = 1;
+    const size_t w = CharacterColumns(text, pos, width, utf8_, len);
+    if (width + w > column - 1) break;
+    head.append(text, pos, len);
+    width += w;
+    pos += len;
+  }
+  head.append(column - 1 - width, ' ');
   const std::string next = Text(index + 1);
-  const size_t room = kEditLineWidth - std::min(head.size(), kEditLineWidth);
-  if (TrimEnd(next).size() <= room) {
-    SetText(index, head + next);
-    Erase(index + 1);
+  // As much of the next line as fits behind it, whole characters only.
+  size_t cut = 0;
+  for (size_t pos = 0; pos < next.size();) {
+    size_t len = 1;
+    const size_t w = CharacterColumns(next, pos, width, utf8_, len);
+    if (width + w > kEditLineWidth) break;
+    width += w;
+    pos += len;
+    cut = pos;
+  }
+  Line& line = lines_[index];
+  Line& following = lines_[index + 1];
+  line.fromFile = false;
+  if (TrimEnd(next.substr(cut)).empty()) {
+    *line.text = head + next.substr(0, cut);
+    line.end = following.end;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
     return;
   }
-  const size_t cut = utf8_ ? CutOutsideEscape(next, room) : room;
-  SetText(index, head + next.substr(0, cut));
-  SetText(index + 1, next.substr(cut));
+  *line.text = head + next.substr(0, cut);
+  *following.text = next.substr(cut);
+  following.fromFile = false;
 }
 
 LineEnd EditDocument::EndWritten(size_t index) const {
+  if (!EndsLine(index)) return LineEnd::kNone;
   const Line& line = lines_[index];
-  const bool last = index + 1 == lines_.size();
-  if (!line.fromFile) return newLineEnd_;
-  if (line.end == LineEnd::kPiece) {
-    // A piece of a split line runs on only into the piece that followed it
-    // in the file.
-    const bool runsOn = !last && lines_[index + 1].fromFile &&
-                        lines_[index + 1].originOffset == line.originOffset + line.originLength;
-    return runsOn ? LineEnd::kPiece : newLineEnd_;
-  }
-  if (line.end == LineEnd::kNone && !last) return newLineEnd_;
-  return line.end;
+  if (index + 1 == lines_.size()) return line.end;
+  return line.end == LineEnd::kNone ? newLineEnd_ : line.end;
 }
 
 void EditDocument::AppendLineBytes(std::string& out, size_t index) const {
@@ -320,8 +438,7 @@ void EditDocument::AppendLineBytes(std::string& out, size_t index) const {
   if (line.fromFile) {
     out.append(source_, line.originOffset, line.originLength);
   } else {
-    const std::string text = TrimEnd(*line.text);
-    out += utf8_ ? ProgramTextToHost(text) : text;
+    out += TextToBytes(EndsLine(index) ? TrimEnd(*line.text) : *line.text, utf8_);
   }
   out += LineEndBytes(EndWritten(index));
 }
@@ -352,7 +469,7 @@ bool EditDocument::Write(const std::function<bool(std::string_view)>& sink, bool
   for (size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     const LineEnd end = EndWritten(i);
-    if (line.fromFile && end == line.end) {
+    if (line.fromFile && end == line.sourceEnd) {
       // Its bytes and its own end, as they lie in the file.
       const size_t begin = line.originOffset;
       const size_t stop = begin + line.originLength + LineEndBytes(end).size();

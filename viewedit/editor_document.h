@@ -1,8 +1,11 @@
-// The editor's document: the lines of one text file as they are shown and
-// edited (program text, at most 256 characters each), each remembering the
-// bytes it was read from, so that a save writes every line the user did not
-// change exactly as it was. Pure: the editor screen edits it, the editor's
-// file routines fill it from a file and write it back.
+// The editor's document: the lines of one text file as they are edited
+// (program text with its tabs, at most 256 columns shown each), each
+// remembering the bytes it was read from, so that a save writes every line
+// the user did not change exactly as it was. A line of the file too long for
+// one document line is held as pieces, each after the first continuing the
+// one before it, and a save makes them one line again. Pure: the editor
+// screen edits it, the editor's file routines fill it from a file and write
+// it back.
 #pragma once
 
 #include <cstddef>
@@ -15,39 +18,56 @@
 
 namespace pdk {
 
-// A line holds at most this many characters.
+// A line shows at most this many columns.
 inline constexpr size_t kEditLineWidth = 256;
+// Tabs stop at every eighth column of a document line.
+inline constexpr size_t kEditTabWidth = 8;
 
-// How a line of the file ended. kPiece: the line went on in the next line
-// of the document (a long line split on loading).
-enum class LineEnd : uint8_t { kNone, kLf, kCrLf, kCr, kPiece };
+// How a line of the file ended.
+enum class LineEnd : uint8_t { kNone, kLf, kCrLf, kCr };
 
-// The bytes of a line end (empty for kNone and kPiece).
+// The bytes of a line end (empty for kNone).
 std::string_view LineEndBytes(LineEnd end);
+
+// What a document line shows: each tab as the blanks up to the next tab
+// stop, every other byte as its glyph (an escape as its three).
+std::string ExpandTabs(std::string_view text);
+// The number of columns `text` shows.
+size_t ShownWidth(std::string_view text);
 
 class EditDocument {
  public:
   // One document line. A line read from the file keeps the span of the file
   // it came from and its own line end; `fromFile` is cleared when its text
   // is changed, and a new line never has it. A line read from the file gets
-  // its shown text only when it is first asked for, so that a large file
-  // costs one buffer and no text per line until it is shown.
+  // its text only when it is first asked for, so that a large file costs
+  // one buffer and no text per line until it is shown. Every piece of a
+  // long line has the line's end; the line end of a piece that another one
+  // continues is not written.
   struct Line {
-    // What the line shows (read it through Text); empty until then.
+    // The line's text (read it through Text); empty until then.
     mutable std::unique_ptr<std::string> text;
     uint64_t originOffset = 0;
-    uint32_t originLength = 0;  // a piece of at most 256 characters
+    uint32_t originLength = 0;
     LineEnd end = LineEnd::kNone;
+    // The line end that follows the span in the file (kNone for a piece
+    // that another continues there).
+    LineEnd sourceEnd = LineEnd::kNone;
     bool fromFile = false;
+    // The line goes on from the end of the line before it.
+    bool continues = false;
   };
 
   // Builds the document from the whole file `source`. CR LF, LF and CR end
   // a line; an empty file is one empty line, and the last line has kNone
   // unless the file ends with a line end. A file that is valid UTF-8 is
-  // shown in program text (characters CP437 lacks as escapes); any other
-  // file byte for byte. Tabs are expanded and a line longer than 256
-  // characters becomes several. Returns true when a line had to be split.
-  bool Load(std::string source);
+  // held in program text (characters CP437 lacks as escapes); any other
+  // file byte for byte. Tabs stay tabs. A line that shows more than 256
+  // columns becomes pieces. Returns true when a line had to be split.
+  // `keepGoing` is asked now and then; when it says false the load stops,
+  // the document is left empty and Load returns false with `stopped` set.
+  bool Load(std::string source, const std::function<bool()>& keepGoing = {},
+            bool* stopped = nullptr);
 
   size_t Count() const { return lines_.size(); }
   const std::string& Text(size_t index) const {
@@ -61,23 +81,38 @@ class EditDocument {
   // when it has none.
   LineEnd NewLineEnd() const { return newLineEnd_; }
 
-  // Stores `text` (trailing blanks dropped, cut to 256) as line `index`;
-  // false, with the line kept as it was read, when it shows the same.
+  // True when line `index` is not continued by the next one: its line end
+  // is written, and its trailing blanks are not.
+  bool EndsLine(size_t index) const {
+    return index + 1 >= lines_.size() || !lines_[index + 1].continues;
+  }
+
+  // Stores `text` (cut to 256 columns) as line `index`; false, with the
+  // line kept as it was read, when it would write the same.
   bool SetText(size_t index, std::string_view text);
-  // A new line before `index` (Count() appends).
+  // A new line of its own before `index` with the file's line end (a piece
+  // after it begins a line); appended behind the last line it takes over
+  // that line's end, so a file without a final line end keeps lacking one.
   void Insert(size_t index, std::string_view text);
+  // Removes a line; the piece after a line's first piece becomes the first.
   void Erase(size_t index);
-  // Puts the next line's text behind the first `column` - 1 characters of
-  // line `index` (blanks filling up to there), as much of it as fits in 256
-  // characters; what does not fit stays as the next line, else the next
-  // line goes. Nothing happens without a next line.
+  // The line end the user types at byte `at` of line `index`: the text from
+  // there becomes a new line below, which is no longer a piece of the line
+  // above and takes over the line's end.
+  void Split(size_t index, size_t at);
+  // Puts the next line's text behind the first `column` - 1 columns of line
+  // `index` (blanks filling up to there), as much of it as fits in 256
+  // columns; what does not fit stays as the next line, else the next line
+  // goes and a piece that continued it continues the joined line. Nothing
+  // happens without a next line.
   void Join(size_t index, size_t column);
 
   // The bytes a save writes: unchanged lines as they were read, with their
-  // own ends; changed and new lines as shown, trailing blanks removed, in
-  // the file's encoding and with NewLineEnd(). `empty` writes nothing (the
-  // document counts as empty). `sink` takes pieces in order and returns
-  // false to stop; Write returns false when it did.
+  // own ends; changed and new lines as held, trailing blanks removed where
+  // a line ends, in the file's encoding; pieces without the end between
+  // them. `empty` writes nothing (the document counts as empty). `sink`
+  // takes pieces in order and returns false to stop; Write returns false
+  // when it did.
   bool Write(const std::function<bool(std::string_view)>& sink, bool empty) const;
   // The number of bytes Write gives.
   uint64_t OutputSize(bool empty) const;
@@ -85,9 +120,12 @@ class EditDocument {
  private:
   // Adds the file's line of bytes [begin, stop) that ended with `end`;
   // true when it had to be split.
-  bool AddSourceLine(size_t begin, size_t stop, LineEnd end);
-  // Fills in the shown text of a line read from the file.
+  bool AddSourceLine(size_t begin, size_t stop, LineEnd end, const std::function<bool()>& keepGoing,
+                     bool& stopped);
+  // Fills in the text of a line read from the file.
   void Show(const Line& line) const;
+  // `text` cut after its last whole character within 256 columns.
+  std::string CutToWidth(std::string_view text) const;
   void AppendLineBytes(std::string& out, size_t index) const;
   LineEnd EndWritten(size_t index) const;
 

@@ -1,11 +1,14 @@
 #include "viewedit/editor_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/default_files.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -53,7 +56,7 @@ constexpr std::string_view kEuroShown =
     "82\x7F"
     "AC";
 
-TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText) {
+TEST(EditorFile, LinesKeepTheirTabsLongLinesSplitAndUtf8IsInProgramText) {
   const std::string a600(600, 'a');
   struct Case {
     const char* what;
@@ -65,7 +68,7 @@ TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText
       {"LF ends the last line", "a\nb\n", {"a", "b"}, false},
       {"CR LF, no end at the last line", "a\r\nb", {"a", "b"}, false},
       {"CR alone and an empty line", "a\rb\r\n\n", {"a", "b", ""}, false},
-      {"tabs to multiples of eight", "x\ty\t\tz", {"x       y               z"}, false},
+      {"tabs stay tabs", "x\ty\t\tz", {"x\ty\t\tz"}, false},
       {"600 characters",
        a600,
        {a600.substr(0, 256), a600.substr(0, 256), a600.substr(0, 88)},
@@ -80,7 +83,7 @@ TEST(EditorFile, LinesAreShownWithTabsExpandedLongLinesSplitAndUtf8InProgramText
        false},
       {"UTF-8 byte-order mark hidden", "\xEF\xBB\xBFhi\n", {"hi"}, false},
       // Fewer than 256 bytes that show as more than 256 characters.
-      {"33 tabs", std::string(33, '\t'), {std::string(256, ' '), std::string(8, ' ')}, true},
+      {"33 tabs", std::string(33, '\t'), {std::string(32, '\t'), "\t"}, true},
       {"30 escaped characters",
        Repeat("\xE2\x82\xAC", 30) + "\n",
        {Repeat(kEuroShown, 28), Repeat(kEuroShown, 2)},
@@ -140,7 +143,7 @@ TEST(EditorFile, ALargeFileIsWrittenBackAroundItsChangedLines) {
   l.doc.Insert(0, "first");
   EXPECT_EQ(l.Written(), bom + "first\r\n" + head + "changed\r\n" + tail);
   EXPECT_EQ(l.doc.OutputSize(false), l.Written().size());
-  EXPECT_EQ(l.doc.Text(12002), "        more 0");
+  EXPECT_EQ(l.doc.Text(12002), "\tmore 0");
 }
 
 TEST(EditorFile, CrLfAcrossAChunkBoundaryIsOneLineEnd) {
@@ -159,20 +162,23 @@ TEST(EditorFile, ChangedAndNewLinesAreWrittenAsShownWithTheFilesLineEnd) {
     std::function<void(EditDocument&)> edit;
     std::string expected;
   } cases[] = {
-      {"changed LF line loses tabs and trailing blanks", "a\tb  \nkeep\t \n",
-       [](EditDocument& d) { d.SetText(0, "a       bc   "); }, "a       bc\nkeep\t \n"},
+      {"changed LF line keeps its tabs, loses trailing blanks", "a\tb  \nkeep\t \n",
+       [](EditDocument& d) { d.SetText(0, "\ta\tbc   "); }, "\ta\tbc\nkeep\t \n"},
       {"CR LF file", "x\r\ny\r\n", [](EditDocument& d) { d.Insert(1, "new"); },
        "x\r\nnew\r\ny\r\n"},
-      {"changed last line gets an end", "a\nb", [](EditDocument& d) { d.SetText(1, "c"); },
-       "a\nc\n"},
+      {"changed last line keeps lacking an end", "a\nb", [](EditDocument& d) { d.SetText(1, "c"); },
+       "a\nc"},
       {"line added after a last line without end", "a\nb",
-       [](EditDocument& d) { d.Insert(2, "c"); }, "a\nb\nc\n"},
-      {"same text shown stays as read", "a\t\n", [](EditDocument& d) { d.SetText(0, "a     "); },
-       "a\t\n"},
+       [](EditDocument& d) { d.Insert(2, "c"); }, "a\nb\nc"},
+      {"last line without end deleted", "a\nb", [](EditDocument& d) { d.Erase(1); }, "a"},
+      {"same text with trailing blanks stays as read", "a\t\n",
+       [](EditDocument& d) { d.SetText(0, "a\t   "); }, "a\t\n"},
+      {"a line end typed in a tabbed UTF-8 line", "\tgr\xC3\xBC\xC3\x9F\te",
+       [](EditDocument& d) { d.Split(0, 4); }, "\tgr\xC3\xBC\n\xC3\x9F\te"},
       {"UTF-8 written back as UTF-8", "\xC3\xA4 \xE4\xB8\xAD\n",
        [](EditDocument& d) { d.SetText(0, d.Text(0) + "\x94"); },
        "\xC3\xA4 \xE4\xB8\xAD\xC3\xB6\n"},
-      {"file without line ends: LF", "", [](EditDocument& d) { d.Insert(1, "b"); }, "\nb\n"},
+      {"file without line ends: LF", "", [](EditDocument& d) { d.Insert(1, "b"); }, "\nb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,18 +189,54 @@ TEST(EditorFile, ChangedAndNewLinesAreWrittenAsShownWithTheFilesLineEnd) {
   }
 }
 
-TEST(EditorFile, PiecesOfASplitLineRejoinOnlyWithTheirOwnNextPiece) {
-  const std::string line = std::string(256, 'a') + std::string(256, 'b') + "cc";
-  Loaded l = LoadBytes(line + "\n");
-  ASSERT_EQ(l.doc.Count(), 3u);
-  EXPECT_EQ(l.Written(), line + "\n");
-  // A new line between two pieces ends the first piece.
-  l.doc.Insert(1, "new");
-  EXPECT_EQ(l.Written(), std::string(256, 'a') + "\nnew\n" + std::string(256, 'b') + "cc\n");
-  // A changed piece becomes a line of its own.
-  l.doc.Erase(1);
-  l.doc.SetText(1, "B");
-  EXPECT_EQ(l.Written(), std::string(256, 'a') + "\nB\ncc\n");
+// The pieces a long line was loaded as are one line again on a save,
+// changed or not; only a line end the user puts in splits it.
+TEST(EditorFile, PiecesOfALongLineAreOneLineAgainChangedOrNot) {
+  const std::string a(256, 'a');
+  const std::string b(256, 'b');
+  const std::string c(96, 'c');
+  struct Case {
+    const char* what;
+    std::function<void(EditDocument&)> edit;
+    std::string expected;
+  } cases[] = {
+      {"unchanged", [](EditDocument&) {}, a + b + c + "\n"},
+      {"a change in the third piece", [&](EditDocument& d) { d.SetText(2, "Z" + c); },
+       a + b + "Z" + c + "\n"},
+      {"a change in the first piece, trailing blanks kept inside the line",
+       [&](EditDocument& d) { d.SetText(0, "A  "); }, "A  " + b + c + "\n"},
+      {"a line end typed in the second piece", [](EditDocument& d) { d.Split(1, 10); },
+       a + b.substr(0, 10) + "\n" + b.substr(10) + c + "\n"},
+      {"Enter in column 1 of the second piece", [](EditDocument& d) { d.Split(1, 0); },
+       a + "\n" + b + c + "\n"},
+      {"a new line between two pieces is a line of its own",
+       [](EditDocument& d) { d.Insert(1, "new"); }, a + "\nnew\n" + b + c + "\n"},
+      {"the first piece deleted", [](EditDocument& d) { d.Erase(0); }, b + c + "\n"},
+      {"the last piece deleted", [](EditDocument& d) { d.Erase(2); }, a + b + "\n"},
+      {"a short piece joined with the next",
+       [&](EditDocument& d) {
+         d.SetText(0, "x");
+         d.Join(0, 2);
+       },
+       "x" + b + c + "\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Loaded l = LoadBytes(a + b + c + "\n");
+    ASSERT_EQ(l.doc.Count(), 3u);
+    ASSERT_TRUE(l.split);
+    k.edit(l.doc);
+    EXPECT_EQ(l.Written(), k.expected);
+    EXPECT_EQ(l.doc.OutputSize(false), k.expected.size());
+  }
+  // The pieces of a tabbed line hold 256 columns each, a tab's counted from
+  // the piece's start; a change keeps every tab.
+  const std::string tabbed = Repeat("abcdefg\t", 40);
+  Loaded t = LoadBytes(tabbed + "x\n");
+  ASSERT_EQ(t.doc.Count(), 2u);
+  EXPECT_EQ(t.doc.Text(0), Repeat("abcdefg\t", 32));
+  t.doc.SetText(1, t.doc.Text(1) + "!");
+  EXPECT_EQ(t.Written(), tabbed + "x!\n");
 }
 
 TEST(EditorFile, AJoinTakesWhatFitsAndKeepsTheRestAsTheNextLine) {
@@ -227,6 +269,58 @@ TEST(EditorFile, OpenAndReadFailuresAreReported) {
   // A read that fails part-way gives no document: saving it would cut the file.
   sys->SetFaultHook({FaultPlan(FileCall::kRead, 2, kErrorHostBase + 5, "C:\\f.txt")});
   EXPECT_EQ(LoadEditFile(*sys, "f.txt", l.doc, l.split), kErrorHostBase + 5);
+}
+
+TEST(EditorFile, AFileIsReadToItsEndAndOneTooLargeIsRefusedBeforeReading) {
+  Sandbox box;
+  auto sys = box.MakeSystem("C=c,P=/proc");
+  // Files of /proc say they hold nothing.
+  Loaded p;
+  ASSERT_EQ(LoadEditFile(*sys, "P:\\self\\status", p.doc, p.split), 0);
+  EXPECT_GT(p.doc.Count(), 5u);
+  EXPECT_EQ(p.doc.Text(0).substr(0, 5), "Name:");
+  // A sparse file of 4 GiB is refused at once: reading it would take all
+  // memory.
+  const std::string big = box.Path("c/big.dat");
+  box.WriteFile("c/big.dat", "");
+  ASSERT_EQ(truncate(big.c_str(), off_t{4} << 30), 0);
+  Loaded l;
+  EditLoadInfo info;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LoadEditFile(*sys, "big.dat", l.doc, l.split, {}, &info), kErrorNotEnoughMemory);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(info.size, uint64_t{4} << 30);
+  EXPECT_LE(info.limit, kEditLargestFile);
+  EXPECT_EQ(info.limit, EditableBytes(*sys));
+  // The default initialisation file names the ceiling.
+  EXPECT_NE(DefaultIniText("vi", "less", "/tmp")
+                .find("never one larger than " + std::to_string(kEditLargestFile >> 20) + " MB"),
+            std::string::npos);
+}
+
+// One line of 32 MB: the load cuts it in one pass (it was quadratic, about
+// 15 minutes), and a load asked to stop leaves no document.
+TEST(EditorFile, AVeryLongLineLoadsInOnePassAndALoadCanBeStopped) {
+  Sandbox box;
+  box.WriteFile("c/long.txt", std::string(size_t{32} << 20, 'x'));
+  auto sys = box.MakeSystem();
+  Loaded l;
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(LoadEditFile(*sys, "long.txt", l.doc, l.split, [&] { return ++asked > 0; }), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(l.doc.Count(), (size_t{32} << 20) / 256);
+  EXPECT_TRUE(l.split);
+  EXPECT_GT(asked, 8);  // while reading and while cutting
+  EXPECT_EQ(l.doc.Text(l.doc.Count() - 1), std::string(256, 'x'));
+  for (int stopAt : {1, asked - 1}) {
+    SCOPED_TRACE(stopAt);
+    Loaded s;
+    int n = 0;
+    EXPECT_EQ(LoadEditFile(*sys, "long.txt", s.doc, s.split, [&] { return ++n < stopAt; }),
+              kEditLoadStopped);
+    EXPECT_EQ(s.doc.Count(), 0u);
+  }
 }
 
 }  // namespace

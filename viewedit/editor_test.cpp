@@ -136,7 +136,7 @@ TEST(Editor, EditsAtStartMiddleAndEndAreSavedExactly) {
     std::string expected;
   } cases[] = {
       {"LF with tabs", "int\tmain()\n{\n\treturn 0;\t// done\n}\n", 2,
-       "Sint     main()\n{\n        return 0;       // doneM\n}E\n"},
+       "Sint\tmain()\n{\n\treturn 0;\t// doneM\n}E\n"},
       {"CR LF", "one\r\ntwo\r\nthree\r\n", 1, "Sone\r\ntwoM\r\nthreeE\r\n"},
       {"UTF-8",
        "gr\xC3\xBC\xC3\x9F"
@@ -254,6 +254,54 @@ TEST(Editor, LineEditingKeys) {
          c.PushText("x");
        },
        "a\nxb\n", "R 2     C 2", 'b'},
+      // A tab is one character that shows as the blanks up to the next stop.
+      {"the cursor steps over a tab, Del takes it whole", "a\tb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kLeft, PcKey::kDelete});
+       },
+       "ab\n", "R 1     C 2", 'b'},
+      {"Right from a tab goes to the character behind its blanks", "a\tb\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+       },
+       "a\tb\n", "R 1     C 9", 'b'},
+      {"typing inside a tab's blanks goes in before it", "a\tb\n12345\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         Repeat(c, PcKey::kRight, 4);
+         c.PushPcKey(PcKey::kUp);
+         c.PushText("x");
+       },
+       "ax\tb\n12345\n", "R 1     C 3", ' '},
+      {"a changed line keeps its tabs, the last line its lack of an end", "tab\there\t\tdouble",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText("!");
+       },
+       "tab\there\t\tdouble!", "R 1     C 32", 0},
+      {"a last line without an end, another line changed", "a\nb",
+       [](HeadlessConsole& c) { c.PushText("x"); }, "xa\nb", "R 1     C 2", 'a'},
+      // An escape (a byte CP437 cannot show) is one character.
+      {"Del on the mark of an escape takes all of it", "\xD0\x9A\n", Press(PcKey::kDelete),
+       "\x9A\n", "R 1     C 1", '\x7F'},
+      {"the cursor steps over escapes", "\xD0\x9Ax\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+         c.PushText("y");
+       },
+       "\xD0\x9Ayx\n", "R 1     C 8", 'x'},
+      {"Backspace behind an escape takes all of it", "\xD0\x9Ax\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
+       },
+       "\xD0\n", "R 1     C 4", 0},
+      {"a line move never leaves the cursor inside an escape", "\xD0\x9A\nabcde\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         Repeat(c, PcKey::kRight, 4);
+         Keys(c, {PcKey::kUp, PcKey::kDelete});
+       },
+       "\xD0\nabcde\n", "R 1     C 4", 0},
       {"a paste types its characters and its line ends", "z\n",
        [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };
@@ -404,6 +452,23 @@ TEST(Editor, LongLinesAreSplitWithOneNotice) {
                    }});
 }
 
+TEST(Editor, ALongLineChangedInItsThirdPieceIsSavedAsOneLine) {
+  EditorRun r;
+  const std::string line(608, 'a');
+  r.File("f.txt", line + "\n" + line + "\n");
+  r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(2, 2, 28), "Long lines split - Press key");
+                     c.PushPcKey(PcKey::kSpace);
+                   },
+                   [&](HeadlessConsole& c) {
+                     Keys(c, {PcKey::kDown, PcKey::kDown});
+                     c.PushText("Z");
+                     c.PushPcKey(PcKey::kF2);
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_EQ(r.Content("f.txt"), line.substr(0, 512) + "Z" + line.substr(512) + "\n" + line + "\n");
+}
+
 TEST(Editor, AFileThatCannotBeOpenedIsReportedAndNotEdited) {
   struct Case {
     const char* what;
@@ -497,7 +562,7 @@ TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
          r.File("f.txt", old);
          return chmod(r.t.box.Path("c/f.txt").c_str(), 0444) == 0;
        },
-       "Can't save f.txt: access denied"},
+       "Can't save f.txt: Permission denied"},
       {"full disk",
        [&](EditorRun& r, std::optional<MountedFs>& fs) {
          fs.emplace(r.t.box, "tmpfs", "size=256k", "small");
@@ -506,21 +571,21 @@ TEST(Editor, AFailedSaveIsShownAndTheDocumentStaysOpenWithTheFileUnchanged) {
          r.t.Remap("C=small", "small", "home");
          return true;
        },
-       "Can't save f.txt: the disk is full"},
+       "Can't save f.txt: No space left on device"},
       {"a write failing part-way",
        [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kWrite, 2, kErrorDiskFull, "C:\\f.txt")});
          return true;
        },
-       "Can't save f.txt: the disk is full"},
+       "Can't save f.txt: No space left on device"},
       {"the last rename failing",
        [&](EditorRun& r, std::optional<MountedFs>&) {
          r.File("f.txt", old);
          r.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, kErrorHostBase + 5, "C:\\f.txt")});
          return true;
        },
-       "Can't save f.txt: error 1005"},
+       "Can't save f.txt: Input/output error"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -579,6 +644,82 @@ TEST(Editor, SavingKeepsSymbolicAndHardLinks) {
   EXPECT_EQ(a.st_ino, b.st_ino);
   EXPECT_EQ(a.st_nlink, 2u);
   EXPECT_EQ(r.Content("b.txt"), "new shared\n");
+}
+
+TEST(Editor, ASaveOverAFileSwappedForALinkAsksAndNeverWritesThrough) {
+  EditorRun r;
+  r.File("f.txt", "mine\n");
+  r.File("secret.txt", "secret\n");
+  const std::string f = r.t.box.Path("c/f.txt");
+  auto asked = [&](HeadlessConsole& c) {
+    EXPECT_NE(c.Dump().find("f.txt is no longer the file that was read."), std::string::npos)
+        << c.Dump();
+    EXPECT_NE(c.Dump().find("Save the text under this name as a new file?"), std::string::npos);
+  };
+  EXPECT_TRUE(r.Edit("f.txt", {[&](HeadlessConsole& c) {
+                                 // The file is swapped for a link after the load.
+                                 ASSERT_EQ(unlink(f.c_str()), 0);
+                                 ASSERT_EQ(symlink("secret.txt", f.c_str()), 0);
+                                 c.PushText("x");
+                                 c.PushPcKey(PcKey::kF2);
+                               },
+                               [&](HeadlessConsole& c) {
+                                 asked(c);
+                                 c.PushPcKey(PcKey::kEsc);  // cancel: nothing written
+                               },
+                               [&](HeadlessConsole& c) {
+                                 EXPECT_EQ(r.Content("secret.txt"), "secret\n");
+                                 EXPECT_EQ(r.TrimmedText(2, 1, 80), "xmine");
+                                 c.PushPcKey(PcKey::kF2);
+                               },
+                               [&](HeadlessConsole& c) {
+                                 asked(c);
+                                 c.PushText("y");
+                               },
+                               [&](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }}));
+  EXPECT_EQ(r.Content("secret.txt"), "secret\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(f.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(r.Content("f.txt"), "xmine\n");
+}
+
+TEST(Editor, ABackupThatAnInterruptedSaveLeftIsOffered) {
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "Yes edits the backup" : "No edits the file");
+    EditorRun r;
+    r.File("f.txt", "half new, half old\n");
+    r.File(".f.txt.pdk-backup", "the old text\n");
+    const std::string backup = r.t.box.Path("c/.f.txt.pdk-backup");
+    r.Edit("f.txt",
+           {[&](HeadlessConsole& c) {
+              EXPECT_NE(c.Dump().find("A save of this file was cut short."), std::string::npos)
+                  << c.Dump();
+              EXPECT_NE(c.Dump().find(backup), std::string::npos);
+              c.PushText(take ? "y" : "n");
+            },
+            [&](HeadlessConsole& c) {
+              EXPECT_EQ(r.TrimmedText(2, 1, 80), take ? "the old text" : "half new, half old");
+              c.PushText("!");
+              c.PushPcKey(PcKey::kF2);
+              c.PushPcKey(PcKey::kEsc);
+            }});
+    EXPECT_EQ(r.Content("f.txt"), take ? "!the old text\n" : "!half new, half old\n");
+    // Taken, it is gone once its text is saved; declined, it stays.
+    EXPECT_EQ(r.t.box.Exists("c/.f.txt.pdk-backup"), !take);
+  }
+}
+
+TEST(Editor, AFileTooLargeToHoldIsRefusedWithAMessage) {
+  EditorRun r;
+  r.File("big.dat", "");
+  ASSERT_EQ(truncate(r.t.box.Path("c/big.dat").c_str(), off_t{4} << 30), 0);
+  EXPECT_FALSE(
+      r.Edit("big.dat", {[&](HeadlessConsole& c) {
+               EXPECT_NE(c.Dump().find("big.dat is too large to edit: 4096 MB"), std::string::npos)
+                   << c.Dump();
+               c.PushPcKey(PcKey::kEnter);
+             }}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
 #include "platform/cp437.h"
+#include "platform/error_text.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 
@@ -540,6 +541,15 @@ void Viewer::Run() {
     for (const KeyRow& row : kKeys) {
       if (e.IsScan(row.scan) && (this->*row.condition)() && !failed_) (this->*row.action)();
     }
+  }
+  if (failed_) {
+    // Why, in words: a FIFO or a device is refused as a denied open.
+    int code = st.LastResult;
+    if (code == kErrorAccessDenied && sh_.sys.QueryRegularFile(name_) == kErrorNotRegularFile) {
+      code = kErrorNotRegularFile;
+    }
+    st.LastResult = code;
+    ShowMessage(sh_, "Can't view " + name_ + ": " + ErrorText(code));
   }
   CloseBox(sh_, kViewerSlot);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);

@@ -14,7 +14,8 @@ namespace pdk {
 // directory) until Esc, then puts back the screen it covered and leaves the
 // colour at STROFG on STROBG. Only a window of the file (8192 bytes and the
 // lines on the screen) is held at a time. A file that cannot be opened, at
-// the start or at any later load, closes the viewer without a message.
+// the start or at any later load, closes the viewer after a message that
+// says why ("Not a regular file" for a FIFO or a device).
 void ViewFile(Shell& sh, std::string_view fileName);
 
 }  // namespace pdk

@@ -2,6 +2,7 @@
 // become on the terminal.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -60,6 +61,21 @@ TEST(ViewerPty, EveryByteOfABinaryFileReachesTheTerminalAsAGlyph) {
     if (HasFailure()) break;
   }
   r.Esc();
+  EXPECT_TRUE(r.Prompt());
+}
+
+TEST(ViewerPty, F3OnAFifoSaysWhyItIsNotShown) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  ASSERT_EQ(mkfifo((r.Work() + "/pipe").c_str(), 0644), 0);
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("pipe"); }, kPtyTimeoutMs));
+  r.pty.Write(kF3);
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return r.pty.Screen().Contains("Can't view pipe: Not a regular file"); },
+      kPtyTimeoutMs))
+      << r.pty.Screen().Dump();
+  r.pty.Write("\r");
   EXPECT_TRUE(r.Prompt());
 }
 

@@ -1,6 +1,7 @@
 #include "viewedit/viewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -335,35 +336,55 @@ TEST(ViewFile, ALineAcrossAChunkBoundaryIsOneLine) {
   });
 }
 
-TEST(ViewFile, AFileDeletedWhileShownClosesAtTheNextLoad) {
+TEST(ViewFile, AFileDeletedWhileShownClosesAtTheNextLoadSayingWhy) {
   const NumberedFile file(200);
   ViewerRun v;
   v.t.OpenPanels();
   v.t.box.WriteFile("c/gone.txt", file.content);
   const std::string before = v.t.con.DumpWithAttributes();
-  bool closedByItself = true;
+  bool told = false;
   int polls = 0;
   v.t.con.SetIdleHook([&](HeadlessConsole& c) {
     if (++polls == 1) {
       std::filesystem::remove(v.t.DriveC() + "/gone.txt");
       c.PushKey(kCharNone, kScanEnd);  // loads the end of the file
     } else {
-      closedByItself = false;
+      told = told || c.Dump().find("Can't view gone.txt: No such file") != std::string::npos;
       c.PushKey(kCharEsc, kScanEsc);
     }
   });
   ViewFile(v.t.sh, "gone.txt");
-  EXPECT_TRUE(closedByItself);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(polls, 2);  // the message's key ends the viewer too
   EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
 }
 
-TEST(ViewFile, AMissingFileClosesAtOnce) {
-  ViewerRun v;
-  v.t.OpenPanels();
-  const std::string before = v.t.con.DumpWithAttributes();
-  v.t.con.SetIdleHook([](HeadlessConsole& c) { c.PushKey(kCharEsc, kScanEsc); });
-  ViewFile(v.t.sh, "nothing.txt");
-  EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
+TEST(ViewFile, AFileThatCannotBeOpenedIsReportedInWords) {
+  struct Case {
+    const char* what;
+    std::function<void(ViewerRun&)> make;
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"missing", [](ViewerRun&) {}, "nothing.txt", "Can't view nothing.txt: No such file"},
+      {"a FIFO", [](ViewerRun& v) { ASSERT_EQ(mkfifo((v.t.DriveC() + "/pipe").c_str(), 0644), 0); },
+       "pipe", "Can't view pipe: Not a regular file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ViewerRun v;
+    v.t.OpenPanels();
+    k.make(v);
+    const std::string before = v.t.con.DumpWithAttributes();
+    std::string shown;
+    v.t.con.SetIdleHook([&](HeadlessConsole& c) {
+      shown = c.Dump();
+      c.PushKey(kCharEsc, kScanEsc);
+    });
+    ViewFile(v.t.sh, k.name);
+    EXPECT_NE(shown.find(k.message), std::string::npos) << shown;
+    EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
+  }
 }
 
 TEST(ViewFile, ShowsTheEndOfAFileBeyondFourGigabytes) {
