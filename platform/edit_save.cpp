@@ -289,8 +289,12 @@ int FileService::CommitEditSave(HFile file, FileIdentity& saved) {
     const off_t end = lseek(f->fd, 0, SEEK_CUR);
     if (end < 0 || ftruncate(f->fd, end) != 0) code = MapHostError(errno);
   }
-  // The new contents are on the disk before the old ones give way.
-  if (code == kNoError && fsync(f->fd) != 0 && errno != EINVAL) code = MapHostError(errno);
+  // Rewritten in place, the new contents are on the disk before the backup
+  // of the old ones goes; a new file renamed over the old one needs no sync
+  // for a kill to leave one or the other whole.
+  if (code == kNoError && f->inPlace && fsync(f->fd) != 0 && errno != EINVAL) {
+    code = MapHostError(errno);
+  }
   if (code != kNoError) {
     AbandonEditSave(file);
     return code;
