@@ -175,7 +175,7 @@ TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
   // F8 asks first.
   ASSERT_TRUE(a.GoTo("c.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "c.txt"); }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
@@ -283,7 +283,7 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   // F8 on "*" deletes that member alone.
   ASSERT_TRUE(a.GoTo(Shown("*")));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "*"); }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
@@ -294,6 +294,10 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   const std::string before = ReadHostFile(zip);
   ASSERT_TRUE(a.GoTo("a.txt"));
   ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\ro"));
+  // unzip's own words stay on the user screen with its status until a key.
+  ASSERT_TRUE(a.Shown("The archiver ended with status 50: press any key"));
+  EXPECT_TRUE(a.Shown("Permission denied"));
+  a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Shown("Nothing was deleted from the archive"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
@@ -360,7 +364,7 @@ void ExerciseArchive(const std::string& file, const std::string& make, int forma
 
   ASSERT_TRUE(a.GoTo("c.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "c.txt"); }));
   ASSERT_TRUE(a.r.Prompt(prompt));
@@ -405,7 +409,7 @@ TEST(ArchivePanelPty, ArjRefusesANameItWouldTakeForAPattern) {
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
   a.r.pty.Write(kPtyEnter);
@@ -489,7 +493,7 @@ TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
   ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
   ASSERT_TRUE(a.GoTo("b b.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("PE") != std::string::npos; }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
