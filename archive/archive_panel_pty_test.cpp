@@ -4,16 +4,21 @@
 // act on that member alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
 #include "testsupport/host_files.h"
+#include "testsupport/mounted_fs.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
 
@@ -512,6 +517,409 @@ TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
   ASSERT_TRUE(a.r.Prompt("C:\\work\\s.sqz"));
   EXPECT_EQ(ReadHostFile(log),
             "run sqz in " + work + "\ne\n" + work + "/s.sqz\n" + out + "/\nA.TXT\n");
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// ---- The fault matrix: every way a member leaves or enters an archive,
+// run on ZIP, ARJ and ARC with the real archivers; after each, the tool's
+// own listing, the check values the archive holds and the target's bytes
+// show that nothing was lost.
+
+enum class Act { kMoveOut, kCopyOut, kCopyIn, kMoveIn, kDelete };
+enum class Fault { kNone, kReadOnlyTarget, kFullDisk, kKilled, kClaimsSuccess };
+
+struct ArchiveKind {
+  const char* file;
+  int format;
+  const char* make;       // run in C:\src
+  const char* list;       // the tool's own listing
+  const char* extractor;  // the program that extracts
+  bool paths;             // the archive keeps sub/gamma.txt with its path
+  bool showsPaths;        // the panel shows a member's path, not only its last part
+};
+
+const ArchiveKind kKinds[] = {
+    {"t.zip", kFormatZip, "zip -q ../work/t.zip alpha.txt beta.txt big.bin sub/gamma.txt",
+     "unzip -l", "unzip", true, true},
+    {"t.arj", kFormatArj, "arj a ../work/t.arj alpha.txt beta.txt big.bin sub/gamma.txt", "arj l",
+     "arj", true, false},
+    {"t.arc", kFormatArc, "arc a ../work/t.arc alpha.txt beta.txt big.bin", "arc l", "arc", false, false},
+};
+
+// A member's bytes, and the other bytes of the same size that a file of
+// its name holds before.
+std::string Content(const std::string& name) {
+  if (name == "big.bin") {
+    std::string s(300 * 1024, '\0');
+    uint32_t x = 7;
+    for (char& c : s) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+    return s;
+  }
+  return "data of " + name;
+}
+std::string Other(const std::string& name) {
+  std::string s = Content(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct MemberFacts {
+  int64_t size;
+  uint32_t crc;
+};
+std::map<std::string, MemberFacts> Facts(const std::string& path, int format) {
+  const std::string bytes = ReadHostFile(path);
+  SpanArchiveBytes data(bytes);
+  int kind = 0;
+  std::vector<ArchiveMember> members;
+  if (format == kFormatArj) {
+    members = ListArjBytes(data).members;
+  } else if (auto listing = ListArchiveBytes(data, format, kind)) {
+    members = listing->members;
+  }
+  std::map<std::string, MemberFacts> out;
+  for (const ArchiveMember& m : members) {
+    if ((m.attributes & kFileDirectory) == 0) out[m.stored] = {m.size, m.crc};
+  }
+  return out;
+}
+
+uint32_t CrcOf(const std::string& bytes, int format) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  return format == kFormatArc ? UpdateCrc16(0, {p, bytes.size()})
+                              : UpdateCrc32(0, {p, bytes.size()});
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+bool OnScreen(ArchiveRun& a, const std::string& text) {
+  return a.r.pty.Screen().Contains(text);
+}
+
+// Waits until the program has taken every key sent so far: a character
+// typed on the command line shows, and goes again.
+bool Settle(ArchiveRun& a, const std::string& prompt) {
+  a.r.pty.Write("x");
+  if (!a.r.Prompt(prompt, "x")) return false;
+  a.r.pty.Write("\x7f");
+  return a.r.Prompt(prompt);
+}
+
+// An archiver's failure keeps its words on the user screen until a key;
+// then `message` is shown and taken away. A question the archiver asks
+// there about the failure (go on? another name?) is answered No.
+bool AcknowledgeFailure(ArchiveRun& a, const std::string& message) {
+  std::vector<std::string> questions = {"Continue?", "OK to extract to a new filename?"};
+  for (;;) {
+    const auto asked = [&] {
+      for (const std::string& q : questions) {
+        if (OnScreen(a, q)) return q;
+      }
+      return std::string();
+    };
+    if (!a.Until([&] {
+          return OnScreen(a, "press any key") || OnScreen(a, message) || !asked().empty();
+        })) {
+      return false;
+    }
+    if (OnScreen(a, "press any key")) {
+      EXPECT_TRUE(OnScreen(a, "The archiver ended with status"));
+      a.r.pty.Write(kPtyEnter);
+      break;
+    }
+    if (OnScreen(a, message)) break;
+    // Each question once: its words stay on the user screen.
+    const std::string q = asked();
+    questions.erase(std::find(questions.begin(), questions.end(), q));
+    a.r.pty.Write("n" + kPtyEnter);
+  }
+  if (!a.Shown(message)) return false;
+  a.r.pty.Write(kPtyEnter);
+  return true;
+}
+
+// A stand-in for the extractor on PATH: killed while it writes, or ending
+// with status 0 having done nothing.
+void PlantExtractor(ArchiveRun& a, const ArchiveKind& kind, Fault fault) {
+  const std::string bin = a.r.box.Root() + "/bin";
+  fs::create_directories(bin);
+  const std::string tool = std::string("/usr/bin/") + kind.extractor;
+  std::string script = "#!/bin/sh\n";
+  if (fault == Fault::kKilled) {
+    script += tool + " \"$@\" &\npid=$!\ni=0\n" +
+              "while [ $i -lt 300 ] && [ -z \"$(ls -A '" + a.Out() +
+              "')\" ]; do sleep 0.01; i=$((i+1)); done\n"
+              "kill -KILL $pid\nwait $pid\nkill -KILL $$\n";
+  } else {
+    script += "exit 0\n";
+  }
+  WriteHostFile(bin + "/" + kind.extractor, script);
+  fs::permissions(bin + "/" + kind.extractor, fs::perms::owner_all);
+  a.r.options.env.emplace_back("PATH", bin + ":/usr/bin:/bin");
+}
+
+struct MatrixCase {
+  const char* what;
+  Act act;
+  std::vector<std::string> chosen;   // members, or files of C:\out to add
+  std::vector<std::string> present;  // files of C:\out before, holding Other()
+  std::vector<std::pair<std::string, std::string>> answers;  // question shown, key
+  Fault fault = Fault::kNone;
+  std::vector<std::string> gone = {};      // members no longer in the archive
+  std::vector<std::string> arrived = {};   // files of C:\out now holding Content()
+  std::vector<std::string> replaced = {};  // members now holding Other()
+  std::string message = {};                // shown at the end
+};
+
+void RunMatrixCase(const ArchiveKind& kind, const MatrixCase& c) {
+  std::unique_ptr<MountedFs> disk;
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src + "/sub");
+  std::vector<std::string> members = {"alpha.txt", "beta.txt", "big.bin"};
+  if (kind.paths) members.push_back("sub/gamma.txt");
+  for (const std::string& m : members) WriteHostFile(src + "/" + m, Content(m));
+  ArchiveRun::Make(src, kind.make);
+  const std::string path = a.r.Work() + "/" + kind.file;
+  const std::string before = ReadHostFile(path);
+  if (c.fault == Fault::kFullDisk) {
+    disk = std::make_unique<MountedFs>(a.r.box, "tmpfs", "size=128k", "c/out");
+    if (!disk->ok()) {
+      std::printf("no tmpfs can be mounted here: the full-disk case is left out\n");
+      return;
+    }
+  }
+  for (const std::string& n : c.present) WriteHostFile(a.Out() + "/" + n, Other(n));
+  if (c.fault == Fault::kReadOnlyTarget) {
+    Unprivileged(a);
+    fs::permissions(path, static_cast<fs::perms>(0666));
+    fs::permissions(a.Out(), static_cast<fs::perms>(0555));
+  }
+  if (c.fault == Fault::kKilled || c.fault == Fault::kClaimsSuccess) {
+    PlantExtractor(a, kind, c.fault);
+  }
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open(kind.file));
+  const std::string prompt = "C:\\work\\" + std::string(kind.file);
+  const bool adding = c.act == Act::kCopyIn || c.act == Act::kMoveIn;
+  if (adding) {
+    a.r.pty.Write(kPtyTab);
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  const int col = adding ? 41 : 1;
+  for (const std::string& n : c.chosen) {
+    ASSERT_TRUE(a.GoTo(kind.showsPaths ? n : n.substr(n.rfind('/') + 1), col)) << n;
+    if (c.chosen.size() > 1) a.r.pty.Write(kPtyIns);
+  }
+  switch (c.act) {
+    case Act::kMoveOut:
+    case Act::kCopyOut:
+      ASSERT_TRUE(a.CopyTo(c.act == Act::kMoveOut ? kPtyF6 : kPtyF5, "C:\\out"));
+      break;
+    case Act::kCopyIn:
+    case Act::kMoveIn:
+      ASSERT_TRUE(a.CopyTo(c.act == Act::kMoveIn ? kPtyF6 : kPtyF5, ""));
+      break;
+    case Act::kDelete:
+      a.r.pty.Write(kPtyF8);
+      ASSERT_TRUE(a.Shown("Do you want to delete"));
+      break;
+  }
+  for (const auto& [shown, key] : c.answers) {
+    ASSERT_TRUE(a.Shown(shown));
+    if (key == kPtyEsc) {
+      a.r.Esc();
+    } else {
+      a.r.pty.Write(key);
+    }
+  }
+  if (!c.message.empty()) {
+    ASSERT_TRUE(AcknowledgeFailure(a, c.message));
+  }
+  ASSERT_TRUE(Settle(a, adding ? "C:\\out" : prompt));
+
+  // The archive as its own tool lists it, and the check values it holds.
+  const std::map<std::string, MemberFacts> facts = Facts(path, kind.format);
+  const std::string listed = CommandOutput(std::string(kind.list) + " '" + path + "'");
+  for (const std::string& m : members) {
+    SCOPED_TRACE(m);
+    const bool gone = std::find(c.gone.begin(), c.gone.end(), m) != c.gone.end();
+    const bool replaced = std::find(c.replaced.begin(), c.replaced.end(), m) != c.replaced.end();
+    EXPECT_EQ(facts.count(m), gone ? 0u : 1u);
+    EXPECT_EQ(listed.find(m.substr(m.rfind('/') + 1)) != std::string::npos, !gone) << listed;
+    if (!gone && facts.count(m) != 0) {
+      const std::string bytes = replaced ? Other(m) : Content(m);
+      EXPECT_EQ(facts.at(m).size, static_cast<int64_t>(bytes.size()));
+      EXPECT_EQ(facts.at(m).crc, CrcOf(bytes, kind.format));
+    }
+  }
+  if (c.gone.empty() && c.replaced.empty()) {
+    EXPECT_EQ(ReadHostFile(path), before);
+  }
+  // The target's files.
+  for (const std::string& n : c.present) {
+    SCOPED_TRACE("C:\\out\\" + n);
+    const bool arrived = std::find(c.arrived.begin(), c.arrived.end(), n) != c.arrived.end();
+    const bool movedIn = c.act == Act::kMoveIn &&
+                         std::find(c.replaced.begin(), c.replaced.end(), n) != c.replaced.end();
+    if (movedIn) {
+      EXPECT_FALSE(fs::exists(a.Out() + "/" + n));
+    } else {
+      EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), arrived ? Content(n) : Other(n));
+    }
+  }
+  for (const std::string& n : c.arrived) EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), Content(n));
+  if (c.fault == Fault::kNone) {
+    for (const std::string& n : c.chosen) {
+      const bool expected = std::find(c.present.begin(), c.present.end(), n) != c.present.end() ||
+                            std::find(c.arrived.begin(), c.arrived.end(), n) != c.arrived.end();
+      if (!adding) {
+        EXPECT_EQ(fs::exists(a.Out() + "/" + n), expected) << n;
+      }
+    }
+  }
+}
+
+TEST(ArchivePanelPty, FaultMatrixLosesNoMemberAndNoTarget) {
+  const std::string nothing = "Nothing was deleted from the archive";
+  const std::vector<MatrixCase> cases = {
+      {"move out over a target: Yes",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "y"}},
+       Fault::kNone,
+       {"alpha.txt"},
+       {"alpha.txt"}},
+      // What the archiver's own "n" was: the member stays where it is.
+      {"move out over a target: No (Skip)",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "s"}}},
+      {"move out over two targets: All",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"},
+       {{"C:\\out\\alpha.txt", "a"}},
+       Fault::kNone,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"}},
+      {"move out over two targets: Skip, then Yes",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"},
+       {{"C:\\out\\alpha.txt", "s"}, {"C:\\out\\beta.txt", "y"}},
+       Fault::kNone,
+       {"beta.txt"},
+       {"beta.txt"}},
+      {"move out, one target there: Cancel runs nothing",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"beta.txt"},
+       {{"C:\\out\\beta.txt", "c"}}},
+      {"move out into a directory the user cannot write",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {},
+       {},
+       Fault::kReadOnlyTarget,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out onto a full disk",
+       Act::kMoveOut,
+       {"big.bin"},
+       {},
+       {},
+       Fault::kFullDisk,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out, the archiver killed while it writes",
+       Act::kMoveOut,
+       {"big.bin"},
+       {},
+       {},
+       Fault::kKilled,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out, the archiver ends well but leaves the old target",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "y"}},
+       Fault::kClaimsSuccess,
+       {},
+       {},
+       {},
+       nothing},
+      {"copy in onto a member: Yes",
+       Act::kCopyIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "y"}},
+       Fault::kNone,
+       {},
+       {},
+       {"alpha.txt"}},
+      {"copy in onto a member: Skip",
+       Act::kCopyIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "s"}}},
+      {"move in onto a member: Yes",
+       Act::kMoveIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "y"}},
+       Fault::kNone,
+       {},
+       {},
+       {"alpha.txt"}},
+      {"delete: Yes", Act::kDelete, {"alpha.txt"}, {}, {{"alpha.txt?", "y"}}, Fault::kNone,
+       {"alpha.txt"}},
+      {"delete of two: No", Act::kDelete, {"alpha.txt", "beta.txt"}, {},
+       {{"alpha.txt, beta.txt?", kPtyEsc}}},
+  };
+  for (const ArchiveKind& kind : kKinds) {
+    for (const MatrixCase& c : cases) {
+      SCOPED_TRACE(std::string(kind.file) + ": " + c.what);
+      RunMatrixCase(kind, c);
+    }
+  }
+}
+
+// Members in a directory arrive with their path, whichever archiver
+// extracts them.
+TEST(ArchivePanelPty, ExtractionKeepsTheMembersPaths) {
+  for (const ArchiveKind& kind : kKinds) {
+    if (!kind.paths) continue;
+    SCOPED_TRACE(kind.file);
+    RunMatrixCase(kind, {"copy out", Act::kCopyOut, {"sub/gamma.txt"}, {}, {}, Fault::kNone, {},
+                         {"sub/gamma.txt"}});
+  }
 }
 
 }  // namespace
