@@ -548,7 +548,8 @@ const ArchiveKind kKinds[] = {
      "unzip -l", "unzip", true, true},
     {"t.arj", kFormatArj, "arj a ../work/t.arj alpha.txt beta.txt big.bin sub/gamma.txt", "arj l",
      "arj", true, false},
-    {"t.arc", kFormatArc, "arc a ../work/t.arc alpha.txt beta.txt big.bin", "arc l", "arc", false, false},
+    {"t.arc", kFormatArc, "arc a ../work/t.arc alpha.txt beta.txt big.bin", "arc l", "arc", false,
+     false},
 };
 
 // A member's bytes, and the other bytes of the same size that a file of
@@ -614,11 +615,20 @@ bool OnScreen(ArchiveRun& a, const std::string& text) {
 }
 
 // Waits until the program has taken every key sent so far: a character
-// typed on the command line shows, and goes again.
+// typed on the command line shows, and goes again. Keys typed while an
+// archiver runs are its own, so the character is typed again until the
+// program shows it.
 bool Settle(ArchiveRun& a, const std::string& prompt) {
-  a.r.pty.Write("x");
-  if (!a.r.Prompt(prompt, "x")) return false;
-  a.r.pty.Write("\x7f");
+  const std::string shown = prompt + ">x";
+  for (int i = 0; i < 20; ++i) {
+    a.r.pty.Write("x");
+    if (a.r.pty.WaitUntil([&] { return a.r.PromptRow().starts_with(shown); }, 250)) break;
+  }
+  a.r.pty.Pump(100);
+  const std::string row = a.r.PromptRow();
+  size_t typed = 0;
+  while (prompt.size() + 1 + typed < row.size() && row[prompt.size() + 1 + typed] == 'x') ++typed;
+  for (size_t i = 0; i < typed; ++i) a.r.pty.Write("\x7f");
   return a.r.Prompt(prompt);
 }
 
@@ -663,8 +673,8 @@ void PlantExtractor(ArchiveRun& a, const ArchiveKind& kind, Fault fault) {
   const std::string tool = std::string("/usr/bin/") + kind.extractor;
   std::string script = "#!/bin/sh\n";
   if (fault == Fault::kKilled) {
-    script += tool + " \"$@\" &\npid=$!\ni=0\n" +
-              "while [ $i -lt 300 ] && [ -z \"$(ls -A '" + a.Out() +
+    script += tool + " \"$@\" &\npid=$!\ni=0\n" + "while [ $i -lt 300 ] && [ -z \"$(ls -A '" +
+              a.Out() +
               "')\" ]; do sleep 0.01; i=$((i+1)); done\n"
               "kill -KILL $pid\nwait $pid\nkill -KILL $$\n";
   } else {
@@ -898,9 +908,17 @@ TEST(ArchivePanelPty, FaultMatrixLosesNoMemberAndNoTarget) {
        {},
        {},
        {"alpha.txt"}},
-      {"delete: Yes", Act::kDelete, {"alpha.txt"}, {}, {{"alpha.txt?", "y"}}, Fault::kNone,
+      {"delete: Yes",
+       Act::kDelete,
+       {"alpha.txt"},
+       {},
+       {{"alpha.txt?", "y"}},
+       Fault::kNone,
        {"alpha.txt"}},
-      {"delete of two: No", Act::kDelete, {"alpha.txt", "beta.txt"}, {},
+      {"delete of two: No",
+       Act::kDelete,
+       {"alpha.txt", "beta.txt"},
+       {},
        {{"alpha.txt, beta.txt?", kPtyEsc}}},
   };
   for (const ArchiveKind& kind : kKinds) {
@@ -917,9 +935,128 @@ TEST(ArchivePanelPty, ExtractionKeepsTheMembersPaths) {
   for (const ArchiveKind& kind : kKinds) {
     if (!kind.paths) continue;
     SCOPED_TRACE(kind.file);
-    RunMatrixCase(kind, {"copy out", Act::kCopyOut, {"sub/gamma.txt"}, {}, {}, Fault::kNone, {},
+    RunMatrixCase(kind, {"copy out",
+                         Act::kCopyOut,
+                         {"sub/gamma.txt"},
+                         {},
+                         {},
+                         Fault::kNone,
+                         {},
                          {"sub/gamma.txt"}});
   }
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// A directory copied or moved into a ZIP goes in with all it holds; a
+// move deletes it only when zip added all of it. The other archivers are
+// not told a directory's contents: the program refuses.
+TEST(ArchivePanelPty, DirectoriesGoIntoAZipWholeOrAreRefused) {
+  struct Case {
+    const char* what;
+    const ArchiveKind& kind;
+    bool move;
+    bool unreadable;  // dd/secret cannot be read by the user
+    std::vector<std::string> added;
+    bool sourceGone;
+    std::string message;
+  };
+  const std::vector<std::string> tree = {"dd/x.txt", "dd/sub2/y.txt"};
+  const std::vector<Case> cases = {
+      {"zip copy", kKinds[0], false, false, tree, false, ""},
+      {"zip move", kKinds[0], true, false, tree, true, ""},
+      {"zip move with a file it cannot read", kKinds[0], true, true, tree, false,
+       "Nothing was deleted from C:\\out"},
+      {"arj copy", kKinds[1], false, false, {}, false, "cannot add a directory"},
+      {"arc move", kKinds[2], true, false, {}, false, "cannot add a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveRun a;
+    const std::string src = a.r.C() + "/src";
+    WriteHostFile(src + "/alpha.txt", Content("alpha.txt"));
+    const std::map<int, std::string> makeAlpha = {{kFormatZip, "zip -q ../work/t.zip alpha.txt"},
+                                                  {kFormatArj, "arj a ../work/t.arj alpha.txt"},
+                                                  {kFormatArc, "arc a ../work/t.arc alpha.txt"}};
+    ArchiveRun::Make(src, makeAlpha.at(c.kind.format));
+    const std::string path = a.r.Work() + "/" + c.kind.file;
+    const std::string before = ReadHostFile(path);
+    for (const std::string& f : tree) WriteHostFile(a.Out() + "/" + f, Content(f));
+    if (c.unreadable) {
+      WriteHostFile(a.Out() + "/dd/secret", "secret");
+      Unprivileged(a);
+      fs::permissions(path, static_cast<fs::perms>(0666));
+      for (const char* d : {"/dd", "/dd/sub2"}) fs::permissions(a.Out() + d, fs::perms::all);
+      for (const std::string& f : tree) {
+        fs::permissions(a.Out() + "/" + f, static_cast<fs::perms>(0666));
+      }
+      fs::permissions(a.Out() + "/dd/secret", fs::perms::none);
+    }
+    ASSERT_TRUE(a.r.Start());
+    ASSERT_TRUE(a.Open(c.kind.file));
+    a.r.pty.Write(kPtyTab);
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+    ASSERT_TRUE(a.GoTo("DD", 41));
+    ASSERT_TRUE(a.CopyTo(c.move ? kPtyF6 : kPtyF5, ""));
+    if (!c.message.empty()) {
+      ASSERT_TRUE(AcknowledgeFailure(a, c.message));
+    }
+    ASSERT_TRUE(Settle(a, "C:\\out"));
+    const std::map<std::string, MemberFacts> facts = Facts(path, c.kind.format);
+    for (const std::string& f : tree) {
+      SCOPED_TRACE(f);
+      const bool added = std::find(c.added.begin(), c.added.end(), f) != c.added.end();
+      ASSERT_EQ(facts.count(f), added ? 1u : 0u);
+      if (added) {
+        EXPECT_EQ(facts.at(f).crc, CrcOf(Content(f), c.kind.format));
+      }
+      if (c.sourceGone) {
+        EXPECT_FALSE(fs::exists(a.Out() + "/" + f));
+      } else {
+        EXPECT_EQ(ReadHostFile(a.Out() + "/" + f), Content(f));
+      }
+    }
+    EXPECT_EQ(fs::exists(a.Out() + "/dd"), !c.sourceGone);
+    if (c.added.empty()) {
+      EXPECT_EQ(ReadHostFile(path), before);
+    }
+    if (c.unreadable) {
+      fs::permissions(a.Out() + "/dd/secret", fs::perms::owner_read);
+      EXPECT_EQ(ReadHostFile(a.Out() + "/dd/secret"), "secret");
+    }
+  }
+}
+
+// lhasa extracts with the member's path, and cannot delete: its words and
+// its status stay on the user screen until a key, and the archive is as
+// it was.
+TEST(ArchivePanelPty, LzhKeepsPathsAndAFailingArchiverIsHeardOf) {
+  ArchiveRun a;
+  WriteHostFile(a.r.Work() + "/t.lzh", LzhArchive(2, {{"", "a.txt", "data of a.txt"},
+                                                      {"sub", "gamma.txt", "data of gamma"}}));
+  const std::string before = ReadHostFile(a.r.Work() + "/t.lzh");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.lzh"));
+  ASSERT_TRUE(a.GoTo("sub/gamma.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/sub/gamma.txt") == "data of gamma"; }));
+  ASSERT_TRUE(Settle(a, "C:\\work\\t.lzh"));
+  EXPECT_FALSE(fs::exists(a.Out() + "/gamma.txt"));
+
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("a.txt?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Shown("The archiver ended with status"));
+  EXPECT_TRUE(a.Shown("press any key"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(Settle(a, "C:\\work\\t.lzh"));
+  EXPECT_EQ(ReadHostFile(a.r.Work() + "/t.lzh"), before);
+  EXPECT_GE(a.RowOf("a.txt"), 0);
 }
 
 }  // namespace
