@@ -139,8 +139,10 @@ ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
       break;
     case ArchiveOp::kCopyOut:
     case ArchiveOp::kMoveOut:
-      cmd.text =
-          c.unzip + (in.unzipVariant ? " -j -q " : " ") + a + Words(NameRule::kUnzip, Subset(in));
+      // The members keep the paths the archive holds; an existing target is
+      // replaced only where the user said so.
+      cmd.text = c.unzip + (in.unzipVariant ? (in.overwrite ? " -q -o " : " -q -n ") : " ") + a +
+                 Words(NameRule::kUnzip, Subset(in));
       if (!in.target.empty()) cmd.text += " -d " + ShellWord(in.target);
       break;
     case ArchiveOp::kDelete:
@@ -151,10 +153,16 @@ ArchiveCommand BuildZip(const ArchiveCommandInput& in) {
       cmd.text = c.zip + " -zq " + a + " </dev/null";
       break;
     case ArchiveOp::kCopyIn:
-    case ArchiveOp::kMoveIn:
-      cmd.text = c.zip + " -nw " + (in.op == ArchiveOp::kMoveIn ? "-m " : "") + a;
+    case ArchiveOp::kMoveIn: {
+      // zip would move what it could add of a directory and leave the rest:
+      // a directory's move deletes its source only once all of it is in.
+      const bool move = in.op == ArchiveOp::kMoveIn;
+      cmd.sourcesLeft = move && in.directories;
+      cmd.text = c.zip + " -nw " + (in.directories ? "-r " : "") +
+                 (move && !in.directories ? "-m " : "") + a;
       ZipMembers(cmd, in);
       break;
+    }
   }
   return cmd;
 }
@@ -173,19 +181,23 @@ ArchiveCommand BuildArj(const ArchiveCommandInput& in) {
       }
       break;
     case ArchiveOp::kCopyOut:
-    case ArchiveOp::kMoveOut:
+    case ArchiveOp::kMoveOut: {
       // A move deletes only once the extracted members are checked, so the
-      // extraction never deletes on its own.
+      // extraction never deletes on its own. The members keep their paths
+      // (their directories made without a question); an existing target is
+      // replaced only where the user said so.
+      const std::string keep = in.overwrite ? " x -jyc -jyo " : " x -jyc -n ";
       if ((AllSelected(in) || in.memberCount == 1) && in.target.empty()) {
-        cmd.text = c.unarj + " e " + a;
+        cmd.text = c.unarj + (ProgramIs(c.unarj, "arj") ? keep : std::string(" x ")) + a;
       } else if (sel > 0 && sel < in.memberCount) {
-        cmd.text = "arj e -ja1 " + a + (in.target.empty() ? "" : " " + DirWord(in.target));
+        cmd.text = "arj" + keep + "-ja1 " + a + (in.target.empty() ? "" : " " + DirWord(in.target));
         UseList(cmd, in, Lines(in.selected), "!");
       } else {
-        cmd.text = "arj e " + a + (in.target.empty() ? "" : " " + DirWord(in.target));
+        cmd.text = "arj" + keep + a + (in.target.empty() ? "" : " " + DirWord(in.target));
         if (sel == 0) cmd.text += Words(NameRule::kArj, {in.cursor});
       }
       break;
+    }
     case ArchiveOp::kDelete:
       cmd.text = "arj d " + a;
       if (sel > 0) {
@@ -235,7 +247,9 @@ ArchiveCommand BuildArc(const ArchiveCommandInput& in) {
       break;
     case ArchiveOp::kCopyOut:
     case ArchiveOp::kMoveOut:
-      cmd.text = c.arc + " x " + a;
+      // arc asks again and again when its input ends, so it meets an
+      // existing target only where it is told to replace it.
+      cmd.text = c.arc + (in.overwrite ? " xo " : " x ") + a;
       ArcMembers(cmd, in, false);
       break;
     case ArchiveOp::kDelete: {
@@ -268,10 +282,12 @@ ArchiveCommand BuildLzh(const ArchiveCommandInput& in) {
       cmd.text = lzh + " ei " + a + Words(NameRule::kPlain, {in.cursor}) + std::string(kQuiet);
       break;
     case ArchiveOp::kCopyOut:
-    case ArchiveOp::kMoveOut:
-      cmd.text = lzh + " " + (in.target.empty() ? "x" : ShellWord("xw=" + in.target)) + " " + a +
-                 Words(NameRule::kPlain, Subset(in));
+    case ArchiveOp::kMoveOut: {
+      const std::string command = in.overwrite ? "xf" : "x";
+      cmd.text = lzh + " " + (in.target.empty() ? command : ShellWord(command + "w=" + in.target)) +
+                 " " + a + Words(NameRule::kPlain, Subset(in));
       break;
+    }
     case ArchiveOp::kDelete:
       cmd.text = lzh + " d " + a + Words(NameRule::kPlain, Selection(in));
       break;
@@ -390,9 +406,14 @@ ArchiveCommand BuildArchiveCommand(const ArchiveCommandInput& in) {
   for (const std::string& n : names) {
     const std::string why = Refusal(rule, n, listed);
     if (!why.empty()) {
-      cmd.refusal = why;
+      cmd.refusal = "The archiver cannot be told this name alone: " + why;
       return cmd;
     }
+  }
+  const bool adding = in.op == ArchiveOp::kCopyIn || in.op == ArchiveOp::kMoveIn;
+  if (adding && in.directories && in.archiver != kArchiveZip) {
+    cmd.refusal = "This archiver cannot add a directory with its contents";
+    return cmd;
   }
   switch (in.archiver) {
     case kArchiveZip:

@@ -30,6 +30,11 @@ struct ArchiveCommandInput {
   std::vector<std::string> selected;  // the selected names in list order
   std::string cursor;                 // the name under the cursor (no selection)
   int memberCount = 0;                // the archive's members
+  // Extracting: the existing targets of the members given are to be
+  // replaced (the user was asked); otherwise none is, where the tool can
+  // be told so.
+  bool overwrite = false;
+  bool directories = false;  // adding: a name given is a directory, added with its contents
 };
 
 // The built command. `text` empty: nothing is run (PAK, or refused).
@@ -40,6 +45,9 @@ struct ArchiveCommand {
   bool runInTarget =
       false;            // the command extracts into its current directory: run it in the target
   std::string refusal;  // why the tool cannot be given these names; nothing runs
+  // A move in whose sources the tool leaves in place: the caller removes
+  // them once the tool has added all of them.
+  bool sourcesLeft = false;
 };
 
 // Builds the command for `in`.

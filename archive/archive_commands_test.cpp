@@ -27,6 +27,8 @@ struct Case {
   std::string list = {};
   bool zipVariant = true;
   bool unzipVariant = true;
+  bool overwrite = false;
+  bool directories = false;
 };
 
 TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
@@ -58,7 +60,7 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "[a]*?\\.txt",
        3,
        "/o",
-       "unzip -j -q '/w/a.zip' '\\[a]\\*\\?\\\\.txt' -d '/o'"},
+       "unzip -q -n '/w/a.zip' '\\[a]\\*\\?\\\\.txt' -d '/o'"},
       {"unzip leading dash",
        kArchiveZip,
        kCopyOut,
@@ -66,7 +68,7 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "-x",
        3,
        "/o",
-       "unzip -j -q '/w/a.zip' '[-]x' -d '/o'"},
+       "unzip -q -n '/w/a.zip' '[-]x' -d '/o'"},
       {"unzip all",
        kArchiveZip,
        kMoveOut,
@@ -74,7 +76,7 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "a",
        3,
        "/o",
-       "unzip -j -q '/w/a.zip' -d '/o'"},
+       "unzip -q -n '/w/a.zip' -d '/o'"},
       {"unzip some",
        kArchiveZip,
        kCopyOut,
@@ -82,7 +84,11 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "b",
        3,
        "/o",
-       "unzip -j -q '/w/a.zip' 'a' 'c' -d '/o'"},
+       "unzip -q -o '/w/a.zip' 'a' 'c' -d '/o'",
+       {},
+       true,
+       true,
+       true},
       {"quote in a name",
        kArchiveZip,
        kDelete,
@@ -109,6 +115,32 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        0,
        "",
        "zip -nw -m '/w/a.zip' -- './-f' 'g h'"},
+      {"zip adds a directory with its contents",
+       kArchiveZip,
+       kCopyIn,
+       {},
+       "dd",
+       0,
+       "",
+       "zip -nw -r '/w/a.zip' -- 'dd'",
+       {},
+       true,
+       true,
+       false,
+       true},
+      {"zip moves a directory in only as a copy",
+       kArchiveZip,
+       kMoveIn,
+       {"dd", "f"},
+       "",
+       0,
+       "",
+       "zip -nw -r '/w/a.zip' -- 'dd' 'f'",
+       {},
+       true,
+       true,
+       false,
+       true},
       {"zip comment", kArchiveZip, kClearComment, {}, "a", 3, "", "zip -zq '/w/a.zip' </dev/null"},
       {"arj view of the only member",
        kArchiveArj,
@@ -126,11 +158,22 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "a",
        3,
        "/o",
-       "arj e -ja1 '/w/a.arj' '/o/' '!/t/l'",
+       "arj x -jyc -n -ja1 '/w/a.arj' '/o/' '!/t/l'",
        "a\nb\n"},
-      {"arj one", kArchiveArj, kCopyOut, {}, "a", 3, "/o", "arj e '/w/a.arj' '/o/' -- 'a'"},
-      {"arj all", kArchiveArj, kCopyOut, {"a", "b"}, "a", 2, "/o", "arj e '/w/a.arj' '/o/'"},
-      {"arj all here", kArchiveArj, kCopyOut, {"a", "b"}, "a", 2, "", "unarj e '/w/a.arj'"},
+      {"arj one", kArchiveArj, kCopyOut, {}, "a", 3, "/o", "arj x -jyc -n '/w/a.arj' '/o/' -- 'a'"},
+      {"arj all, replacing",
+       kArchiveArj,
+       kCopyOut,
+       {"a", "b"},
+       "a",
+       2,
+       "/o",
+       "arj x -jyc -jyo '/w/a.arj' '/o/'",
+       {},
+       true,
+       true,
+       true},
+      {"arj all here", kArchiveArj, kCopyOut, {"a", "b"}, "a", 2, "", "unarj x '/w/a.arj'"},
       {"arj comment",
        kArchiveArj,
        kClearComment,
@@ -149,7 +192,18 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        "/o",
        "arc x '/w/a.arc' '@/t/l'",
        "/o/a\n/o/b\n"},
-      {"arc all", kArchiveArc, kCopyOut, {"a", "b"}, "a", 2, "/o", "arc x '/w/a.arc' '/o/*.*'"},
+      {"arc all, replacing",
+       kArchiveArc,
+       kCopyOut,
+       {"a", "b"},
+       "a",
+       2,
+       "/o",
+       "arc xo '/w/a.arc' '/o/*.*'",
+       {},
+       true,
+       true,
+       true},
       {"arc delete one", kArchiveArc, kDelete, {}, "a", 2, "/o", "arc d '/w/a.arc' 'a'"},
       {"arc adds only the files chosen",
        kArchiveArc,
@@ -169,6 +223,18 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
        2,
        "/o d",
        "lha 'xw=/o d' '/w/a.lzh' 'a'"},
+      {"lha extract into, replacing",
+       kArchiveLzh,
+       kCopyOut,
+       {},
+       "a",
+       2,
+       "/o",
+       "lha 'xfw=/o' '/w/a.lzh' 'a'",
+       {},
+       true,
+       true,
+       true},
       {"zoo delete",
        kArchiveZoo,
        kDelete,
@@ -202,8 +268,11 @@ TEST(ArchiveCommands, CommandTextsByArchiverOperationMembersAndTarget) {
     in.selected = c.selected;
     in.cursor = c.cursor;
     in.memberCount = c.members;
+    in.overwrite = c.overwrite;
+    in.directories = c.directories;
     const ArchiveCommand cmd = BuildArchiveCommand(in);
     EXPECT_EQ(cmd.refusal, "");
+    EXPECT_EQ(cmd.sourcesLeft, c.op == kMoveIn && c.directories);
     EXPECT_EQ(cmd.text, c.text);
     EXPECT_EQ(cmd.listText, c.list);
     EXPECT_EQ(cmd.usesList, !c.list.empty());
@@ -216,6 +285,7 @@ TEST(ArchiveCommands, NamesAToolCannotTellApartAreRefused) {
     ArchiveOp op;
     std::vector<std::string> selected;
     std::string cursor;
+    bool directories = false;
   };
   const std::vector<Refused> cases = {
       {kArchiveArj, ArchiveOp::kView, {}, "*"},
@@ -224,6 +294,10 @@ TEST(ArchiveCommands, NamesAToolCannotTellApartAreRefused) {
       {kArchiveArc, ArchiveOp::kDelete, {}, "*"},
       {kArchiveLzh, ArchiveOp::kCopyOut, {}, "-x"},
       {kArchiveZip, ArchiveOp::kDelete, {"a\nb"}, "a"},
+      // Only zip is told to take a directory's contents.
+      {kArchiveArj, ArchiveOp::kCopyIn, {}, "dd", true},
+      {kArchiveArc, ArchiveOp::kMoveIn, {"dd", "f"}, "f", true},
+      {kArchiveLzh, ArchiveOp::kCopyIn, {}, "dd", true},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.cursor + std::to_string(c.archiver));
@@ -235,6 +309,7 @@ TEST(ArchiveCommands, NamesAToolCannotTellApartAreRefused) {
     in.selected = c.selected;
     in.cursor = c.cursor;
     in.memberCount = 5;
+    in.directories = c.directories;
     const ArchiveCommand cmd = BuildArchiveCommand(in);
     EXPECT_NE(cmd.refusal, "");
     EXPECT_EQ(cmd.text, "");

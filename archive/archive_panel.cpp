@@ -15,7 +15,10 @@
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/edit_field.h"
+#include "fileops/file_prompts.h"
+#include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/error_text.h"
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "viewedit/viewer.h"
@@ -112,7 +115,8 @@ class PrivateDir {
   explicit PrivateDir(Shell& sh) : sh_(sh) {
     std::string parent = sh.st.TempPath;
     if (parent.size() > 3 && parent.back() == '\\') parent.pop_back();
-    if (sh.sys.MakePrivateDirectory(parent, path_) != kNoError) path_.clear();
+    error_ = sh.sys.MakePrivateDirectory(parent, path_);
+    if (error_ != kNoError) path_.clear();
   }
   ~PrivateDir() {
     if (path_.empty()) return;
@@ -124,19 +128,29 @@ class PrivateDir {
   PrivateDir(const PrivateDir&) = delete;
   PrivateDir& operator=(const PrivateDir&) = delete;
   const std::string& Path() const { return path_; }
+  // Says why the directory could not be made; false when it was.
+  bool Failed() const {
+    if (!path_.empty()) return false;
+    ShowMessage(sh_, "Can't make a private directory in " + sh_.st.TempPath + ": " +
+                         ErrorTextWithCode(error_));
+    return true;
+  }
   std::string File(std::string_view name) const { return path_ + "\\" + std::string(name); }
 
  private:
   Shell& sh_;
   std::string path_;
+  int error_ = kNoError;
 };
 
-bool WriteListFile(Shell& sh, const std::string& name, std::string_view text) {
+// Writes the list file; 0 or the code of the failure.
+int WriteListFile(Shell& sh, const std::string& name, std::string_view text) {
   HFile file = 0;
   uint16_t action = 0;
-  if (sh.sys.DosOpen(name, file, action, 0, 0, kFileCreate,
-                     kOpenAccessWriteOnly | kOpenShareDenyReadWrite) != kNoError) {
-    return false;
+  if (const int rc = sh.sys.DosOpen(name, file, action, 0, 0, kFileCreate,
+                                    kOpenAccessWriteOnly | kOpenShareDenyReadWrite);
+      rc != kNoError) {
+    return rc;
   }
   // Each line in host bytes; the line ends stay line ends.
   std::string bytes;
@@ -149,9 +163,10 @@ bool WriteListFile(Shell& sh, const std::string& name, std::string_view text) {
     start = end + 1;
   }
   size_t written = 0;
-  const int rc = sh.sys.DosWrite(file, bytes.data(), bytes.size(), written);
+  int rc = sh.sys.DosWrite(file, bytes.data(), bytes.size(), written);
   sh.sys.DosClose(file);
-  return rc == kNoError && written == bytes.size();
+  if (rc == kNoError && written != bytes.size()) rc = kErrorDiskFull;
+  return rc;
 }
 
 // The archive file's dates, kept over a delete or a comment's removal.
@@ -185,41 +200,68 @@ void RestoreTimeStamps(Shell& sh, const std::string& archive, const TimeStamps& 
   sh.sys.DosClose(file);
 }
 
+// "status 2", with the signal that ended the archiver where the status
+// says so.
+std::string StatusText(int status) {
+  std::string text = "status " + std::to_string(status);
+  if (status > 128 && status < 128 + 65) {
+    text += " (ended by signal " + std::to_string(status - 128) + ")";
+  }
+  return text;
+}
+
+// An archiver that failed: what it wrote stays on the user screen, with its
+// status below, until a key.
+void ShowArchiverFailure(Shell& sh, int status) {
+  sh.con.ShowUserScreen(true);
+  sh.con.WriteUserScreen("\nThe archiver ended with " + StatusText(status) + ": press any key");
+  WaitKeyOrClick(sh, 0);
+  sh.con.ShowUserScreen(false);
+}
+
 // Runs one built command: the list file written first into a private
 // directory, the command run in `workDir` (the current directory when
 // empty; `target` for a tool that extracts where it runs) and the
-// directory of the active panel made current again.
+// directory of the active panel made current again. Returns 0, kNotRun
+// (with a message) when nothing ran, or the archiver's nonzero status
+// (shown); `built` gets the command.
 int RunBuilt(Shell& sh, ArchiveCommandInput& in, const std::string& workDir,
-             const std::string& target = {}) {
+             const std::string& target = {}, ArchiveCommand* built = nullptr) {
   PrivateDir scratch(sh);
-  if (scratch.Path().empty()) {
-    ShowMessage(sh, "Can't make a private directory in " + sh.st.TempPath);
-    return kNotRun;
-  }
+  if (scratch.Failed()) return kNotRun;
   if (in.archive.empty()) return kNotRun;
   const std::string listName = scratch.File("names.lst");
   in.list = HostText(sh, listName);
   const ArchiveCommand cmd = BuildArchiveCommand(in);
+  if (built != nullptr) *built = cmd;
   if (!cmd.refusal.empty()) {
-    ShowMessage(sh, "The archiver cannot be told this name alone: " + cmd.refusal);
+    ShowMessage(sh, cmd.refusal);
     return kNotRun;
   }
   if (cmd.text.empty()) return kNotRun;
-  if (cmd.usesList && !WriteListFile(sh, listName, cmd.listText)) {
-    ShowMessage(sh, "Can't write the list of names in " + scratch.Path());
-    return kNotRun;
+  if (cmd.usesList) {
+    if (const int rc = WriteListFile(sh, listName, cmd.listText); rc != kNoError) {
+      ShowMessage(
+          sh, "Can't write the list of names in " + scratch.Path() + ": " + ErrorTextWithCode(rc));
+      return kNotRun;
+    }
   }
   const std::string dir = cmd.runInTarget ? target : workDir;
   if (!dir.empty() && !EnterDirectory(sh, dir)) {
+    const int why = sh.sys.LastResult();
     sh.con.DosBeep(800, 250);
     EnterActiveDirectory(sh);
+    ShowMessage(sh, "Can't change to " + dir + ": " + ErrorTextWithCode(why));
     return kNotRun;
   }
   int exitCode = 0;
   const int rc = RunArchiverCommand(sh, cmd.text, exitCode);
   EnterActiveDirectory(sh);
   RestoreKeyboardMode(sh);
-  return rc != kNoError ? rc : exitCode;
+  // A command that could not be started has had its message.
+  if (rc != kNoError) return kNotRun;
+  if (exitCode != 0) ShowArchiverFailure(sh, exitCode);
+  return exitCode;
 }
 
 ArchiveCommandInput InputFor(Shell& sh, const PanelState& p, ArchiveOp op) {
@@ -241,6 +283,19 @@ std::vector<std::string> AsText(const std::vector<std::string>& stored) {
   return out;
 }
 
+// The members of `archiveName` read by the reader of `kind`, as ReadArchive
+// reads them; `kind` becomes the kind whose layout was read.
+ArchiveListing ListByKind(Shell& sh, std::string& archiveName, int& kind) {
+  switch (kind) {
+    case kArchiveArj:
+      return ListArjArchive(sh, archiveName);
+    case kArchiveSqz:
+      return ListSqzArchive(sh, archiveName);
+    default:
+      return ListArchive(sh, archiveName, kind);
+  }
+}
+
 int ReadArchive(Shell& sh, std::string& archiveName, int& kind) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
@@ -252,26 +307,9 @@ int ReadArchive(Shell& sh, std::string& archiveName, int& kind) {
   if (!KindFromArchiveName(archiveName, kind) && kind == kArchiveUndecided) {
     if (const int found = DetectArchiveKind(sh, archiveName); found > 0) kind = found;
   }
-  ArchiveListing listing;
-  switch (kind) {
-    case kArchiveArj:
-      listing = ListArjArchive(sh, archiveName);
-      break;
-    case kArchiveSqz:
-      listing = ListSqzArchive(sh, archiveName);
-      break;
-    case kArchiveZip:
-    case kArchiveLzh:
-    case kArchiveArc:
-    case kArchiveZoo:
-    case kArchivePak:
-      listing = ListArchive(sh, archiveName, kind);
-      break;
-    default:
-      listing = ListArchive(sh, archiveName, kind);
-      state.selfExtracting = EndsWithNoCase(archiveName, "EXE");
-      break;
-  }
+  const bool named = kind >= kArchiveZip && kind <= kArchivePak;
+  ArchiveListing listing = ListByKind(sh, archiveName, kind);
+  if (!named) state.selfExtracting = EndsWithNoCase(archiveName, "EXE");
   if (archiveName.empty()) return kNotRun;
   state.archiver = kind >= kArchiveZip && kind <= kArchiveSqz ? kind : kArchiveNone;
   state.memberCount = static_cast<int>(listing.members.size());
@@ -294,10 +332,7 @@ int ViewMember(Shell& sh, int operation) {
   // The member goes into a directory of its own, so no file that was there
   // before is overwritten or removed.
   PrivateDir place(sh);
-  if (place.Path().empty()) {
-    ShowMessage(sh, "Can't make a private directory in " + st.TempPath);
-    return kNotRun;
-  }
+  if (place.Failed()) return kNotRun;
   ArchiveCommandInput in = InputFor(sh, p, ArchiveOp::kView);
   in.cursor = HostTextToProgram(stored);
   const bool keepsPath = p.archive.archiver == kArchiveZip && !p.archive.unzipVariant;
@@ -318,15 +353,90 @@ int ViewMember(Shell& sh, int operation) {
   return rc;
 }
 
-// The names each member extracted gets below the target.
-std::vector<std::string> ExtractedNames(const PanelState& p,
-                                        const std::vector<std::string>& members) {
+// The name a member extracted gets below the target: its path as the
+// archive holds it, for the archivers that store one.
+std::string ExtractedName(const PanelState& p, const std::string& member) {
   const int a = p.archive.archiver;
-  const bool keepsPath = (a == kArchiveZip && !p.archive.unzipVariant) || a == kArchiveLzh;
-  std::vector<std::string> out;
-  for (const std::string& m : members) out.push_back(ProgramPath(keepsPath ? m : LastPart(m)));
+  const bool keepsPath = a != kArchiveZoo && a != kArchiveSqz;
+  return ProgramPath(keepsPath ? member : LastPart(member));
+}
+
+const ArchiveMember* FindMember(const ArchiveListing& listing, const std::string& stored) {
+  for (const ArchiveMember& m : listing.members) {
+    if (m.stored == stored) return &m;
+  }
+  return nullptr;
+}
+
+// One member on its way out of the archive.
+struct Outgoing {
+  std::string stored;                     // its name in the archive
+  std::string target;                     // the file it becomes
+  const ArchiveMember* member = nullptr;  // what the archive says of it
+};
+
+// Why the file `e.target` is not the member `e.member` (its size, its
+// check value, or where the archive keeps none, its date); empty when it
+// is.
+std::string NotTheMember(Shell& sh, const Outgoing& e) {
+  if (e.member == nullptr) return "not in the archive's list";
+  if ((e.member->attributes & kFileDirectory) != 0) {
+    uint16_t attributes = 0;
+    const bool dir =
+        sh.sys.DosQFileMode(e.target, attributes) == kNoError && (attributes & kFileDirectory) != 0;
+    return dir ? std::string() : "not extracted";
+  }
+  HFile file = 0;
+  uint16_t action = 0;
+  if (const int rc = sh.sys.DosOpen(e.target, file, action, 0, 0, kFileOpen,
+                                    kOpenAccessReadOnly | kOpenShareDenyNone);
+      rc != kNoError) {
+    return rc == kErrorFileNotFound || rc == kErrorPathNotFound ? "not extracted" : ErrorText(rc);
+  }
+  FileStatus status;
+  std::string why;
+  if (const int rc = sh.sys.DosQFileInfo(file, 1, status); rc != kNoError) {
+    why = ErrorText(rc);
+  } else if (status.cbFile != static_cast<uint64_t>(e.member->size)) {
+    why = "its size differs";
+  } else if (e.member->crcBits == 0) {
+    if (status.fdateLastWrite.packed != e.member->date ||
+        status.ftimeLastWrite.packed != e.member->time) {
+      why = "its date differs";
+    }
+  } else {
+    uint32_t crc32 = 0;
+    uint16_t crc16 = 0;
+    std::vector<uint8_t> block(size_t{1} << 16);
+    for (;;) {
+      size_t got = 0;
+      if (const int rc = sh.sys.DosRead(file, block.data(), block.size(), got); rc != kNoError) {
+        why = ErrorText(rc);
+        break;
+      }
+      if (got == 0) break;
+      const std::span<const uint8_t> part(block.data(), got);
+      if (e.member->crcBits == 32) {
+        crc32 = UpdateCrc32(crc32, part);
+      } else {
+        crc16 = UpdateCrc16(crc16, part);
+      }
+    }
+    const uint32_t crc = e.member->crcBits == 32 ? crc32 : crc16;
+    if (why.empty() && crc != e.member->crc) why = "its contents differ";
+  }
+  sh.sys.DosClose(file);
+  return why;
+}
+
+// The names joined for a message.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
   return out;
 }
+
+int DeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only = nullptr);
 
 int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   AppState& st = sh.st;
@@ -334,9 +444,8 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   std::vector<std::string> selected;
   std::string cursor;
   if (!MemberNames(sh, p, selected, cursor)) return kNotRun;
+  if (p.archive.archiver == kArchiveNone) return kNotRun;
   ArchiveCommandInput in = InputFor(sh, p, move ? ArchiveOp::kMoveOut : ArchiveOp::kCopyOut);
-  in.selected = AsText(selected);
-  in.cursor = HostTextToProgram(cursor);
   if (!target.empty()) {
     in.target = HostText(sh, target);
     if (in.target.empty()) {
@@ -344,10 +453,50 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
       return kNotRun;
     }
   }
+  std::string dir = target.empty() ? QuitDirectory(p) : target;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  std::string name = p.archiveName;
+  int kind = p.archive.archiver;
+  const ArchiveListing listing = ListByKind(sh, name, kind);
+
+  // The program asks about every target that exists before the archiver
+  // runs; the archiver replaces only those the user said Yes to.
+  const std::vector<std::string> wanted =
+      selected.empty() ? std::vector<std::string>{cursor} : selected;
+  std::vector<Outgoing> going;
+  bool all = false;
+  for (const std::string& stored : wanted) {
+    Outgoing e{stored, dir + ExtractedName(p, stored), FindMember(listing, stored)};
+    const bool directory = e.member != nullptr && (e.member->attributes & kFileDirectory) != 0;
+    const bool exists = !directory && FileExists(sh, e.target);
+    if (exists && !all) {
+      const int answer = OverwritePrompt(sh, e.target);
+      if (answer == kOverwriteCancel) return kNotRun;
+      if (answer == kOverwriteSkip) continue;
+      all = answer == kOverwriteAll;
+    }
+    in.overwrite = in.overwrite || exists;
+    going.push_back(std::move(e));
+  }
+  if (going.empty()) return kNotRun;
+  if (going.size() == wanted.size()) {
+    in.selected = AsText(selected);
+    in.cursor = HostTextToProgram(cursor);
+  } else {
+    for (const Outgoing& e : going) in.selected.push_back(HostTextToProgram(e.stored));
+  }
   const int rc = RunBuilt(sh, in, {}, target);
+  if (rc == kNotRun) return rc;
+
+  std::vector<std::string> wrong;
+  for (const Outgoing& e : going) {
+    const std::string why = NotTheMember(sh, e);
+    if (!why.empty()) wrong.push_back(e.target + " " + why);
+  }
   if (!move) {
+    if (rc == kDone && !wrong.empty()) ShowMessage(sh, "Not extracted: " + NameList(wrong));
     // As a copy of files does, the members copied are no longer selected.
-    if (rc == kDone) {
+    if (rc == kDone && wrong.empty()) {
       for (FileEntry& e : p.entries) e.selected = 0;
       p.selectedCount = 0;
       p.selectedBytes = 0;
@@ -355,53 +504,63 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
     return rc;
   }
 
-  // The members leave the archive only once each one is in the target.
-  std::string why;
-  if (rc != kDone) {
-    why = rc == kNotRun ? "nothing was extracted"
-                        : "the archiver ended with status " + std::to_string(rc);
-  } else {
-    std::string dir = target;
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    const std::vector<std::string> wanted =
-        selected.empty() ? std::vector<std::string>{cursor} : selected;
-    for (const std::string& name : ExtractedNames(p, wanted)) {
-      if (!FileExists(sh, dir + name)) {
-        why = name + " is not in " + (target.empty() ? QuitDirectory(p) : target);
-        break;
-      }
-    }
-  }
-  if (!why.empty()) {
+  // The members leave the archive only once each one is in the target as
+  // the archive holds it.
+  if (rc != kDone || !wrong.empty()) {
+    std::string why = rc != kDone ? "the archiver ended with " + StatusText(rc) : std::string();
+    if (!wrong.empty()) why += (why.empty() ? "" : "; ") + NameList(wrong);
     ShowMessage(sh, "Nothing was deleted from the archive: " + why);
     return kNotRun;
   }
-  std::string name = p.archiveName;
-  int kind = st.ArchiveType;
-  return ArchiveViewer(sh, name, kind, target, kArchiveDeleteNoAsk);
+  std::vector<std::string> moved;
+  for (const Outgoing& e : going) moved.push_back(e.stored);
+  return DeleteMembers(sh, false, &moved);
 }
 
-int DeleteMembers(Shell& sh, bool ask) {
+// The delete question, naming the members: one by its name, several by
+// their names where they fit, else by their number.
+bool AskDeleteMembers(Shell& sh, const PanelState& p) {
+  constexpr size_t kWidth = 58;  // between the frame edges, with the "?"
+  std::string shown;
+  if (p.selectedCount > 0) {
+    std::vector<std::string> names;
+    for (const FileEntry& e : p.entries) {
+      if ((e.selected & 1) && e.fileName != "..") names.push_back(e.fileName);
+    }
+    shown = NameList(names);
+    if (shown.size() > kWidth) shown = " " + std::to_string(names.size()) + " selected files";
+  } else {
+    shown = FitName(EntryFileName(p, p.cursor), kWidth);
+  }
+  shown += "?";
+  return AskYesNo(sh,
+                  {.slot = 3,
+                   .top = 10,
+                   .left = 10,
+                   .bottom = 14,
+                   .right = 70,
+                   .fg = 15,
+                   .bg = 4,
+                   .title = "Delete"},
+                  {{.row = 11, .col = 30, .text = "Do you want to delete"},
+                   {.row = 12, .col = 40 - static_cast<int>(shown.size() / 2), .text = shown}},
+                  13, 35, 0x4F, sh.st.HighlightAttr) == kChoiceYes;
+}
+
+// Deletes the members under the cursor or selected, or `only` (stored
+// names) when given; `ask` asks first.
+int DeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only) {
   AppState& st = sh.st;
   const PanelState& p = st.Active();
   if (!ask && p.archive.selfExtracting) return kNotRun;
   std::vector<std::string> selected;
   std::string cursor;
-  if (!MemberNames(sh, p, selected, cursor)) return kNotRun;
-  if (ask) {
-    const int answer = AskYesNo(sh,
-                                {.slot = 3,
-                                 .top = 11,
-                                 .left = 20,
-                                 .bottom = 14,
-                                 .right = 60,
-                                 .fg = 15,
-                                 .bg = 4,
-                                 .title = "Delete"},
-                                {{.row = 12, .col = 32, .text = "Delete File(s) ?"}}, 13, 35, 0x4F,
-                                st.HighlightAttr);
-    if (answer != kChoiceYes) return kNotRun;
+  if (only != nullptr) {
+    selected = *only;
+  } else if (!MemberNames(sh, p, selected, cursor)) {
+    return kNotRun;
   }
+  if (ask && !AskDeleteMembers(sh, p)) return kNotRun;
   ArchiveCommandInput in = InputFor(sh, p, ArchiveOp::kDelete);
   in.selected = AsText(selected);
   in.cursor = HostTextToProgram(cursor);
@@ -428,14 +587,64 @@ int AddFiles(Shell& sh, bool move) {
   const PanelState& files = st.Active();
   const PanelState& archive = st.Panel(OtherPanel(st));
   ArchiveCommandInput in = InputFor(sh, archive, move ? ArchiveOp::kMoveIn : ArchiveOp::kCopyIn);
+  std::vector<int> chosen;
   for (int i = 1; i <= files.entryCount(); ++i) {
-    if (files.Entry(i).selected & 1)
-      in.selected.push_back(sh.sys.HostArgument(EntryFileName(files, i)));
+    if (files.Entry(i).selected & 1) chosen.push_back(i);
   }
-  if (files.cursor >= 1 && files.cursor <= files.entryCount()) {
-    in.cursor = sh.sys.HostArgument(EntryFileName(files, files.cursor));
+  const bool selection = !chosen.empty();
+  if (!selection && files.cursor >= 1 && files.cursor <= files.entryCount() &&
+      EntryFileName(files, files.cursor) != "..") {
+    chosen.push_back(files.cursor);
   }
-  return RunBuilt(sh, in, {});
+
+  // A name the archive already holds (a file's member, or members below a
+  // directory's name) is replaced only after the user said so.
+  std::vector<int> going;
+  bool all = false;
+  for (int i : chosen) {
+    const std::string name = EntryFileName(files, i);
+    const std::string host = ProgramTextToHost(name);
+    bool held = false;
+    for (const auto& [shown, stored] : archive.archive.storedNames) {
+      held = held || stored == host || stored.starts_with(host + "/");
+    }
+    if (held && !all) {
+      const int answer = OverwritePrompt(sh, archive.path + "\\" + name);
+      if (answer == kOverwriteCancel) return kNotRun;
+      if (answer == kOverwriteSkip) continue;
+      all = answer == kOverwriteAll;
+    }
+    going.push_back(i);
+  }
+  if (going.empty()) return kNotRun;
+  for (int i : going) {
+    const std::string arg = sh.sys.HostArgument(EntryFileName(files, i));
+    if (selection) {
+      in.selected.push_back(arg);
+    } else {
+      in.cursor = arg;
+    }
+    in.directories = in.directories || (files.Entry(i).attributes & kFileDirectory) != 0;
+  }
+  ArchiveCommand cmd;
+  const int rc = RunBuilt(sh, in, {}, {}, &cmd);
+  if (!cmd.sourcesLeft || rc == kNotRun) return rc;
+  // The tool added a copy: the sources go once all of them are in.
+  if (rc != kDone) {
+    ShowMessage(sh, "Nothing was deleted from " + files.path + ": the archiver ended with " +
+                        StatusText(rc));
+    return rc;
+  }
+  for (int i : going) {
+    const std::string name = EntryFileName(files, i);
+    if ((files.Entry(i).attributes & kFileDirectory) != 0) {
+      const int gone = DeleteDirectoryTree(sh, name);
+      if (gone > 0) ShowMessage(sh, "Can't delete " + name + ": " + ErrorTextWithCode(gone));
+    } else {
+      DeleteOneFile(sh, name);
+    }
+  }
+  return rc;
 }
 
 // Reads the archive of the active panel again after its members changed.

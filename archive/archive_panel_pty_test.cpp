@@ -4,16 +4,21 @@
 // act on that member alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
 #include "testsupport/host_files.h"
+#include "testsupport/mounted_fs.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
 
@@ -175,7 +180,7 @@ TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
   // F8 asks first.
   ASSERT_TRUE(a.GoTo("c.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "c.txt"); }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\t.zip"));
@@ -283,7 +288,7 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   // F8 on "*" deletes that member alone.
   ASSERT_TRUE(a.GoTo(Shown("*")));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(zip, kFormatZip), "*"); }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
@@ -294,6 +299,10 @@ TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   const std::string before = ReadHostFile(zip);
   ASSERT_TRUE(a.GoTo("a.txt"));
   ASSERT_TRUE(a.CopyTo(kPtyF6, "C:\\ro"));
+  // unzip's own words stay on the user screen with its status until a key.
+  ASSERT_TRUE(a.Shown("The archiver ended with status 50: press any key"));
+  EXPECT_TRUE(a.Shown("Permission denied"));
+  a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Shown("Nothing was deleted from the archive"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.r.Prompt("C:\\work\\h.zip"));
@@ -360,7 +369,7 @@ void ExerciseArchive(const std::string& file, const std::string& make, int forma
 
   ASSERT_TRUE(a.GoTo("c.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return !Holds(Members(path, format), "c.txt"); }));
   ASSERT_TRUE(a.r.Prompt(prompt));
@@ -405,7 +414,7 @@ TEST(ArchivePanelPty, ArjRefusesANameItWouldTakeForAPattern) {
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.r.Prompt("C:\\work\\t.arj"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Shown("The archiver cannot be told this name alone"));
   a.r.pty.Write(kPtyEnter);
@@ -489,7 +498,7 @@ TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
   ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
   ASSERT_TRUE(a.GoTo("b b.txt"));
   a.r.pty.Write(kPtyF8);
-  ASSERT_TRUE(a.Shown("Delete File(s) ?"));
+  ASSERT_TRUE(a.Shown("Do you want to delete"));
   a.r.pty.Write(kPtyEnter);
   ASSERT_TRUE(a.Until([&] { return ReadHostFile(log).find("PE") != std::string::npos; }));
   ASSERT_TRUE(a.r.Prompt("C:\\work\\z.zoo"));
@@ -508,6 +517,546 @@ TEST(ArchivePanelPty, ZooAndSqzCommandsPassEachNameAsOneArgument) {
   ASSERT_TRUE(a.r.Prompt("C:\\work\\s.sqz"));
   EXPECT_EQ(ReadHostFile(log),
             "run sqz in " + work + "\ne\n" + work + "/s.sqz\n" + out + "/\nA.TXT\n");
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// ---- The fault matrix: every way a member leaves or enters an archive,
+// run on ZIP, ARJ and ARC with the real archivers; after each, the tool's
+// own listing, the check values the archive holds and the target's bytes
+// show that nothing was lost.
+
+enum class Act { kMoveOut, kCopyOut, kCopyIn, kMoveIn, kDelete };
+enum class Fault { kNone, kReadOnlyTarget, kFullDisk, kKilled, kClaimsSuccess };
+
+struct ArchiveKind {
+  const char* file;
+  int format;
+  const char* make;       // run in C:\src
+  const char* list;       // the tool's own listing
+  const char* extractor;  // the program that extracts
+  bool paths;             // the archive keeps sub/gamma.txt with its path
+  bool showsPaths;        // the panel shows a member's path, not only its last part
+};
+
+const ArchiveKind kKinds[] = {
+    {"t.zip", kFormatZip, "zip -q ../work/t.zip alpha.txt beta.txt big.bin sub/gamma.txt",
+     "unzip -l", "unzip", true, true},
+    {"t.arj", kFormatArj, "arj a ../work/t.arj alpha.txt beta.txt big.bin sub/gamma.txt", "arj l",
+     "arj", true, false},
+    {"t.arc", kFormatArc, "arc a ../work/t.arc alpha.txt beta.txt big.bin", "arc l", "arc", false,
+     false},
+};
+
+// A member's bytes, and the other bytes of the same size that a file of
+// its name holds before.
+std::string Content(const std::string& name) {
+  if (name == "big.bin") {
+    std::string s(300 * 1024, '\0');
+    uint32_t x = 7;
+    for (char& c : s) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+    return s;
+  }
+  return "data of " + name;
+}
+std::string Other(const std::string& name) {
+  std::string s = Content(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct MemberFacts {
+  int64_t size;
+  uint32_t crc;
+};
+std::map<std::string, MemberFacts> Facts(const std::string& path, int format) {
+  const std::string bytes = ReadHostFile(path);
+  SpanArchiveBytes data(bytes);
+  int kind = 0;
+  std::vector<ArchiveMember> members;
+  if (format == kFormatArj) {
+    members = ListArjBytes(data).members;
+  } else if (auto listing = ListArchiveBytes(data, format, kind)) {
+    members = listing->members;
+  }
+  std::map<std::string, MemberFacts> out;
+  for (const ArchiveMember& m : members) {
+    if ((m.attributes & kFileDirectory) == 0) out[m.stored] = {m.size, m.crc};
+  }
+  return out;
+}
+
+uint32_t CrcOf(const std::string& bytes, int format) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  return format == kFormatArc ? UpdateCrc16(0, {p, bytes.size()})
+                              : UpdateCrc32(0, {p, bytes.size()});
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+bool OnScreen(ArchiveRun& a, const std::string& text) {
+  return a.r.pty.Screen().Contains(text);
+}
+
+// Waits until the program has taken every key sent so far: a character
+// typed on the command line shows, and goes again. Keys typed while an
+// archiver runs are its own, so the character is typed again until the
+// program shows it.
+bool Settle(ArchiveRun& a, const std::string& prompt) {
+  const std::string shown = prompt + ">x";
+  for (int i = 0; i < 20; ++i) {
+    a.r.pty.Write("x");
+    if (a.r.pty.WaitUntil([&] { return a.r.PromptRow().starts_with(shown); }, 250)) break;
+  }
+  a.r.pty.Pump(100);
+  const std::string row = a.r.PromptRow();
+  size_t typed = 0;
+  while (prompt.size() + 1 + typed < row.size() && row[prompt.size() + 1 + typed] == 'x') ++typed;
+  for (size_t i = 0; i < typed; ++i) a.r.pty.Write("\x7f");
+  return a.r.Prompt(prompt);
+}
+
+// An archiver's failure keeps its words on the user screen until a key;
+// then `message` is shown and taken away. A question the archiver asks
+// there about the failure (go on? another name?) is answered No.
+bool AcknowledgeFailure(ArchiveRun& a, const std::string& message) {
+  std::vector<std::string> questions = {"Continue?", "OK to extract to a new filename?"};
+  for (;;) {
+    const auto asked = [&] {
+      for (const std::string& q : questions) {
+        if (OnScreen(a, q)) return q;
+      }
+      return std::string();
+    };
+    if (!a.Until([&] {
+          return OnScreen(a, "press any key") || OnScreen(a, message) || !asked().empty();
+        })) {
+      return false;
+    }
+    if (OnScreen(a, "press any key")) {
+      EXPECT_TRUE(OnScreen(a, "The archiver ended with status"));
+      a.r.pty.Write(kPtyEnter);
+      break;
+    }
+    if (OnScreen(a, message)) break;
+    // Each question once: its words stay on the user screen.
+    const std::string q = asked();
+    questions.erase(std::find(questions.begin(), questions.end(), q));
+    a.r.pty.Write("n" + kPtyEnter);
+  }
+  if (!a.Shown(message)) return false;
+  a.r.pty.Write(kPtyEnter);
+  return true;
+}
+
+// A stand-in for the extractor on PATH: killed while it writes, or ending
+// with status 0 having done nothing.
+void PlantExtractor(ArchiveRun& a, const ArchiveKind& kind, Fault fault) {
+  const std::string bin = a.r.box.Root() + "/bin";
+  fs::create_directories(bin);
+  const std::string tool = std::string("/usr/bin/") + kind.extractor;
+  std::string script = "#!/bin/sh\n";
+  if (fault == Fault::kKilled) {
+    script += tool + " \"$@\" &\npid=$!\ni=0\n" + "while [ $i -lt 300 ] && [ -z \"$(ls -A '" +
+              a.Out() +
+              "')\" ]; do sleep 0.01; i=$((i+1)); done\n"
+              "kill -KILL $pid\nwait $pid\nkill -KILL $$\n";
+  } else {
+    script += "exit 0\n";
+  }
+  WriteHostFile(bin + "/" + kind.extractor, script);
+  fs::permissions(bin + "/" + kind.extractor, fs::perms::owner_all);
+  a.r.options.env.emplace_back("PATH", bin + ":/usr/bin:/bin");
+}
+
+struct MatrixCase {
+  const char* what;
+  Act act;
+  std::vector<std::string> chosen;   // members, or files of C:\out to add
+  std::vector<std::string> present;  // files of C:\out before, holding Other()
+  std::vector<std::pair<std::string, std::string>> answers;  // question shown, key
+  Fault fault = Fault::kNone;
+  std::vector<std::string> gone = {};      // members no longer in the archive
+  std::vector<std::string> arrived = {};   // files of C:\out now holding Content()
+  std::vector<std::string> replaced = {};  // members now holding Other()
+  std::string message = {};                // shown at the end
+};
+
+void RunMatrixCase(const ArchiveKind& kind, const MatrixCase& c) {
+  std::unique_ptr<MountedFs> disk;
+  ArchiveRun a;
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src + "/sub");
+  std::vector<std::string> members = {"alpha.txt", "beta.txt", "big.bin"};
+  if (kind.paths) members.push_back("sub/gamma.txt");
+  for (const std::string& m : members) WriteHostFile(src + "/" + m, Content(m));
+  ArchiveRun::Make(src, kind.make);
+  const std::string path = a.r.Work() + "/" + kind.file;
+  const std::string before = ReadHostFile(path);
+  if (c.fault == Fault::kFullDisk) {
+    disk = std::make_unique<MountedFs>(a.r.box, "tmpfs", "size=128k", "c/out");
+    if (!disk->ok()) {
+      std::printf("no tmpfs can be mounted here: the full-disk case is left out\n");
+      return;
+    }
+  }
+  for (const std::string& n : c.present) WriteHostFile(a.Out() + "/" + n, Other(n));
+  if (c.fault == Fault::kReadOnlyTarget) {
+    Unprivileged(a);
+    fs::permissions(path, static_cast<fs::perms>(0666));
+    fs::permissions(a.Out(), static_cast<fs::perms>(0555));
+  }
+  if (c.fault == Fault::kKilled || c.fault == Fault::kClaimsSuccess) {
+    PlantExtractor(a, kind, c.fault);
+  }
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open(kind.file));
+  const std::string prompt = "C:\\work\\" + std::string(kind.file);
+  const bool adding = c.act == Act::kCopyIn || c.act == Act::kMoveIn;
+  if (adding) {
+    a.r.pty.Write(kPtyTab);
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+  }
+  const int col = adding ? 41 : 1;
+  for (const std::string& n : c.chosen) {
+    ASSERT_TRUE(a.GoTo(kind.showsPaths ? n : n.substr(n.rfind('/') + 1), col)) << n;
+    if (c.chosen.size() > 1) a.r.pty.Write(kPtyIns);
+  }
+  switch (c.act) {
+    case Act::kMoveOut:
+    case Act::kCopyOut:
+      ASSERT_TRUE(a.CopyTo(c.act == Act::kMoveOut ? kPtyF6 : kPtyF5, "C:\\out"));
+      break;
+    case Act::kCopyIn:
+    case Act::kMoveIn:
+      ASSERT_TRUE(a.CopyTo(c.act == Act::kMoveIn ? kPtyF6 : kPtyF5, ""));
+      break;
+    case Act::kDelete:
+      a.r.pty.Write(kPtyF8);
+      ASSERT_TRUE(a.Shown("Do you want to delete"));
+      break;
+  }
+  for (const auto& [shown, key] : c.answers) {
+    ASSERT_TRUE(a.Shown(shown));
+    if (key == kPtyEsc) {
+      a.r.Esc();
+    } else {
+      a.r.pty.Write(key);
+    }
+  }
+  if (!c.message.empty()) {
+    ASSERT_TRUE(AcknowledgeFailure(a, c.message));
+  }
+  ASSERT_TRUE(Settle(a, adding ? "C:\\out" : prompt));
+
+  // The archive as its own tool lists it, and the check values it holds.
+  const std::map<std::string, MemberFacts> facts = Facts(path, kind.format);
+  const std::string listed = CommandOutput(std::string(kind.list) + " '" + path + "'");
+  for (const std::string& m : members) {
+    SCOPED_TRACE(m);
+    const bool gone = std::find(c.gone.begin(), c.gone.end(), m) != c.gone.end();
+    const bool replaced = std::find(c.replaced.begin(), c.replaced.end(), m) != c.replaced.end();
+    EXPECT_EQ(facts.count(m), gone ? 0u : 1u);
+    EXPECT_EQ(listed.find(m.substr(m.rfind('/') + 1)) != std::string::npos, !gone) << listed;
+    if (!gone && facts.count(m) != 0) {
+      const std::string bytes = replaced ? Other(m) : Content(m);
+      EXPECT_EQ(facts.at(m).size, static_cast<int64_t>(bytes.size()));
+      EXPECT_EQ(facts.at(m).crc, CrcOf(bytes, kind.format));
+    }
+  }
+  if (c.gone.empty() && c.replaced.empty()) {
+    EXPECT_EQ(ReadHostFile(path), before);
+  }
+  // The target's files.
+  for (const std::string& n : c.present) {
+    SCOPED_TRACE("C:\\out\\" + n);
+    const bool arrived = std::find(c.arrived.begin(), c.arrived.end(), n) != c.arrived.end();
+    const bool movedIn = c.act == Act::kMoveIn &&
+                         std::find(c.replaced.begin(), c.replaced.end(), n) != c.replaced.end();
+    if (movedIn) {
+      EXPECT_FALSE(fs::exists(a.Out() + "/" + n));
+    } else {
+      EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), arrived ? Content(n) : Other(n));
+    }
+  }
+  for (const std::string& n : c.arrived) EXPECT_EQ(ReadHostFile(a.Out() + "/" + n), Content(n));
+  if (c.fault == Fault::kNone) {
+    for (const std::string& n : c.chosen) {
+      const bool expected = std::find(c.present.begin(), c.present.end(), n) != c.present.end() ||
+                            std::find(c.arrived.begin(), c.arrived.end(), n) != c.arrived.end();
+      if (!adding) {
+        EXPECT_EQ(fs::exists(a.Out() + "/" + n), expected) << n;
+      }
+    }
+  }
+}
+
+TEST(ArchivePanelPty, FaultMatrixLosesNoMemberAndNoTarget) {
+  const std::string nothing = "Nothing was deleted from the archive";
+  const std::vector<MatrixCase> cases = {
+      {"move out over a target: Yes",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "y"}},
+       Fault::kNone,
+       {"alpha.txt"},
+       {"alpha.txt"}},
+      // What the archiver's own "n" was: the member stays where it is.
+      {"move out over a target: No (Skip)",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "s"}}},
+      {"move out over two targets: All",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"},
+       {{"C:\\out\\alpha.txt", "a"}},
+       Fault::kNone,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"}},
+      {"move out over two targets: Skip, then Yes",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"alpha.txt", "beta.txt"},
+       {{"C:\\out\\alpha.txt", "s"}, {"C:\\out\\beta.txt", "y"}},
+       Fault::kNone,
+       {"beta.txt"},
+       {"beta.txt"}},
+      {"move out, one target there: Cancel runs nothing",
+       Act::kMoveOut,
+       {"alpha.txt", "beta.txt"},
+       {"beta.txt"},
+       {{"C:\\out\\beta.txt", "c"}}},
+      {"move out into a directory the user cannot write",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {},
+       {},
+       Fault::kReadOnlyTarget,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out onto a full disk",
+       Act::kMoveOut,
+       {"big.bin"},
+       {},
+       {},
+       Fault::kFullDisk,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out, the archiver killed while it writes",
+       Act::kMoveOut,
+       {"big.bin"},
+       {},
+       {},
+       Fault::kKilled,
+       {},
+       {},
+       {},
+       nothing},
+      {"move out, the archiver ends well but leaves the old target",
+       Act::kMoveOut,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"C:\\out\\alpha.txt", "y"}},
+       Fault::kClaimsSuccess,
+       {},
+       {},
+       {},
+       nothing},
+      {"copy in onto a member: Yes",
+       Act::kCopyIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "y"}},
+       Fault::kNone,
+       {},
+       {},
+       {"alpha.txt"}},
+      {"copy in onto a member: Skip",
+       Act::kCopyIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "s"}}},
+      {"move in onto a member: Yes",
+       Act::kMoveIn,
+       {"alpha.txt"},
+       {"alpha.txt"},
+       {{"already exists.", "y"}},
+       Fault::kNone,
+       {},
+       {},
+       {"alpha.txt"}},
+      {"delete: Yes",
+       Act::kDelete,
+       {"alpha.txt"},
+       {},
+       {{"alpha.txt?", "y"}},
+       Fault::kNone,
+       {"alpha.txt"}},
+      {"delete of two: No",
+       Act::kDelete,
+       {"alpha.txt", "beta.txt"},
+       {},
+       {{"alpha.txt, beta.txt?", kPtyEsc}}},
+  };
+  for (const ArchiveKind& kind : kKinds) {
+    for (const MatrixCase& c : cases) {
+      SCOPED_TRACE(std::string(kind.file) + ": " + c.what);
+      RunMatrixCase(kind, c);
+    }
+  }
+}
+
+// Members in a directory arrive with their path, whichever archiver
+// extracts them.
+TEST(ArchivePanelPty, ExtractionKeepsTheMembersPaths) {
+  for (const ArchiveKind& kind : kKinds) {
+    if (!kind.paths) continue;
+    SCOPED_TRACE(kind.file);
+    RunMatrixCase(kind, {"copy out",
+                         Act::kCopyOut,
+                         {"sub/gamma.txt"},
+                         {},
+                         {},
+                         Fault::kNone,
+                         {},
+                         {"sub/gamma.txt"}});
+  }
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// A directory copied or moved into a ZIP goes in with all it holds; a
+// move deletes it only when zip added all of it. The other archivers are
+// not told a directory's contents: the program refuses.
+TEST(ArchivePanelPty, DirectoriesGoIntoAZipWholeOrAreRefused) {
+  struct Case {
+    const char* what;
+    const ArchiveKind& kind;
+    bool move;
+    bool unreadable;  // dd/secret cannot be read by the user
+    std::vector<std::string> added;
+    bool sourceGone;
+    std::string message;
+  };
+  const std::vector<std::string> tree = {"dd/x.txt", "dd/sub2/y.txt"};
+  const std::vector<Case> cases = {
+      {"zip copy", kKinds[0], false, false, tree, false, ""},
+      {"zip move", kKinds[0], true, false, tree, true, ""},
+      {"zip move with a file it cannot read", kKinds[0], true, true, tree, false,
+       "Nothing was deleted from C:\\out"},
+      {"arj copy", kKinds[1], false, false, {}, false, "cannot add a directory"},
+      {"arc move", kKinds[2], true, false, {}, false, "cannot add a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveRun a;
+    const std::string src = a.r.C() + "/src";
+    WriteHostFile(src + "/alpha.txt", Content("alpha.txt"));
+    const std::map<int, std::string> makeAlpha = {{kFormatZip, "zip -q ../work/t.zip alpha.txt"},
+                                                  {kFormatArj, "arj a ../work/t.arj alpha.txt"},
+                                                  {kFormatArc, "arc a ../work/t.arc alpha.txt"}};
+    ArchiveRun::Make(src, makeAlpha.at(c.kind.format));
+    const std::string path = a.r.Work() + "/" + c.kind.file;
+    const std::string before = ReadHostFile(path);
+    for (const std::string& f : tree) WriteHostFile(a.Out() + "/" + f, Content(f));
+    if (c.unreadable) {
+      WriteHostFile(a.Out() + "/dd/secret", "secret");
+      Unprivileged(a);
+      fs::permissions(path, static_cast<fs::perms>(0666));
+      for (const char* d : {"/dd", "/dd/sub2"}) fs::permissions(a.Out() + d, fs::perms::all);
+      for (const std::string& f : tree) {
+        fs::permissions(a.Out() + "/" + f, static_cast<fs::perms>(0666));
+      }
+      fs::permissions(a.Out() + "/dd/secret", fs::perms::none);
+    }
+    ASSERT_TRUE(a.r.Start());
+    ASSERT_TRUE(a.Open(c.kind.file));
+    a.r.pty.Write(kPtyTab);
+    ASSERT_TRUE(a.r.Prompt("C:\\out"));
+    ASSERT_TRUE(a.GoTo("DD", 41));
+    ASSERT_TRUE(a.CopyTo(c.move ? kPtyF6 : kPtyF5, ""));
+    if (!c.message.empty()) {
+      ASSERT_TRUE(AcknowledgeFailure(a, c.message));
+    }
+    ASSERT_TRUE(Settle(a, "C:\\out"));
+    const std::map<std::string, MemberFacts> facts = Facts(path, c.kind.format);
+    for (const std::string& f : tree) {
+      SCOPED_TRACE(f);
+      const bool added = std::find(c.added.begin(), c.added.end(), f) != c.added.end();
+      ASSERT_EQ(facts.count(f), added ? 1u : 0u);
+      if (added) {
+        EXPECT_EQ(facts.at(f).crc, CrcOf(Content(f), c.kind.format));
+      }
+      if (c.sourceGone) {
+        EXPECT_FALSE(fs::exists(a.Out() + "/" + f));
+      } else {
+        EXPECT_EQ(ReadHostFile(a.Out() + "/" + f), Content(f));
+      }
+    }
+    EXPECT_EQ(fs::exists(a.Out() + "/dd"), !c.sourceGone);
+    if (c.added.empty()) {
+      EXPECT_EQ(ReadHostFile(path), before);
+    }
+    if (c.unreadable) {
+      fs::permissions(a.Out() + "/dd/secret", fs::perms::owner_read);
+      EXPECT_EQ(ReadHostFile(a.Out() + "/dd/secret"), "secret");
+    }
+  }
+}
+
+// lhasa extracts with the member's path, and cannot delete: its words and
+// its status stay on the user screen until a key, and the archive is as
+// it was.
+TEST(ArchivePanelPty, LzhKeepsPathsAndAFailingArchiverIsHeardOf) {
+  ArchiveRun a;
+  WriteHostFile(a.r.Work() + "/t.lzh", LzhArchive(2, {{"", "a.txt", "data of a.txt"},
+                                                      {"sub", "gamma.txt", "data of gamma"}}));
+  const std::string before = ReadHostFile(a.r.Work() + "/t.lzh");
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("t.lzh"));
+  ASSERT_TRUE(a.GoTo("sub/gamma.txt"));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return ReadHostFile(a.Out() + "/sub/gamma.txt") == "data of gamma"; }));
+  ASSERT_TRUE(Settle(a, "C:\\work\\t.lzh"));
+  EXPECT_FALSE(fs::exists(a.Out() + "/gamma.txt"));
+
+  ASSERT_TRUE(a.GoTo("a.txt"));
+  a.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(a.Shown("a.txt?"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(a.Shown("The archiver ended with status"));
+  EXPECT_TRUE(a.Shown("press any key"));
+  a.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(Settle(a, "C:\\work\\t.lzh"));
+  EXPECT_EQ(ReadHostFile(a.r.Work() + "/t.lzh"), before);
+  EXPECT_GE(a.RowOf("a.txt"), 0);
 }
 
 }  // namespace

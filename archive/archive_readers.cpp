@@ -158,6 +158,8 @@ Header ParseArc(ArchiveWalk& walk, uint64_t pos) {
   h.member.size = w.b[1] == 1 ? packed : Le32(&w.b[25]);
   h.member.date = Le16(&w.b[19]);
   h.member.time = Le16(&w.b[21]);
+  h.member.crc = Le16(&w.b[23]);
+  h.member.crcBits = 16;
   SetNext(h, pos, headerSize + static_cast<uint64_t>(packed));
   return h;
 }
@@ -193,6 +195,8 @@ Header ParseLzh(ArchiveWalk& walk, uint64_t pos) {
     const std::vector<uint8_t> base = ReadSome(bytes, pos, 2u + size);
     if (size == 0 || base.size() < 2u + size || 24u + nameLength > 2u + size) return h;
     name.assign(base.begin() + 22, base.begin() + 22 + nameLength);
+    h.member.crc = Le16(&base[22u + nameLength]);
+    h.member.crcBits = 16;
     const uint64_t headerEnd = pos + 2 + size;
     if (level == 1 && size >= 25u + nameLength) {
       os = base[24 + nameLength];
@@ -206,6 +210,8 @@ Header ParseLzh(ArchiveWalk& walk, uint64_t pos) {
     const uint16_t size = Le16(&w.b[0]);
     if (size < 26 || w.have < 26) return h;
     os = w.b[23];
+    h.member.crc = Le16(&w.b[21]);
+    h.member.crcBits = 16;
     ReadLzhExtensions(bytes, pos + 26, Le16(&w.b[24]), pos + size, name, directory);
     SetNext(h, pos + size, packed);
     PackTime(walk.unixTime, Le32(&w.b[15]), h.member.date, h.member.time);
@@ -269,10 +275,10 @@ void SetZipMember(Header& h, std::string stored, bool hostText, uint64_t unpacke
 struct ZipLayout {
   const uint8_t* signature;
   size_t fixed;  // the fixed part, before the name
-  size_t flags, time, date, packed, unpacked, nameLength;
+  size_t flags, time, date, crc, packed, unpacked, nameLength;
 };
-constexpr ZipLayout kLocalLayout{kZipLocal, 30, 6, 10, 12, 18, 22, 26};
-constexpr ZipLayout kCentralLayout{kZipCentral, 46, 8, 12, 14, 20, 24, 28};
+constexpr ZipLayout kLocalLayout{kZipLocal, 30, 6, 10, 12, 14, 18, 22, 26};
+constexpr ZipLayout kCentralLayout{kZipCentral, 46, 8, 12, 14, 16, 20, 24, 28};
 
 // The fixed part of a ZIP header at `pos` into `w`, and the member as far as
 // both kinds of header tell it; false when no such header is there.
@@ -294,6 +300,11 @@ bool ParseZipHeader(ArchiveWalk& walk, uint64_t pos, const ZipLayout& layout, Wi
   hostText = hostText || (Le16(&w.b[layout.flags]) & kZipUtf8Flag) != 0;
   SetZipMember(h, std::move(stored), hostText, unpacked, Le16(&w.b[layout.date]),
                Le16(&w.b[layout.time]));
+  // A local header written before its data may leave the check value to a
+  // descriptor after the data.
+  const bool deferred = &layout == &kLocalLayout && (Le16(&w.b[layout.flags]) & 0x08) != 0;
+  h.member.crc = Le32(&w.b[layout.crc]);
+  h.member.crcBits = deferred ? 0 : 32;
   return true;
 }
 
@@ -357,6 +368,8 @@ Header ParseArj(ArchiveWalk& walk, uint64_t pos) {
   h.hostText = host == kArjHostUnix;
   h.member.name = ShownName(h.member.stored, h.hostText);
   h.member.size = Le32(&b[20]);
+  h.member.crc = Le32(&b[24]);
+  h.member.crcBits = 32;
   if (host == kArjHostUnix) {
     PackTime(walk.unixTime, Le32(&b[12]), h.member.date, h.member.time);
   } else {
@@ -509,6 +522,35 @@ void PackUnixTimeUtc(int64_t seconds, uint16_t& date, uint16_t& time) {
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
   time = static_cast<uint16_t>(((rest / 3600) << 11) | ((rest / 60 % 60) << 5) | (rest % 60 / 2));
+}
+
+// A byte's step of a reflected CRC of `polynomial`, for the tables.
+template <typename T>
+constexpr std::array<T, 256> CrcTable(T polynomial) {
+  std::array<T, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    T c = static_cast<T>(i);
+    for (int bit = 0; bit < 8; ++bit) {
+      c = (c & 1) ? static_cast<T>((c >> 1) ^ polynomial) : static_cast<T>(c >> 1);
+    }
+    table[i] = c;
+  }
+  return table;
+}
+constexpr auto kCrc32Table = CrcTable<uint32_t>(0xEDB88320u);
+constexpr auto kCrc16Table = CrcTable<uint16_t>(0xA001);
+
+uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> data) {
+  crc = ~crc;
+  for (uint8_t byte : data) crc = kCrc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+uint16_t UpdateCrc16(uint16_t crc, std::span<const uint8_t> data) {
+  for (uint8_t byte : data) {
+    crc = static_cast<uint16_t>(kCrc16Table[(crc ^ byte) & 0xFF] ^ (crc >> 8));
+  }
+  return crc;
 }
 
 int KindFromSignature(std::span<const uint8_t> head, uint64_t size) {

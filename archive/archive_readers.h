@@ -74,12 +74,21 @@ struct ArchiveMember {
   uint16_t date = 0;   // packed DOS date and time
   uint16_t time = 0;
   uint16_t attributes = 0;  // the directory bit for directory members, else 0
+  uint32_t crc = 0;         // the check value of the unpacked bytes
+  int crcBits = 0;          // 32 (ZIP, ARJ), 16 (LZH, ARC), or 0 when none was read
 };
 
 struct ArchiveListing {
   std::vector<ArchiveMember> members;  // in the archive's order
   int64_t totalBytes = 0;              // the sum of the unpacked sizes
 };
+
+// The CRC-32 of ZIP and ARJ over `data`, continuing from `crc` (0 to
+// begin).
+uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> data);
+// The CRC-16 of LZH and ARC (reflected polynomial 0xA001), continuing from
+// `crc` (0 to begin).
+uint16_t UpdateCrc16(uint16_t crc, std::span<const uint8_t> data);
 
 // The kind whose signature begins `head` (the file's first bytes) of a file
 // of `size` bytes: 0 for a file of 30 bytes or less or one without a known

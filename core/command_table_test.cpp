@@ -334,7 +334,7 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          inArchive(f);
          CursorToVisible(f.t.sh, 2);
        },
-       windowShowing("Delete File(s) ?"), archiveAsItWas},
+       windowShowing("Do you want to delete"), archiveAsItWas},
       {"F8 delete", kCharNone, kScanF8, 0, [](TableFixture& f) { CursorLast(f.t.sh); },
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Do you want to delete")) return;
