@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/directory_scan.h"
-#include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {

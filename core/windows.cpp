@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/modal_input.h"
-#include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
