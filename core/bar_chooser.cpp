@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/directory_scan.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
@@ -15,7 +16,7 @@ class Chooser {
     visible_ =
         list_.horizontal || list_.visible <= 0 ? list_.count : std::min(list_.visible, list_.count);
     if (current_ > visible_) first_ = current_ - visible_ + 1;
-    if (first_ > 1) DrawWindow();
+    DrawWindow();
     Paint(current_, list_.highlightAttr);
   }
 
@@ -50,10 +51,10 @@ class Chooser {
         MoveTo(1);
       } else if (list_.homeEnd && IsKey(key, kScanEnd)) {
         MoveTo(list_.count);
-      } else if (list_.pageKeys && IsKey(key, kScanPgUp)) {
-        MoveTo(std::max(1, current_ - visible_));
-      } else if (list_.pageKeys && IsKey(key, kScanPgDn)) {
-        MoveTo(std::min(list_.count, current_ + visible_));
+      } else if (Scrolls() && list_.pageKeys && IsKey(key, kScanPgUp)) {
+        PageUp();
+      } else if (Scrolls() && list_.pageKeys && IsKey(key, kScanPgDn)) {
+        PageDown();
       }
       return std::nullopt;
     }
@@ -65,6 +66,7 @@ class Chooser {
   }
 
   bool Separator(int item) const { return list_.isSeparator && list_.isSeparator(item); }
+  bool Scrolls() const { return !list_.horizontal && current_ > 0; }
 
   // The item an arrow leads to from the current one in direction `dir`,
   // over separators; the current one when there is none.
@@ -82,20 +84,34 @@ class Chooser {
   }
 
   std::optional<int> HandleMouse(const ModalEvent& e) {
+    if (list_.wheel && Scrolls()) {
+      if (e.action == MouseAction::kWheelDown) Scroll(kWheelEntries);
+      if (e.action == MouseAction::kWheelUp) Scroll(-kWheelEntries);
+    }
     if (!e.IsLeftClick()) return std::nullopt;
     const int item = ItemAt(e.row, e.col);
-    if (item > 0 && !Separator(item)) return item;
+    if (item > 0 && !Separator(item)) {
+      if (!list_.clickMoves || (e.doubleClick && item == current_)) return item;
+      MoveTo(item);
+      return std::nullopt;
+    }
     if (list_.outsideClickCancels) return kChooserCancel;
     return std::nullopt;
   }
 
-  // The item whose bar holds the 1-based cell, or 0.
+  // The item whose bar (or a button's click cells) holds the 1-based cell,
+  // or 0.
   int ItemAt(int row, int col) const {
     if (list_.horizontal) {
       if (row != list_.top) return 0;
       for (int i = 1; i <= list_.count; ++i) {
-        const int from = BarColumn(i);
-        if (col >= from && col < from + list_.width) return i;
+        int from = BarColumn(i);
+        int width = BarWidth(i);
+        if (!list_.bars.empty() && Cells(i).clickWidth > 0) {
+          from = Cells(i).clickCol;
+          width = Cells(i).clickWidth;
+        }
+        if (col >= from && col < from + width) return i;
       }
       return 0;
     }
@@ -105,21 +121,27 @@ class Chooser {
     return first_ + k;
   }
 
+  const BarCells& Cells(int item) const { return list_.bars[static_cast<size_t>(item - 1)]; }
   int BarColumn(int item) const {
-    return list_.horizontal ? list_.left + (item - 1) * list_.step : list_.left;
+    if (!list_.horizontal) return list_.left;
+    if (!list_.bars.empty()) return Cells(item).col;
+    return list_.left + (item - 1) * list_.step;
+  }
+  int BarWidth(int item) const {
+    return list_.horizontal && !list_.bars.empty() ? Cells(item).width : list_.width;
   }
   int BarRow(int item) const { return list_.horizontal ? list_.top : list_.top + item - first_; }
 
   void Paint(int item, uint8_t attr) {
     if (item < 1 || item > list_.count) return;
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
-    PaintAttr(sh_.con, BarRow(item), BarColumn(item), list_.width, attr);
+    PaintAttr(sh_.con, BarRow(item), BarColumn(item), BarWidth(item), attr);
     if (attr == list_.normalAttr && list_.decorate) list_.decorate(item, BarRow(item));
     sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
   void DrawWindow() {
-    if (!list_.drawItem) return;
+    if (!list_.drawItem || list_.horizontal) return;
     for (int k = 0; k < visible_; ++k) {
       list_.drawItem(first_ + k, list_.top + k);
       PaintAttr(sh_.con, list_.top + k, list_.left, list_.width, list_.normalAttr);
@@ -127,17 +149,58 @@ class Chooser {
     }
   }
 
+  // Moves the bar to `item`, the window scrolled just far enough to show it.
   void MoveTo(int item) {
     if (item == current_ || item < 1) return;
+    int first = first_;
+    if (!list_.horizontal) {
+      if (item < first) first = item;
+      if (item >= first + visible_) first = item - visible_ + 1;
+    }
+    Place(item, first);
+  }
+
+  // Moves the bar to `item` with the window's first item `first`.
+  void Place(int item, int first) {
     Paint(current_, list_.normalAttr);
     current_ = item;
-    if (!list_.horizontal) {
-      const int oldFirst = first_;
-      if (current_ < first_) first_ = current_;
-      if (current_ >= first_ + visible_) first_ = current_ - visible_ + 1;
-      if (first_ != oldFirst) DrawWindow();
+    if (first != first_) {
+      first_ = first;
+      DrawWindow();
     }
     Paint(current_, list_.highlightAttr);
+  }
+
+  int Row() const { return current_ - first_; }  // the bar's row in the window, from 0
+  int LastFirst() const { return std::max(1, list_.count - visible_ + 1); }
+
+  void PageDown() {
+    if (current_ >= list_.count) return;
+    if (first_ + visible_ - 1 >= list_.count) {
+      Place(list_.count, first_);
+      return;
+    }
+    const int first = std::min(first_ + visible_, LastFirst());
+    Place(first + Row(), first);
+  }
+
+  void PageUp() {
+    if (current_ <= 1) return;
+    if (first_ == 1) {
+      Place(1, 1);
+      return;
+    }
+    const int first = std::max(1, first_ - visible_);
+    Place(first + Row(), first);
+  }
+
+  void Scroll(int lines) {
+    const int first = std::clamp(first_ + lines, 1, LastFirst());
+    if (first != first_) {
+      Place(current_ + first - first_, first);
+    } else {
+      Place(std::clamp(current_ + lines, 1, list_.count), first_);
+    }
   }
 
   Shell& sh_;
@@ -153,6 +216,37 @@ int ChooseFromList(Shell& sh, const BarList& list, int start) {
   if (list.count <= 0) return kChooserCancel;
   Chooser chooser(sh, list, start);
   return chooser.Run();
+}
+
+std::function<void(int item, int row)> DrawTextLines(Shell& sh,
+                                                     const std::vector<std::string>& texts, int col,
+                                                     int width, uint8_t attr) {
+  return [&sh, &texts, col, width, attr](int item, int row) {
+    std::string text = item >= 1 && item <= static_cast<int>(texts.size())
+                           ? texts[static_cast<size_t>(item - 1)]
+                           : std::string();
+    text.resize(static_cast<size_t>(width), ' ');
+    WriteTextAttr(sh.con, row, col, text, attr);
+  };
+}
+
+int ChooseButton(Shell& sh, const ButtonRow& row, int start) {
+  BarList list{.count = static_cast<int>(row.buttons.size()),
+               .horizontal = true,
+               .top = row.row,
+               .normalAttr = row.normalAttr,
+               .highlightAttr = row.highlightAttr,
+               .onEvent = row.onEvent};
+  for (const Button& b : row.buttons) list.bars.push_back(b.cells);
+  list.hotKey = [&row](const KbdKeyInfo& key) {
+    if (IsExtendedChar(key.chChar)) return 0;
+    const char typed = AsciiUpper(std::string(1, static_cast<char>(key.chChar)))[0];
+    for (size_t i = 0; i < row.buttons.size(); ++i) {
+      if (row.buttons[i].key != 0 && row.buttons[i].key == typed) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  };
+  return ChooseFromList(sh, list, start);
 }
 
 }  // namespace pdk

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/screen_helpers.h"
 #include "testsupport/test_shell.h"
@@ -76,7 +78,8 @@ TEST(BarChooser, HomeEndPagesHotKeysClicksAndEsc) {
   };
   const Case cases[] = {
       {"End then Enter", true, false, false, {PcKey::kEnd, PcKey::kEnter}, 0, 0, 10},
-      {"PgDn twice", false, true, false, {PcKey::kPgDn, PcKey::kPgDn, PcKey::kEnter}, 0, 0, 9},
+      // A page down, then the last page (7 to 10) with the bar on its row.
+      {"PgDn twice", false, true, false, {PcKey::kPgDn, PcKey::kPgDn, PcKey::kEnter}, 0, 0, 7},
       {"hot key", false, false, false, {PcKey::k7}, 0, 0, 7},
       {"Esc", false, false, false, {PcKey::kEsc}, 0, 0, kChooserCancel},
       {"click on the third row", false, false, false, {}, 7, 12, 3},
@@ -132,6 +135,125 @@ TEST(BarChooser, HorizontalListStartsWithNoneAndOnEventEndsTheChoice) {
   EXPECT_EQ(ChooseFromList(t.sh, list, 2), -3);
   t.con.PushClick(11, 25);
   EXPECT_EQ(ChooseFromList(t.sh, list, 1), 2);
+}
+
+// The options of a list of lines in a window (the tree, find's hits): the
+// window drawn at the start, a click moving the bar, a double click on it
+// choosing, the wheel scrolling under the bar until the list ends.
+TEST(BarChooser, ClicksMoveTheBarAndTheWheelScrollsUnderIt) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> input;
+    int wantRow;  // the bar's row before Enter
+    int want;
+  };
+  const Case cases[] = {
+      {"nothing: the window is drawn from item 1", [](HeadlessConsole&) {}, 5, 1},
+      {"a click moves the bar", [](HeadlessConsole& c) { c.PushClick(7, 12); }, 7, 3},
+      {"the wheel keeps the bar's row",
+       [](HeadlessConsole& c) {
+         c.PushClick(6, 12);
+         c.PushMouse(kMouWheelDown, 6, 12);
+       },
+       6, 5},
+      {"the list ends: the bar moves on",
+       [](HeadlessConsole& c) {
+         for (int i = 0; i < 3; ++i) c.PushMouse(kMouWheelDown, 6, 12);
+       },
+       8, 10},
+      {"wheel up at the top",
+       [](HeadlessConsole& c) {
+         c.PushClick(8, 12);
+         c.PushMouse(kMouWheelUp, 8, 12);
+       },
+       5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    BarList list = TenItems(t.sh);
+    list.clickMoves = true;
+    list.wheel = true;
+    list.wrap = false;
+    // The window shows something else until the chooser draws it.
+    for (int row = 5; row <= 8; ++row) WriteText(t.con, row, 10, "........");
+    c.input(t.con);
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      EXPECT_EQ(BarRow(con), c.wantRow);
+      EXPECT_EQ(con.Text(c.wantRow, 10, 8),
+                "item " + std::to_string(c.want) + std::string(c.want < 10 ? 2 : 1, ' '));
+      con.PushPcKey(PcKey::kEnter);
+      con.SetIdleHook(nullptr);
+    });
+    EXPECT_EQ(ChooseFromList(t.sh, list, 1), c.want);
+  }
+  TestShell t;
+  BarList list = TenItems(t.sh);
+  list.clickMoves = true;
+  t.con.PushClick(6, 12);
+  t.con.PushClick(6, 12);
+  EXPECT_EQ(ChooseFromList(t.sh, list, 1), 2);
+}
+
+// Buttons of differing widths, answered by a click on the word only, the
+// letter in either case, Enter on the bar moved round, or Esc.
+TEST(ButtonRow, BarsClicksLettersAndEsc) {
+  const ButtonRow row{
+      .row = 14,
+      .buttons = {{.cells = {.col = 26, .width = 5, .clickCol = 27, .clickWidth = 3}, .key = 'Y'},
+                  {.cells = {.col = 32, .width = 8}, .key = 'S'},
+                  {.cells = {.col = 41, .width = 4}}},
+      .normalAttr = 0x4F,
+      .highlightAttr = 0x3F};
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> input;
+    int want;
+  };
+  const Case cases[] = {
+      {"a click on the word", [](HeadlessConsole& c) { c.PushClick(14, 29); }, 1},
+      {"a click on the bar beside the word, then Enter",
+       [](HeadlessConsole& c) {
+         c.PushClick(14, 26);
+         c.PushPcKey(PcKey::kRight);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       2},
+      {"a click anywhere on a bar without its own word",
+       [](HeadlessConsole& c) { c.PushClick(14, 39); }, 2},
+      {"a small letter", [](HeadlessConsole& c) { c.PushText("s"); }, 2},
+      {"Left from the first comes round",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kLeft);
+         c.PushPcKey(PcKey::kLeft);
+         c.PushPcKey(PcKey::kEnter);
+       },
+       2},
+      {"pasted letters, then Esc",
+       [](HeadlessConsole& c) {
+         c.PushPaste("y");
+         c.PushPcKey(PcKey::kEsc);
+       },
+       kChooserCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    c.input(t.con);
+    EXPECT_EQ(ChooseButton(t.sh, row, 1), c.want);
+  }
+  TestShell t;
+  t.con.PushPcKey(PcKey::kRight);
+  t.con.SetIdleHook([](HeadlessConsole& c) {
+    EXPECT_EQ(c.Attr(14, 26), 0x4F);
+    EXPECT_NE(c.Attr(14, 31), 0x4F);  // between the bars nothing is painted
+    EXPECT_NE(c.Attr(14, 31), 0x3F);
+    for (int col = 32; col < 40; ++col) EXPECT_EQ(c.Attr(14, col), 0x3F);
+    EXPECT_NE(c.Attr(14, 40), 0x3F);
+    c.PushPcKey(PcKey::kEnter);
+    c.SetIdleHook(nullptr);
+  });
+  EXPECT_EQ(ChooseButton(t.sh, row, 1), 2);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/command_table.h"
+#include "core/modal_input.h"
 #include "core/mouse_actions.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
-#include "core/poll_mouse.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
 #include "tools/screen_saver.h"
@@ -125,12 +125,16 @@ void MainLoopTurn(Shell& sh) {
   con.KbdGetStatus(status);
   FollowShiftState(sh, status.fsState);
 
-  st.MouseLeft = false;
-  st.MouseRight = false;
-  bool drag = false;
-  int wheel = 0;
-  PollMouse(con, st.MouseRow, st.MouseCol, st.MouseLeft, st.MouseRight, &drag, &wheel);
-  if (wheel != 0) HandleWheel(sh, wheel);
+  const ModalEvent mouse = PollMouseEvent(con);
+  if (mouse.kind == ModalKind::kMouse) {
+    st.MouseRow = mouse.row;
+    st.MouseCol = mouse.col;
+  }
+  st.MouseLeft = (mouse.buttons & kLeftButton) != 0;
+  st.MouseRight = (mouse.buttons & kRightButton) != 0;
+  const bool drag = mouse.action == MouseAction::kDrag;
+  if (mouse.action == MouseAction::kWheelUp) HandleWheel(sh, -kWheelEntries);
+  if (mouse.action == MouseAction::kWheelDown) HandleWheel(sh, kWheelEntries);
   // A click on the clock's last cell starts the saver at once; the click
   // does nothing else.
   if (st.MouseLeft && !drag && st.MouseRow == 1 && st.MouseCol == kLayoutCols) {

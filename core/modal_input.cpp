@@ -2,19 +2,20 @@
 
 #include <algorithm>
 
-#include "core/poll_mouse.h"
-
 namespace pdk {
 
 namespace {
 
 // One mouse record of the console as a modal event (1-based cell).
-ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, AppState& st) {
+ModalEvent MouseEventOf(const MouEventInfo& ev) {
   ModalEvent e;
   e.kind = ModalKind::kMouse;
   e.row = ev.row + 1;
   e.col = ev.col + 1;
   const uint16_t fs = ev.fs;
+  if (fs & (kMouButton1 | kMouMoveButton1)) e.buttons |= kLeftButton;
+  if (fs & (kMouButton2 | kMouMoveButton2)) e.buttons |= kRightButton;
+  if (fs & (kMouButton3 | kMouMoveButton3)) e.buttons |= kMiddleButton;
   if (fs & kMouWheelUp) {
     e.action = MouseAction::kWheelUp;
   } else if (fs & kMouWheelDown) {
@@ -30,11 +31,17 @@ ModalEvent MouseEventFrom(const MouEventInfo& ev, int64_t nowMs, AppState& st) {
   } else {
     e.action = MouseAction::kRelease;
   }
-  if (e.IsLeftClick()) e.doubleClick = NoteLeftPress(st, nowMs, e.row, e.col);
   return e;
 }
 
 }  // namespace
+
+ModalEvent PollMouseEvent(Console& con) {
+  MouEventInfo ev;
+  con.MouReadEventQue(ev, kIoNoWait);
+  if (ev.fs == 0 && ev.time == 0) return {};
+  return MouseEventOf(ev);
+}
 
 bool NoteLeftPress(AppState& st, int64_t nowMs, int row, int col) {
   const bool isDouble = row == st.LastClickRow && col == st.LastClickCol &&
@@ -54,23 +61,26 @@ ModalEvent PollModalEvent(Shell& sh) {
     e.pasted = (key.fbStatus & kKbdPasted) != 0;
     return e;
   }
-  MouEventInfo ev;
-  sh.con.MouReadEventQue(ev, kIoNoWait);
-  if (ev.fs == 0 && ev.time == 0) return e;
-  return MouseEventFrom(ev, sh.clock.MonotonicMs(), sh.st);
+  e = PollMouseEvent(sh.con);
+  if (e.IsLeftClick()) e.doubleClick = NoteLeftPress(sh.st, sh.clock.MonotonicMs(), e.row, e.col);
+  return e;
+}
+
+bool WaitModalInput(Shell& sh, int64_t untilMs) {
+  int wait = kModalPollWaitMs;
+  if (untilMs >= 0) {
+    const int64_t left = untilMs - sh.clock.MonotonicMs();
+    if (left <= 0) return false;
+    wait = static_cast<int>(std::min<int64_t>(left, wait));
+  }
+  sh.con.WaitInput(wait);
+  return true;
 }
 
 ModalEvent ReadModalEvent(Shell& sh, int64_t untilMs) {
   for (;;) {
     ModalEvent e = PollModalEvent(sh);
-    if (e.kind != ModalKind::kNone) return e;
-    int wait = kModalPollWaitMs;
-    if (untilMs >= 0) {
-      const int64_t left = untilMs - sh.clock.MonotonicMs();
-      if (left <= 0) return e;
-      wait = static_cast<int>(std::min<int64_t>(left, wait));
-    }
-    sh.con.WaitInput(wait);
+    if (e.kind != ModalKind::kNone || !WaitModalInput(sh, untilMs)) return e;
   }
 }
 

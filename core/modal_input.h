@@ -1,7 +1,9 @@
 // The one input reader of every modal window: waits until a key or a mouse
 // event arrives and hands it over as one event with 1-based cells. The
 // drive window, the video modes, the questions and messages, the menus and
-// every later dialog read their input here and nowhere else.
+// every later dialog read their input here and nowhere else; the main loop
+// and the screen saver read the mouse through its decoding and wait through
+// its deadline.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +17,33 @@ namespace pdk {
 // Two left presses on one cell within this time are a double click.
 inline constexpr int kDoubleClickMs = 300;
 
+// How long a modal loop waits for input when none is queued. The wait ends
+// as soon as input arrives, so the loops stay as quick as a 10 ms tick
+// while an idle program wakes at most once a second.
+inline constexpr int kModalPollWaitMs = 1000;
+
+// Entries a list scrolls by for one notch of the mouse wheel.
+inline constexpr int kWheelEntries = 3;
+
+// ModalEvent::buttons: the buttons held down in a press or a motion.
+inline constexpr uint8_t kLeftButton = 1;
+inline constexpr uint8_t kRightButton = 2;
+inline constexpr uint8_t kMiddleButton = 4;
+
 enum class ModalKind { kNone, kKey, kMouse };
 enum class MouseAction { kPress, kRelease, kDrag, kMove, kWheelUp, kWheelDown };
 
 // One event of a modal window. A key carries its record; a key from a paste
 // is marked, so that no question is answered by pasted text. A mouse event
-// carries what happened, the button (1 left, 2 right, 3 middle, 0 none) and
-// the 1-based cell.
+// carries what happened, the button (1 left, 2 right, 3 middle, 0 none; the
+// left one when several are down), every button held and the 1-based cell.
 struct ModalEvent {
   ModalKind kind = ModalKind::kNone;
   KbdKeyInfo key;
   bool pasted = false;
   MouseAction action = MouseAction::kMove;
   int button = 0;
+  uint8_t buttons = 0;  // kLeftButton, kRightButton, kMiddleButton
   int row = 0;
   int col = 0;
   bool doubleClick = false;  // a left press on the cell of a press just before
@@ -64,6 +80,17 @@ ModalEvent ReadModalEvent(Shell& sh, int64_t untilMs = -1);
 
 // The same reader without waiting: kind kNone when nothing is queued.
 ModalEvent PollModalEvent(Shell& sh);
+
+// Reads one mouse event without waiting (kind kNone when the queue is
+// empty): the one decoding of the console's mouse records, without the
+// double-click rule, which the main loop applies only where its clicks
+// count and the screen saver not at all.
+ModalEvent PollMouseEvent(Console& con);
+
+// Waits until input arrives, at most kModalPollWaitMs and, with `untilMs`
+// >= 0 (the clock's monotonic time), no later than that moment. Returns
+// false without waiting once that moment has passed.
+bool WaitModalInput(Shell& sh, int64_t untilMs = -1);
 
 // Records a left press at the 1-based (row, col) in LastClickTimeMs,
 // LastClickRow and LastClickCol; true when it completes a double click with

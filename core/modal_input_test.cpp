@@ -33,6 +33,46 @@ TEST(ModalInput, MouseEventsAreTold1BasedWithWhatHappened) {
   }
 }
 
+// The main loop's reading: the same decoding, every button held (both at
+// once too), and no double click recorded, as the panels apply that rule
+// only where a click lands on an entry.
+TEST(ModalInput, MousePollTellsTheButtonsHeldAndLeavesDoubleClicksAlone) {
+  TestShell t;
+  t.con.PushMouse(kMouWheelDown, 7, 12);
+  t.con.PushMouse(kMouWheelUp, 7, 12);
+  t.con.PushMouse(kMouButton1 | kMouButton2, 7, 12);
+  t.con.PushMouse(kMouMoveButton2, 7, 13);
+  t.con.PushMouse(kMouButton3, 7, 13);
+  t.con.PushClick(4, 4);
+  struct Want {
+    MouseAction action;
+    int button;
+    uint8_t buttons;
+    int row, col;
+  };
+  const Want wants[] = {{MouseAction::kWheelDown, 0, 0, 7, 12},
+                        {MouseAction::kWheelUp, 0, 0, 7, 12},
+                        {MouseAction::kPress, 1, kLeftButton | kRightButton, 7, 12},
+                        {MouseAction::kDrag, 2, kRightButton, 7, 13},
+                        {MouseAction::kPress, 3, kMiddleButton, 7, 13},
+                        {MouseAction::kPress, 1, kLeftButton, 4, 4}};
+  for (const Want& w : wants) {
+    const ModalEvent e = PollMouseEvent(t.con);
+    SCOPED_TRACE(static_cast<int>(w.action) * 10 + w.button);
+    ASSERT_EQ(e.kind, ModalKind::kMouse);
+    EXPECT_EQ(e.action, w.action);
+    EXPECT_EQ(e.button, w.button);
+    EXPECT_EQ(e.buttons, w.buttons);
+    EXPECT_EQ(e.row, w.row);
+    EXPECT_EQ(e.col, w.col);
+  }
+  EXPECT_EQ(t.st.LastClickRow, 0);
+  EXPECT_EQ(PollMouseEvent(t.con).action, MouseAction::kRelease);
+  EXPECT_EQ(PollMouseEvent(t.con).kind, ModalKind::kNone);
+  // A notch scrolls three entries, in the panels and in the lists.
+  EXPECT_EQ(kWheelEntries, 3);
+}
+
 TEST(ModalInput, SecondPressOnTheSameCellSoonIsADoubleClickAndAThirdStartsAfresh) {
   TestShell t;
   bool doubles[4] = {};

@@ -1,12 +1,12 @@
 #include "core/mouse_actions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/cursor_moves.h"
 #include "core/modal_input.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
-#include "core/poll_mouse.h"
 #include "menus/pull_down_menus.h"
 
 namespace pdk {
@@ -148,6 +148,17 @@ void HandleWheel(Shell& sh, int lines) {
   p.cursor = cursor;
   RedrawFromMemory(sh);
   AfterCursorMove(sh);
+}
+
+bool ScrollListView(int count, int rows, int lines, int& top, int& cursor) {
+  if (count <= 0 || rows <= 0 || lines == 0) return false;
+  const int newTop = std::clamp(top + lines, 1, std::max(1, count - rows + 1));
+  const int newCursor =
+      std::clamp(std::clamp(cursor + lines, 1, count), newTop, std::min(count, newTop + rows - 1));
+  if (newTop == top && newCursor == cursor) return false;
+  top = newTop;
+  cursor = newCursor;
+  return true;
 }
 
 }  // namespace pdk

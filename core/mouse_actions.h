@@ -18,4 +18,11 @@ void HandleRightClick(Shell& sh);
 // panel scrolls without becoming active.
 void HandleWheel(Shell& sh, int lines);
 
+// Scrolls a list of `count` entries shown `rows` at a time by `lines`
+// entries (negative: towards the first), as the wheel does in a panel: the
+// first shown entry `top` moves by as much as the list allows, the cursor by
+// `lines`, kept on the list and on the screen. Returns false when nothing
+// moved.
+bool ScrollListView(int count, int rows, int lines, int& top, int& cursor);
+
 }  // namespace pdk

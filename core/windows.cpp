@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/modal_input.h"
-#include "core/poll_mouse.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/system.h"
@@ -86,34 +85,20 @@ bool CloseLeftoverWindows(Shell& sh) {
 }
 
 int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, int col) {
-  auto paint = [&](int choice, uint8_t attr) {
-    HidePointer(sh);
-    if (choice == kChoiceYes) {
-      PaintAttr(sh.con, row, col, 5, attr);
-    } else {
-      PaintAttr(sh.con, row, col + 6, 4, attr);
-    }
-    ShowPointer(sh);
-  };
-  int choice = kChoiceYes;
-  paint(choice, highlightAttr);
-  for (;;) {
-    const ModalEvent e = ReadModalEvent(sh);
-    if (e.IsLeftClickIn(row, col + 1, col + 3)) return kChoiceYes;
-    if (e.IsLeftClickIn(row, col + 7, col + 8)) return kChoiceNo;
+  ButtonRow buttons{
+      .row = row,
+      .buttons = {{.cells = {.col = col, .width = 5, .clickCol = col + 1, .clickWidth = 3},
+                   .key = 'Y'},
+                  {.cells = {.col = col + 6, .width = 4, .clickCol = col + 7, .clickWidth = 2}}},
+      .normalAttr = normalAttr,
+      .highlightAttr = highlightAttr};
+  // "N" leaves the question unanswered, as Esc does.
+  buttons.onEvent = [](const ModalEvent& e, int) -> std::optional<int> {
     if (e.IsRightClick()) return kChoiceYes;
-    if (!e.IsKey() || e.pasted) continue;
-    const uint8_t ch = e.key.chChar;
-    if (ch == kCharEsc || ch == 'N' || ch == 'n') return kChoiceCancel;
-    if (ch == 'Y' || ch == 'y') return kChoiceYes;
-    if (ch == kCharEnter) return choice;
-    if (e.IsScan(kScanLeft) || e.IsScan(kScanRight)) {
-      if (!IsExtendedChar(ch)) continue;
-      paint(choice, normalAttr);
-      choice = choice == kChoiceYes ? kChoiceNo : kChoiceYes;
-      paint(choice, highlightAttr);
-    }
-  }
+    if (e.IsChar('N') || e.IsChar('n')) return kChoiceCancel;
+    return std::nullopt;
+  };
+  return ChooseButton(sh, buttons, kChoiceYes);
 }
 
 void WaitKeyOrClick(Shell& sh, int n) {
@@ -167,9 +152,23 @@ int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& li
 }
 
 int AskChoice(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines,
-              const BarList& list, int start) {
+              const ButtonRow& buttons, int start) {
   OpenWithLines(sh, box, lines);
-  const int choice = ChooseFromList(sh, list, start);
+  const int choice = ChooseButton(sh, buttons, start);
+  CloseAndRestoreColour(sh, box);
+  return choice;
+}
+
+int ChooseFromWindow(Shell& sh, const WindowBox& box, std::span<const std::string> labels,
+                     const BarList& list) {
+  std::vector<MessageLine> lines;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    lines.push_back({.row = list.top + static_cast<int>(i),
+                     .col = list.left,
+                     .text = labels[i].substr(0, static_cast<size_t>(list.width))});
+  }
+  OpenWithLines(sh, box, lines);
+  const int choice = ChooseFromList(sh, list, 1);
   CloseAndRestoreColour(sh, box);
   return choice;
 }

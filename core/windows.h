@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,10 @@ void CloseBox(Shell& sh, int slot);
 bool CloseLeftoverWindows(Shell& sh);
 
 // Lets the user choose between "Yes   No", already written one column right
-// of (row, col), 1-based: highlights five cells from `col` for Yes and four
-// from col + 6 for No. Returns kChoiceYes or kChoiceNo for Enter or a click
-// on a word (a right click anywhere is Yes), kChoiceYes for "Y", and
-// kChoiceCancel for Esc or "N".
+// of (row, col), 1-based, on the one button row: highlights five cells from
+// `col` for Yes and four from col + 6 for No. Returns kChoiceYes or
+// kChoiceNo for Enter or a click on a word (a right click anywhere is Yes),
+// kChoiceYes for "Y", and kChoiceCancel for Esc or "N".
 int YesNoChoice(Shell& sh, uint8_t normalAttr, uint8_t highlightAttr, int row, int col);
 
 // A window's place and look: save slot, 1-based corners, colours, frame
@@ -92,11 +93,19 @@ void ShowMessage(Shell& sh, const WindowBox& box, const std::vector<MessageLine>
 int AskYesNo(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines, int row,
              int col, uint8_t normalAttr, uint8_t highlightAttr);
 
-// Opens `box` with `lines` (a row of buttons among them), lets the user
-// choose from `list` starting at item `start`, closes the window and leaves
-// the text colour at STROFG on STROBG. Returns ChooseFromList's result.
+// Opens `box` with `lines` (the buttons' words among them), lets the user
+// choose from `buttons` starting at button `start`, closes the window and
+// leaves the text colour at STROFG on STROBG. Returns ChooseButton's result.
 int AskChoice(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines,
-              const BarList& list, int start);
+              const ButtonRow& buttons, int start);
+
+// A window of labels to choose one from (the history, the user menu):
+// opens `box` with label i, cut to list.width cells, on row list.top + i - 1
+// from column list.left, lets the user choose from `list` starting at its
+// first item, closes the window and leaves the text colour at STROFG on
+// STROBG. Returns ChooseFromList's result.
+int ChooseFromWindow(Shell& sh, const WindowBox& box, std::span<const std::string> labels,
+                     const BarList& list);
 
 // With 0, waits until a key is read (and consumed) or the left button is
 // pressed; with any other `n`, pauses n milliseconds.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/bar_chooser.h"
-#include "core/directory_scan.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
@@ -23,25 +22,17 @@ constexpr int kWhite = 15;
 constexpr int kRed = 4;
 constexpr int kButtonRow = 14;
 
-struct Button {
-  int from, to;            // highlighted cells
-  int clickFrom, clickTo;  // the word itself
-  char key;
-};
-constexpr std::array<Button, 4> kButtons = {{
-    {26, 30, 27, 29, 'Y'},
-    {32, 36, 33, 35, 'A'},
-    {38, 43, 39, 42, 'S'},
-    {45, 52, 46, 51, 'C'},
+// The overwrite prompt's buttons: the highlighted cells, the word a click
+// answers by, and the letter.
+constexpr std::array<Button, 4> kOverwriteButtons = {{
+    {.cells = {.col = 26, .width = 5, .clickCol = 27, .clickWidth = 3}, .key = 'Y'},
+    {.cells = {.col = 32, .width = 5, .clickCol = 33, .clickWidth = 3}, .key = 'A'},
+    {.cells = {.col = 38, .width = 6, .clickCol = 39, .clickWidth = 4}, .key = 'S'},
+    {.cells = {.col = 45, .width = 8, .clickCol = 46, .clickWidth = 6}, .key = 'C'},
 }};
 
 int CentredCol(std::string_view text) {
   return 40 - static_cast<int>(text.size() / 2);
-}
-
-void Paint(Shell& sh, int choice, uint8_t attr) {
-  const Button& b = kButtons[static_cast<size_t>(choice - 1)];
-  PaintAttr(sh.con, kButtonRow, b.from, b.to - b.from + 1, attr);
 }
 
 // The words of a window 59 cells wide between its frame edges.
@@ -264,26 +255,14 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
     lines.push_back({buttonRow, col, std::string(label)});
   }
   int start = count;  // Cancel
+  ButtonRow choice{.row = buttonRow, .normalAttr = kButtonAttr, .highlightAttr = kChosenAttr};
   for (int i = 0; i < count; ++i) {
-    if (buttons[static_cast<size_t>(i)].answer == OpAnswer::kSkip) start = i + 1;
+    const ErrorButton& b = buttons[static_cast<size_t>(i)];
+    if (b.answer == OpAnswer::kSkip) start = i + 1;
+    choice.buttons.push_back(
+        {.cells = {.col = left + i * kButtonStep, .width = kButtonWidth}, .key = b.key});
   }
-  BarList list{.count = count,
-               .horizontal = true,
-               .top = buttonRow,
-               .left = left,
-               .width = kButtonWidth,
-               .step = kButtonStep,
-               .normalAttr = kButtonAttr,
-               .highlightAttr = kChosenAttr};
-  list.hotKey = [&buttons](const KbdKeyInfo& key) {
-    if (IsExtendedChar(key.chChar)) return 0;
-    const char typed = AsciiUpper(std::string(1, static_cast<char>(key.chChar)))[0];
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i].key == typed) return static_cast<int>(i) + 1;
-    }
-    return 0;
-  };
-  const int chosen = AskChoice(sh, box, lines, list, start);
+  const int chosen = AskChoice(sh, box, lines, choice, start);
   return chosen == kChooserCancel ? OpAnswer::kCancel
                                   : buttons[static_cast<size_t>(chosen - 1)].answer;
 }
@@ -316,38 +295,13 @@ int OverwritePrompt(Shell& sh, std::string_view target) {
   WriteText(sh.con, 11, 33, "already exists.");
   WriteText(sh.con, 12, 23, "Do you want to overwrite the file?");
   WriteText(sh.con, kButtonRow, 27, "Yes   All   Skip   Cancel");
-  int choice = kOverwriteYes;
-  Paint(sh, choice, kChosenAttr);
-  int answer = 0;
-  while (answer == 0) {
-    const ModalEvent e = ReadModalEvent(sh);
-    if (e.IsLeftClick()) {
-      for (size_t i = 0; i < kButtons.size(); ++i) {
-        if (e.IsLeftClickIn(kButtonRow, kButtons[i].clickFrom, kButtons[i].clickTo)) {
-          answer = static_cast<int>(i) + 1;
-        }
-      }
-      continue;
-    }
-    if (!e.IsKey() || e.pasted) continue;
-    if (e.IsChar(kCharEsc)) {
-      answer = kOverwriteCancel;
-    } else if (e.IsChar(kCharEnter)) {
-      answer = choice;
-    } else if (e.IsScan(kScanLeft) || e.IsScan(kScanRight)) {
-      Paint(sh, choice, kButtonAttr);
-      const int step = e.IsScan(kScanRight) ? 1 : 3;
-      choice = (choice - 1 + step) % 4 + 1;
-      Paint(sh, choice, kChosenAttr);
-    } else if (!IsExtendedChar(e.key.chChar)) {
-      const char key = AsciiUpper(std::string(1, static_cast<char>(e.key.chChar)))[0];
-      for (size_t i = 0; i < kButtons.size(); ++i) {
-        if (key == kButtons[i].key) answer = static_cast<int>(i) + 1;
-      }
-    }
-  }
+  const ButtonRow row{.row = kButtonRow,
+                      .buttons = {kOverwriteButtons.begin(), kOverwriteButtons.end()},
+                      .normalAttr = kButtonAttr,
+                      .highlightAttr = kChosenAttr};
+  const int chosen = ChooseButton(sh, row, kOverwriteYes);
   CloseBox(sh, 1);
-  return answer;
+  return chosen == kChooserCancel ? kOverwriteCancel : chosen;
 }
 
 int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/bar_chooser.h"
 #include "core/directory_scan.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
@@ -15,7 +16,6 @@
 #include "platform/system.h"
 #include "platform/walk_listing.h"
 #include "tools/drive_walk.h"
-#include "tools/list_browser.h"
 
 namespace pdk {
 
@@ -235,19 +235,21 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   std::vector<std::string> texts;
   texts.reserve(found.lines.size());
   for (const FindLine& line : found.lines) texts.push_back(line.text);
-  ListBrowser browser(sh,
-                      {.firstRow = kFirstListRow,
-                       .rows = window.ListRows(),
-                       .textCol = kTextCol,
-                       .textWidth = kTextWidth,
-                       .scrollLeft = kTextCol,
-                       .scrollRight = kTextCol + kTextWidth - 1,
-                       .normalAttr = kNormalAttr,
-                       .barAttr = kBarAttr},
-                      texts, 1);
-  browser.Draw();
-  int chosen = 0;
-  if (browser.Run(chosen) != BrowserExit::kChosen) return 0;
+  BarList list{.count = static_cast<int>(texts.size()),
+               .top = kFirstListRow,
+               .left = kTextCol,
+               .width = kTextWidth,
+               .visible = std::max(1, window.ListRows()),
+               .normalAttr = kNormalAttr,
+               .highlightAttr = kBarAttr,
+               .wrap = false,
+               .homeEnd = true,
+               .pageKeys = true,
+               .wheel = true,
+               .clickMoves = true};
+  list.drawItem = DrawTextLines(sh, texts, kTextCol, kTextWidth, kNormalAttr);
+  const int chosen = ChooseFromList(sh, list, 1);
+  if (chosen == kChooserCancel) return 0;
   auto line = static_cast<size_t>(chosen - 1);
   std::string file;
   if (!found.lines[line].directory) file = found.lines[line].text.substr(kFileIndent.size());

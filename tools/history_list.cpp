@@ -8,7 +8,6 @@
 #include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/windows.h"
-#include "lib/screen_helpers.h"
 #include "platform/key_names.h"
 
 namespace pdk {
@@ -27,16 +26,8 @@ constexpr uint8_t kNormalAttr = 0x70;
 int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
   count = std::min(count, static_cast<int>(texts.size()));
   if (count <= 0) return 0;
-  AppState& st = sh.st;
-  Console& con = sh.con;
+  const AppState& st = sh.st;
   const int top = st.ScreenRows / 2 - count / 2 - 1;
-  con.MouRemovePtr(st.MouseHandle);
-  OpenBox(sh, kSlot, top, kLeft, top + count + 1, kRight, 0, 7, kFrameDouble, "History");
-  for (int i = 1; i <= count; ++i) {
-    const std::string& text = texts[static_cast<size_t>(i - 1)];
-    WriteText(con, top + i, kTextCol, std::string_view(text).substr(0, kTextWidth));
-  }
-  con.MouDrawPtr(st.MouseHandle);
   BarList list{.count = count,
                .top = top + 1,
                .left = kTextCol,
@@ -47,12 +38,14 @@ int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
     if (e.IsChar(kCharCtrlEnter) && current > 0) return kHistoryEdit + current;
     return std::nullopt;
   };
-  const int chosen = ChooseFromList(sh, list, 1);
-  con.MouRemovePtr(st.MouseHandle);
-  CloseBox(sh, kSlot);
-  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  con.MouDrawPtr(st.MouseHandle);
-  return chosen;
+  return ChooseFromWindow(sh,
+                          {.slot = kSlot,
+                           .top = top,
+                           .left = kLeft,
+                           .bottom = top + count + 1,
+                           .right = kRight,
+                           .title = "History"},
+                          texts.first(static_cast<size_t>(count)), list);
 }
 
 bool HistoryListKeyApplies(Shell& sh) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/poll_mouse.h"
+#include "core/modal_input.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
@@ -63,17 +63,13 @@ void Step(Shell& sh, StarField& field) {
 // queued mouse event is taken, as the pointer's releases and moves within
 // its cell do not count.
 bool UserActed(Shell& sh, int& mouseRow, int& mouseCol) {
-  for (;;) {
-    int row = mouseRow;
-    int col = mouseCol;
-    bool left = false;
-    bool right = false;
-    int wheel = 0;
-    if (!PollMouse(sh.con, row, col, left, right, nullptr, &wheel)) break;
-    const bool moved = row != mouseRow || col != mouseCol;
-    mouseRow = row;
-    mouseCol = col;
-    if (moved || left || right || wheel != 0) return true;
+  for (ModalEvent e = PollMouseEvent(sh.con); e.kind == ModalKind::kMouse;
+       e = PollMouseEvent(sh.con)) {
+    const bool moved = e.row != mouseRow || e.col != mouseCol;
+    mouseRow = e.row;
+    mouseCol = e.col;
+    const bool wheel = e.action == MouseAction::kWheelUp || e.action == MouseAction::kWheelDown;
+    if (moved || wheel || (e.buttons & (kLeftButton | kRightButton)) != 0) return true;
   }
   KbdKeyInfo key;
   return sh.con.KbdCharIn(key, kIoNoWait) == kNoError;
@@ -82,12 +78,10 @@ bool UserActed(Shell& sh, int& mouseRow, int& mouseCol) {
 // Waits until `dueMs` or until the user acts (true); the wait ends as soon
 // as input arrives.
 bool UserActsBefore(Shell& sh, int64_t dueMs, int& mouseRow, int& mouseCol) {
-  for (;;) {
+  do {
     if (UserActed(sh, mouseRow, mouseCol)) return true;
-    const int64_t left = dueMs - sh.clock.MonotonicMs();
-    if (left <= 0) return false;
-    sh.con.WaitInput(static_cast<int>(left));
-  }
+  } while (WaitModalInput(sh, dueMs));
+  return false;
 }
 
 }  // namespace
@@ -108,9 +102,10 @@ void ScreenSaver(Shell& sh) {
   // that started the saver, say).
   int mouseRow = st.MouseRow;
   int mouseCol = st.MouseCol;
-  bool left = false;
-  bool right = false;
-  PollMouse(con, mouseRow, mouseCol, left, right);
+  if (const ModalEvent first = PollMouseEvent(con); first.kind == ModalKind::kMouse) {
+    mouseRow = first.row;
+    mouseCol = first.col;
+  }
 
   VioCursorInfo hidden = cursor;
   hidden.attr = kCursorHidden;

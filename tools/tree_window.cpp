@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/bar_chooser.h"
 #include "core/file_helpers.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
@@ -14,7 +15,6 @@
 #include "platform/own_files.h"
 #include "platform/screen_grid.h"
 #include "platform/system.h"
-#include "tools/list_browser.h"
 
 namespace pdk {
 
@@ -36,8 +36,8 @@ constexpr int kScanCol = 8;
 constexpr int kScanWidth = 65;
 // How often the scanning window's name reaches the terminal during a scan.
 constexpr int64_t kScanShowMs = 30;
-// The last column that scrolls with the list: the window's interior.
-constexpr int kScrollRight = 72;
+// The chooser's answer to F2.
+constexpr int kRescanKey = -1;
 
 // CP437 branch graphics.
 constexpr char kVertical = '\xB3';
@@ -107,29 +107,34 @@ enum class TreeExit { kChosen, kEscape, kRescan };
 class TreeWindow {
  public:
   TreeWindow(Shell& sh, const std::vector<std::string>& texts, int start)
-      : sh_(sh),
-        browser_(sh,
-                 {.firstRow = kFirstListRow,
-                  .rows = sh.st.ScreenRows - 5,
-                  .textCol = kTextCol,
-                  .textWidth = kTextWidth,
-                  .scrollLeft = kTextCol,
-                  .scrollRight = kScrollRight,
-                  .normalAttr = kNormalAttr,
-                  .barAttr = kBarAttr},
-                 texts, start) {}
+      : sh_(sh), texts_(texts), start_(start) {}
 
   TreeExit Run(int& chosen) {
     Open();
-    switch (browser_.Run(chosen, [](const ModalEvent& e) { return e.IsScan(kScanF2); })) {
-      case BrowserExit::kChosen:
-        return Close(TreeExit::kChosen);
-      case BrowserExit::kEscape:
-        return Close(TreeExit::kEscape);
-      case BrowserExit::kOtherKey:
-        break;
-    }
-    return TreeExit::kRescan;  // the window stays for the scan
+    const int count = static_cast<int>(texts_.size());
+    // A tree of no lines still shows its bar on the first row, for the root:
+    // Enter takes it, no click does.
+    BarList list{.count = std::max(1, count),
+                 .top = kFirstListRow,
+                 .left = kTextCol,
+                 .width = kTextWidth,
+                 .visible = std::max(1, sh_.st.ScreenRows - 5),
+                 .normalAttr = kNormalAttr,
+                 .highlightAttr = kBarAttr,
+                 .wrap = false,
+                 .homeEnd = true,
+                 .pageKeys = true,
+                 .wheel = true,
+                 .clickMoves = true};
+    list.drawItem = DrawTextLines(sh_, texts_, kTextCol, kTextWidth, kNormalAttr);
+    if (count == 0) list.isSeparator = [](int) { return true; };
+    list.onEvent = [](const ModalEvent& e, int) -> std::optional<int> {
+      if (e.IsScan(kScanF2)) return kRescanKey;
+      return std::nullopt;
+    };
+    chosen = ChooseFromList(sh_, list, std::clamp(start_, 1, std::max(1, count)));
+    if (chosen == kRescanKey) return TreeExit::kRescan;  // the window stays for the scan
+    return Close(chosen == kChooserCancel ? TreeExit::kEscape : TreeExit::kChosen);
   }
 
   TreeExit Close(TreeExit how) {
@@ -143,13 +148,13 @@ class TreeWindow {
   void Open() {
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     OpenBox(sh_, kTreeSlot, 2, 7, Bottom(), 73, 0, 7, kFrameDouble, "Tree");
-    browser_.Draw();
     WriteText(sh_.con, Bottom(), kKeyHelpCol, kKeyHelp);
     sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
   Shell& sh_;
-  ListBrowser browser_;
+  const std::vector<std::string>& texts_;
+  int start_ = 1;
 };
 
 // The line the tree opens on: the last one named as the current

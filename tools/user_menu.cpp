@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/bar_chooser.h"
 #include "core/command_run.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
-#include "lib/screen_helpers.h"
 #include "platform/key_names.h"
 
 namespace pdk {
@@ -44,16 +44,10 @@ int EntryForKey(const AppState& st, int count, const KbdKeyInfo& key) {
 }
 
 int Choose(Shell& sh, int count) {
-  AppState& st = sh.st;
-  Console& con = sh.con;
+  const AppState& st = sh.st;
   const int top = st.ScreenRows / 2 - count / 2 - 1;
-  con.MouRemovePtr(st.MouseHandle);
-  OpenBox(sh, kSlot, top, kLeft, top + count + 1, kRight, 0, 7, kFrameDouble, "User Menu");
-  for (int i = 1; i <= count; ++i) {
-    const std::string& label = st.MenuEntries[static_cast<size_t>(i - 1)].label;
-    WriteText(con, top + i, kLabelCol, std::string_view(label).substr(0, kLabelWidth));
-  }
-  con.MouDrawPtr(st.MouseHandle);
+  std::vector<std::string> labels;
+  for (int i = 0; i < count; ++i) labels.push_back(st.MenuEntries[static_cast<size_t>(i)].label);
   BarList list{.count = count,
                .top = top + 1,
                .left = kLabelCol,
@@ -68,12 +62,14 @@ int Choose(Shell& sh, int count) {
     if (item > 0) return item;
     return std::nullopt;
   };
-  const int chosen = ChooseFromList(sh, list, 1);
-  con.MouRemovePtr(st.MouseHandle);
-  CloseBox(sh, kSlot);
-  con.MouDrawPtr(st.MouseHandle);
-  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  return chosen;
+  return ChooseFromWindow(sh,
+                          {.slot = kSlot,
+                           .top = top,
+                           .left = kLeft,
+                           .bottom = top + count + 1,
+                           .right = kRight,
+                           .title = "User Menu"},
+                          labels, list);
 }
 
 // Runs the lines of `entry` in order until one changes directory or drive

@@ -1,35 +1,9 @@
-#include "core/poll_mouse.h"
+#include "core/mouse_actions.h"
 
 #include <gtest/gtest.h>
 
-#include "testsupport/fake_clock.h"
-#include "testsupport/headless_console.h"
-
 namespace pdk {
 namespace {
-
-TEST(PollMouse, WheelNotchesGiveThreeEntriesEachWay) {
-  FakeClock clock;
-  HeadlessConsole con(clock);
-  uint16_t handle = 0;
-  con.MouOpen(handle);
-  con.PushMouse(kMouWheelDown, 7, 12);
-  con.PushMouse(kMouWheelUp, 7, 12);
-  con.PushMouse(kMouButton1, 7, 12);
-  int row = 0, col = 0, wheel = 99;
-  bool left = false, right = false;
-  ASSERT_TRUE(PollMouse(con, row, col, left, right, nullptr, &wheel));
-  EXPECT_EQ(wheel, kWheelEntries);
-  EXPECT_EQ(kWheelEntries, 3);
-  EXPECT_EQ(row, 7);
-  EXPECT_EQ(col, 12);
-  EXPECT_FALSE(left);
-  ASSERT_TRUE(PollMouse(con, row, col, left, right, nullptr, &wheel));
-  EXPECT_EQ(wheel, -kWheelEntries);
-  ASSERT_TRUE(PollMouse(con, row, col, left, right, nullptr, &wheel));
-  EXPECT_EQ(wheel, 0);
-  EXPECT_TRUE(left);
-}
 
 TEST(ScrollListView, TheViewMovesAndTheCursorKeepsItsRowUntilAnEnd) {
   struct Case {
