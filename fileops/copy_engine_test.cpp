@@ -505,8 +505,8 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
   EXPECT_TRUE(fs::is_empty(f.D("locked")));
 }
 
-// Renames that change only the case, and directories taken as files: a
-// move renames them, a copy cannot open them.
+// Renames that change only the case, and directories renamed: a move
+// renames them, a copy makes the directory under the new name.
 TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   CopyFixture f;
   f.Write(f.C("src/readme"), "lower");
@@ -534,9 +534,9 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Open();
   f.CursorOn("old");
   f.answers = {};
-  f.answers.keys = {" "};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpSourceOpenFailed);
-  EXPECT_FALSE(fs::exists(f.C("src/new")));
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
+  EXPECT_TRUE(f.answers.screens.empty());
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
   f.Open();
@@ -597,7 +597,7 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     f.answers.keys = {"y"};
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
-    EXPECT_TRUE(f.answers.Saw("already exists."));
+    EXPECT_TRUE(f.answers.Saw("is a link to"));
     fs::remove(f.D(name));
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));

@@ -37,6 +37,7 @@ constexpr ErrorWords kErrorWords[] = {
     {kErrorNegativeSeek, "Invalid position"},
     {kErrorEnvVarNotFound, "No such variable"},
     {kErrorFilenameExcedRange, "File name too long"},
+    {kErrorChanged, "Changed during the operation"},
 };
 
 }  // namespace
