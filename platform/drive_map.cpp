@@ -164,6 +164,13 @@ void DriveMap::Release(uint32_t id) {
   }
 }
 
+HeldDirectory* DriveMap::Held(uint32_t id) {
+  for (auto& [i, h] : held_) {
+    if (i == id) return &h;
+  }
+  return nullptr;
+}
+
 const HeldDirectory* DriveMap::Held(uint32_t id) const {
   for (const auto& [i, h] : held_) {
     if (i == id) return &h;

@@ -38,6 +38,11 @@ struct HeldDirectory {
   std::shared_ptr<DirectoryFd> dir;
   uint64_t dev = 0;
   uint64_t ino = 0;
+  // Its times when it was entered, before the walk changed anything in it.
+  int64_t accessSec = 0;
+  int64_t accessNsec = 0;
+  int64_t writeSec = 0;
+  int64_t writeNsec = 0;
 };
 
 // A DOS-form path resolved for the *at calls: `rel` is below `base` (the
@@ -121,6 +126,7 @@ class DriveMap {
   void Release(uint32_t id);
   // The held directory `id`, or nullptr.
   const HeldDirectory* Held(uint32_t id) const;
+  HeldDirectory* Held(uint32_t id);
 
  private:
   void MapDrive(int drive, std::string path, bool fat);

@@ -418,8 +418,9 @@ int FileService::CopySparse(HFile source, HFile target, OpenFile& from, OpenFile
   off_t pos = lseek(from.fd, 0, SEEK_CUR);
   const off_t end = pos < 0 ? -1 : lseek(from.fd, 0, SEEK_END);
   // A hole is skipped on both sides and given back on the target, where a
-  // reservation may have filled it; the data between holes goes the plain
-  // way. A file system that cannot tell holes copies it all.
+  // reservation may have filled it (the target grows to cover it); the
+  // data between holes goes the plain way. A file system that cannot tell
+  // holes copies it all.
   bool plain = end < 0;
   while (!plain && bytesCopied < length && pos < end) {
     off_t data = lseek(from.fd, pos, SEEK_DATA);
@@ -435,14 +436,16 @@ int FileService::CopySparse(HFile source, HFile target, OpenFile& from, OpenFile
         writeFailed = true;
         return MapHostError(errno);
       }
-      fallocate(to.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, out, hole);
-      pos += hole;
-      bytesCopied += static_cast<size_t>(hole);
-      // A hole at the end is only the target's size.
-      if (pos >= end && ftruncate(to.fd, out + hole) != 0) {
+      // The size first: some file systems punch only below it.
+      struct stat now;
+      if (fstat(to.fd, &now) != 0 ||
+          (now.st_size < out + hole && ftruncate(to.fd, out + hole) != 0)) {
         writeFailed = true;
         return MapHostError(errno);
       }
+      fallocate(to.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, out, hole);
+      pos += hole;
+      bytesCopied += static_cast<size_t>(hole);
       continue;
     }
     off_t next = lseek(from.fd, pos, SEEK_HOLE);
@@ -794,6 +797,16 @@ int EnterError(int err) {
   return MapHostError(err);
 }
 
+// Keeps the times a held directory had when it was entered.
+void KeepTimes(DriveMap& drives, uint32_t id, const struct stat& st) {
+  if (HeldDirectory* h = drives.Held(id)) {
+    h->accessSec = st.st_atim.tv_sec;
+    h->accessNsec = st.st_atim.tv_nsec;
+    h->writeSec = st.st_mtim.tv_sec;
+    h->writeNsec = st.st_mtim.tv_nsec;
+  }
+}
+
 }  // namespace
 
 int FileService::OpenDirectory(std::string_view name, uint32_t& id, uint64_t& dev) {
@@ -814,6 +827,7 @@ int FileService::OpenDirectory(std::string_view name, uint32_t& id, uint64_t& de
   }
   dev = st.st_dev;
   id = drives_.Hold(r.drive, r.logical, fd, st.st_dev, st.st_ino);
+  KeepTimes(drives_, id, st);
   return kNoError;
 }
 
@@ -834,6 +848,7 @@ int FileService::HoldChild(const HeldDirectory& parent, std::string_view name,
   dev = st.st_dev;
   ino = st.st_ino;
   id = drives_.Hold(parent.drive, std::move(logical), fd, st.st_dev, st.st_ino);
+  KeepTimes(drives_, id, st);
   return kNoError;
 }
 
@@ -915,9 +930,11 @@ int FileService::CopyDirectoryTimes(uint32_t from, uint32_t to) {
   const HeldDirectory* a = drives_.Held(from);
   const HeldDirectory* b = drives_.Held(to);
   if (a == nullptr || b == nullptr) return kErrorInvalidHandle;
-  struct stat st;
-  if (fstat(a->dir->fd, &st) != 0) return MapHostError(errno);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(a->accessSec);
+  times[0].tv_nsec = static_cast<long>(a->accessNsec);
+  times[1].tv_sec = static_cast<time_t>(a->writeSec);
+  times[1].tv_nsec = static_cast<long>(a->writeNsec);
   if (futimens(b->dir->fd, times) != 0) return MapHostError(errno);
   return kNoError;
 }

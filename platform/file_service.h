@@ -72,7 +72,8 @@ class FileService {
   // Lets the hold go and removes its directory from its parent (which must
   // be held), only while the name there still names it.
   int RemoveHeld(uint32_t id);
-  // The access and modification times of `from` given to `to`.
+  // The access and modification times `from` had when it was entered
+  // given to `to`.
   int CopyDirectoryTimes(uint32_t from, uint32_t to);
   void Release(uint32_t id) { drives_.Release(id); }
   // The DOS path a hold was reached by.
@@ -127,8 +128,8 @@ class FileService {
   int CheckSharing(uint64_t dev, uint64_t ino, uint16_t access, uint16_t share) const;
   bool IsOpen(uint64_t dev, uint64_t ino) const;
   // Both leave the new descriptor's status in `st`.
-  int OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access,
-                   uint16_t share, bool replace, uint64_t initialSize);
+  int OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, uint16_t access, uint16_t share,
+                   bool replace, uint64_t initialSize);
   int Create(const ResolvedPath& r, int& fd, struct stat& st, uint64_t initialSize,
              uint16_t attribute);
   OpenFile* Find(HFile file);

@@ -465,7 +465,8 @@ class System {
   // while its name there still names it (kErrorChanged otherwise); the
   // codes of DosRmDir.
   int RemoveDirectory(DirectoryHandle& dir);
-  // Gives `to` the access and modification times of `from`.
+  // Gives `to` the access and modification times `from` had when it was
+  // opened or entered, before anything in it changed.
   int CopyDirectoryTimes(const DirectoryHandle& from, const DirectoryHandle& to);
 
   // ---- Processes and environment.
