@@ -1142,7 +1142,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
   if (dirFd >= 0) {
     struct stat there;
     if (fstatat(dirFd, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-        (r.base == AT_FDCWD || drives_.NotFound(r) == kErrorFileNotFound)) {
+        (r.base == AT_FDCWD || r.hold || drives_.NotFound(r) == kErrorFileNotFound)) {
       f.dirFd = dirFd;
       f.dirHold = std::move(hold);
       f.name = last;
