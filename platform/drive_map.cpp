@@ -150,32 +150,27 @@ DirectoryFd::~DirectoryFd() {
 uint32_t DriveMap::Hold(int drive, std::vector<std::string> logical, int fd, uint64_t dev,
                         uint64_t ino) {
   const uint32_t id = nextHold_++;
-  held_.push_back(
-      {id, HeldDirectory{drive, std::move(logical), std::make_shared<DirectoryFd>(fd), dev, ino}});
+  HeldDirectory& h = held_[id];
+  h.drive = drive;
+  h.logical = std::move(logical);
+  h.dir = std::make_shared<DirectoryFd>(fd);
+  h.dev = dev;
+  h.ino = ino;
   return id;
 }
 
 void DriveMap::Release(uint32_t id) {
-  for (auto it = held_.begin(); it != held_.end(); ++it) {
-    if (it->first == id) {
-      held_.erase(it);
-      return;
-    }
-  }
+  held_.erase(id);
 }
 
 HeldDirectory* DriveMap::Held(uint32_t id) {
-  for (auto& [i, h] : held_) {
-    if (i == id) return &h;
-  }
-  return nullptr;
+  auto it = held_.find(id);
+  return it == held_.end() ? nullptr : &it->second;
 }
 
 const HeldDirectory* DriveMap::Held(uint32_t id) const {
-  for (const auto& [i, h] : held_) {
-    if (i == id) return &h;
-  }
-  return nullptr;
+  auto it = held_.find(id);
+  return it == held_.end() ? nullptr : &it->second;
 }
 
 const HeldDirectory* DriveMap::DeepestHeld(int drive, const std::vector<std::string>& logical,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,7 +141,7 @@ class DriveMap {
 
   Drive drives_[26];
   int current_ = 3;
-  std::vector<std::pair<uint32_t, HeldDirectory>> held_;
+  std::map<uint32_t, HeldDirectory> held_;  // by number; entries never move
   uint32_t nextHold_ = 1;
   std::vector<std::string> errors_;
 };
