@@ -24,8 +24,8 @@ std::string Joined(std::string_view dir, std::string_view name) {
 }
 
 // `path` split at its last separator into the directory it lies in (as
-// the file services take it: "." for a bare name, the root with its "\\")
-// and its last part.
+// the file services take it: "." for a bare name, a root with its
+// backslash) and its last part.
 std::string ParentAndName(std::string_view path, std::string& name) {
   const size_t sep = path.find_last_of("\\/");
   if (sep == std::string_view::npos) {
@@ -46,7 +46,8 @@ void ReportMountPoint(Shell& sh, std::string_view path) {
   ShowMessage(sh, "Not deleted: another file system is mounted on " + std::string(path));
 }
 
-// What `path`'s directory holds, as ListDirectory tells it.
+// What the directory of the search `pattern` ("C:\\a\\*.*") holds, as
+// ListDirectory tells it.
 int ListIn(Shell& sh, std::string_view pattern, DirectoryList& list) {
   System& sys = sh.sys;
   list = DirectoryList();
@@ -176,7 +177,12 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
     int rc = Level(in, dst != nullptr ? &out : nullptr, madeOut);
     if (rc == kOpCancelled) return kOpCancelled;
     // A directory that still holds a skipped or failed entry stays.
-    if (rc == kOpDone && mode_ != CopyMode::kCopy) rc = sys.RemoveDirectory(in);
+    if (rc == kOpDone && mode_ != CopyMode::kCopy) {
+      rc = sys.RemoveDirectory(in);
+      if (rc == kErrorChanged) {
+        ShowMessage(sh_, "Not removed: " + child + ": " + ErrorTextWithCode(rc));
+      }
+    }
     if (rc != kOpDone) result = rc;
   }
   // Its contents are all there: the directory gets its source's times.
