@@ -86,7 +86,10 @@ int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll
 
 // Asks about an existing target unless All was answered; 0 to go on.
 int ConfirmOverwrite(Shell& sh, OpSession& session, std::string_view target, bool& overwriteAll) {
-  if (overwriteAll || !FileExists(sh, target)) return kOpDone;
+  if (overwriteAll) return kOpDone;
+  // A link at the name is a target too, whatever it leads to.
+  std::string leads;
+  if (!FileExists(sh, target) && sh.sys.ReadLink(target, leads) != kNoError) return kOpDone;
   return AskOverwrite(session, target, overwriteAll);
 }
 
@@ -206,7 +209,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   const uint64_t size = status.cbFile;
 
   HFile out = 0;
-  rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+  rc = sys.DosOpenReplace(target, out, action, size, kFileArchived, kReplaceLinkItself);
   if (assumeMissing && (rc != kNoError || action != kFileCreated)) {
     // There, or in the way: nothing was asked or done yet.
     if (rc == kNoError) sys.DosClose(out);
@@ -224,13 +227,13 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
       return rc;
     }
     show(0, size);
-    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived, kReplaceLinkItself);
   }
   uint16_t restore = 0;
   bool cleared = false;
   if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
     cleared = true;
-    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived);
+    rc = sys.DosOpenReplace(target, out, action, size, kFileArchived, kReplaceLinkItself);
     if (rc != kNoError) sys.DosSetFileMode(target, restore);
   }
   if (rc != kNoError) {
@@ -420,34 +423,40 @@ void DropEntries(PanelState& panel, const std::vector<int>& gone) {
   }
 }
 
-// The tree of the cursor's directory `name`, walked from inside it and left
-// by the directory the command started in.
-int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name) {
-  System& sys = sh.sys;
-  uint16_t drive = 0;
-  uint32_t driveMap = 0;
-  std::string current;
-  if (sys.DosQCurDisk(drive, driveMap) != kNoError || sys.DosQCurDir(drive, current) != kNoError) {
-    return kOpNothingDone;
-  }
-  const std::string here = DrivePath(drive, current);
-  int rc = kNoError;
-  while ((rc = sys.DosChDir(name)) != kNoError) {
-    const std::optional<int> answer =
-        cmd.session.Failed({.action = OpAction::kEnter, .code = rc, .path = FullName(sh, name)});
-    if (answer) return *answer;
-  }
-  std::string inside;
-  sys.DosQCurDir(0, inside);
-  inside = TrimEnd(inside);
-  WalkTarget where{cmd.target, cmd.targetIsDrive,
-                   inside.size() >= name.size() ? inside.size() - name.size() : 0};
+// The tree of the directory `name` of the current directory, copied or
+// moved to be the directory `top` (made when missing).
+int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name, std::string_view top) {
+  WalkTarget where{.target = cmd.target,
+                   .targetIsDrive = cmd.targetIsDrive,
+                   .source = std::string(name),
+                   .directory = std::string(top)};
   const ItemStep step = [&](std::string_view source, std::string_view dest, const ItemFacts& facts,
                             bool& all) { return cmd.Step(sh, source, dest, all, &facts); };
-  rc = WalkDirectoryTree(sh, cmd.session, cmd.mode, where, step);
-  sys.DosChDir(here);
-  if (rc == kOpDone && cmd.mode == CopyMode::kMove) rc = sys.DosRmDir(name);
-  return rc;
+  return WalkDirectoryTree(sh, cmd.session, cmd.mode, where, step);
+}
+
+// The directory that the directory `name` becomes under the target: inside
+// a directory that exists, else the target itself as its new name. False
+// when something else has the target's name.
+bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, std::string& top) {
+  const std::string& t = cmd.target;
+  const bool separated = t.find(':') != std::string::npos || HasSeparator(t);
+  std::string probe = t;
+  const int kind = cmd.targetIsRoot || cmd.targetIsDrive ? kPathDirectory : ClassifyPath(sh, probe);
+  if (kind == kPathMissing) {
+    top = t;
+    while (top.size() > 1 && IsSeparator(top.back()) && top[top.size() - 2] != ':') top.pop_back();
+    return true;
+  }
+  if (!separated) {
+    if (!cmd.targetIsDirectory) return false;
+    top = cmd.TargetFor(name);
+    return true;
+  }
+  top = cmd.targetIsDrive || IsSeparator(t.back()) ? t + std::string(name)
+                                                   : t + "\\" + std::string(name);
+  if (!(top.size() > 1 && top[1] == ':') && !IsSeparator(top[0])) top = "\\" + top;
+  return true;
 }
 
 }  // namespace
@@ -555,12 +564,15 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
   };
   bool overwriteAll = false;
 
+  // A directory (not a link) goes whole. A move within a file system to a
+  // plain name is one rename.
+  std::string top;
   if (panel.selectedCount == 0 && cursorIsDirectory && !cursorEntry.link &&
-      (hasColon || HasSeparator(t))) {
-    std::string top = cmd.targetIsDrive || IsSeparator(t.back()) ? t + name : t + "\\" + name;
-    if (!(top.size() > 1 && top[1] == ':') && !IsSeparator(top[0])) top = "\\" + top;
+      DirectoryTarget(sh, cmd, name, top)) {
     if (RefuseIntoItself(sh, mode, name, top)) return kOpNothingDone;
-    const int rc = CopyTree(sh, cmd, name);
+    const bool rename = mode == CopyMode::kMove && !hasColon && !HasSeparator(t) &&
+                        cmd.SameFileSystem(sh, name, top);
+    const int rc = rename ? cmd.Step(sh, name, top, overwriteAll) : CopyTree(sh, cmd, name, top);
     if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
     return rc;
   }
@@ -578,7 +590,14 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
       if ((entry.selected & 1) == 0) continue;
       const std::string x = EntryFileName(panel, i);
       const std::string y = cmd.TargetFor(x);
-      result = refused(entry, x, y) ? kOpNothingDone : cmd.Step(sh, x, y, overwriteAll);
+      // A directory that a rename cannot take goes as a tree.
+      const bool tree = (entry.attributes & kFileDirectory) != 0 && !entry.link &&
+                        (mode == CopyMode::kCopy || !cmd.SameFileSystem(sh, x, y));
+      if (refused(entry, x, y)) {
+        result = kOpNothingDone;
+      } else {
+        result = tree ? CopyTree(sh, cmd, x, y) : cmd.Step(sh, x, y, overwriteAll);
+      }
       if (result == kOpCancelled) break;
       if (result != kOpDone) continue;
       entry.selected &= ~1;

@@ -1,5 +1,6 @@
 #include "fileops/copy_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -640,8 +641,8 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
   EXPECT_TRUE(fs::is_empty(f.D("locked")));
 }
 
-// Renames that change only the case, and directories taken as files: a
-// move renames them, a copy cannot open them.
+// Renames that change only the case, and directories renamed: a move
+// renames them, a copy makes the directory under the new name.
 TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   CopyFixture f;
   f.Write(f.C("src/readme"), "lower");
@@ -669,9 +670,9 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Open();
   f.CursorOn("old");
   f.answers = {};
-  f.answers.keys = {"s"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpSourceOpenFailed);
-  EXPECT_FALSE(fs::exists(f.C("src/new")));
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpDone);
+  EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
+  EXPECT_TRUE(f.answers.screens.empty());
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
   f.Open();
@@ -732,7 +733,7 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     f.answers.keys = {"y"};
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
-    EXPECT_TRUE(f.answers.Saw("already exists."));
+    EXPECT_TRUE(f.answers.Saw("is a link to"));
     fs::remove(f.D(name));
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
@@ -945,6 +946,175 @@ TEST(ExecuteCopyMove, TheTargetMatchesADirectoryOnlyByItsExactName) {
   EXPECT_TRUE(fs::is_empty(f.C("src/Sub")));
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.C("src/Sub/a.txt")), "a");
+}
+
+// A link planted at a target's name is replaced itself, as a link: the
+// file it leads to is never written, even after All, and the question
+// says that the target is a link and where it leads.
+TEST(ExecuteCopyMove, ALinkAtATargetsNameIsReplacedAndNeverWrittenThrough) {
+  for (const char* how : {"one file", "a selection", "a tree", "a move to another drive"}) {
+    SCOPED_TRACE(how);
+    CopyFixture f;
+    const std::string victim = f.t.box.Path("victim");
+    f.Write(victim, "precious");
+    const bool tree = std::string(how) == "a tree";
+    f.t.MakeDir("c/src/tree");
+    f.t.MakeDir("d/tree");
+    for (const char* n : {"a.txt", "b.txt"}) {
+      f.Write(f.C(std::string(tree ? "src/tree/" : "src/") + n), std::string("new ") + n);
+      fs::create_symlink(victim, f.D(std::string(tree ? "tree/" : "") + n));
+    }
+    f.Open();
+    if (tree) {
+      f.CursorOn("tree");
+    } else if (std::string(how) == "one file") {
+      f.CursorOn("a.txt");
+    } else {
+      f.Select("a.txt");
+      f.Select("b.txt");
+    }
+    f.answers.keys = {"a"};
+    const CopyMode mode =
+        std::string(how).starts_with("a move") ? CopyMode::kMove : CopyMode::kCopy;
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ReadHostFile(victim), "precious");
+    EXPECT_EQ(f.answers.screens.size(), 1u);
+    EXPECT_TRUE(f.answers.Saw("is a link to"));
+    EXPECT_TRUE(f.answers.Saw(victim));
+    EXPECT_TRUE(f.answers.Saw("replace the link"));
+    const std::string out = f.D(tree ? "tree/a.txt" : "a.txt");
+    EXPECT_FALSE(StatOf(out).link);
+    EXPECT_EQ(ReadHostFile(out), "new a.txt");
+    if (std::string(how) != "one file") {
+      EXPECT_EQ(ReadHostFile(f.D(tree ? "tree/b.txt" : "b.txt")), "new b.txt");
+    }
+  }
+}
+
+// A directory under a name that does not exist becomes that name, whole;
+// into a directory that exists it goes under its own name.
+TEST(ExecuteCopyMove, ADirectoryIsCopiedAndMovedUnderANewName) {
+  struct Case {
+    CopyMode mode;
+    const char* target;
+    const char* arrives;  // below the sandbox
+  } cases[] = {
+      {CopyMode::kCopy, "dates_copy", "c/src/dates_copy"},
+      {CopyMode::kCopy, "C:\\dates_copy", "c/dates_copy"},
+      {CopyMode::kCopy, "D:\\dates_copy\\", "d/dates_copy"},
+      {CopyMode::kCopy, "other", "c/src/other/dates"},
+      {CopyMode::kCopy, "D:\\", "d/dates"},
+      {CopyMode::kMove, "renamed", "c/src/renamed"},
+      {CopyMode::kMove, "C:\\moved", "c/moved"},
+      {CopyMode::kMove, "D:\\moved", "d/moved"},
+      {CopyMode::kMove, "D:\\other", "d/other/dates"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    CopyFixture f;
+    f.Write(f.C("src/dates/f.txt"), "f");
+    f.Write(f.C("src/dates/sub/g.txt"), "g");
+    f.t.MakeDir("c/src/other");
+    f.t.MakeDir("d/other");
+    f.Open();
+    f.CursorOn("dates");
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kOpDone);
+    const std::string out = f.t.box.Path(c.arrives);
+    EXPECT_EQ(ReadHostFile(out + "/f.txt"), "f");
+    EXPECT_EQ(ReadHostFile(out + "/sub/g.txt"), "g");
+    EXPECT_EQ(
+        std::distance(fs::recursive_directory_iterator(out), fs::recursive_directory_iterator()),
+        3);
+    EXPECT_EQ(fs::exists(f.C("src/dates")), c.mode == CopyMode::kCopy);
+    EXPECT_TRUE(f.answers.screens.empty());
+  }
+}
+
+// Each directory of a tree copy or move gets its source's times once its
+// contents are written, the nanoseconds too.
+TEST(ExecuteCopyMove, ATreeKeepsTheDirectoriesDates) {
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    CopyFixture f;
+    f.Write(f.C("src/tree/a/b/f.txt"), "f");
+    f.Write(f.C("src/tree/g.txt"), "g");
+    int year = 2001;
+    for (const char* dir : {"src/tree/a/b", "src/tree/a", "src/tree"}) {
+      HostTime when = LocalHostTime(year++, 2, 3, 4, 5, 6);
+      when.nsec = 700 + year;
+      ASSERT_TRUE(SetHostFileTime(f.C(dir), when));
+    }
+    const HostStat top = StatOf(f.C("src/tree"));
+    const HostStat mid = StatOf(f.C("src/tree/a"));
+    const HostStat deep = StatOf(f.C("src/tree/a/b"));
+    f.Open();
+    f.CursorOn("tree");
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    for (const auto& [rel, want] :
+         {std::pair{"tree", top}, std::pair{"tree/a", mid}, std::pair{"tree/a/b", deep}}) {
+      SCOPED_TRACE(rel);
+      const HostStat got = StatOf(f.D(rel));
+      EXPECT_EQ(got.mtimeSec, want.mtimeSec);
+      EXPECT_EQ(got.mtimeNsec, want.mtimeNsec);
+    }
+  }
+}
+
+// Holes stay holes: a file of 16 MiB with 8 KiB of data takes about that
+// much room on the target, whether it is copied alone or in a tree, and
+// reads back the same.
+TEST(CopyOneFile, ASparseFileIsCopiedSparse) {
+  CopyFixture f;
+  const std::string source = f.C("src/tree/sparse.img");
+  f.Write(source, "");
+  {
+    const std::string data = Pattern(4096, 7);
+    const int fd = open(source.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), 8 << 20), 4096);
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), 12 << 20), 4096);
+    ASSERT_EQ(ftruncate(fd, 16 << 20), 0);
+    close(fd);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(source.c_str(), &st), 0);
+  if (st.st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "this file system keeps no holes";
+  const std::string bytes = ReadHostFile(source);
+  f.Open("C:\\src\\tree");
+  bool all = false;
+  EXPECT_EQ(CopyOneFile(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kOpDone);
+  f.Open();
+  f.CursorOn("tree");
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  for (const char* rel : {"alone.img", "tree/sparse.img"}) {
+    SCOPED_TRACE(rel);
+    ASSERT_EQ(stat(f.D(rel).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 16 << 20);
+    EXPECT_LE(st.st_blocks * 512, 256 << 10);
+    EXPECT_EQ(Sum(ReadHostFile(f.D(rel))), Sum(bytes));
+  }
+}
+
+// A directory of the tree whose target cannot be made (a file has its
+// name) is said once and not descended; the rest of the tree goes.
+TEST(ExecuteCopyMove, ALevelWhoseTargetCannotBeMadeIsSaidOnceAndLeft) {
+  CopyFixture f;
+  f.Write(f.C("src/tree/a.txt"), "a");
+  f.Write(f.C("src/tree/sub/b.txt"), "b");
+  f.Write(f.C("src/tree/sub/c.txt"), "c");
+  f.Write(f.C("src/tree/sub/deeper/d.txt"), "d");
+  f.Write(f.C("src/tree/ok/e.txt"), "e");
+  f.Write(f.D("tree/sub"), "a file");
+  f.Open();
+  f.CursorOn("tree");
+  f.answers.keys = {"s"};
+  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(f.answers.screens.size(), 1u);
+  EXPECT_TRUE(f.answers.Saw("Can't create the directory"));
+  EXPECT_TRUE(f.answers.Saw("D:\\tree\\sub"));
+  EXPECT_TRUE(f.answers.Saw("File exists"));
+  EXPECT_EQ(ReadHostFile(f.D("tree/sub")), "a file");
+  EXPECT_EQ(ReadHostFile(f.D("tree/a.txt")), "a");
+  EXPECT_EQ(ReadHostFile(f.D("tree/ok/e.txt")), "e");
 }
 
 }  // namespace

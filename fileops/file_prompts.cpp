@@ -270,7 +270,12 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
 OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
   auto window = std::make_shared<ProgressWindow>(mode);
   OpHooks hooks;
-  hooks.confirmOverwrite = [&sh](std::string_view target) { return OverwritePrompt(sh, target); };
+  hooks.confirmOverwrite = [&sh](std::string_view target) {
+    // A link is replaced itself, never what it leads to: the question says so.
+    std::string leads;
+    return sh.sys.ReadLink(target, leads) == kNoError ? OverwritePrompt(sh, target, leads)
+                                                      : OverwritePrompt(sh, target);
+  };
   hooks.error = [&sh](const OpError& e) { return ErrorQuestion(sh, e); };
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
@@ -288,12 +293,23 @@ std::string FitName(std::string_view name, size_t width) {
   return "..." + std::string(name.substr(name.size() - (width - 3)));
 }
 
-int OverwritePrompt(Shell& sh, std::string_view target) {
+namespace {
+
+int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo) {
   OpenBox(sh, 1, 9, 10, 15, 70, kWhite, kRed, kFrameDouble, "Attention");
   const std::string shown = FitName(target, kInnerWidth);
   WriteText(sh.con, 10, CentredCol(shown), shown);
-  WriteText(sh.con, 11, 33, "already exists.");
-  WriteText(sh.con, 12, 23, "Do you want to overwrite the file?");
+  if (leadsTo == nullptr) {
+    WriteText(sh.con, 11, 33, "already exists.");
+    WriteText(sh.con, 12, 23, "Do you want to overwrite the file?");
+  } else {
+    const std::string where = FitName(*leadsTo, kInnerWidth);
+    constexpr std::string_view kIsLink = "is a link to";
+    constexpr std::string_view kReplace = "Do you want to replace the link (not its file)?";
+    WriteText(sh.con, 11, CentredCol(kIsLink), kIsLink);
+    WriteText(sh.con, 12, CentredCol(where), where);
+    WriteText(sh.con, 13, CentredCol(kReplace), kReplace);
+  }
   WriteText(sh.con, kButtonRow, 27, "Yes   All   Skip   Cancel");
   const ButtonRow row{.row = kButtonRow,
                       .buttons = {kOverwriteButtons.begin(), kOverwriteButtons.end()},
@@ -303,6 +319,8 @@ int OverwritePrompt(Shell& sh, std::string_view target) {
   CloseBox(sh, 1);
   return chosen == kChooserCancel ? kOverwriteCancel : chosen;
 }
+
+}  // namespace
 
 int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
   System& sys = sh.sys;
@@ -334,6 +352,15 @@ int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
       return *result;
     }
   }
+}
+
+int OverwritePrompt(Shell& sh, std::string_view target) {
+  return AskOverwrite(sh, target, nullptr);
+}
+
+int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo) {
+  const std::string text(leadsTo);
+  return AskOverwrite(sh, target, &text);
 }
 
 int DeleteOneFile(Shell& sh, std::string_view name) {

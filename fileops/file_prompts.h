@@ -32,6 +32,9 @@ inline constexpr int kOverwriteCancel = 4;
 // Y, A, S, C (or Esc), Enter on the highlighted button (Left and Right move
 // it round), or a click on a word. Pasted keys answer nothing.
 int OverwritePrompt(Shell& sh, std::string_view target);
+// The same for a `target` that is a symbolic link with the text `leadsTo`:
+// the window says so and that the link itself is what would be replaced.
+int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo);
 
 // The question about a failure: what was being done, the path, the reason
 // in words and what became of a copy's target, answered by Retry, Skip,

@@ -2,31 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/file_helpers.h"
-#include "core/windows.h"
 #include "fileops/file_prompts.h"
 #include "platform/system.h"
 
 namespace pdk {
 
 namespace {
-
-// The current directory of the current drive in full form ("C:\a\b"), and
-// the part below the root as DosQCurDir gives it.
-int CurrentDirectory(System& sys, std::string& full, std::string& below) {
-  uint16_t drive = 0;
-  uint32_t map = 0;
-  int rc = sys.DosQCurDisk(drive, map);
-  if (rc != kNoError) return rc;
-  rc = sys.DosQCurDir(drive, below);
-  if (rc != kNoError) return rc;
-  full = DrivePath(drive, below);
-  return kNoError;
-}
 
 std::string Joined(std::string_view dir, std::string_view name) {
   std::string out(dir);
@@ -35,183 +22,43 @@ std::string Joined(std::string_view dir, std::string_view name) {
   return out;
 }
 
-// Enters the subdirectory `name` of the current directory, but only while
-// it still is a directory and not a link: the listing may be out of date.
-int EnterSubdirectory(System& sys, std::string_view name) {
-  HDir dir = kHdirCreate;
-  FileFindBuf buf;
-  uint16_t count = 1;
-  int rc = sys.DosFindFirst(name, dir, kFindAll, buf, count);
-  // A name that is gone is a directory that is gone.
-  if (rc == kErrorNoMoreFiles || rc == kErrorFileNotFound) return kErrorPathNotFound;
-  if (rc != kNoError) return rc;
-  sys.DosFindClose(dir);
-  if (buf.link || (buf.attrFile & kFileDirectory) == 0) return kErrorPathNotFound;
-  return sys.DosChDir(name);
-}
-
-// The device of the current directory, 0 when it cannot be told.
-uint64_t CurrentDevice(System& sys) {
-  FileSystemId here;
-  return sys.QueryFileSystem(".", here) == kNoError ? here.device : 0;
-}
-
-// True when the directory `name` of the current directory lies on another
-// file system than `hereDevice`, the current directory's.
-bool IsMountPoint(System& sys, std::string_view name, uint64_t hereDevice) {
-  FileSystemId there;
-  return hereDevice != 0 && sys.QueryFileSystem(name, there) == kNoError &&
-         there.device != hereDevice;
-}
-
-// One walk over a tree; its stack is the recursion, each level holding its
-// own lists and the full path it returns to.
-class TreeWalk {
- public:
-  TreeWalk(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
-           const ItemStep& step)
-      : sh_(sh), session_(session), mode_(mode), target_(target), step_(step) {}
-
-  // Walks the current directory, whose full path is `here`, and leaves it
-  // current again. Returns the level's result code.
-  int Level(const std::string& here, const std::string& below);
-
-  // Makes `here` current again; the code of the last attempt when the user
-  // gave up (nothing of the walk can go on then).
-  int GoBack(const std::string& here);
-
-  // Set when the walk could not get back into a directory it left: nothing
-  // more may be done, since names would be taken in the wrong place.
-  bool lost = false;
-  int lostCode = 0;
-
- private:
-  // The directory the copy or move of this level goes to.
-  std::string TargetDirectory(const std::string& below) const;
-
-  Shell& sh_;
-  OpSession& session_;
-  CopyMode mode_;
-  const WalkTarget& target_;
-  const ItemStep& step_;
-};
-
-std::string TreeWalk::TargetDirectory(const std::string& below) const {
-  const std::string r = below.substr(std::min(target_.prefix, below.size()));
-  const std::string& t = target_.target;
-  std::string d = target_.targetIsDrive || t.ends_with('\\') ? t + r : t + "\\" + r;
-  if (!(d.size() >= 2 && d[1] == ':') && !d.starts_with('\\')) d.insert(d.begin(), '\\');
-  return d;
-}
-
-int TreeWalk::GoBack(const std::string& here) {
-  for (;;) {
-    const int rc = sh_.sys.DosChDir(here);
-    if (rc == kNoError) return rc;
-    if (session_.Failed(
-            {.action = OpAction::kReturn, .code = rc, .path = here, .canSkip = false})) {
-      return rc;
+// `path` split at its last separator into the directory it lies in (as
+// the file services take it: "." for a bare name, a root with its
+// backslash) and its last part.
+std::string ParentAndName(std::string_view path, std::string& name) {
+  const size_t sep = path.find_last_of("\\/");
+  if (sep == std::string_view::npos) {
+    const size_t colon = path.find(':');
+    if (colon != std::string_view::npos) {
+      name = path.substr(colon + 1);
+      return std::string(path.substr(0, colon + 1)) + ".";
     }
+    name = path;
+    return ".";
   }
+  name = path.substr(sep + 1);
+  if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
+  return std::string(path.substr(0, sep));
 }
 
-int TreeWalk::Level(const std::string& here, const std::string& below) {
-  System& sys = sh_.sys;
-  DirectoryList list;
-  while (int rc = ListDirectory(sh_, list)) {
-    if (auto answer = session_.Failed({.action = OpAction::kList, .code = rc, .path = here})) {
-      return *answer;
-    }
-  }
-  // Any failure of the level or below it makes the result non-zero, so a
-  // move never takes a directory for emptied when something stayed.
-  int result = kOpDone;
-  if (mode_ == CopyMode::kDelete) {
-    for (const std::string& f : list.files) {
-      if (session_.Cancelled()) return kOpCancelled;
-      const int rc = DeleteOneFile(sh_, session_, f);
-      if (rc == kOpCancelled) return kOpCancelled;
-      if (rc != kNoError) result = rc;
-    }
-  } else {
-    const std::string d = TargetDirectory(below);
-    std::string probe = d;
-    ItemFacts facts;
-    if (ClassifyPath(sh_, probe) == kPathMissing) {
-      while (int rc = sys.DosMkDir(d)) {
-        // Nothing of this level or below could go anywhere: it is not
-        // entered.
-        if (auto answer =
-                session_.Failed({.action = OpAction::kMakeDirectory, .code = rc, .path = d})) {
-          return *answer;
-        }
-      }
-      facts.newDirectory = true;
-    }
-    bool overwriteAll = false;  // All holds for the rest of this level only
-    for (size_t i = 0; i < list.files.size(); ++i) {
-      if (session_.Cancelled()) return kOpCancelled;
-      const std::string& f = list.files[i];
-      facts.link = list.fileIsLink[i] != 0;
-      const int rc = step_(f, Joined(d, f), facts, overwriteAll);
-      if (rc == kOpCancelled) return kOpCancelled;
-      if (rc != kOpDone) result = rc;
-    }
-  }
-  const uint64_t device =
-      mode_ == CopyMode::kDelete && !list.subdirectories.empty() ? CurrentDevice(sys) : 0;
-  for (const std::string& sub : list.subdirectories) {
-    const std::string child = Joined(here, sub);
-    if (session_.Cancelled()) return kOpCancelled;
-    if (mode_ == CopyMode::kDelete && IsMountPoint(sys, sub, device)) {
-      if (session_.Failed({.action = OpAction::kMountPoint,
-                           .code = kErrorNotSameDevice,
-                           .path = child,
-                           .canRetry = false}) == kOpCancelled) {
-        return kOpCancelled;
-      }
-      result = kOpSkipped;
-      continue;
-    }
-    int entered = kNoError;
-    while ((entered = EnterSubdirectory(sys, sub)) != kNoError) {
-      const std::optional<int> answer =
-          session_.Failed({.action = OpAction::kEnter, .code = entered, .path = child});
-      if (answer) {
-        entered = *answer;
-        break;
-      }
-    }
-    if (entered == kOpCancelled) return kOpCancelled;
-    if (entered != kNoError) {
-      result = entered;
-      continue;
-    }
-    const int rc = Level(child, below.empty() ? sub : below + "\\" + sub);
-    if (lost) return lostCode;
-    // Back by the path this level was entered by, never by "..", which
-    // would follow a link or a move of the directory we stand in.
-    if (int back = GoBack(here); back != kNoError) {
-      lost = true;
-      lostCode = back;
-      return back;
-    }
-    if (rc == kOpCancelled) return kOpCancelled;
-    if (rc != kOpDone) result = rc;
-    // A directory that still holds a skipped or failed entry stays.
-    if (mode_ != CopyMode::kCopy) sys.DosRmDir(sub);
-  }
-  return result;
+// Asks about the mount point `path` that a delete leaves alone; kOpCancelled
+// when the user ended the command, else kOpSkipped.
+int MountPointMet(OpSession& session, std::string_view path) {
+  const std::optional<int> answer = session.Failed({.action = OpAction::kMountPoint,
+                                                    .code = kErrorNotSameDevice,
+                                                    .path = std::string(path),
+                                                    .canRetry = false});
+  return answer == kOpCancelled ? kOpCancelled : kOpSkipped;
 }
 
-}  // namespace
-
-int ListDirectory(Shell& sh, DirectoryList& list) {
+// What the directory of the search `pattern` ("C:\\a\\*.*") holds, as
+// ListDirectory tells it.
+int ListIn(Shell& sh, std::string_view pattern, DirectoryList& list) {
   System& sys = sh.sys;
   list = DirectoryList();
   HDir dir = kHdirCreate;
   std::vector<FoundName> names;
-  int rc = sys.DosFindNames("*.*", dir, kFindAll, names);
+  int rc = sys.DosFindNames(pattern, dir, kFindAll, names);
   if (rc == kErrorNoMoreFiles) return kNoError;
   if (rc != kNoError) return rc;
   // Only links and entries of an unknown type need a status call: the
@@ -248,13 +95,210 @@ int ListDirectory(Shell& sh, DirectoryList& list) {
   return kNoError;
 }
 
+// The target directory `name` of the held `parent`: made, or entered when
+// it is there already. `made` tells which. A name taken by anything but a
+// directory (a link to one too) is 80.
+int TargetLevel(System& sys, const DirectoryHandle& parent, std::string_view name,
+                DirectoryHandle& out, bool& made) {
+  made = false;
+  int rc = sys.MakeDirectory(parent, name, out);
+  if (rc == kNoError) {
+    made = true;
+    return rc;
+  }
+  if (rc != kErrorFileExists) return rc;
+  rc = sys.EnterDirectory(parent, name, out);
+  return rc == kErrorChanged ? kErrorFileExists : rc;
+}
+
+// One walk over a tree; its stack is the recursion, each level holding the
+// handles of its source and target directories.
+class TreeWalk {
+ public:
+  TreeWalk(Shell& sh, OpSession& session, CopyMode mode, const ItemStep& step)
+      : sh_(sh), session_(session), mode_(mode), step_(step) {}
+
+  // Walks the held directory `src`, putting what it holds in `dst` (none
+  // for a delete), which the walk made when `made`. Returns the level's
+  // result code.
+  int Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool made);
+
+ private:
+  Shell& sh_;
+  OpSession& session_;
+  CopyMode mode_;
+  const ItemStep& step_;
+};
+
+int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool made) {
+  System& sys = sh_.sys;
+  const std::string& here = src.Path();
+  DirectoryList list;
+  while (int rc = ListIn(sh_, Joined(here, "*.*"), list)) {
+    if (auto answer = session_.Failed({.action = OpAction::kList, .code = rc, .path = here})) {
+      return *answer;
+    }
+  }
+  // Any failure of the level or below it makes the result non-zero, so a
+  // move never takes a directory for emptied when something stayed.
+  int result = kOpDone;
+  if (mode_ == CopyMode::kDelete) {
+    for (const std::string& f : list.files) {
+      if (session_.Cancelled()) return kOpCancelled;
+      const int rc = DeleteOneFile(sh_, session_, Joined(here, f));
+      if (rc == kOpCancelled) return kOpCancelled;
+      if (rc != kNoError) result = rc;
+    }
+  } else {
+    const std::string& there = dst->Path();
+    ItemFacts facts;
+    facts.newDirectory = made;
+    bool overwriteAll = false;  // All holds for the rest of this level only
+    for (size_t i = 0; i < list.files.size(); ++i) {
+      if (session_.Cancelled()) return kOpCancelled;
+      const std::string& f = list.files[i];
+      facts.link = list.fileIsLink[i] != 0;
+      const int rc = step_(Joined(here, f), Joined(there, f), facts, overwriteAll);
+      if (rc == kOpCancelled) return kOpCancelled;
+      if (rc != kOpDone) result = rc;
+    }
+  }
+  for (const std::string& sub : list.subdirectories) {
+    const std::string child = Joined(here, sub);
+    if (session_.Cancelled()) return kOpCancelled;
+    DirectoryHandle in;
+    int entered = kNoError;
+    while ((entered = sys.EnterDirectory(src, sub, in)) != kNoError) {
+      if (auto answer =
+              session_.Failed({.action = OpAction::kEnter, .code = entered, .path = child})) {
+        entered = *answer;
+        break;
+      }
+    }
+    if (entered == kOpCancelled) return kOpCancelled;
+    if (entered != kNoError) {
+      result = entered;
+      continue;
+    }
+    if (mode_ == CopyMode::kDelete && in.Device() != src.Device()) {
+      if (MountPointMet(session_, child) == kOpCancelled) return kOpCancelled;
+      result = kOpSkipped;
+      continue;
+    }
+    DirectoryHandle out;
+    bool madeOut = false;
+    if (dst != nullptr) {
+      int made = kNoError;
+      while ((made = TargetLevel(sys, *dst, sub, out, madeOut)) != kNoError) {
+        // Nothing of that level or below could go anywhere: it is not
+        // entered.
+        if (auto answer = session_.Failed({.action = OpAction::kMakeDirectory,
+                                           .code = made,
+                                           .path = Joined(dst->Path(), sub)})) {
+          made = *answer;
+          break;
+        }
+      }
+      if (made == kOpCancelled) return kOpCancelled;
+      if (made != kNoError) {
+        result = made;
+        continue;
+      }
+    }
+    int rc = Level(in, dst != nullptr ? &out : nullptr, madeOut);
+    if (rc == kOpCancelled) return kOpCancelled;
+    // A directory that still holds a skipped or failed entry stays.
+    if (rc == kOpDone && mode_ != CopyMode::kCopy) {
+      rc = sys.RemoveDirectory(in);
+      if (rc == kErrorChanged) {
+        if (session_.Failed({.action = OpAction::kRemoveDirectory,
+                             .code = rc,
+                             .path = child,
+                             .canRetry = false}) == kOpCancelled) {
+          return kOpCancelled;
+        }
+      }
+    }
+    if (rc != kOpDone) result = rc;
+  }
+  // Its contents are all there: the directory gets its source's times.
+  if (dst != nullptr) sys.CopyDirectoryTimes(src, *dst);
+  return result;
+}
+
+// Holds the start directory `source` of a walk (a link at its end not
+// followed) in `start`, and the directory it lies in in `parent`.
+int OpenStart(Shell& sh, OpSession& session, std::string_view source, DirectoryHandle& parent,
+              DirectoryHandle& start) {
+  System& sys = sh.sys;
+  std::string name;
+  const std::string up = ParentAndName(source, name);
+  for (;;) {
+    int rc = sys.OpenDirectory(up, parent);
+    if (rc == kNoError) rc = sys.EnterDirectory(parent, name, start);
+    if (rc == kNoError) return rc;
+    std::string full;
+    if (sys.FullPath(source, full) != kNoError) full = source;
+    if (auto answer = session.Failed({.action = OpAction::kEnter, .code = rc, .path = full})) {
+      return *answer == kOpCancelled ? kOpCancelled : rc;
+    }
+  }
+}
+
+// The directory a copy or move of the start directory `startPath` goes to
+// by the target text and the prefix.
+std::string TopTarget(const WalkTarget& target, std::string_view startPath) {
+  if (!target.directory.empty()) return target.directory;
+  // The part below the root, as the current directory gives it.
+  std::string below(startPath);
+  const size_t root = below.find('\\');
+  below = root == std::string::npos ? std::string() : below.substr(root + 1);
+  const std::string r = below.substr(std::min(target.prefix, below.size()));
+  const std::string& t = target.target;
+  std::string d = target.targetIsDrive || t.ends_with('\\') ? t + r : t + "\\" + r;
+  if (!(d.size() >= 2 && d[1] == ':') && !d.starts_with('\\')) d.insert(d.begin(), '\\');
+  return d;
+}
+
+}  // namespace
+
+int ListDirectory(Shell& sh, DirectoryList& list) {
+  return ListIn(sh, "*.*", list);
+}
+
 int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
                       const ItemStep& step) {
-  std::string here;
-  std::string below;
-  if (int rc = CurrentDirectory(sh.sys, here, below); rc != kNoError) return rc;
-  TreeWalk walk(sh, session, mode, target, step);
-  return walk.Level(here, below);
+  System& sys = sh.sys;
+  DirectoryHandle parent;
+  DirectoryHandle start;
+  int rc = target.source.empty() ? sys.OpenDirectory(".", start)
+                                 : OpenStart(sh, session, target.source, parent, start);
+  if (rc != kNoError) return rc;
+  DirectoryHandle upTarget;
+  DirectoryHandle top;
+  bool made = false;
+  if (mode != CopyMode::kDelete) {
+    const std::string dir = TopTarget(target, start.Path());
+    std::string name;
+    for (;;) {
+      rc = sys.OpenDirectory(ParentAndName(dir, name), upTarget);
+      if (rc == kErrorFileNotFound) rc = kErrorPathNotFound;
+      if (rc == kNoError) rc = TargetLevel(sys, upTarget, name, top, made);
+      if (rc == kNoError) break;
+      std::string full;
+      if (sys.FullPath(dir, full) != kNoError) full = dir;
+      if (auto answer =
+              session.Failed({.action = OpAction::kMakeDirectory, .code = rc, .path = full})) {
+        return *answer;
+      }
+    }
+  }
+  TreeWalk walk(sh, session, mode, step);
+  rc = walk.Level(start, mode == CopyMode::kDelete ? nullptr : &top, made);
+  if (rc == kOpDone && mode == CopyMode::kMove && parent.IsOpen()) {
+    rc = sys.RemoveDirectory(start);
+  }
+  return rc;
 }
 
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
@@ -264,31 +308,16 @@ int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const 
 
 int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name) {
   System& sys = sh.sys;
-  std::string here;
-  std::string below;
-  if (int rc = CurrentDirectory(sys, here, below); rc != kNoError) return rc;
-  const std::string path = Joined(here, name);
-  if (IsMountPoint(sys, name, CurrentDevice(sys))) {
-    if (session.Failed({.action = OpAction::kMountPoint,
-                        .code = kErrorNotSameDevice,
-                        .path = path,
-                        .canRetry = false}) == kOpCancelled) {
-      return kOpCancelled;
-    }
-    return kOpSkipped;
+  DirectoryHandle parent;
+  DirectoryHandle top;
+  if (int rc = OpenStart(sh, session, name, parent, top); rc != kNoError) {
+    return rc == kOpCancelled ? kOpCancelled : kOpSkipped;
   }
-  while (int rc = EnterSubdirectory(sys, name)) {
-    const std::optional<int> answer =
-        session.Failed({.action = OpAction::kEnter, .code = rc, .path = path});
-    if (answer) return *answer == kOpCancelled ? kOpCancelled : kOpSkipped;
-  }
-  TreeWalk walk(sh, session, CopyMode::kDelete, {}, {});
-  const int rc =
-      walk.Level(path, below.empty() ? std::string(name) : below + "\\" + std::string(name));
-  if (walk.lost) return kOpSkipped;
-  if (walk.GoBack(here) != kNoError) return kOpSkipped;
-  if (rc == kOpCancelled) return kOpCancelled;
-  return sys.DosRmDir(name);
+  if (top.Device() != parent.Device()) return MountPointMet(session, top.Path());
+  const ItemStep none;
+  TreeWalk walk(sh, session, CopyMode::kDelete, none);
+  if (walk.Level(top, nullptr, false) == kOpCancelled) return kOpCancelled;
+  return sys.RemoveDirectory(top);
 }
 
 int DeleteDirectoryTree(Shell& sh, std::string_view name) {

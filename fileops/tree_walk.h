@@ -1,6 +1,8 @@
 // The walk over a directory tree that the copy, move and delete commands
-// share: the current directory's subdirectories and files, each level
-// entered by a checked change of directory and left by the way it came.
+// share: a directory's files and subdirectories, each level held as a
+// directory handle entered from its parent's (never through a link, never
+// by a path from the root), on the source side and on the target side. The
+// current directory is never changed.
 #pragma once
 
 #include <cstddef>
@@ -41,27 +43,38 @@ struct ItemFacts {
   bool newDirectory = false;  // the target's directory was made by this walk
 };
 
-// One file of a copy or move: source name in the current directory, target
-// path, what the walk knows of it, and the level's overwrite-all switch.
-// Returns a result code.
+// One file of a copy or move: source path and target path (full paths
+// through the held levels of both sides), what the walk knows of it, and
+// the level's overwrite-all switch. Returns a result code.
 using ItemStep = std::function<int(std::string_view source, std::string_view target,
                                    const ItemFacts& facts, bool& overwriteAll)>;
 
-// Where a copy or move walk puts what it finds.
+// Where a copy or move walk starts and puts what it finds.
 struct WalkTarget {
   std::string target;          // the target text T
   bool targetIsDrive = false;  // T is a drive ("D:")
   size_t prefix = 0;           // length of the start directory's parent path
+  // The start directory (a name of the current directory or a path, a link
+  // at its end not followed); empty: the current directory itself.
+  std::string source = {};
+  // The directory the start directory's own files go to (made when
+  // missing); empty: T and the start directory's path after `prefix`.
+  std::string directory = {};
 };
 
-// Walks the current directory's tree: in kCopy and kMove every file goes
+// Walks the start directory's tree: in kCopy and kMove every file goes
 // through `step` into the matching directory below the target (made when
-// missing), in kDelete every file is deleted with DeleteOneFile; the
-// subdirectories follow, and in kMove and kDelete each is removed once
-// emptied. Every failure goes to the session's error question, and the
-// user may end the walk between files. Returns a result code (kOpCancelled
-// ends the whole walk). Without a session the screen's windows ask, and
-// nothing typed is read between files.
+// missing; a level whose directory cannot be made or entered is asked
+// about once and not descended), in kDelete every file is deleted with
+// DeleteOneFile; the subdirectories follow, and in kMove and kDelete each
+// is removed once emptied. A directory copied or moved gets its source's
+// times once its contents are there. A directory swapped for a link or
+// another directory during the walk is reported as changed and skipped. In
+// kMove a `source` start directory is removed too once emptied. Every
+// failure goes to the session's error question, and the user may end the
+// walk between files. Returns a result code (kOpCancelled ends the whole
+// walk). Without a session the screen's windows ask, and nothing typed is
+// read between files.
 int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
                       const ItemStep& step);
 int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -142,6 +143,51 @@ DriveMap::DriveMap(std::string_view mapText) {
   current_ = FirstMapped();
 }
 
+DirectoryFd::~DirectoryFd() {
+  if (fd >= 0) close(fd);
+}
+
+uint32_t DriveMap::Hold(int drive, std::vector<std::string> logical, int fd, uint64_t dev,
+                        uint64_t ino) {
+  const uint32_t id = nextHold_++;
+  HeldDirectory& h = held_[id];
+  h.drive = drive;
+  h.logical = std::move(logical);
+  h.dir = std::make_shared<DirectoryFd>(fd);
+  h.dev = dev;
+  h.ino = ino;
+  return id;
+}
+
+void DriveMap::Release(uint32_t id) {
+  held_.erase(id);
+}
+
+HeldDirectory* DriveMap::Held(uint32_t id) {
+  auto it = held_.find(id);
+  return it == held_.end() ? nullptr : &it->second;
+}
+
+const HeldDirectory* DriveMap::Held(uint32_t id) const {
+  auto it = held_.find(id);
+  return it == held_.end() ? nullptr : &it->second;
+}
+
+const HeldDirectory* DriveMap::DeepestHeld(int drive, const std::vector<std::string>& logical,
+                                           size_t& covered) const {
+  const HeldDirectory* best = nullptr;
+  covered = 0;
+  for (const auto& [id, h] : held_) {
+    const size_t n = h.logical.size();
+    if (h.drive != drive || n > logical.size() || (best != nullptr && n <= covered)) continue;
+    if (std::equal(h.logical.begin(), h.logical.end(), logical.begin())) {
+      best = &h;
+      covered = n;
+    }
+  }
+  return best;
+}
+
 DriveMap::~DriveMap() {
   for (auto& d : drives_) {
     if (d.cwdFd >= 0) close(d.cwdFd);
@@ -259,6 +305,19 @@ int DriveMap::ResolveWith(std::string_view dosPath, ResolvedPath& out, bool chec
     if (!ProgramNameToHost(comp, host)) return kErrorInvalidName;
     out.logical.push_back(comp);
     out.hostParts.push_back(host);
+  }
+  if (!held_.empty()) {
+    size_t covered = 0;
+    // A held directory deeper than the current directory the name goes
+    // through wins: it is what the walk stands in.
+    const HeldDirectory* h = DeepestHeld(drive, out.logical, covered);
+    if (h != nullptr && (parts.absolute || keep < d.cwd.size() || covered > keep)) {
+      out.base = h->dir->fd;
+      out.hold = h->dir;
+      out.rel =
+          covered == out.hostParts.size() ? std::string(".") : JoinRel(out.hostParts, covered);
+      return kNoError;
+    }
   }
   if (!parts.absolute && keep == d.cwd.size()) {
     int code = kNoError;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,34 @@ struct Drive {
   int cwdFd = -1;                // O_PATH descriptor of that directory, -1 until opened
 };
 
+// A directory descriptor shared by those who use it; closed by the last.
+struct DirectoryFd {
+  int fd = -1;
+  explicit DirectoryFd(int d) : fd(d) {}
+  ~DirectoryFd();
+  DirectoryFd(const DirectoryFd&) = delete;
+  DirectoryFd& operator=(const DirectoryFd&) = delete;
+};
+
+// A directory a walk holds (DriveMap::Hold): its descriptor and the DOS
+// path it was reached by.
+struct HeldDirectory {
+  int drive = 0;
+  std::vector<std::string> logical;  // components below the root (program form)
+  std::shared_ptr<DirectoryFd> dir;
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  // Its times when it was entered, before the walk changed anything in it.
+  int64_t accessSec = 0;
+  int64_t accessNsec = 0;
+  int64_t writeSec = 0;
+  int64_t writeNsec = 0;
+};
+
 // A DOS-form path resolved for the *at calls: `rel` is below `base` (the
-// drive's held current directory) when the path stays inside it, otherwise
-// `base` is AT_FDCWD and `rel` the absolute host path.
+// deepest held directory on the way, else the drive's held current
+// directory) when the path stays inside it, otherwise `base` is AT_FDCWD
+// and `rel` the absolute host path.
 struct ResolvedPath {
   int drive = 0;                       // 1 = A
   std::vector<std::string> logical;    // components below the root (program form)
@@ -30,6 +57,9 @@ struct ResolvedPath {
   int base = -100;                     // AT_FDCWD
   std::string rel;
   bool fat = false;
+  // Set when `base` is a held directory (kept open by `hold` meanwhile):
+  // the last part is then never followed through a link.
+  std::shared_ptr<DirectoryFd> hold;
   // The absolute host path.
   std::string Host(const std::string& root) const;
   // True when the path names the drive's root itself.
@@ -89,13 +119,30 @@ class DriveMap {
   // True when (dev, ino) is some drive's current directory.
   bool IsCurrentDirectory(uint64_t dev, uint64_t ino) const;
 
+  // Holds the directory open as `fd` (this map owns it from now on) under
+  // its DOS path: until Release, every path through that directory is
+  // resolved from the descriptor, never again from the root. Returns the
+  // hold's number (never 0).
+  uint32_t Hold(int drive, std::vector<std::string> logical, int fd, uint64_t dev, uint64_t ino);
+  void Release(uint32_t id);
+  // The held directory `id`, or nullptr.
+  const HeldDirectory* Held(uint32_t id) const;
+  HeldDirectory* Held(uint32_t id);
+
  private:
   void MapDrive(int drive, std::string path, bool fat);
   int ResolveWith(std::string_view dosPath, ResolvedPath& out, bool checkRoot);
   int HostToDrive(std::string_view host, int& drive, std::vector<std::string>& parts) const;
 
+  // The deepest held directory that `logical` of `drive` lies in (or is),
+  // with how many of its components it covers; nullptr when none.
+  const HeldDirectory* DeepestHeld(int drive, const std::vector<std::string>& logical,
+                                   size_t& covered) const;
+
   Drive drives_[26];
   int current_ = 3;
+  std::map<uint32_t, HeldDirectory> held_;  // by number; entries never move
+  uint32_t nextHold_ = 1;
   std::vector<std::string> errors_;
 };
 

@@ -116,7 +116,7 @@ bool BackupPlaces(int fd, std::string& dir, std::string& name, std::string& cach
   return true;
 }
 
-int OpenDirectory(const std::string& dir) {
+int OpenDirectoryFd(const std::string& dir) {
   return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -126,7 +126,7 @@ bool FindBackupOf(int fd, int& dirFd, std::string& name, std::string& hostPath) 
   std::string dir;
   std::string cachePath;
   if (!BackupPlaces(fd, dir, name, cachePath)) return false;
-  dirFd = OpenDirectory(dir);
+  dirFd = OpenDirectoryFd(dir);
   if (dirFd >= 0 && IsOwnBackup(dirFd, name)) {
     hostPath = (dir == "/" ? "" : dir) + "/" + name;
     return true;
@@ -135,7 +135,7 @@ bool FindBackupOf(int fd, int& dirFd, std::string& name, std::string& hostPath) 
   dirFd = -1;
   if (cachePath.empty()) return false;
   SplitHostPath(cachePath, dir, name);
-  dirFd = OpenDirectory(dir);
+  dirFd = OpenDirectoryFd(dir);
   if (dirFd >= 0 && IsOwnBackup(dirFd, name)) {
     hostPath = cachePath;
     return true;
@@ -261,7 +261,7 @@ int FileService::MakeEditBackup(HFile file, int fd, bool keepExisting) {
   std::string name;
   std::string cachePath;
   if (!BackupPlaces(fd, dir, name, cachePath)) return kErrorAccessDenied;
-  int dirFd = OpenDirectory(dir);
+  int dirFd = OpenDirectoryFd(dir);
   int err = dirFd >= 0 ? WriteBackup(dirFd, name, fd) : errno;
   if (err == EACCES || err == EPERM || err == EROFS) {
     // The file's directory cannot take it: the user's cache directory does.
@@ -270,7 +270,7 @@ int FileService::MakeEditBackup(HFile file, int fd, bool keepExisting) {
     if (cachePath.empty()) return MapHostError(err);
     MakeParents(cachePath);
     SplitHostPath(cachePath, dir, name);
-    dirFd = OpenDirectory(dir);
+    dirFd = OpenDirectoryFd(dir);
     err = dirFd >= 0 ? WriteBackup(dirFd, name, fd) : errno;
   }
   if (err != 0) {

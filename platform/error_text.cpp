@@ -39,6 +39,7 @@ constexpr ErrorWords kErrorWords[] = {
     {kErrorFilenameExcedRange, "File name too long"},
     {kErrorNotRegularFile, "Not a regular file"},
     {kErrorFileChanged, "Another file is in its place"},
+    {kErrorChanged, "Changed during the operation"},
 };
 
 }  // namespace

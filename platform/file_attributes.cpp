@@ -163,14 +163,15 @@ uint16_t ComputeAttributes(const struct stat& st, std::string_view name,
   return attr;
 }
 
-int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute) {
+int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute,
+                  bool noFollow) {
   attribute = 0;
   struct stat st;
-  if (fstatat(base, rel.c_str(), &st, 0) != 0) {
+  if (fstatat(base, rel.c_str(), &st, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
     return errno == ENOENT ? NotFoundCode(base, rel) : MapHostError(errno);
   }
   // The stored bits of what the name points to: a link keeps none of its own.
-  int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
+  int fd = S_ISLNK(st.st_mode) ? -1 : openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
   StoredAttributes stored;
   if (fd >= 0) {
     stored = ReadStoredAttributes(AtPath(fd, "."));
@@ -219,14 +220,19 @@ int XattrSetError(int err) {
 
 }  // namespace
 
-int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute) {
-  int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC);
+int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute,
+                bool noFollow) {
+  int fd = openat(base, rel.c_str(), O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
   if (fd < 0) return errno == ENOENT ? NotFoundCode(base, rel) : MapHostError(errno);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int code = MapHostError(errno);
     close(fd);
     return code;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    close(fd);
+    return kErrorAccessDenied;
   }
   std::string path = AtPath(fd, ".");
   StoredAttributes old = ReadStoredAttributes(path);

@@ -58,10 +58,13 @@ inline bool IsReadOnlyMode(mode_t mode) {
   return (mode & S_IWUSR) == 0;
 }
 
-// DosQFileMode and DosSetFileMode on `rel` below `base` (links followed);
-// `name` is the last component's host name.
-int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute);
-int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute);
+// DosQFileMode and DosSetFileMode on `rel` below `base` (links followed
+// unless `noFollow`); `name` is the last component's host name.
+// A link not followed reports its own mode and cannot be set (5).
+int QueryFileMode(int base, const std::string& rel, std::string_view name, uint16_t& attribute,
+                  bool noFollow = false);
+int SetFileMode(int base, const std::string& rel, std::string_view name, uint16_t attribute,
+                bool noFollow = false);
 // DosSetFileMode on an open descriptor that may write the file; nothing is
 // written where the file already has the attributes.
 // `known`, when given, is the file's status and stored attributes as the

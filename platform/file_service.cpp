@@ -208,9 +208,10 @@ int FileService::OpenExisting(const ResolvedPath& r, int& fd, struct stat& st, u
   uint16_t hostAccess = replace && access == kOpenAccessReadOnly ? kOpenAccessReadWrite : access;
   int flags = OpenFlagsFor(hostAccess);
   // O_NONBLOCK: a FIFO put in the file's place after the check must not hang us.
+  if (r.hold) flags |= O_NOFOLLOW;
   fd = RetryEintr(
       [&] { return openat(r.base, r.rel.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-  if (fd < 0) return StatError(r, errno);
+  if (fd < 0) return errno == ELOOP ? kErrorAccessDenied : StatError(r, errno);
   int code = kNoError;
   if (fstat(fd, &st) != 0) {
     code = MapHostError(errno);
@@ -290,7 +291,8 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   struct stat opened {};
   for (int attempt = 0; attempt < 2; ++attempt) {
     struct stat st;
-    if (fstatat(r.base, r.rel.c_str(), &st, 0) == 0) {
+    // In a held directory a link is never opened through: it is no file.
+    if (fstatat(r.base, r.rel.c_str(), &st, r.hold ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
       if (ifExists == kFileFail) return kErrorFileExists;
       // Directories, devices, FIFOs and sockets.
       if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
@@ -329,6 +331,7 @@ int FileService::Open(std::string_view name, HFile& file, uint16_t& action, uint
   // Only an open that changed nothing leaves the status as it was taken.
   f.openedFresh = action == kFileExisted && access == kOpenAccessReadOnly;
   f.opened = opened;
+  f.sparse = static_cast<uint64_t>(opened.st_blocks) * 512 < static_cast<uint64_t>(opened.st_size);
   f.access = access;
   f.share = share;
   f.name = LastHostName(r);
@@ -369,6 +372,7 @@ int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& by
   if (to == nullptr) return kErrorInvalidHandle;
   if (to->access == kOpenAccessReadOnly) return kErrorAccessDenied;
   writeFailed = false;
+  if (from->sparse) return CopySparse(source, target, *from, *to, length, bytesCopied, writeFailed);
   // A short count from the kernel is most often the end of the file: one
   // plain read below says whether it was, as it would after a write.
   bool kernelSawEnd = false;
@@ -407,6 +411,63 @@ int FileService::CopyBlock(HFile source, HFile target, size_t length, size_t& by
     if (got < want) break;
   }
   return kNoError;
+}
+
+int FileService::CopySparse(HFile source, HFile target, OpenFile& from, OpenFile& to, size_t length,
+                            size_t& bytesCopied, bool& writeFailed) {
+  off_t pos = lseek(from.fd, 0, SEEK_CUR);
+  const off_t end = pos < 0 ? -1 : lseek(from.fd, 0, SEEK_END);
+  // A hole is skipped on both sides and given back on the target, where a
+  // reservation may have filled it (the target grows to cover it); the
+  // data between holes goes the plain way. A file system that cannot tell
+  // holes copies it all.
+  bool plain = end < 0;
+  while (!plain && bytesCopied < length && pos < end) {
+    off_t data = lseek(from.fd, pos, SEEK_DATA);
+    if (data < 0 && errno != ENXIO) {
+      plain = true;
+      break;
+    }
+    if (data < 0) data = end;  // a hole up to the end
+    const off_t hole = std::min<off_t>(data - pos, static_cast<off_t>(length - bytesCopied));
+    if (hole > 0) {
+      const off_t out = lseek(to.fd, 0, SEEK_CUR);
+      if (out < 0 || lseek(to.fd, out + hole, SEEK_SET) < 0) {
+        writeFailed = true;
+        return MapHostError(errno);
+      }
+      // The size first: some file systems punch only below it.
+      struct stat now;
+      if (fstat(to.fd, &now) != 0 ||
+          (now.st_size < out + hole && ftruncate(to.fd, out + hole) != 0)) {
+        writeFailed = true;
+        return MapHostError(errno);
+      }
+      fallocate(to.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, out, hole);
+      pos += hole;
+      bytesCopied += static_cast<size_t>(hole);
+      continue;
+    }
+    off_t next = lseek(from.fd, pos, SEEK_HOLE);
+    if (next <= pos) next = end;
+    const size_t want = std::min(static_cast<size_t>(next - pos), length - bytesCopied);
+    if (lseek(from.fd, pos, SEEK_SET) < 0) return MapHostError(errno);
+    size_t got = 0;
+    from.sparse = false;
+    const int code = CopyBlock(source, target, want, got, writeFailed);
+    from.sparse = true;
+    bytesCopied += got;
+    pos += static_cast<off_t>(got);
+    if (code != kNoError) return code;
+    if (got < want) return kNoError;  // ended sooner than its size said
+  }
+  if (pos >= 0) lseek(from.fd, pos, SEEK_SET);
+  if (!plain) return kNoError;
+  from.sparse = false;
+  size_t more = 0;
+  const int code = CopyBlock(source, target, length - bytesCopied, more, writeFailed);
+  bytesCopied += more;
+  return code;
 }
 
 int FileService::Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer) {
@@ -607,7 +668,7 @@ int FileService::QueryMode(std::string_view name, uint16_t& attribute) {
   ResolvedPath r;
   int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  code = QueryFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = QueryFileMode(r.base, r.rel, LastHostName(r), attribute, r.hold != nullptr);
   return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
@@ -615,7 +676,7 @@ int FileService::SetMode(std::string_view name, uint16_t attribute) {
   ResolvedPath r;
   int code = drives_.ResolveName(name, r);
   if (code != kNoError) return code;
-  code = SetFileMode(r.base, r.rel, LastHostName(r), attribute);
+  code = SetFileMode(r.base, r.rel, LastHostName(r), attribute, r.hold != nullptr);
   return code == kErrorFileNotFound || code == kErrorPathNotFound ? drives_.NotFound(r) : code;
 }
 
@@ -703,8 +764,8 @@ bool FileService::LeadsInto(std::string_view path, std::string_view directory) {
     const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (up < 0) break;
     struct stat parent;
-    const bool top = fstat(up, &parent) != 0 ||
-                     (parent.st_dev == here.st_dev && parent.st_ino == here.st_ino);
+    const bool top =
+        fstat(up, &parent) != 0 || (parent.st_dev == here.st_dev && parent.st_ino == here.st_ino);
     close(fd);
     fd = up;
     if (top) break;
@@ -722,6 +783,165 @@ bool FileService::AcceptsLongNames(std::string_view directory) {
   bool longNames = fstatfs(fd, &fs) != 0 || fs.f_namelen >= 22;
   close(fd);
   return longNames;
+}
+
+// ---- Held directories.
+
+namespace {
+
+// The code for a directory that could not be entered where the walk
+// expected one: a link or anything else in its place is a change.
+int EnterError(int err) {
+  if (err == ELOOP || err == ENOTDIR) return kErrorChanged;
+  if (err == ENOENT) return kErrorPathNotFound;
+  return MapHostError(err);
+}
+
+// Keeps the times a held directory had when it was entered.
+void KeepTimes(DriveMap& drives, uint32_t id, const struct stat& st) {
+  if (HeldDirectory* h = drives.Held(id)) {
+    h->accessSec = st.st_atim.tv_sec;
+    h->accessNsec = st.st_atim.tv_nsec;
+    h->writeSec = st.st_mtim.tv_sec;
+    h->writeNsec = st.st_mtim.tv_nsec;
+  }
+}
+
+}  // namespace
+
+int FileService::OpenDirectory(std::string_view name, uint32_t& id, uint64_t& dev) {
+  id = 0;
+  dev = 0;
+  ResolvedPath r;
+  int code = drives_.Resolve(name, r);
+  if (code != kNoError) return code;
+  const int fd = RetryEintr([&] {
+    return openat(r.base, r.rel.empty() ? "." : r.rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (fd < 0) return errno == ENOENT ? drives_.NotFound(r) : DirOpenError(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    code = MapHostError(errno);
+    close(fd);
+    return code;
+  }
+  dev = st.st_dev;
+  id = drives_.Hold(r.drive, r.logical, fd, st.st_dev, st.st_ino);
+  KeepTimes(drives_, id, st);
+  return kNoError;
+}
+
+int FileService::HoldChild(const HeldDirectory& parent, std::string_view name,
+                           const std::string& host, uint32_t& id, uint64_t& dev, uint64_t& ino) {
+  const int fd = RetryEintr([&] {
+    return openat(parent.dir->fd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (fd < 0) return EnterError(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int code = MapHostError(errno);
+    close(fd);
+    return code;
+  }
+  std::vector<std::string> logical = parent.logical;
+  logical.emplace_back(name);
+  dev = st.st_dev;
+  ino = st.st_ino;
+  id = drives_.Hold(parent.drive, std::move(logical), fd, st.st_dev, st.st_ino);
+  KeepTimes(drives_, id, st);
+  return kNoError;
+}
+
+int FileService::EnterDirectory(uint32_t parent, std::string_view name, uint32_t& id,
+                                uint64_t& dev) {
+  id = 0;
+  dev = 0;
+  const HeldDirectory* p = drives_.Held(parent);
+  if (p == nullptr) return kErrorInvalidHandle;
+  std::string host;
+  if (!ProgramNameToHost(name, host)) return kErrorInvalidName;
+  uint64_t ino = 0;
+  return HoldChild(*p, name, host, id, dev, ino);
+}
+
+int FileService::MakeDirectoryIn(uint32_t parent, std::string_view name, uint64_t& dev,
+                                 uint64_t& ino) {
+  dev = 0;
+  ino = 0;
+  const HeldDirectory* p = drives_.Held(parent);
+  if (p == nullptr) return kErrorInvalidHandle;
+  std::string host;
+  if (!ProgramNameToHost(name, host)) return kErrorInvalidName;
+  if (p->drive >= 1 && drives_.At(p->drive).fat && !IsShortName(host)) {
+    return kErrorFilenameExcedRange;
+  }
+  if (mkdirat(p->dir->fd, host.c_str(), 0777) != 0) {
+    return errno == EEXIST ? kErrorFileExists : MapHostError(errno);
+  }
+  struct stat st;
+  if (fstatat(p->dir->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+    return kErrorChanged;
+  }
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return kNoError;
+}
+
+int FileService::EnterMade(uint32_t parent, std::string_view name, uint64_t madeDev,
+                           uint64_t madeIno, uint32_t& id) {
+  id = 0;
+  const HeldDirectory* p = drives_.Held(parent);
+  if (p == nullptr) return kErrorInvalidHandle;
+  std::string host;
+  if (!ProgramNameToHost(name, host)) return kErrorInvalidName;
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  int code = HoldChild(*p, name, host, id, dev, ino);
+  if (code == kNoError && (dev != madeDev || ino != madeIno)) {
+    // Not the directory made a moment ago: someone put another one there.
+    drives_.Release(id);
+    id = 0;
+    code = kErrorChanged;
+  }
+  return code;
+}
+
+int FileService::RemoveHeld(uint32_t id) {
+  const HeldDirectory* h = drives_.Held(id);
+  if (h == nullptr) return kErrorInvalidHandle;
+  const uint64_t dev = h->dev;
+  const uint64_t ino = h->ino;
+  const std::string path = DosForm(h->drive, h->logical);
+  drives_.Release(id);
+  ResolvedPath r;
+  int code = drives_.ResolveName(path, r);
+  if (code != kNoError) return code;
+  if (r.IsRoot()) return kErrorCurrentDirectory;
+  if (!r.hold) return kErrorInvalidHandle;  // only from a held parent
+  struct stat st;
+  if (fstatat(r.base, r.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return StatError(r, errno);
+  if (st.st_dev != dev || st.st_ino != ino) return kErrorChanged;
+  if (drives_.IsCurrentDirectory(st.st_dev, st.st_ino)) return kErrorCurrentDirectory;
+  if (unlinkat(r.base, r.rel.c_str(), AT_REMOVEDIR) != 0) return StatError(r, errno);
+  return kNoError;
+}
+
+int FileService::CopyDirectoryTimes(uint32_t from, uint32_t to) {
+  const HeldDirectory* a = drives_.Held(from);
+  const HeldDirectory* b = drives_.Held(to);
+  if (a == nullptr || b == nullptr) return kErrorInvalidHandle;
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(a->accessSec);
+  times[0].tv_nsec = static_cast<long>(a->accessNsec);
+  times[1].tv_sec = static_cast<time_t>(a->writeSec);
+  times[1].tv_nsec = static_cast<long>(a->writeNsec);
+  if (futimens(b->dir->fd, times) != 0) return MapHostError(errno);
+  return kNoError;
+}
+
+std::string FileService::HeldPath(uint32_t id) const {
+  const HeldDirectory* h = drives_.Held(id);
+  return h == nullptr ? std::string() : DosForm(h->drive, h->logical);
 }
 
 }  // namespace pdk
@@ -850,10 +1070,6 @@ bool LinkUnderTempName(int fd, int dirFd, std::string& tempName) {
 
 }  // namespace
 
-FileService::HeldDirectory::~HeldDirectory() {
-  if (fd >= 0) close(fd);
-}
-
 void FileService::HoldTargetDirectories(bool on) {
   holding_ = on;
   heldPath_.clear();
@@ -861,8 +1077,13 @@ void FileService::HoldTargetDirectories(bool on) {
 }
 
 int FileService::ParentFor(const ResolvedPath& r, std::string& last,
-                           std::shared_ptr<HeldDirectory>& hold) {
+                           std::shared_ptr<DirectoryFd>& hold) {
   const std::string dir = SplitParent(r.rel, last);
+  // A name right in a held directory: that directory, already open.
+  if (r.hold && dir == ".") {
+    hold = r.hold;
+    return r.base;
+  }
   // Only an absolute path names the same directory each time it is given.
   const bool holdable = holding_ && r.base == AT_FDCWD;
   if (holdable && held_ && heldPath_ == dir) {
@@ -871,7 +1092,7 @@ int FileService::ParentFor(const ResolvedPath& r, std::string& last,
   }
   const int fd = openat(r.base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  hold = std::make_shared<HeldDirectory>(fd);
+  hold = std::make_shared<DirectoryFd>(fd);
   if (holdable) {
     heldPath_ = dir;
     held_ = hold;
@@ -916,30 +1137,46 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     return made;
   };
   std::string last;
-  std::shared_ptr<HeldDirectory> hold;
+  std::shared_ptr<DirectoryFd> hold;
   int dirFd = ParentFor(r, last, hold);
   if (dirFd >= 0) {
     struct stat there;
     if (fstatat(dirFd, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-        (r.base == AT_FDCWD || drives_.NotFound(r) == kErrorFileNotFound)) {
+        (r.base == AT_FDCWD || r.hold || drives_.NotFound(r) == kErrorFileNotFound)) {
       f.dirFd = dirFd;
       f.dirHold = std::move(hold);
       f.name = last;
       return createNew();
     }
   }
+  // A link at the name is replaced itself where asked, and always in a held
+  // directory: what it leads to is never opened.
+  const bool linkItself = (flags & kReplaceLinkItself) != 0 || r.hold != nullptr;
+  const int noFollow = linkItself ? O_NOFOLLOW : 0;
   struct stat old;
-  if (fstatat(r.base, r.rel.c_str(), &old, 0) == 0) {
+  if (linkItself && dirFd >= 0 && fstatat(r.base, r.rel.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(old.st_mode)) {
+    f.existed = true;
+    f.dirFd = dirFd;
+    f.dirHold = std::move(hold);
+    f.name = last;
+    code = CreateReplacing(f, r.fat, initialSize, attribute);
+    if (code != kNoError) return code;
+    action = kFileTruncated;
+    file = Register(f);
+    return kNoError;
+  }
+  if (fstatat(r.base, r.rel.c_str(), &old, linkItself ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
     if (!S_ISREG(old.st_mode) || IsReadOnlyMode(old.st_mode)) return kErrorAccessDenied;
     if (IsOpen(old.st_dev, old.st_ino)) return kErrorSharingViolation;
     // O_NONBLOCK: a FIFO put in the file's place after the check must not hang us.
     int oldFd = RetryEintr([&] {
-      return openat(r.base, r.rel.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      return openat(r.base, r.rel.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     });
     bool inPlace = (flags & kReplaceKeepHardLinks) && old.st_nlink > 1;
     if (oldFd < 0 && errno == EACCES && !inPlace) {
       // Writable but not readable: nothing to carry over that we may read.
-      oldFd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC);
+      oldFd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC | noFollow);
     }
     if (oldFd < 0) return StatError(r, errno);
     struct stat now;
@@ -953,7 +1190,7 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
     if (inPlace) {
       close(oldFd);
       int fd = RetryEintr([&] {
-        return openat(r.base, r.rel.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        return openat(r.base, r.rel.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
       });
       if (fd < 0) return StatError(r, errno);
       // Room for the new contents while the old ones are still there.
@@ -973,10 +1210,16 @@ int FileService::OpenReplace(std::string_view name, HFile& file, uint16_t& actio
       file = Register(f);
       return kNoError;
     }
-    f.dirFd = OpenRealParent(oldFd, last);
-    if (f.dirFd < 0) {
-      close(oldFd);
-      return MapHostError(errno);
+    if (linkItself && dirFd >= 0) {
+      // No link at the name: the file lies in the name's own directory.
+      f.dirFd = dirFd;
+      f.dirHold = std::move(hold);
+    } else {
+      f.dirFd = OpenRealParent(oldFd, last);
+      if (f.dirFd < 0) {
+        close(oldFd);
+        return MapHostError(errno);
+      }
     }
     f.name = last;
     int fd = openat(f.dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

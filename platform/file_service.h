@@ -69,15 +69,34 @@ class FileService {
   // absolute path) there without opening it again. Off lets it go.
   void HoldTargetDirectories(bool on);
 
+  // The held directories of the walks (System's DirectoryHandle). Each
+  // gives the hold's number in `id`, its device in `dev`.
+  // `name`, a directory reached as its path says, links followed.
+  int OpenDirectory(std::string_view name, uint32_t& id, uint64_t& dev);
+  // `name` in the held directory `parent`: never through a link (then, or
+  // for anything but a directory, kErrorChanged).
+  int EnterDirectory(uint32_t parent, std::string_view name, uint32_t& id, uint64_t& dev);
+  // Makes the directory `name` in `parent`; `dev` and `ino` get what was
+  // made, for EnterMade. 80 when the name is taken.
+  int MakeDirectoryIn(uint32_t parent, std::string_view name, uint64_t& dev, uint64_t& ino);
+  // Enters as EnterDirectory, but only the directory (madeDev, madeIno).
+  int EnterMade(uint32_t parent, std::string_view name, uint64_t madeDev, uint64_t madeIno,
+                uint32_t& id);
+  // Lets the hold go and removes its directory from its parent (which must
+  // be held), only while the name there still names it.
+  int RemoveHeld(uint32_t id);
+  // The access and modification times `from` had when it was entered
+  // given to `to`.
+  int CopyDirectoryTimes(uint32_t from, uint32_t to);
+  void Release(uint32_t id) { drives_.Release(id); }
+  // The DOS path a hold was reached by.
+  std::string HeldPath(uint32_t id) const;
+
  private:
-  // A directory descriptor shared by the replacing writes that use it.
-  struct HeldDirectory {
-    int fd = -1;
-    explicit HeldDirectory(int d) : fd(d) {}
-    ~HeldDirectory();
-    HeldDirectory(const HeldDirectory&) = delete;
-    HeldDirectory& operator=(const HeldDirectory&) = delete;
-  };
+  // Opens `host` in the held directory `parent` as a directory, never
+  // through a link, and holds it.
+  int HoldChild(const HeldDirectory& parent, std::string_view name, const std::string& host,
+                uint32_t& id, uint64_t& dev, uint64_t& ino);
   struct OpenFile {
     int fd = -1;
     uint64_t dev = 0;
@@ -87,12 +106,12 @@ class FileService {
     std::string name;     // host name of the last component
     // A replacing write: the new contents go to `fd` until the commit.
     bool replacing = false;
-    bool inPlace = false;                    // a hard-linked target rewritten where it is
-    bool existed = false;                    // the target was there before
-    int dirFd = -1;                          // the directory that holds the target
-    std::shared_ptr<HeldDirectory> dirHold;  // owns dirFd when set
-    std::string tempName;                    // the named temporary file; empty when unnamed
-    uint64_t targetDev = 0;                  // the old target's identity, held as open too
+    bool inPlace = false;                  // a hard-linked target rewritten where it is
+    bool existed = false;                  // the target was there before
+    int dirFd = -1;                        // the directory that holds the target
+    std::shared_ptr<DirectoryFd> dirHold;  // owns dirFd when set
+    std::string tempName;                  // the named temporary file; empty when unnamed
+    uint64_t targetDev = 0;                // the old target's identity, held as open too
     uint64_t targetIno = 0;
     // The status taken when the file was opened, until anything else is
     // done with the handle: a status query right after the open needs no
@@ -105,6 +124,8 @@ class FileService {
     KnownMode knownMode;
     // Cleared once the host would not copy from this file in the kernel.
     bool kernelCopy = true;
+    // Fewer blocks than bytes when opened: CopyBlock looks for holes.
+    bool sparse = false;
   };
 
   // The code for a failed call on a resolved name.
@@ -130,7 +151,10 @@ class FileService {
   int CreateReplacing(OpenFile& f, bool fat, uint64_t initialSize, uint16_t attribute);
   // The directory of `r` for a new file, split off as OpenParent does, and
   // held as HoldTargetDirectories says. -1 with errno on failure.
-  int ParentFor(const ResolvedPath& r, std::string& last, std::shared_ptr<HeldDirectory>& hold);
+  int ParentFor(const ResolvedPath& r, std::string& last, std::shared_ptr<DirectoryFd>& hold);
+  // CopyBlock from a file with holes: they stay holes on the target.
+  int CopySparse(HFile source, HFile target, OpenFile& from, OpenFile& to, size_t length,
+                 size_t& bytesCopied, bool& writeFailed);
   // Whether fd lies on tmpfs, asked once per device.
   bool OnTmpfs(int fd, uint64_t dev);
 
@@ -150,7 +174,7 @@ class FileService {
   std::unordered_map<uint64_t, bool> tmpfs_;
   bool holding_ = false;
   std::string heldPath_;  // host path of the held directory
-  std::shared_ptr<HeldDirectory> held_;
+  std::shared_ptr<DirectoryFd> held_;
   std::vector<char> transfer_;  // CopyBlock's buffer where the kernel does not copy
 };
 

@@ -91,6 +91,7 @@ class FaultHook {
       }
       if (++e.seen == e.plan.nth) {
         e.fired = true;
+        if (e.plan.action) e.plan.action();
         if (code == kNoError) code = e.plan.code;
       }
     }
@@ -470,7 +471,118 @@ int System::QueryRegularFile(std::string_view name) {
   return Set(files_->QueryRegularFile(name));
 }
 
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    sys_ = other.sys_;
+    id_ = other.id_;
+    path_ = std::move(other.path_);
+    device_ = other.device_;
+    other.sys_ = nullptr;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void DirectoryHandle::Close() {
+  if (sys_ != nullptr) sys_->Release(id_);
+  sys_ = nullptr;
+  id_ = 0;
+}
+
+void System::Release(uint32_t id) {
+  files_->Release(id);
+}
+
+void System::Adopt(DirectoryHandle& dir, uint32_t id, std::string path, uint64_t device) {
+  dir.sys_ = this;
+  dir.id_ = id;
+  dir.path_ = std::move(path);
+  dir.device_ = device;
+}
+
+// The full name of `name` in a held directory, for messages and faults.
+static std::string InHeld(const DirectoryHandle& parent, std::string_view name) {
+  std::string path = parent.Path();
+  if (!path.ends_with('\\')) path += '\\';
+  path += name;
+  return path;
+}
+
+int System::OpenDirectory(std::string_view path, DirectoryHandle& dir) {
+  dir.Close();
+  if (faults_) {
+    if (int code = Fault(FileCall::kEnter, path); code != kNoError) return Set(code);
+  }
+  uint32_t id = 0;
+  uint64_t dev = 0;
+  const int code = files_->OpenDirectory(path, id, dev);
+  if (code == kNoError) Adopt(dir, id, files_->HeldPath(id), dev);
+  return Set(code);
+}
+
+int System::EnterDirectory(const DirectoryHandle& parent, std::string_view name,
+                           DirectoryHandle& dir) {
+  dir.Close();
+  if (!parent.IsOpen()) return Set(kErrorInvalidHandle);
+  const std::string path = InHeld(parent, name);
+  if (faults_) {
+    if (int code = Fault(FileCall::kEnter, path); code != kNoError) return Set(code);
+  }
+  uint32_t id = 0;
+  uint64_t dev = 0;
+  const int code = files_->EnterDirectory(parent.id_, name, id, dev);
+  if (code == kNoError) Adopt(dir, id, path, dev);
+  return Set(code);
+}
+
+int System::MakeDirectory(const DirectoryHandle& parent, std::string_view name,
+                          DirectoryHandle& dir) {
+  dir.Close();
+  if (!parent.IsOpen()) return Set(kErrorInvalidHandle);
+  const std::string path = InHeld(parent, name);
+  if (faults_) {
+    if (int code = Fault(FileCall::kMkDir, path); code != kNoError) return Set(code);
+  }
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  int code = files_->MakeDirectoryIn(parent.id_, name, dev, ino);
+  if (code != kNoError) return Set(code);
+  if (faults_) {
+    if (code = Fault(FileCall::kEnter, path); code != kNoError) return Set(code);
+  }
+  uint32_t id = 0;
+  code = files_->EnterMade(parent.id_, name, dev, ino, id);
+  if (code == kNoError) Adopt(dir, id, path, dev);
+  return Set(code);
+}
+
+int System::RemoveDirectory(DirectoryHandle& dir) {
+  if (!dir.IsOpen()) return Set(kErrorInvalidHandle);
+  if (faults_) {
+    if (int code = Fault(FileCall::kRmDir, dir.Path()); code != kNoError) {
+      dir.Close();
+      return Set(code);
+    }
+  }
+  const uint32_t id = dir.id_;
+  dir.sys_ = nullptr;  // the removal lets the hold go
+  dir.id_ = 0;
+  return Set(files_->RemoveHeld(id));
+}
+
+int System::CopyDirectoryTimes(const DirectoryHandle& from, const DirectoryHandle& to) {
+  if (!from.IsOpen() || !to.IsOpen()) return Set(kErrorInvalidHandle);
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, to.Path()); code != kNoError) return Set(code);
+  }
+  return Set(files_->CopyDirectoryTimes(from.id_, to.id_));
+}
+
 int System::DosMkDir(std::string_view name) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kMkDir, name); code != kNoError) return Set(code);
+  }
   return Set(files_->MkDir(name));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ inline constexpr int kErrorInvalidLevel = 124;
 inline constexpr int kErrorNegativeSeek = 131;
 inline constexpr int kErrorEnvVarNotFound = 203;
 inline constexpr int kErrorFilenameExcedRange = 206;
+// What a walk found or made is no longer there as it was: a directory
+// swapped for a link or for another directory meanwhile.
+inline constexpr int kErrorChanged = 600;
 inline constexpr int kErrorHostBase = 1000;
 // The program's own codes, above every host one.
 inline constexpr int kErrorNotRegularFile = 2001;  // a FIFO, device or socket
@@ -87,6 +91,7 @@ inline constexpr uint16_t kFileTruncated = 3;
 
 // DosOpenReplace flags.
 inline constexpr uint16_t kReplaceKeepHardLinks = 0x0001;
+inline constexpr uint16_t kReplaceLinkItself = 0x0002;
 
 // Who a name named when a file was opened: the file's device and inode, and
 // whether the name itself was a symbolic link.
@@ -217,22 +222,72 @@ struct SystemOptions {
 };
 
 // The file services a fault plan can make fail. kFind counts DosFindFirst
-// and DosFindNext together, so a listing can fail part-way.
-enum class FileCall { kOpen, kRead, kWrite, kSetSize, kMove, kDelete, kRmDir, kSetInfo, kFind };
+// and DosFindNext together, so a listing can fail part-way. kEnter counts
+// the openings of held directories (OpenDirectory, EnterDirectory and the
+// entering of a directory MakeDirectory made), kMkDir the makings.
+enum class FileCall {
+  kOpen,
+  kRead,
+  kWrite,
+  kSetSize,
+  kMove,
+  kDelete,
+  kRmDir,
+  kSetInfo,
+  kFind,
+  kEnter,
+  kMkDir
+};
 
 // One planned failure for tests: the `nth` call (from 1, counted from when
 // the plan is installed) of `call` fails with `code` before it touches
 // anything. With a `path` (any form FullPath accepts) only calls on that
 // path count: its name, a move's old or new name, a search's pattern, or a
 // handle opened (or a search begun) under that name while the plan was in
-// place.
+// place. An `action` runs at that moment, before the call; with code 0 the
+// call then goes on as if nothing had been planned (another process
+// changing the files at a known point, say).
 struct FaultPlan {
-  FaultPlan(FileCall call, int nth, int code, std::string path = {})
-      : call(call), nth(nth), code(code), path(std::move(path)) {}
+  FaultPlan(FileCall call, int nth, int code, std::string path = {},
+            std::function<void()> action = {})
+      : call(call), nth(nth), code(code), path(std::move(path)), action(std::move(action)) {}
   FileCall call;
   int nth;
   int code;
   std::string path;
+  std::function<void()> action;
+};
+
+class System;
+
+// A held directory: one directory kept open while the handle lives, so
+// that a walk stands in it whatever happens to the names on its way.
+// While it is held, every path through it (by its full DOS form) is
+// resolved from the held directory and never again from the root, and the
+// last part of such a path is never followed through a link (opened,
+// replaced, its attributes set). Move-only; ends with Close or with the
+// handle.
+class DirectoryHandle {
+ public:
+  DirectoryHandle() = default;
+  ~DirectoryHandle() { Close(); }
+  DirectoryHandle(DirectoryHandle&& other) noexcept { *this = std::move(other); }
+  DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  bool IsOpen() const { return sys_ != nullptr; }
+  // The full DOS path it was reached by ("C:\src\tree").
+  const std::string& Path() const { return path_; }
+  // The device of its file system.
+  uint64_t Device() const { return device_; }
+  void Close();
+
+ private:
+  friend class System;
+  System* sys_ = nullptr;
+  uint32_t id_ = 0;
+  std::string path_;
+  uint64_t device_ = 0;
 };
 
 struct WalkListing;
@@ -446,6 +501,28 @@ class System {
   // through.
   bool LeadsInto(std::string_view path, std::string_view directory);
 
+  // ---- Held directories (DirectoryHandle), the levels of a walk.
+
+  // Holds the existing directory `path`, reached as the path says (links
+  // on the way followed): the start of a walk, as the user named it.
+  int OpenDirectory(std::string_view path, DirectoryHandle& dir);
+  // Holds the directory `name` of `parent`, never through a link:
+  // kErrorChanged when a link or anything but a directory is there now, 3
+  // when nothing is.
+  int EnterDirectory(const DirectoryHandle& parent, std::string_view name, DirectoryHandle& dir);
+  // Makes the directory `name` in `parent` and holds it, but only while it
+  // is still the directory just made (device and inode): kErrorChanged
+  // otherwise (nothing held). 80, with nothing made, when the name is
+  // taken.
+  int MakeDirectory(const DirectoryHandle& parent, std::string_view name, DirectoryHandle& dir);
+  // Lets `dir` go and removes it from its parent, which must be held, only
+  // while its name there still names it (kErrorChanged otherwise); the
+  // codes of DosRmDir.
+  int RemoveDirectory(DirectoryHandle& dir);
+  // Gives `to` the access and modification times `from` had when it was
+  // opened or entered, before anything in it changed.
+  int CopyDirectoryTimes(const DirectoryHandle& from, const DirectoryHandle& to);
+
   // ---- Processes and environment.
 
   // Runs `command` (program text) with /bin/sh -c in the current drive's
@@ -530,6 +607,10 @@ class System {
   std::string FullName(std::string_view name);
   int Fault(FileCall call, HFile file);
   int FaultInSearch(HDir dir);
+  // Fills `dir` with the hold `id` of `path`.
+  void Adopt(DirectoryHandle& dir, uint32_t id, std::string path, uint64_t device);
+  friend class DirectoryHandle;
+  void Release(uint32_t id);
 
   std::unique_ptr<DriveMap> drives_;
   std::unique_ptr<FileService> files_;
