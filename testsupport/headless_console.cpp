@@ -130,7 +130,9 @@ void HeadlessConsole::PumpInput(int waitMs) {
   }
   // Nothing came: the wait passes on the virtual clock.
   fake_.Advance(waitMs);
-  if (++idlePolls_ > kIdleLimit) {
+  // Only a wait can starve: a look that does not wait (the cancel poll
+  // between files) is the routine going on with its work.
+  if (waitMs > 0 && ++idlePolls_ > kIdleLimit) {
     idlePolls_ = 0;
     throw HeadlessStarved(Dump());
   }

@@ -36,9 +36,9 @@ class HeadlessConsole final : public Console {
 
   // Called whenever a routine polls with nothing queued; it may check the
   // screen and push the next input. After `kIdleLimit` such polls in a row
-  // with nothing pushed the console fails the test by throwing
-  // HeadlessStarved, so a routine that waits for input no test gives ends
-  // the test instead of hanging it.
+  // that wait (a look that does not wait never counts) with nothing pushed
+  // the console fails the test by throwing HeadlessStarved, so a routine
+  // that waits for input no test gives ends the test instead of hanging it.
   void SetIdleHook(std::function<void(HeadlessConsole&)> hook) { idleHook_ = std::move(hook); }
   static constexpr int kIdleLimit = 2000;
 
