@@ -161,9 +161,11 @@ struct AppState {
   int HomePanel = 1;
   int MenuPanel = 0;
 
-  // Screen geometry; the layout is 80 columns whatever the screen has.
+  // Screen geometry, read from the console at start-up. Everything drawn
+  // across the whole screen (bars, command line, viewer, editor) takes its
+  // width from `ScreenCols`, which the terminal console keeps at kScreenCols.
   int ScreenRows = 25;
-  int ScreenCols = 80;
+  int ScreenCols = kScreenCols;
 
   // Settings of the initialisation file.
   std::string EditorCommand;

@@ -104,14 +104,16 @@ class KeysScreen {
   }
 
   int LogRows() const { return con_.Rows() - kLogTop; }
+  size_t Width() const { return static_cast<size_t>(con_.Cols()); }
 
   void DrawAll() {
     con_.VioScrollUp(0, 0, con_.Rows() - 1, con_.Cols() - 1, con_.Rows(), Cell{' ', kTextAttr});
-    con_.VioWrtCharStrAtt(Pad(" Paneldeck key diagnostics", 60) + Pad("Esc twice ends", 20), 0, 0,
-                          kTitleAttr);
-    con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", 80), 4, 0,
+    con_.VioWrtCharStrAtt(
+        Pad(" Paneldeck key diagnostics", Width() - 20) + Pad("Esc twice ends", 20), 0, 0,
+        kTitleAttr);
+    con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", Width()), 4, 0,
                           kHeadAttr);
-    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), Width()), 3, 0, kTextAttr);
     const int rows = LogRows();
     const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
     for (size_t i = first; i < lines_.size(); ++i) {
@@ -129,15 +131,15 @@ class KeysScreen {
     shownStatus_ = line;
     std::string source = std::string("Keyboard source: ") + KeySourceName(con_.Source());
     source += con_.HasLiveShiftState() ? " (live modifiers)" : " (modifiers with keys only)";
-    con_.VioWrtCharStrAtt(Pad(source, 80), 1, 0, kTextAttr);
+    con_.VioWrtCharStrAtt(Pad(source, Width()), 1, 0, kTextAttr);
     con_.VioWrtCharStrAtt(Pad("Shift state:", 14), 2, 0, kTextAttr);
-    con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), 66), 2, 14, kHeldAttr);
+    con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), Width() - 14), 2, 14, kHeldAttr);
   }
 
   void AddLine(const std::string& text) {
     ++events_;
-    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
-    const std::string line = Pad(text, 80);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), Width()), 3, 0, kTextAttr);
+    const std::string line = Pad(text, Width());
     lines_.push_back(line);
     if (lines_.size() > 200) lines_.erase(lines_.begin());
     const int rows = LogRows();

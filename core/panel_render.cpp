@@ -295,7 +295,8 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
 
   if (panel.selectedCount == 0) ShowStatusName(sh);
   if (homePanel == st.ActivePanel && reread) {
-    Write(sh, Fit(PromptPath(panel.path) + ">", 80), st.ScreenRows - 1, 1, kCommandLineAttr);
+    Write(sh, Fit(PromptPath(panel.path) + ">", st.ScreenCols), st.ScreenRows - 1, 1,
+          kCommandLineAttr);
   }
 }
 
@@ -361,7 +362,7 @@ void DrawPrompt(Shell& sh) {
         Fit(PromptPath(st.Active().path) + ">" +
                 std::string(
                     line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
-            80),
+            st.ScreenCols),
         st.ScreenRows - 1, 1, kCommandLineAttr);
 }
 

@@ -9,7 +9,6 @@ namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
 constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr int kWhite = 15;
 
@@ -32,11 +31,11 @@ void ShowPointer(Shell& sh) {
 }
 
 void SaveBottomRow(Shell& sh, ScreenStretch& bar) {
-  SaveScreenRect(sh.con, sh.st.ScreenRows, 1, sh.st.ScreenRows, kLayoutCols, bar);
+  SaveScreenRect(sh.con, sh.st.ScreenRows, 1, sh.st.ScreenRows, sh.st.ScreenCols, bar);
 }
 
-std::string PadTo80(std::string text) {
-  text.resize(kLayoutCols, ' ');
+std::string PadToWidth(const AppState& st, std::string text) {
+  text.resize(static_cast<size_t>(st.ScreenCols), ' ');
   return text;
 }
 
@@ -44,7 +43,7 @@ std::string PadTo80(std::string text) {
 
 void DrawMenuBar(Shell& sh) {
   HidePointer(sh);
-  sh.con.VioWrtCharStrAtt(Repeat(' ', kLayoutCols), 0, 0, StroAttr(sh.st));
+  sh.con.VioWrtCharStrAtt(Repeat(' ', sh.st.ScreenCols), 0, 0, StroAttr(sh.st));
   sh.con.VioWrtCharStr(kMenuBarText, 0, 0);
   ShowPointer(sh);
   DrawClock(sh);
@@ -54,7 +53,7 @@ void DrawClock(Shell& sh) {
   const DateTime now = sh.clock.DosGetDateTime();
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", now.hours % 100, now.minutes % 100);
-  sh.con.VioWrtCharStr(text, 0, 75);
+  sh.con.VioWrtCharStr(text, 0, sh.st.ScreenCols - 5);
 }
 
 void DrawKeyBars(Shell& sh) {
@@ -62,7 +61,7 @@ void DrawKeyBars(Shell& sh) {
   Console& con = sh.con;
   const int row = st.ScreenRows - 1;
   HidePointer(sh);
-  con.VioWrtCharStrAtt(PadTo80(" Name    Exten   Date    Size    UnSort  Video"), row, 0,
+  con.VioWrtCharStrAtt(PadToWidth(st, " Name    Exten   Date    Size    UnSort  Video"), row, 0,
                        StroAttr(st));
   for (int n = 1; n <= 10; ++n) {
     con.VioWrtCharStrAtt(std::to_string(n), row, (n - 1) * 8, MakeAttr(kWhite, st.STROBG));
@@ -123,8 +122,8 @@ void DrawTitle(Shell& sh) {
 void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
   HidePointer(sh);
-  sh.con.VioWrtCharStrAtt(PadTo80(PromptPath(st.Panel(st.HomePanel).path) + ">"), st.ScreenRows - 2,
-                          0, kCommandLineAttr);
+  sh.con.VioWrtCharStrAtt(PadToWidth(st, PromptPath(st.Panel(st.HomePanel).path) + ">"),
+                          st.ScreenRows - 2, 0, kCommandLineAttr);
   ShowPointer(sh);
 }
 

@@ -16,8 +16,6 @@ namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
-
 // The display here reports colour unless the mode or the configuration says
 // the screen is monochrome.
 uint8_t HighlightFor(Console& con) {
@@ -122,7 +120,7 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   // the full-screen one.
   st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
 
-  SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
+  SaveScreenRect(con, 1, 1, st.ScreenRows, st.ScreenCols, st.UserScreen);
   ProbeDrives(sh);
 
   SetStartColours(st);

@@ -49,6 +49,7 @@ TestShell::TestShell(const TestShellOptions& o)
       }()),
       sh{st, con, sys, clock, random} {
   st.ScreenRows = o.rows;
+  st.ScreenCols = o.cols;
   if (o.colours) SetTestColours(st);
   // As start-up leaves them on a console other than the Linux one, with no
   // order from the initialisation file.

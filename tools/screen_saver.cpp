@@ -10,7 +10,6 @@ namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
 constexpr std::array<uint8_t, 3> kStarChars = {'*', 0xF9, 0xFA};
 
 struct StarCell {
@@ -34,7 +33,7 @@ void Step(Shell& sh, StarField& field) {
   const int colour = static_cast<int>(15 * random.NextUniform()) + 1;
   StarCell cell;
   cell.row = static_cast<int>(sh.st.ScreenRows * random.NextUniform());
-  cell.col = static_cast<int>(kLayoutCols * random.NextUniform());
+  cell.col = static_cast<int>(sh.st.ScreenCols * random.NextUniform());
   const uint8_t ch = kStarChars[static_cast<size_t>(3 * random.NextUniform()) % 3];
   const bool drawing = field.drawing;
   StarCell& slot = field.stars[static_cast<size_t>(field.counter)];

@@ -22,12 +22,12 @@ constexpr uint8_t kTextAttr = 0x17;
 constexpr uint8_t kCurrentAttr = 0x1F;
 constexpr uint8_t kTitleAttr = 0x70;
 constexpr uint8_t kPromptAttr = 0x70;
-constexpr int kModeColumn = 75;
+// The insert mark stands this many columns left of the screen's right edge.
+constexpr int kModeFromRight = 5;
 constexpr int kTallScreenRows = 34;
-constexpr int kScreenWidth = 80;
 // Typing in overwrite mode scrolls the view before the cursor reaches the
 // last columns.
-constexpr int kOverwriteTypingColumn = 76;
+constexpr int kOverwriteTypingFromRight = 4;
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
 // A load that takes longer than this says so and listens for Esc.
@@ -107,7 +107,7 @@ class Editor {
   bool Run() {
     sh_.con.VioGetCurType(savedCursor_);
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
-    OpenBox(sh_, 2, 1, 1, Rows(), kScreenWidth, 7, 1, kFrameNone, "");
+    OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
     DrawTitleRow();
     if (Load()) {
       buffer_ = doc_.Text(current_);
@@ -132,6 +132,7 @@ class Editor {
 
  private:
   int Rows() const { return sh_.st.ScreenRows; }
+  int Cols() const { return sh_.st.ScreenCols; }
   size_t TextRows() const { return static_cast<size_t>(Rows() - 1); }
   size_t CursorRow() const { return current_ - top_ + 1; }
   int ScreenColumn() const { return static_cast<int>(column_ - view_) + 1; }
@@ -297,9 +298,9 @@ class Editor {
   void DrawTitleRow() {
     std::string title;
     if (sh_.sys.FullPath(name_, title) != kNoError) title = name_;
-    WriteTextAttr(sh_.con, 1, 1, std::string(kScreenWidth, ' '), kTitleAttr);
+    WriteTextAttr(sh_.con, 1, 1, std::string(Cols(), ' '), kTitleAttr);
     const int len = static_cast<int>(title.size());
-    WriteText(sh_.con, 1, std::max(1, kScreenWidth / 2 - len / 2), title);
+    WriteText(sh_.con, 1, std::max(1, Cols() / 2 - len / 2), title);
     WriteText(sh_.con, 1, 2, "R");
   }
 
@@ -310,7 +311,7 @@ class Editor {
   }
 
   void DrawMode() {
-    WriteText(sh_.con, 1, kModeColumn, insert_ ? "I" : " ");
+    WriteText(sh_.con, 1, Cols() - kModeFromRight, insert_ ? "I" : " ");
     VioCursorInfo shape;
     const bool tall = Rows() > kTallScreenRows;
     shape.yStart = insert_ ? (tall ? 3 : 6) : (tall ? 6 : 11);
@@ -324,9 +325,9 @@ class Editor {
     std::string shown;
     if (index < doc_.Count()) {
       const std::string text = ExpandTabs(index == current_ ? buffer_ : doc_.Text(index));
-      if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, kScreenWidth);
+      if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, static_cast<size_t>(Cols()));
     }
-    shown.resize(kScreenWidth, ' ');
+    shown.resize(static_cast<size_t>(Cols()), ' ');
     WriteTextAttr(sh_.con, static_cast<int>(row) + 1, 1, shown,
                   index == current_ ? kCurrentAttr : kTextAttr);
   }
@@ -339,7 +340,8 @@ class Editor {
 
   // Moves the cursor to `column`; the view follows so that the cursor stays
   // within screen column `lastColumn`, redrawing when it scrolls.
-  void MoveTo(size_t column, int lastColumn = kScreenWidth) {
+  void MoveTo(size_t column) { MoveTo(column, Cols()); }
+  void MoveTo(size_t column, int lastColumn) {
     column_ = column;
     const auto last = static_cast<size_t>(lastColumn);
     size_t view = view_;
@@ -402,7 +404,7 @@ class Editor {
     DrawRow(CursorRow());
     MoveTo(cell.column);
     if (column_ < kEditLineWidth) {
-      MoveTo(column_ + 1, insert_ ? kScreenWidth : kOverwriteTypingColumn);
+      MoveTo(column_ + 1, insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
     }
     KeepOutOfEscape(true);
   }
