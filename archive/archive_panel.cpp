@@ -16,6 +16,7 @@
 #include "fileops/copy_dialog.h"
 #include "fileops/edit_field.h"
 #include "fileops/file_prompts.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
@@ -544,7 +545,7 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
                    .title = "Delete"},
                   {{.row = 11, .col = 30, .text = "Do you want to delete"},
                    {.row = 12, .col = 40 - static_cast<int>(shown.size() / 2), .text = shown}},
-                  13, 35, 0x4F, sh.st.HighlightAttr) == kChoiceYes;
+                  13, 35, kBrightWhiteOnRed, sh.st.HighlightAttr) == kChoiceYes;
 }
 
 // Deletes the members under the cursor or selected, or `only` (stored

@@ -6,6 +6,7 @@
 #include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "core/startup.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -16,7 +17,6 @@ namespace pdk {
 namespace {
 
 constexpr uint8_t kYellow = 14;
-constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr char kHiddenMark = static_cast<char>(0xB1);
 constexpr char kColumnLine = static_cast<char>(0xB3);
 constexpr std::string_view kEmptyRow = "             \xB3         \xB3        \xB3     ";
@@ -296,7 +296,7 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
   if (panel.selectedCount == 0) ShowStatusName(sh);
   if (homePanel == st.ActivePanel && reread) {
     Write(sh, Fit(PromptPath(panel.path) + ">", st.ScreenCols), st.ScreenRows - 1, 1,
-          kCommandLineAttr);
+          kWhiteOnBlack);
   }
 }
 
@@ -363,7 +363,7 @@ void DrawPrompt(Shell& sh) {
                 std::string(
                     line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
             st.ScreenCols),
-        st.ScreenRows - 1, 1, kCommandLineAttr);
+        st.ScreenRows - 1, 1, kWhiteOnBlack);
 }
 
 void EnterActiveDirectory(Shell& sh) {

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "core/panel_render.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr int kWhite = 15;
 
 std::string Repeat(char c, int n) {
@@ -123,7 +123,7 @@ void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
   HidePointer(sh);
   sh.con.VioWrtCharStrAtt(PadToWidth(st, PromptPath(st.Panel(st.HomePanel).path) + ">"),
-                          st.ScreenRows - 2, 0, kCommandLineAttr);
+                          st.ScreenRows - 2, 0, kWhiteOnBlack);
   ShowPointer(sh);
 }
 

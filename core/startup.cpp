@@ -5,6 +5,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/cp437.h"
@@ -21,9 +22,10 @@ namespace {
 uint8_t HighlightFor(Console& con) {
   VioConfigInfo config;
   VioModeInfo mode;
-  if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError) return 0x07;
-  if (config.display == 0 || (mode.fbType & 0x01) == 0) return 0x07;
-  return 0x30;
+  if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError)
+    return kWhiteOnBlack;
+  if (config.display == 0 || (mode.fbType & 0x01) == 0) return kWhiteOnBlack;
+  return kBlackOnCyan;
 }
 
 // Draws panel `p` as start-up leaves it: its frame, and for a file list its
@@ -224,7 +226,7 @@ bool Quit(Shell& sh) {
     const int choice =
         AskYesNo(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "The Paneldeck"},
                  {{.row = 11, .col = 21, .text = "Do you want to quit the Paneldeck?"}}, 12, 35,
-                 0x70, st.HighlightAttr);
+                 kBlackOnWhite, st.HighlightAttr);
     if (choice != kChoiceYes) return false;
   }
 
@@ -252,8 +254,8 @@ bool Quit(Shell& sh) {
     message += "pandek: the directory could not be left in PANDEK_CWD_FILE\n";
   }
 
-  st.TextAttr = 0x07;
-  ClearScreen(con, 0x07);
+  st.TextAttr = kWhiteOnBlack;
+  ClearScreen(con, kWhiteOnBlack);
   st.RequestExit(0, message);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/system.h"
@@ -12,8 +13,6 @@
 namespace pdk {
 
 namespace {
-
-constexpr uint8_t kShadowAttr = 0x07;
 
 void HidePointer(Shell& sh) {
   sh.con.MouRemovePtr(sh.st.MouseHandle);
@@ -44,9 +43,9 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
   sh.st.TextAttr = MakeAttr(fg, bg);
 
   for (int row = top + 1; row <= bottom; ++row) {
-    PaintAttr(sh.con, row, right + 1, 2, kShadowAttr);
+    PaintAttr(sh.con, row, right + 1, 2, kWhiteOnBlack);
   }
-  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kShadowAttr);
+  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kWhiteOnBlack);
 
   const int len = static_cast<int>(title.size());
   if (len > 0 && len + 2 < right - left) {

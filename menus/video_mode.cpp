@@ -5,6 +5,7 @@
 
 #include "core/bar_chooser.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 
 namespace pdk {
 
@@ -15,8 +16,6 @@ constexpr int kLeft = 34;
 constexpr int kRight = 46;
 constexpr int kTextCol = 37;
 constexpr int kBarWidth = 7;
-constexpr uint8_t kBarAttr = 0x30;
-constexpr uint8_t kPlainAttr = 0x70;
 
 int SetMode(Shell& sh, const VideoMode& m) {
   VioModeInfo info;
@@ -73,8 +72,8 @@ int ChooseMode(Shell& sh, const std::vector<VideoMode>& modes) {
                      .top = kTop + 1,
                      .left = kTextCol,
                      .width = kBarWidth,
-                     .normalAttr = kPlainAttr,
-                     .highlightAttr = kBarAttr};
+                     .normalAttr = kBlackOnWhite,
+                     .highlightAttr = kBlackOnCyan};
   return ChooseFromList(sh, list, bar);
 }
 

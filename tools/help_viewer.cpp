@@ -7,6 +7,7 @@
 #include "core/file_helpers.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
 #include "platform/system.h"
@@ -24,7 +25,6 @@ constexpr int kTextCol = 7;
 // The page ends inside the frame: rows 2 to 23, columns 7 to 74.
 constexpr int kLastTextRow = kBottom - 1;
 constexpr int kTextWidth = kRight - kTextCol;
-constexpr uint8_t kKeyNameAttr = 0x7E;
 
 // Where the page names keys, highlighted whatever the text says.
 struct KeyColumn {
@@ -91,7 +91,7 @@ void WritePage(Console& con, const std::vector<std::string>& lines, int page, in
   if (page == 0) {
     for (const KeyColumn& k : kKeyColumns) {
       for (int row = k.firstRow; row <= k.lastRow; ++row) {
-        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kKeyNameAttr);
+        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kYellowOnWhite);
       }
     }
   }

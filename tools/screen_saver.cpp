@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
@@ -53,7 +54,7 @@ void Step(Shell& sh, StarField& field) {
     sh.con.VioWrtCharStrAtt(std::string(1, static_cast<char>(ch)), cell.row, cell.col,
                             MakeAttr(colour, 0));
   } else {
-    sh.con.VioWrtCharStrAtt(" ", cell.row, cell.col, kSaverAttr);
+    sh.con.VioWrtCharStrAtt(" ", cell.row, cell.col, kWhiteOnBlack);
   }
 }
 
@@ -109,7 +110,7 @@ void ScreenSaver(Shell& sh) {
   VioCursorInfo hidden = cursor;
   hidden.attr = kCursorHidden;
   con.VioSetCurType(hidden);
-  ClearScreen(con, kSaverAttr);
+  ClearScreen(con, kWhiteOnBlack);
   StarField field;
   for (;;) {
     Step(sh, field);

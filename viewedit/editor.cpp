@@ -6,6 +6,7 @@
 
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -18,10 +19,6 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kTextAttr = 0x17;
-constexpr uint8_t kCurrentAttr = 0x1F;
-constexpr uint8_t kTitleAttr = 0x70;
-constexpr uint8_t kPromptAttr = 0x70;
 // The insert mark stands this many columns left of the screen's right edge.
 constexpr int kModeFromRight = 5;
 constexpr int kTallScreenRows = 34;
@@ -213,7 +210,7 @@ class Editor {
                   {.row = 10, .col = 12, .text = "Its old contents are kept in"},
                   {.row = 11, .col = 12, .text = CutPath(where, 56)},
                   {.row = 12, .col = 12, .text = "Edit them instead?"}},
-                 13, 35, kPromptAttr, sh_.st.HighlightAttr);
+                 13, 35, kBlackOnWhite, sh_.st.HighlightAttr);
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     if (choice != kChoiceYes) return;
     std::string bytes;
@@ -243,7 +240,7 @@ class Editor {
                   .bg = 7,
                   .style = kFrameSingle},
                  {{.row = 11, .col = 25, .text = "File changed. Save " + name_ + "?"}}, 12, 35,
-                 kPromptAttr, sh_.st.HighlightAttr);
+                 kBlackOnWhite, sh_.st.HighlightAttr);
     sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     if (choice == kChoiceYes) return Save();
     return choice == kChoiceNo;
@@ -271,7 +268,7 @@ class Editor {
                     .style = kFrameSingle},
                    {{.row = 10, .col = 12, .text = name_ + " is no longer the file that was read."},
                     {.row = 11, .col = 12, .text = "Save the text under this name as a new file?"}},
-                   12, 35, kPromptAttr, sh_.st.HighlightAttr);
+                   12, 35, kBlackOnWhite, sh_.st.HighlightAttr);
       sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       if (choice != kChoiceYes) return false;
       rc = SaveEditFile(sh_.sys, name_, doc_, empty, EditSaveMode::kAsNewFile, identity_);
@@ -298,7 +295,7 @@ class Editor {
   void DrawTitleRow() {
     std::string title;
     if (sh_.sys.FullPath(name_, title) != kNoError) title = name_;
-    WriteTextAttr(sh_.con, 1, 1, std::string(Cols(), ' '), kTitleAttr);
+    WriteTextAttr(sh_.con, 1, 1, std::string(Cols(), ' '), kBlackOnWhite);
     const int len = static_cast<int>(title.size());
     WriteText(sh_.con, 1, std::max(1, Cols() / 2 - len / 2), title);
     WriteText(sh_.con, 1, 2, "R");
@@ -329,7 +326,7 @@ class Editor {
     }
     shown.resize(static_cast<size_t>(Cols()), ' ');
     WriteTextAttr(sh_.con, static_cast<int>(row) + 1, 1, shown,
-                  index == current_ ? kCurrentAttr : kTextAttr);
+                  index == current_ ? kBrightWhiteOnBlue : kWhiteOnBlue);
   }
 
   void DrawText() {
