@@ -686,7 +686,6 @@ int ArchiveViewer(Shell& sh, std::string& archiveName, int& kind, const std::str
 void OpenArchivePanel(Shell& sh, std::string_view name) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  sh.con.MouRemovePtr(st.MouseHandle);
   const bool reread = p.mode == PanelMode::kArchive;
   std::string archiveName(name);
   int kind = st.ArchiveType;
@@ -713,7 +712,6 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
   ShowCursorBar(sh);
   DrawPrompt(sh);
   RestoreKeyboardMode(sh);
-  sh.con.MouDrawPtr(st.MouseHandle);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
 }
 

@@ -24,10 +24,10 @@
 #include "tools/find_file.h"
 #include "tools/help_viewer.h"
 #include "tools/history_list.h"
+#include "tools/tree_window.h"
 #include "tools/user_menu.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
-#include "tools/tree_window.h"
 
 namespace pdk {
 
@@ -187,14 +187,12 @@ void PanelMenuKey(Shell& sh) {
 // new colours, both panels read again (a changed ShowHidden shows).
 void RedrawAfterSettings(Shell& sh) {
   AppState& st = sh.st;
-  sh.con.MouRemovePtr(st.MouseHandle);
   ReLayout(sh);
   st.ReReadPending = true;
   DrawPanel(sh, true, st.HomePanel);
   RedrawOtherPanel(sh);
   ShowCursorBar(sh);
   RestoreKeyboardMode(sh);
-  sh.con.MouDrawPtr(st.MouseHandle);
 }
 
 // What a panel menu's own results do to the menu's panel.
@@ -440,7 +438,8 @@ std::optional<MenuKey> MenuResultKey(BarMenu menu, int result) {
     case BarMenu::kLeft:
     case BarMenu::kRight:
       // The drive window of the menu's panel is that panel's drive key.
-      if (result == kPanelMenuDrive) return MenuKey{.scan = ScanAltF(menu == BarMenu::kLeft ? 1 : 2)};
+      if (result == kPanelMenuDrive)
+        return MenuKey{.scan = ScanAltF(menu == BarMenu::kLeft ? 1 : 2)};
       break;
     default:
       break;

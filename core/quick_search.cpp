@@ -105,10 +105,8 @@ int QuickSearch(Shell& sh, int scan) {
   if (c == ' ') return 0;
   const int o = (st.ActivePanel - 1) * 40;
   const int row = st.ScreenRows - 3;
-  sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, 0, 7, kFrameDouble,
           "QuickSearch");
-  sh.con.MouDrawPtr(st.MouseHandle);
   const int startCursor = st.Active().cursor;
   std::string text;
   int result = 0;

@@ -23,13 +23,6 @@ uint8_t MainAttr(const AppState& st) {
   return MakeAttr(st.MAINFG, st.MAINBG);
 }
 
-void HidePointer(Shell& sh) {
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
-}
-void ShowPointer(Shell& sh) {
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
-}
-
 void SaveBottomRow(Shell& sh, ScreenStretch& bar) {
   SaveScreenRect(sh.con, sh.st.ScreenRows, 1, sh.st.ScreenRows, sh.st.ScreenCols, bar);
 }
@@ -42,10 +35,8 @@ std::string PadToWidth(const AppState& st, std::string text) {
 }  // namespace
 
 void DrawMenuBar(Shell& sh) {
-  HidePointer(sh);
   sh.con.VioWrtCharStrAtt(Repeat(' ', sh.st.ScreenCols), 0, 0, StroAttr(sh.st));
   sh.con.VioWrtCharStr(kMenuBarText, 0, 0);
-  ShowPointer(sh);
   DrawClock(sh);
 }
 
@@ -60,7 +51,6 @@ void DrawKeyBars(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
   const int row = st.ScreenRows - 1;
-  HidePointer(sh);
   con.VioWrtCharStrAtt(PadToWidth(st, " Name    Exten   Date    Size    UnSort  Video"), row, 0,
                        StroAttr(st));
   for (int n = 1; n <= 10; ++n) {
@@ -74,7 +64,6 @@ void DrawKeyBars(Shell& sh) {
   SaveBottomRow(sh, st.KeyBarNormal);
   st.AltBarShown = false;
   st.CtrlBarShown = false;
-  ShowPointer(sh);
 }
 
 void DrawPanelFrame(Shell& sh) {
@@ -82,7 +71,6 @@ void DrawPanelFrame(Shell& sh) {
   Console& con = sh.con;
   const int c = (st.ActivePanel - 1) * 40 + 1;
   const uint8_t frame = MainAttr(st);
-  HidePointer(sh);
   DrawFrame(con, 2, c, st.ScreenRows - 2, c + 39, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
   con.VioWrtCharStrAtt("\xD1" + Repeat('\xCD', 9) + "\xD1" + Repeat('\xCD', 8) + "\xD1", 1, c + 13,
                        frame);
@@ -93,7 +81,6 @@ void DrawPanelFrame(Shell& sh) {
   con.VioWrtCharStrAtt("Name        Size      Date    Time", 2, c + 4,
                        MakeAttr(st.HEADFG, st.MAINBG));
   for (int offset : {14, 24, 33}) con.VioWrtCharStrAtt("\xB3", 2, c + offset - 1, frame);
-  ShowPointer(sh);
 }
 
 std::string PanelTitleText(std::string_view path) {
@@ -106,7 +93,6 @@ void DrawTitle(Shell& sh) {
   AppState& st = sh.st;
   const int p = st.ActivePanel;
   const int c = (p - 1) * 40 + 1;
-  HidePointer(sh);
   sh.con.VioWrtCharStrAtt(Repeat('\xCD', 13) + "\xD1" + Repeat('\xCD', 9) + "\xD1" +
                               Repeat('\xCD', 8) + "\xD1" + Repeat('\xCD', 5),
                           1, c, MainAttr(st));
@@ -116,15 +102,12 @@ void DrawTitle(Shell& sh) {
   if (col == 41) col = 42;
   const uint8_t attr = st.HomePanel == st.ActivePanel ? StroAttr(st) : MainAttr(st);
   sh.con.VioWrtCharStrAtt(title, 1, col - 1, attr);
-  ShowPointer(sh);
 }
 
 void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
-  HidePointer(sh);
   sh.con.VioWrtCharStrAtt(PadToWidth(st, PromptPath(st.Panel(st.HomePanel).path) + ">"),
                           st.ScreenRows - 2, 0, kWhiteOnBlack);
-  ShowPointer(sh);
 }
 
 }  // namespace pdk

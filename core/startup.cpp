@@ -203,7 +203,6 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   con.MouOpen(st.MouseHandle);
-  con.MouDrawPtr(st.MouseHandle);
 
   st.IdleSeconds = st.SaverMinutes == 0 ? 20000 : 60 * st.SaverMinutes;
   con.KbdOpen();

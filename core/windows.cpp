@@ -12,16 +12,7 @@
 
 namespace pdk {
 
-namespace {
-
-void HidePointer(Shell& sh) {
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
-}
-void ShowPointer(Shell& sh) {
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
              int style, std::string_view title) {
@@ -59,9 +50,7 @@ void CloseBox(Shell& sh, int slot) {
   std::vector<SavedCells>& open = sh.st.Slot(slot).open;
   if (open.empty()) return;
   const SavedCells& box = open.back();
-  HidePointer(sh);
   RestoreScreenRect(sh.con, box.top, box.left, box.saved);
-  ShowPointer(sh);
   open.pop_back();
 }
 
@@ -114,7 +103,6 @@ void WaitKeyOrClick(Shell& sh, int n) {
 namespace {
 
 void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines) {
-  HidePointer(sh);
   OpenBox(sh, box.slot, box.top, box.left, box.bottom, box.right, box.fg, box.bg, box.style,
           box.title);
   for (const MessageLine& line : lines) {
@@ -125,7 +113,6 @@ void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLin
     }
     WriteText(sh.con, line.row, col, line.text);
   }
-  ShowPointer(sh);
 }
 
 void CloseAndRestoreColour(Shell& sh, const WindowBox& box) {

@@ -134,7 +134,6 @@ int DeleteCommand(Shell& sh) {
   const bool selection = p.selectedCount > 0;
   if (!selection && name == "..") return 1;
 
-  sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
   WriteText(sh.con, 11, 30, "Do you want to delete");
   if (selection) {
@@ -144,7 +143,6 @@ int DeleteCommand(Shell& sh) {
     WriteText(sh.con, 12, CentredCol(shown), shown);
   }
   WriteText(sh.con, 13, 36, "Yes   No");
-  sh.con.MouDrawPtr(st.MouseHandle);
   if (YesNoChoice(sh, kBrightWhiteOnRed, kBlackOnCyan, 13, 35) != kChoiceYes) {
     CloseDeleteWindow(sh);
     return 1;

@@ -71,9 +71,7 @@ class Dialog {
   Dialog(Shell& sh, uint16_t attributes) : sh_(sh), attributes_(attributes) {}
 
   void Open(const std::string& name) {
-    AppState& st = sh_.st;
     Console& con = sh_.con;
-    con.MouRemovePtr(st.MouseHandle);
     PaintAttr(con, 1, kFilesTitleCol, kFilesTitleWidth, kWhiteOnBlack);
     OpenBox(sh_, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameSingle, "Attributes");
     WriteText(con, 3, 13, "Change attributes of");
@@ -84,7 +82,6 @@ class Dialog {
     }
     WriteText(con, kButtonRow, kSetCol, "<Set>   <Cancel>");
     Focus(kFocusHidden);
-    con.MouDrawPtr(st.MouseHandle);
   }
 
   // Runs until Esc or Enter; kAttributesNone or the focus of the Enter.

@@ -164,7 +164,6 @@ class MenuWindow {
     Console& con = sh_.con;
     AppState& st = sh_.st;
     const BarTitle& title = TitleOf(look_.menu);
-    con.MouRemovePtr(st.MouseHandle);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, kWhiteOnBlack);
     OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "");
     for (int item = 1; item <= Count(); ++item) {
@@ -180,7 +179,6 @@ class MenuWindow {
       MarkHotLetter(item, row);
     }
     if (extra) extra();
-    con.MouDrawPtr(st.MouseHandle);
     VioCursorInfo cursor;
     con.VioGetCurType(cursor);
     cursor.attr = kCursorHidden;
@@ -198,10 +196,8 @@ class MenuWindow {
     list.onEvent = [this](const ModalEvent& e, int) { return OnEvent(e); };
     const int result = ChooseFromList(sh_, list, 1);
 
-    con.MouRemovePtr(st.MouseHandle);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, MakeAttr(st.STROFG, st.STROBG));
     CloseBox(sh_, 1);
-    con.MouDrawPtr(st.MouseHandle);
     st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
     return result;
   }

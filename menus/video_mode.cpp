@@ -61,13 +61,11 @@ int ChooseMode(Shell& sh, const std::vector<VideoMode>& modes) {
   for (int i = 0; i < count; ++i) {
     if (modes[static_cast<size_t>(i)].rows == sh.st.ScreenRows) bar = i + 1;
   }
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kTop + count + 1, kRight, 0, 7, kFrameSingle, "");
   for (int i = 0; i < count; ++i) {
     WriteText(sh.con, kTop + 1 + i, kTextCol,
               "80 x " + std::to_string(modes[static_cast<size_t>(i)].rows));
   }
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
   const BarList list{.count = count,
                      .top = kTop + 1,
                      .left = kTextCol,

@@ -60,13 +60,11 @@ bool EscAmongQueuedInput(Shell& sh) {
 class FindWindow {
  public:
   explicit FindWindow(Shell& sh) : sh_(sh) {
-    sh.con.MouRemovePtr(sh.st.MouseHandle);
     OpenBox(sh, kFindSlot, 2, kLeft, sh.st.ScreenRows - 1, kRight, 0, 7, kFrameDouble, "Find File");
   }
   ~FindWindow() {
     CloseBox(sh_, kFindSlot);
     sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
   FindWindow(const FindWindow&) = delete;
   FindWindow& operator=(const FindWindow&) = delete;

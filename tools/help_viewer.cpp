@@ -119,7 +119,6 @@ void ShowHelp(Shell& sh, std::string_view topic) {
   con.VioGetCurType(hidden);
   hidden.attr = kCursorHidden;
   con.VioSetCurType(hidden);
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameDouble, "Help");
   std::string bytes;
   std::vector<std::string> lines;
@@ -133,7 +132,6 @@ void ShowHelp(Shell& sh, std::string_view topic) {
     pages = std::max(1, static_cast<int>((lines.size() + kPageRows - 1) / kPageRows));
     WritePage(con, lines, 0, pages);
   }
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
   // PgDn and PgUp turn the pages of a long topic; any other key or a left
   // press closes the page.
   for (int page = 0;;) {

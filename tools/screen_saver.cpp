@@ -89,7 +89,6 @@ bool UserActsBefore(Shell& sh, int64_t dueMs, int& mouseRow, int& mouseCol) {
 void ScreenSaver(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   VioCursorInfo cursor;
   con.VioGetCurType(cursor);
   int cursorRow = 0;
@@ -123,7 +122,6 @@ void ScreenSaver(Shell& sh) {
   con.VioSetCurType(cursor);
   st.MouseRow = mouseRow;
   st.MouseCol = mouseCol;
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
 }
 
 }  // namespace pdk

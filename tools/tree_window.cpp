@@ -145,10 +145,8 @@ class TreeWindow {
   int Bottom() const { return sh_.st.ScreenRows - 2; }
 
   void Open() {
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     OpenBox(sh_, kTreeSlot, 2, 7, Bottom(), 73, 0, 7, kFrameDouble, "Tree");
     WriteText(sh_.con, Bottom(), kKeyHelpCol, kKeyHelp);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
   Shell& sh_;
@@ -325,7 +323,6 @@ std::string ChooseDirectory(Shell& sh) {
     break;
   }
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  sh.con.MouDrawPtr(st.MouseHandle);
   return result;
 }
 

@@ -103,7 +103,6 @@ class Editor {
 
   bool Run() {
     sh_.con.VioGetCurType(savedCursor_);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
     DrawTitleRow();
     if (Load()) {
@@ -123,7 +122,6 @@ class Editor {
     CloseBox(sh_, 2);
     sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
     sh_.con.VioSetCurType(savedCursor_);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
     return saved_;
   }
 
@@ -211,13 +209,11 @@ class Editor {
                   {.row = 11, .col = 12, .text = CutPath(where, 56)},
                   {.row = 12, .col = 12, .text = "Edit them instead?"}},
                  13, 35, kBlackOnWhite, sh_.st.HighlightAttr);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     if (choice != kChoiceYes) return;
     std::string bytes;
     const int rc = sh_.sys.ReadEditBackup(name_, EditableBytes(sh_.sys), bytes);
     if (rc != kNoError) {
       ShowMessage(sh_, "Can't read the backup: " + ErrorText(rc));
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return;
     }
     doc_.Load(std::move(bytes));
@@ -241,7 +237,6 @@ class Editor {
                   .style = kFrameSingle},
                  {{.row = 11, .col = 25, .text = "File changed. Save " + name_ + "?"}}, 12, 35,
                  kBlackOnWhite, sh_.st.HighlightAttr);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     if (choice == kChoiceYes) return Save();
     return choice == kChoiceNo;
   }
@@ -269,7 +264,6 @@ class Editor {
                    {{.row = 10, .col = 12, .text = name_ + " is no longer the file that was read."},
                     {.row = 11, .col = 12, .text = "Save the text under this name as a new file?"}},
                    12, 35, kBlackOnWhite, sh_.st.HighlightAttr);
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       if (choice != kChoiceYes) return false;
       rc = SaveEditFile(sh_.sys, name_, doc_, empty, EditSaveMode::kAsNewFile, identity_);
       identity_.link = false;
@@ -277,7 +271,6 @@ class Editor {
     sh_.st.LastResult = rc;
     if (rc != kNoError) {
       ShowMessage(sh_, "Can't save " + name_ + ": " + ErrorText(rc));
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return false;
     }
     if (fromBackup_) {

@@ -522,7 +522,6 @@ void Viewer::LastColumn() {
 void Viewer::Run() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "");
   const std::string title = "View " + name_;
   WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), MakeAttr(st.VIEWBG, st.VIEWFG));
@@ -555,7 +554,6 @@ void Viewer::Run() {
   }
   CloseBox(sh_, kViewerSlot);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  con.MouDrawPtr(st.MouseHandle);
 }
 
 }  // namespace
