@@ -153,14 +153,14 @@ int QuickSearch(Shell& sh, int scan) {
   return result;
 }
 
-void QuickSearchKey(Shell& sh) {
+int QuickSearchKey(Shell& sh) {
   AppState& st = sh.st;
   const int result = QuickSearch(sh, st.KeyScan);
-  if (result > 0) st.KeyScan = result;
   KbdInfo status;
   sh.con.KbdGetStatus(status);
   st.AltHeld = (status.fsState & kShiftAlt) != 0;
   st.CtrlHeld = (status.fsState & kShiftCtrl) != 0;
+  return result;
 }
 
 }  // namespace pdk

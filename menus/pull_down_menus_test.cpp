@@ -355,7 +355,7 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     const char* item;
     BarMenu menu;
     int result;
-    MenuKey key;
+    PassedKey key;
   };
   const Case keys[] = {
       {"Help", BarMenu::kFiles, 1, {.scan = kScanF1}},
@@ -379,7 +379,7 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
   };
   for (const Case& c : keys) {
     SCOPED_TRACE(c.item);
-    const std::optional<MenuKey> got = MenuResultKey(c.menu, c.result);
+    const std::optional<PassedKey> got = MenuResultKey(c.menu, c.result);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->ch, c.key.ch);
     EXPECT_EQ(got->scan, c.key.scan);
