@@ -447,11 +447,15 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     MenuFixture f;
     if (r.prepare) r.prepare(f);
     bool saw = false;
-    f.t.con.SetIdleHook([&](HeadlessConsole&) {
-      if (!r.seen || saw || !r.seen(f)) return;
-      saw = true;
-      r.close(f);
-    });
+    // An item without a window to close runs with no hook: a window it
+    // opened would wait for a key and fail the test.
+    if (r.seen) {
+      f.t.con.SetIdleHook([&](HeadlessConsole&) {
+        if (saw || !r.seen(f)) return;
+        saw = true;
+        r.close(f);
+      });
+    }
     f.t.con.PushKey(r.ch, r.scan, r.shift);
     f.t.con.PushText(r.hot);
     MainLoopTurn(f.t.sh);
