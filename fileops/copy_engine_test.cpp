@@ -726,6 +726,36 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
   EXPECT_TRUE(f.answers.screens.empty());
 }
 
+// A sibling whose name begins with the source's lies beside it, not below
+// it: the tree goes into it, with no question.
+TEST(ExecuteCopyMove, ASiblingWhoseNameBeginsWithTheSourcesTakesTheTree) {
+  struct Case {
+    const char* target;
+    const char* lands;  // where f.txt is afterwards, under C:
+  } cases[] = {
+      {"C:\\src\\treehouse", "src/treehouse/tree/f.txt"},
+      {"C:\\src\\treehouse\\", "src/treehouse/tree/f.txt"},
+      {"C:\\src\\tree.old", "src/tree.old/tree/f.txt"},
+      {"\\src\\treehouse", "src/treehouse/tree/f.txt"},
+      {"C:/src/treehouse", "src/treehouse/tree/f.txt"},
+  };
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode == CopyMode::kMove ? "move to " : "copy to ") + c.target);
+      CopyFixture f;
+      f.t.MakeDir("c/src/tree/deeper");
+      f.t.MakeDir("c/src/treehouse");
+      f.t.MakeDir("c/src/tree.old");
+      f.Write(f.C("src/tree/f.txt"), "f");
+      f.Open();
+      f.CursorOn("tree");
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, c.target), kOpDone);
+      EXPECT_EQ(ReadHostFile(f.C(c.lands)), "f");
+      EXPECT_EQ(fs::exists(f.C("src/tree/f.txt")), mode == CopyMode::kCopy);
+    }
+  }
+}
+
 // A link is one item: copied as a link with the same text, moved as the
 // link itself; what it leads to is never touched.
 TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
