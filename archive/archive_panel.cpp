@@ -16,6 +16,7 @@
 #include "fileops/copy_dialog.h"
 #include "fileops/edit_field.h"
 #include "fileops/file_prompts.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"

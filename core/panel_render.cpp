@@ -6,6 +6,7 @@
 #include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "core/startup.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
