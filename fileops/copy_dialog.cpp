@@ -6,6 +6,7 @@
 #include "core/windows.h"
 #include "fileops/copy_engine.h"
 #include "fileops/edit_field.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 #include "tools/tree_window.h"
@@ -51,8 +52,8 @@ std::string ProposedTarget(const AppState& st, const PanelState& panel, const st
       panel.entryCount() > 0 && (panel.CursorEntry().attributes & kFileDirectory) == 0;
   if (nothingSelected && onFile && panel.mode != PanelMode::kArchive &&
       other.mode != PanelMode::kArchive) {
-    if (target.empty() || target.back() != '\\') target += '\\';
-    target += name;
+    // A panel that has listed nothing yet proposes the root.
+    target = JoinPath(target.empty() ? "\\" : target, name);
   }
   return target;
 }

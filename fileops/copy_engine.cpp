@@ -9,6 +9,7 @@
 #include "core/windows.h"
 #include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -28,14 +29,6 @@ constexpr int kWhite = 15;
 constexpr int kRed = 4;
 constexpr size_t kShownWidth = 59;
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-bool HasSeparator(std::string_view text) {
-  return text.find_first_of("\\/") != std::string_view::npos;
-}
-
 // A name as the window's width shows it.
 std::string Shown(std::string_view name) {
   return FitName(name, kShownWidth);
@@ -45,14 +38,7 @@ std::string Shown(std::string_view name) {
 // names: eight characters of the name and three of the extension, where
 // everything after the first "." is the extension.
 std::string ShortenedName(std::string_view path) {
-  size_t start = path.find_last_of("\\/");
-  if (start == std::string_view::npos) {
-    start = path.find(':');
-    start = start == std::string_view::npos ? 0 : start + 1;
-  } else {
-    ++start;
-  }
-  const std::string_view name = path.substr(start);
+  const std::string_view name = LastPart(path);
   const size_t dot = name.find('.');
   std::string shortName;
   if (dot == std::string_view::npos) {
@@ -61,18 +47,7 @@ std::string ShortenedName(std::string_view path) {
     shortName = std::string(name.substr(0, std::min<size_t>(dot, 8))) + "." +
                 std::string(name.substr(dot + 1, 3));
   }
-  return std::string(path.substr(0, start)) + shortName;
-}
-
-// The directory a target name lies in, as a path the file services take.
-std::string ParentOf(std::string_view path) {
-  const size_t sep = path.find_last_of("\\/");
-  if (sep != std::string_view::npos) {
-    if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
-    return std::string(path.substr(0, sep));
-  }
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2)) + ".";
-  return ".";
+  return std::string(path.substr(0, path.size() - name.size())) + shortName;
 }
 
 // The overwrite answer for `target` as a result code; 0 to go on.
@@ -110,13 +85,10 @@ int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
   System& sys = sh.sys;
   int rc = sys.MakeLink(text, target);
   if (rc != kErrorFileExists) return rc;
-  const std::string parent = ParentOf(target);
-  const std::string dir = parent.back() == '\\' || parent.back() == '/' || parent.back() == ':'
-                              ? parent
-                              : parent + "\\";
+  const std::string dir = ParentPath(target);
   std::string temp;
   for (int n = 0; n < 100; ++n) {
-    temp = dir + "~PDK" + std::to_string(n) + ".LNK";
+    temp = JoinPath(dir, "~PDK" + std::to_string(n) + ".LNK");
     rc = sys.MakeLink(text, temp);
     if (rc != kErrorFileExists) break;
   }
@@ -354,11 +326,7 @@ struct CopyCommand {
   OpSession& session;
 
   std::string TargetFor(std::string_view name) const {
-    if (targetIsDirectory) {
-      return IsSeparator(target.back()) ? target + std::string(name)
-                                        : target + "\\" + std::string(name);
-    }
-    if (targetIsRoot || targetIsDrive) return target + std::string(name);
+    if (targetIsDirectory || targetIsRoot || targetIsDrive) return JoinPath(target, name);
     if (wildBase || wildExt) return WildcardTarget(name, target, basePattern, extPattern);
     return target;
   }
@@ -370,7 +338,7 @@ struct CopyCommand {
     FileSystemId from;
     FileSystemId to;
     return sh.sys.QueryFileSystem(source, from) == kNoError &&
-           sh.sys.QueryFileSystem(ParentOf(dest), to) == kNoError && from.device == to.device;
+           sh.sys.QueryFileSystem(ParentPath(dest), to) == kNoError && from.device == to.device;
   }
 
   int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll,
@@ -445,7 +413,7 @@ bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, s
   const int kind = cmd.targetIsRoot || cmd.targetIsDrive ? kPathDirectory : ClassifyPath(sh, probe);
   if (kind == kPathMissing) {
     top = t;
-    while (top.size() > 1 && IsSeparator(top.back()) && top[top.size() - 2] != ':') top.pop_back();
+    while (WithoutClosingSeparator(top).size() < top.size()) top.pop_back();
     return true;
   }
   if (!separated) {
@@ -453,9 +421,8 @@ bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, s
     top = cmd.TargetFor(name);
     return true;
   }
-  top = cmd.targetIsDrive || IsSeparator(t.back()) ? t + std::string(name)
-                                                   : t + "\\" + std::string(name);
-  if (!(top.size() > 1 && top[1] == ':') && !IsSeparator(top[0])) top = "\\" + top;
+  top = JoinPath(t, name);
+  if (DrivePart(top).empty() && !IsSeparator(top[0])) top = JoinPath("\\", top);
   return true;
 }
 
@@ -523,9 +490,8 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
       }
     }
   } else {
-    cmd.targetIsRoot =
-        t.size() == 1 ? IsSeparator(t[0]) : t.size() == 3 && t[1] == ':' && IsSeparator(t[2]);
-    cmd.targetIsDrive = t.size() == 2 && t[1] == ':';
+    cmd.targetIsRoot = IsRootPath(t);
+    cmd.targetIsDrive = !t.empty() && DrivePart(t) == t;
   }
   if (!cmd.targetIsDirectory && !cmd.targetIsRoot && !cmd.targetIsDrive) {
     if (t.find('*') == std::string::npos) {

@@ -10,6 +10,7 @@
 #include "core/windows.h"
 #include "fileops/file_prompts.h"
 #include "fileops/tree_walk.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 
@@ -36,7 +37,7 @@ int CentredCol(std::string_view text) {
 bool HoldsEntries(System& sys, std::string_view name) {
   HDir dir = kHdirCreate;
   std::vector<FoundName> names;
-  if (sys.DosFindNames(std::string(name) + "\\*.*", dir, kFindAll, names) != kNoError) return false;
+  if (sys.DosFindNames(JoinPath(name, "*.*"), dir, kFindAll, names) != kNoError) return false;
   sys.DosFindClose(dir);
   for (const FoundName& n : names) {
     if (n.name != "." && n.name != "..") return true;

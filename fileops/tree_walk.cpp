@@ -9,37 +9,12 @@
 #include "core/app_state.h"
 #include "core/file_helpers.h"
 #include "fileops/file_prompts.h"
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
 
 namespace {
-
-std::string Joined(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.ends_with('\\')) out.push_back('\\');
-  out += name;
-  return out;
-}
-
-// `path` split at its last separator into the directory it lies in (as
-// the file services take it: "." for a bare name, a root with its
-// backslash) and its last part.
-std::string ParentAndName(std::string_view path, std::string& name) {
-  const size_t sep = path.find_last_of("\\/");
-  if (sep == std::string_view::npos) {
-    const size_t colon = path.find(':');
-    if (colon != std::string_view::npos) {
-      name = path.substr(colon + 1);
-      return std::string(path.substr(0, colon + 1)) + ".";
-    }
-    name = path;
-    return ".";
-  }
-  name = path.substr(sep + 1);
-  if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
-  return std::string(path.substr(0, sep));
-}
 
 // Asks about the mount point `path` that a delete leaves alone; kOpCancelled
 // when the user ended the command, else kOpSkipped.
@@ -134,7 +109,7 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
   System& sys = sh_.sys;
   const std::string& here = src.Path();
   DirectoryList list;
-  while (int rc = ListIn(sh_, Joined(here, "*.*"), list)) {
+  while (int rc = ListIn(sh_, JoinPath(here, "*.*"), list)) {
     if (auto answer = session_.Failed({.action = OpAction::kList, .code = rc, .path = here})) {
       return *answer;
     }
@@ -145,7 +120,7 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
   if (mode_ == CopyMode::kDelete) {
     for (const std::string& f : list.files) {
       if (session_.Cancelled()) return kOpCancelled;
-      const int rc = DeleteOneFile(sh_, session_, Joined(here, f));
+      const int rc = DeleteOneFile(sh_, session_, JoinPath(here, f));
       if (rc == kOpCancelled) return kOpCancelled;
       if (rc != kNoError) result = rc;
     }
@@ -158,13 +133,13 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
       if (session_.Cancelled()) return kOpCancelled;
       const std::string& f = list.files[i];
       facts.link = list.fileIsLink[i] != 0;
-      const int rc = step_(Joined(here, f), Joined(there, f), facts, overwriteAll);
+      const int rc = step_(JoinPath(here, f), JoinPath(there, f), facts, overwriteAll);
       if (rc == kOpCancelled) return kOpCancelled;
       if (rc != kOpDone) result = rc;
     }
   }
   for (const std::string& sub : list.subdirectories) {
-    const std::string child = Joined(here, sub);
+    const std::string child = JoinPath(here, sub);
     if (session_.Cancelled()) return kOpCancelled;
     DirectoryHandle in;
     int entered = kNoError;
@@ -194,7 +169,7 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
         // entered.
         if (auto answer = session_.Failed({.action = OpAction::kMakeDirectory,
                                            .code = made,
-                                           .path = Joined(dst->Path(), sub)})) {
+                                           .path = JoinPath(dst->Path(), sub)})) {
           made = *answer;
           break;
         }
@@ -231,8 +206,8 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
 int OpenStart(Shell& sh, OpSession& session, std::string_view source, DirectoryHandle& parent,
               DirectoryHandle& start) {
   System& sys = sh.sys;
-  std::string name;
-  const std::string up = ParentAndName(source, name);
+  const std::string up = ParentPath(source);
+  const std::string name(LastPart(source));
   for (;;) {
     int rc = sys.OpenDirectory(up, parent);
     if (rc == kNoError) rc = sys.EnterDirectory(parent, name, start);
@@ -254,10 +229,8 @@ std::string TopTarget(const WalkTarget& target, std::string_view startPath) {
   const size_t root = below.find('\\');
   below = root == std::string::npos ? std::string() : below.substr(root + 1);
   const std::string r = below.substr(std::min(target.prefix, below.size()));
-  const std::string& t = target.target;
-  std::string d = target.targetIsDrive || t.ends_with('\\') ? t + r : t + "\\" + r;
-  if (!(d.size() >= 2 && d[1] == ':') && !d.starts_with('\\')) d.insert(d.begin(), '\\');
-  return d;
+  const std::string d = JoinPath(target.target, r);
+  return DrivePart(d).empty() && !d.starts_with('\\') ? JoinPath("\\", d) : d;
 }
 
 }  // namespace
@@ -279,9 +252,9 @@ int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTa
   bool made = false;
   if (mode != CopyMode::kDelete) {
     const std::string dir = TopTarget(target, start.Path());
-    std::string name;
+    const std::string name(LastPart(dir));
     for (;;) {
-      rc = sys.OpenDirectory(ParentAndName(dir, name), upTarget);
+      rc = sys.OpenDirectory(ParentPath(dir), upTarget);
       if (rc == kErrorFileNotFound) rc = kErrorPathNotFound;
       if (rc == kNoError) rc = TargetLevel(sys, upTarget, name, top, made);
       if (rc == kNoError) break;
