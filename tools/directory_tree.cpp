@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "lib/program_path.h"
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
@@ -127,17 +128,17 @@ std::optional<size_t> TreeParent(const std::vector<TreeLine>& lines, size_t inde
 }
 
 std::string TreeLinePath(const std::vector<TreeLine>& lines, size_t index) {
-  std::string path = "\\" + lines[index].name;
+  std::string path = lines[index].name;
   int level = lines[index].level;
   // Walking back, each line of a smaller level than the last one taken is the
   // next ancestor; the walk ends at the list's start whatever the levels.
   for (size_t i = index; i-- > 0 && level > 0;) {
     if (lines[i].level < level) {
-      path.insert(0, "\\" + lines[i].name);
+      path = JoinPath(lines[i].name, path);
       level = lines[i].level;
     }
   }
-  return path;
+  return JoinPath("\\", path);
 }
 
 size_t TreeNameOrdinal(const std::vector<TreeLine>& lines, size_t index) {
@@ -168,13 +169,12 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
   for (size_t i = index; i-- > 0 && lines[chain.back()].level > 0;) {
     if (lines[i].level < lines[chain.back()].level) chain.push_back(i);
   }
-  std::string path;
+  std::string path = "\\";
   bool gone = false;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     std::string name = lines[*it].name;
     WalkListing listing;
-    const int rc =
-        gone ? kErrorPathNotFound : sys.DosWalkList(path.empty() ? "\\" : path, false, listing);
+    const int rc = gone ? kErrorPathNotFound : sys.DosWalkList(path, false, listing);
     // A directory removed since the scan leaves the rest as the records
     // hold it, for the caller to report; one that cannot be listed could
     // not have been scanned into.
@@ -187,7 +187,7 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
       for (const WalkEntry& e : listing.entries) {
         if (!Shows(e, showHidden) || !e.name.starts_with(name)) continue;
         WalkListing sub;
-        const bool open = sys.DosWalkList(path + "\\" + e.name, !showHidden, sub) == kNoError;
+        const bool open = sys.DosWalkList(JoinPath(path, e.name), !showHidden, sub) == kNoError;
         if (!open || showHidden || !sub.hidden) listed.push_back(e.name);
       }
       if (auto real = ResolveTreeName(listed, name, TreeNameOrdinal(lines, *it))) name = *real;
@@ -199,7 +199,7 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
       if (entry != listing.entries.end() && !entry->directory) return std::nullopt;
       gone = entry == listing.entries.end();
     }
-    path += "\\" + name;
+    path = JoinPath(path, name);
   }
   return path;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -10,7 +11,7 @@ bool ListDriveRoot(System& sys, bool storedHidden, std::string& root, WalkListin
   uint16_t drive = 0;
   uint32_t map = 0;
   if (sys.DosQCurDisk(drive, map) != kNoError || drive < 1 || drive > 26) return false;
-  root = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+  root = DriveRoot(static_cast<char>('A' + drive - 1));
   FileSystemId fs;
   return sys.QueryFileSystem(root, fs) == kNoError && !fs.virtualFs &&
          sys.DosWalkList(root, storedHidden, listing) == kNoError && listing.searchable;
@@ -18,10 +19,9 @@ bool ListDriveRoot(System& sys, bool storedHidden, std::string& root, WalkListin
 
 bool WalkSubdirectories(System& sys, const std::string& path, const WalkListing& listing, int level,
                         bool storedHidden, const DriveWalkVisitor& visitor) {
-  const std::string prefix = path.ends_with('\\') ? path : path + '\\';
   for (const WalkEntry& e : listing.entries) {
     if (!e.directory || (visitor.wanted && !visitor.wanted(e))) continue;
-    const std::string child = prefix + e.name;
+    const std::string child = JoinPath(path, e.name);
     WalkListing sub;
     // A directory that cannot be listed is left out of the walk, never
     // entered by some other way.

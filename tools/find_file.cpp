@@ -9,6 +9,7 @@
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "fileops/edit_field.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
@@ -170,12 +171,11 @@ FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_vie
   };
   auto searchFiles = [&](const std::string& path, const WalkListing& files) {
     if (progress.searching) progress.searching(path);
-    const std::string prefix = path.ends_with('\\') ? path : path + '\\';
     bool first = true;
     for (const WalkEntry& e : files.entries) {
       if (e.directory || !pattern.Matches(e.name)) continue;
       // A link's target may lie anywhere, and only regular files are read.
-      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) {
+      if (!text.empty() && (e.link || !content.FileContains(sys, JoinPath(path, e.name)))) {
         if (content.Stopped()) return;
         continue;
       }
