@@ -729,7 +729,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
   AppState& st = sh.st;
   const int result = CopyMoveDialog(sh, mode);
   const bool move = mode == CopyMode::kMove;
-  if (result == kOpNothingDone) {
+  if (result == kNothingDone) {
     AfterCopyOrMove(sh, mode, result);
     return;
   }
@@ -742,7 +742,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
       ArchiveViewer(sh, name, kind, st.CopyTarget, move ? kArchiveMoveOut : kArchiveCopyOut);
       if (move) ReopenActiveArchive(sh);
     }
-    AfterCopyOrMove(sh, mode, kOpDone);
+    AfterCopyOrMove(sh, mode, kDone);
     return;
   }
   if (other.mode == PanelMode::kArchive && st.CopyTarget == other.path) {
@@ -758,7 +758,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
       RemoveCursorBar(sh);
     }
     EnterActiveDirectory(sh);
-    AfterCopyOrMove(sh, mode, move ? kOpDone : kOpNothingDone);
+    AfterCopyOrMove(sh, mode, move ? kDone : kNothingDone);
     ShowCursorBar(sh);
     DrawPrompt(sh);
     return;

@@ -62,10 +62,10 @@ std::string ProposedTarget(const AppState& st, const PanelState& panel, const st
 
 void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view source) {
   AppState& st = sh.st;
-  if (result != kOpNothingDone) {
+  if (result != kNothingDone) {
     PanelState& panel = st.Active();
     std::string landOn(source);
-    if (mode == CopyMode::kMove && result == kOpDone && !st.CopiedTo.empty()) {
+    if (mode == CopyMode::kMove && result == kDone && !st.CopiedTo.empty()) {
       landOn = NameInActiveDirectory(sh, st.CopiedTo);
     }
     if (landOn.empty()) {
@@ -83,9 +83,9 @@ void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view sour
 int CopyMoveDialog(Shell& sh, CopyMode mode) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
-  if (panel.entryCount() == 0) return kOpNothingDone;
+  if (panel.entryCount() == 0) return kNothingDone;
   const std::string name = EntryFileName(panel, panel.cursor);
-  if (panel.selectedCount == 0 && name.starts_with("..")) return kOpNothingDone;
+  if (panel.selectedCount == 0 && name.starts_with("..")) return kNothingDone;
   st.CopiedTo.clear();
 
   const bool move = mode == CopyMode::kMove;
@@ -118,7 +118,7 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
       (other.mode == PanelMode::kArchive && target == other.path)) {
     return exitCode;
   }
-  if (exitCode == kFieldEsc) return kOpNothingDone;
+  if (exitCode == kFieldEsc) return kNothingDone;
   return ExecuteCopyMove(sh, mode, target);
 }
 

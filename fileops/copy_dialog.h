@@ -11,13 +11,13 @@ namespace pdk {
 
 // Asks for the target of a copy (kCopy) or a rename or move (kMove) of the
 // active panel's selection or cursor entry, leaves it in CopyTarget and
-// carries it out. Returns kOpNothingDone when nothing was done (Esc, the
+// carries it out. Returns kNothingDone when nothing was done (Esc, the
 // cursor on ".." with nothing selected), the field's exit code when an
 // archive panel is involved, else ExecuteCopyMove's result.
 int CopyMoveDialog(Shell& sh, CopyMode mode);
 
 // The follow-up of F5 and F6 for `result`: the panels show what the
-// command left (nothing is redrawn for kOpNothingDone). The cursor stays on
+// command left (nothing is redrawn for kNothingDone). The cursor stays on
 // `source` (the entry the command started on), or goes with it where a move
 // renamed it within the panel's directory, or stays where it was when the
 // entry has gone.

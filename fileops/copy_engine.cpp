@@ -53,18 +53,18 @@ std::string ShortenedName(std::string_view path) {
 // The overwrite answer for `target` as a result code; 0 to go on.
 int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll) {
   const int answer = session.ConfirmOverwrite(target);
-  if (answer == kOverwriteCancel) return kOpCancelled;
-  if (answer == kOverwriteSkip) return kOpSkipped;
+  if (answer == kOverwriteCancel) return kCancelAll;
+  if (answer == kOverwriteSkip) return kSkipped;
   if (answer == kOverwriteAll) overwriteAll = true;
-  return kOpDone;
+  return kDone;
 }
 
 // Asks about an existing target unless All was answered; 0 to go on.
 int ConfirmOverwrite(Shell& sh, OpSession& session, std::string_view target, bool& overwriteAll) {
-  if (overwriteAll) return kOpDone;
+  if (overwriteAll) return kDone;
   // A link at the name is a target too, whatever it leads to.
   std::string leads;
-  if (!FileExists(sh, target) && sh.sys.ReadLink(target, leads) != kNoError) return kOpDone;
+  if (!FileExists(sh, target) && sh.sys.ReadLink(target, leads) != kNoError) return kDone;
   return AskOverwrite(session, target, overwriteAll);
 }
 
@@ -146,7 +146,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     if (!answer) return CopyFileWith(sh, session, sourceIn, targetIn, mode, overwriteAll, facts);
     return *answer;
   };
-  int rc = kOpDone;
+  int rc = kDone;
   if (link) {
     // A link takes the place of whatever has the name, a link to a
     // directory too: that is asked about as well.
@@ -157,13 +157,13 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   } else if (!assumeMissing) {
     rc = ConfirmOverwrite(sh, session, target, overwriteAll);
   }
-  if (rc != kOpDone) return rc;
+  if (rc != kDone) return rc;
 
   show(0, 0);
   if (link) {
     rc = CopyLink(sh, linkText, target);
     hide();
-    return rc == kNoError ? kOpDone : fail(OpAction::kCopy, rc);
+    return rc == kNoError ? kDone : fail(OpAction::kCopy, rc);
   }
 
   HFile in = 0;
@@ -174,7 +174,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     hide();
     // The result names the side that failed; the question says why.
     const int answer = fail(OpAction::kOpenSource, rc);
-    return answer == rc ? kOpSourceOpenFailed : answer;
+    return answer == rc ? kSourceOpenFailed : answer;
   }
   FileStatus status;
   sys.DosQFileInfo(in, 1, status);
@@ -194,7 +194,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     target = ShortenedName(target);
     hide();
     rc = ConfirmOverwrite(sh, session, target, overwriteAll);
-    if (rc != kOpDone) {
+    if (rc != kDone) {
       sys.DosClose(in);
       return rc;
     }
@@ -265,10 +265,10 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   hide();
   if (failed == OpStage::kBefore && !cancelled) {
     ++session.filesDone;
-    return kOpDone;
+    return kDone;
   }
   if (cleared) sys.DosSetFileMode(target, restore);
-  if (cancelled) return kOpCancelled;
+  if (cancelled) return kCancelAll;
   return fail(OpAction::kCopy, rc, failed, existed);
 }
 
@@ -282,7 +282,7 @@ int RenameWith(Shell& sh, OpSession& session, std::string_view source, std::stri
   for (;;) {
     int rc = kNoError;
     if (FileExists(sh, target)) {
-      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kOpDone) {
+      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kDone) {
         return rc;
       }
       // The old target goes only in the one rename that puts the source in
@@ -298,7 +298,7 @@ int RenameWith(Shell& sh, OpSession& session, std::string_view source, std::stri
     }
     if (rc == kNoError) {
       ++session.filesDone;
-      return kOpDone;
+      return kDone;
     }
     if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
     if (const std::optional<int> answer = session.Failed({.action = OpAction::kRename,
@@ -352,7 +352,7 @@ struct CopyCommand {
       ask = &answered;
     }
     const int rc = CopyFileWith(sh, session, source, dest, mode, *ask, facts);
-    if (rc != kOpDone || mode != CopyMode::kMove) return rc;
+    if (rc != kDone || mode != CopyMode::kMove) return rc;
     return DeleteOneFile(sh, session, source);
   }
 };
@@ -463,9 +463,9 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
-  if (target.empty() || panel.entryCount() == 0) return kOpNothingDone;
+  if (target.empty() || panel.entryCount() == 0) return kNothingDone;
   const std::string name = EntryFileName(panel, panel.cursor);
-  if (target == name) return kOpNothingDone;
+  if (target == name) return kNothingDone;
 
   // The new files of one target directory share its descriptor for the
   // length of the command.
@@ -535,21 +535,21 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
   std::string top;
   if (panel.selectedCount == 0 && cursorIsDirectory && !cursorEntry.link &&
       DirectoryTarget(sh, cmd, name, top)) {
-    if (RefuseIntoItself(sh, mode, name, top)) return kOpNothingDone;
+    if (RefuseIntoItself(sh, mode, name, top)) return kNothingDone;
     const bool rename = mode == CopyMode::kMove && !hasColon && !HasSeparator(t) &&
                         cmd.SameFileSystem(sh, name, top);
     const int rc = rename ? cmd.Step(sh, name, top, overwriteAll) : CopyTree(sh, cmd, name, top);
-    if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+    if (rc == kDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
     return rc;
   }
 
   if (panel.selectedCount > 0) {
-    int result = kOpDone;
+    int result = kDone;
     std::vector<int> gone;
     const int count = panel.entryCount();
     for (int i = 1; i <= count; ++i) {
       if (session.Cancelled()) {
-        result = kOpCancelled;
+        result = kCancelAll;
         break;
       }
       FileEntry& entry = panel.Entry(i);
@@ -560,12 +560,12 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
       const bool tree = (entry.attributes & kFileDirectory) != 0 && !entry.link &&
                         (mode == CopyMode::kCopy || !cmd.SameFileSystem(sh, x, y));
       if (refused(entry, x, y)) {
-        result = kOpNothingDone;
+        result = kNothingDone;
       } else {
         result = tree ? CopyTree(sh, cmd, x, y) : cmd.Step(sh, x, y, overwriteAll);
       }
-      if (result == kOpCancelled) break;
-      if (result != kOpDone) continue;
+      if (result == kCancelAll) break;
+      if (result != kDone) continue;
       entry.selected &= ~1;
       --panel.selectedCount;
       panel.selectedBytes -= entry.size;
@@ -577,9 +577,9 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
 
   const std::string y = cmd.TargetFor(name);
   st.CopiedTo = y;
-  if (refused(cursorEntry, name, y)) return kOpNothingDone;
+  if (refused(cursorEntry, name, y)) return kNothingDone;
   const int rc = cmd.Step(sh, name, y, overwriteAll);
-  if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+  if (rc == kDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
   return rc;
 }
 

@@ -19,7 +19,7 @@ std::string WildcardTarget(std::string_view name, std::string_view target,
 
 // Copies (kCopy) or moves (kMove) what the active panel offers to the
 // target text `target`, asking and reporting through the screen's windows
-// or through `hooks`. Returns a result code of tree_walk.h; kOpCancelled
+// or through `hooks`. Returns a result code of tree_walk.h; kCancelAll
 // when the user ended the command.
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target);
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks);

@@ -168,7 +168,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
     f.t.sys.DosSetFileMode("C:\\src\\a.bin", kFileHidden | kFileSystem);
     f.Open();
     bool all = false;
-    EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kOpDone);
+    EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
     EXPECT_EQ(Sum(ReadHostFile(f.D("a.bin"))), Sum(bytes));
     const HostStat s = StatOf(f.D("a.bin"));
     EXPECT_EQ(s.mtimeSec, when.sec);
@@ -320,7 +320,7 @@ TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
     bool all = false;
     const bool yes = std::string(c.answer) == "y";
     EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
-              yes ? kOpCancelled : kOpDone);
+              yes ? kCancelAll : kDone);
     EXPECT_TRUE(asked);
     f.t.con.SetIdleHook(nullptr);
     EXPECT_EQ(PollModalEvent(f.t.sh).kind, ModalKind::kNone);  // "x" and "z" were taken
@@ -374,9 +374,11 @@ TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
       EXPECT_NE(asked.find("C:\\src\\tree\\d"), std::string::npos) << asked;
       EXPECT_NE(asked.find("Skip all"), std::string::npos) << asked;
       if (std::string(answer) == "c") {
-        EXPECT_EQ(rc, kOpCancelled);
+        EXPECT_EQ(rc, kCancelAll);
       } else {
-        EXPECT_GT(rc, 0);
+        // A failure, already shown: the system's code, or the named one of
+        // a source that could not be opened.
+        EXPECT_TRUE(rc > 0 || rc == kSourceOpenFailed) << rc;
       }
       if (!full) continue;
       // Each file is whole in one place: moved whole, or still in the source.
@@ -402,7 +404,7 @@ TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
   f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
   f.answers.keys = {"r"};
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
   EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
   EXPECT_TRUE(f.answers.Saw("Retry"));
   EXPECT_EQ(ReadHostFile(f.D("a.txt")), "contents");
@@ -419,7 +421,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.t.sys.DosSetFileMode("C:\\src\\locked.txt", kFileReadOnly);
   f.Open();
   f.CursorOn("plain.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "plain");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
   // Reached through a link, the other file system is found when the rename
@@ -429,7 +431,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.Open();
   f.CursorOn("plain.txt");
   f.answers.keys = {"y"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kDone);
   EXPECT_EQ(f.answers.next, 1u);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "again");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
@@ -449,7 +451,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
       EXPECT_EQ(rc, kErrorAccessDenied);
       EXPECT_EQ(ReadHostFile(f.C("src/locked.txt")), "locked");
     } else {
-      EXPECT_EQ(rc, kOpDone);
+      EXPECT_EQ(rc, kDone);
       EXPECT_FALSE(fs::exists(f.C("src/locked.txt")));
     }
   }
@@ -485,7 +487,7 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
                   kFileReadOnly | kFileHidden);
         continue;
       }
-      EXPECT_EQ(rc, kOpDone);
+      EXPECT_EQ(rc, kDone);
       EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "new");
       EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & kFileReadOnly, 0);
       EXPECT_EQ(fs::exists(f.C("src/a.txt")), mode == CopyMode::kCopy);
@@ -526,19 +528,19 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   t.ScanInto("C:\\src");
   bool all = false;
   EXPECT_EQ(CopyOneFile(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
-            kOpDone);
+            kDone);
   EXPECT_EQ(CopyOneFile(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
-            kOpDone);
+            kDone);
   EXPECT_TRUE(answers.screens.empty());
   answers.keys = {"s"};
   EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
-            kOpSkipped);
+            kSkipped);
   EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
   answers.keys = {"y"};
   answers.next = 0;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
@@ -561,7 +563,7 @@ TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) 
   t.sys.SetFaultHook(
       {FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
   answers.keys = {"s"};
-  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kSkipped);
   t.sys.ClearFaultHook();
   ASSERT_EQ(answers.screens.size(), 1u);
   EXPECT_TRUE(answers.Saw("A:\\tree\\notes.tex"));
@@ -585,7 +587,7 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
       if (f.P().Entry(i).fileName != "..") f.Select(f.P().Entry(i).fileName);
     }
     ASSERT_EQ(f.P().selectedCount, static_cast<int64_t>(names.size()));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     EXPECT_EQ(f.P().selectedCount, 0);
     for (size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
@@ -626,7 +628,7 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
     bool ok = true;
     f.CursorOn("secret.txt");
     f.answers.keys = {"s"};
-    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kOpSourceOpenFailed;
+    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kSourceOpenFailed;
     ok &= f.answers.Saw("Can't open");
     f.CursorOn("open.txt");
     f.answers = {};
@@ -651,8 +653,8 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.t.MakeDir("c/src/sub");
   f.Open();
   f.CursorOn("readme");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kOpNothingDone);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kNothingDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
@@ -661,23 +663,23 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Open();
   f.CursorOn("readme");
   f.answers.keys = {"s", "y"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kSkipped);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "other");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
   f.Open();
   f.CursorOn("old");
   f.answers = {};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
   EXPECT_TRUE(f.answers.screens.empty());
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
   f.Open();
   f.CursorOn("OLD");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub/OLD/inside.txt")), "inside");
 }
 
@@ -698,7 +700,7 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
       SCOPED_TRACE(target);
       f.answers = {};
       f.answers.keys = {"s"};
-      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpNothingDone);
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kNothingDone);
       EXPECT_TRUE(f.answers.Saw("into itself"));
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
                               fs::recursive_directory_iterator()),
@@ -706,7 +708,7 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
     }
   }
   f.answers = {};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kDone);
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_TRUE(f.answers.screens.empty());
 }
@@ -725,17 +727,17 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     SCOPED_TRACE(name);
     f.Open();
     f.CursorOn(name);
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_EQ(fs::read_symlink(f.D(name)), fs::read_symlink(f.C(std::string("src/") + name)));
     // Over an existing link, after the prompt, in one step.
     f.answers = {};
     f.answers.keys = {"y"};
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_TRUE(f.answers.Saw("is a link to"));
     fs::remove(f.D(name));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.C(std::string("src/") + name))));
   }
@@ -751,12 +753,12 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
   f.CursorOn("todir");
   f.answers = {};
   f.answers.keys = {"s"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kSkipped);
   EXPECT_EQ(fs::read_symlink(f.D("todir")), "real");
   fs::create_symlink("file.txt", f.C("src/tofile"));
   f.Open();
   f.CursorOn("tofile");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kDone);
   EXPECT_TRUE(fs::is_symlink(f.C("src/renamed")));
   EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
 }
@@ -771,7 +773,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   f.Open();
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
   f.answers.keys = {"y", "c"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kCancelAll);
   EXPECT_EQ(ReadHostFile(f.D("one.txt")), "b.txt");
   EXPECT_EQ(f.P().selectedCount, 1);
   EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
@@ -782,7 +784,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   f.answers = {};
   f.answers.keys = {"y"};
   f.t.con.PushPcKey(PcKey::kEsc);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
   EXPECT_TRUE(f.answers.Saw("Cancel the copy?"));
   EXPECT_FALSE(fs::exists(f.D("b.txt")));
   EXPECT_EQ(f.P().selectedCount, 2);
@@ -791,7 +793,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) f.Select(n);
   f.CursorOn("d.txt");
   f.P().cursorRow = kFirstFileRow + f.P().cursor - 1;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
   EXPECT_EQ(f.P().entryCount(), 2);
   EXPECT_EQ(f.P().cursor, 2);
   EXPECT_EQ(f.P().cursorRow, kFirstFileRow + 1);
@@ -822,7 +824,7 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
     f.CursorOn("tree");
     const CopyMode mode = std::string(how) == "copy" ? CopyMode::kCopy : CopyMode::kMove;
     const int entries = f.P().entryCount();
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kDone);
     const std::string out = f.t.box.Path(dest + "/tree");
     EXPECT_EQ(Sum(ReadHostFile(out + "/top.bin")), Sum(Pattern(70000, 1)));
     EXPECT_EQ(ReadHostFile(out + "/a/mid.bin"), Pattern(5, 2));
@@ -849,7 +851,7 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   f.Open();
   f.CursorOn("tree");
   f.answers.keys = {"s"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpSourceOpenFailed);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kSourceOpenFailed);
   EXPECT_TRUE(f.answers.Saw("Can't open"));
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_FALSE(fs::exists(f.C("src/tree/f.txt")));
@@ -887,7 +889,7 @@ TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
   const int before = f.t.con.presents;
   f.t.con.recordPresents = true;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   EXPECT_EQ(f.t.con.presents - before, 1);
   ASSERT_EQ(f.t.con.presented.size(), 1u);
   const std::string& shown = f.t.con.presented[0];
@@ -909,7 +911,7 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   f.Open();
   f.CursorOn("tree");
   f.answers.keys = {"a", "s", "c"};
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
   EXPECT_EQ(f.answers.next, 3u);
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
   EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
@@ -924,7 +926,7 @@ TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   answers.Attach(t);
   t.ScanInto("C:\\");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
   answers.keys = {"s"};
   EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
@@ -941,10 +943,10 @@ TEST(ExecuteCopyMove, TheTargetMatchesADirectoryOnlyByItsExactName) {
   f.Write(f.C("src/a.txt"), "a");
   f.Open();
   f.CursorOn("a.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub")), "a");
   EXPECT_TRUE(fs::is_empty(f.C("src/Sub")));
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/Sub/a.txt")), "a");
 }
 
@@ -976,7 +978,7 @@ TEST(ExecuteCopyMove, ALinkAtATargetsNameIsReplacedAndNeverWrittenThrough) {
     f.answers.keys = {"a"};
     const CopyMode mode =
         std::string(how).starts_with("a move") ? CopyMode::kMove : CopyMode::kCopy;
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     EXPECT_EQ(ReadHostFile(victim), "precious");
     EXPECT_EQ(f.answers.screens.size(), 1u);
     EXPECT_TRUE(f.answers.Saw("is a link to"));
@@ -1018,7 +1020,7 @@ TEST(ExecuteCopyMove, ADirectoryIsCopiedAndMovedUnderANewName) {
     f.t.MakeDir("d/other");
     f.Open();
     f.CursorOn("dates");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kDone);
     const std::string out = f.t.box.Path(c.arrives);
     EXPECT_EQ(ReadHostFile(out + "/f.txt"), "f");
     EXPECT_EQ(ReadHostFile(out + "/sub/g.txt"), "g");
@@ -1048,7 +1050,7 @@ TEST(ExecuteCopyMove, ATreeKeepsTheDirectoriesDates) {
     const HostStat deep = StatOf(f.C("src/tree/a/b"));
     f.Open();
     f.CursorOn("tree");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     for (const auto& [rel, want] :
          {std::pair{"tree", top}, std::pair{"tree/a", mid}, std::pair{"tree/a/b", deep}}) {
       SCOPED_TRACE(rel);
@@ -1081,10 +1083,10 @@ TEST(CopyOneFile, ASparseFileIsCopiedSparse) {
   const std::string bytes = ReadHostFile(source);
   f.Open("C:\\src\\tree");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOneFile(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
   f.Open();
   f.CursorOn("tree");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   for (const char* rel : {"alone.img", "tree/sparse.img"}) {
     SCOPED_TRACE(rel);
     ASSERT_EQ(stat(f.D(rel).c_str(), &st), 0);
@@ -1107,7 +1109,7 @@ TEST(ExecuteCopyMove, ALevelWhoseTargetCannotBeMadeIsSaidOnceAndLeft) {
   f.Open();
   f.CursorOn("tree");
   f.answers.keys = {"s"};
-  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   EXPECT_EQ(f.answers.screens.size(), 1u);
   EXPECT_TRUE(f.answers.Saw("Can't create the directory"));
   EXPECT_TRUE(f.answers.Saw("D:\\tree\\sub"));

@@ -52,7 +52,7 @@ class EntryDeleter {
       : sh_(sh), session_(session), remaining_(sh.st.Active().entryCount()) {}
 
   // Deletes entry `index` of the active panel. Returns 0 when it is gone,
-  // kOpNothingDone when the user kept it, kOpCancelled when the user ended
+  // kNothingDone when the user kept it, kCancelAll when the user ended
   // the command, else a failure (already asked about).
   int Step(int index);
 
@@ -73,14 +73,14 @@ int EntryDeleter::Step(int index) {
   // A link is deleted itself, whatever it leads to.
   const bool directory = (entry.attributes & kFileDirectory) != 0 && !entry.link;
   const int rc = directory ? DeleteDirectory(name) : DeleteFile(entry, name);
-  if (rc == kOpDone) Removed();
+  if (rc == kDone) Removed();
   return rc;
 }
 
 int EntryDeleter::DeleteDirectory(const std::string& name) {
   for (;;) {
     const int rc = DeleteDirectoryTree(sh_, session_, name);
-    if (rc <= kOpDone) return rc;
+    if (rc <= kDone) return rc;
     const std::optional<int> answer = session_.Failed(
         {.action = OpAction::kRemoveDirectory,
          .code = rc,
@@ -105,7 +105,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   const int answer = AskYesNo(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
                               {{11, kCol, shown}, {12, kCol, "Do you want to delete the File?"}},
                               13, 35, kQuestionAttr, kReadOnlyBarAttr);
-  if (answer != kChoiceYes) return kOpNothingDone;
+  if (answer != kChoiceYes) return kNothingDone;
   sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
   const int rc = DeleteOneFile(sh_, session_, name);
   // A file that stays keeps the protection it had.
@@ -132,10 +132,10 @@ void CloseDeleteWindow(Shell& sh) {
 int DeleteCommand(Shell& sh) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  if (!HasEntries(p)) return 1;
+  if (!HasEntries(p)) return kNothingDone;
   const std::string name = EntryFileName(p, p.cursor);
   const bool selection = p.selectedCount > 0;
-  if (!selection && name == "..") return 1;
+  if (!selection && name == "..") return kNothingDone;
 
   sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
@@ -150,7 +150,7 @@ int DeleteCommand(Shell& sh) {
   sh.con.MouDrawPtr(st.MouseHandle);
   if (YesNoChoice(sh, kQuestionAttr, kYesNoBarAttr, 13, 35) != kChoiceYes) {
     CloseDeleteWindow(sh);
-    return 1;
+    return kNothingDone;
   }
 
   OpSession session(ScreenHooks(sh, CopyMode::kDelete));
@@ -158,7 +158,7 @@ int DeleteCommand(Shell& sh) {
   if (!selection) {
     const int rc = deleter.Step(p.cursor);
     CloseDeleteWindow(sh);
-    return rc > 0 || rc == kOpSkipped ? 1 : 0;
+    return rc > 0 || rc == kSkipped ? rc : kDone;
   }
   WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kQuestionAttr);
   const int count = p.entryCount();
@@ -169,10 +169,10 @@ int DeleteCommand(Shell& sh) {
     shown.resize(kNameWidth, ' ');
     WriteText(sh.con, 13, kNameCol, shown);
     sh.con.Flush();
-    if (deleter.Step(i) == kOpCancelled) break;
+    if (deleter.Step(i) == kCancelAll) break;
   }
   CloseDeleteWindow(sh);
-  return 0;
+  return kDone;
 }
 
 void DeleteKey(Shell& sh) {

@@ -56,7 +56,7 @@ OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode);
 // Deletes the file `name`. A read-only file is deleted after the user says
 // Yes (its attributes cleared first, and written back when the delete still
 // fails); any other refusal goes to the session's error question. Returns
-// 0, the error code of the last attempt, or kOpCancelled.
+// 0, the error code of the last attempt, or kCancelAll.
 int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name);
 // The same with a session of its own over ScreenHooksWithoutCancel.
 int DeleteOneFile(Shell& sh, std::string_view name);

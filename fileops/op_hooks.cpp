@@ -13,13 +13,13 @@ int OpSession::ConfirmOverwrite(std::string_view target) {
 }
 
 std::optional<int> OpSession::Failed(const OpError& error) {
-  if (cancelled_) return kOpCancelled;
+  if (cancelled_) return kCancelAll;
   OpAnswer answer = OpAnswer::kSkip;
   if (!skipAll_ && hooks_.error) answer = hooks_.error(error);
   if (answer == OpAnswer::kRetry && error.canRetry) return std::nullopt;
   if (answer == OpAnswer::kCancel) {
     cancelled_ = true;
-    return kOpCancelled;
+    return kCancelAll;
   }
   if (answer == OpAnswer::kSkipAll) skipAll_ = true;
   return error.code;

@@ -85,7 +85,7 @@ class OpSession {
 
   // Asks about `error` (unless Skip all was answered): nullopt to try the
   // call again, else the result for the caller to return: the error's code
-  // for a skip (the item stays as it was), kOpCancelled (of tree_walk.h)
+  // for a skip (the item stays as it was), kCancelAll (of tree_walk.h)
   // for Cancel, which holds for the rest of the command.
   std::optional<int> Failed(const OpError& error);
 

@@ -16,14 +16,14 @@ namespace pdk {
 
 namespace {
 
-// Asks about the mount point `path` that a delete leaves alone; kOpCancelled
-// when the user ended the command, else kOpSkipped.
+// Asks about the mount point `path` that a delete leaves alone; kCancelAll
+// when the user ended the command, else kSkipped.
 int MountPointMet(OpSession& session, std::string_view path) {
   const std::optional<int> answer = session.Failed({.action = OpAction::kMountPoint,
                                                     .code = kErrorNotSameDevice,
                                                     .path = std::string(path),
                                                     .canRetry = false});
-  return answer == kOpCancelled ? kOpCancelled : kOpSkipped;
+  return answer == kCancelAll ? kCancelAll : kSkipped;
 }
 
 // What the directory of the search `pattern` ("C:\\a\\*.*") holds, as
@@ -116,12 +116,12 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
   }
   // Any failure of the level or below it makes the result non-zero, so a
   // move never takes a directory for emptied when something stayed.
-  int result = kOpDone;
+  int result = kDone;
   if (mode_ == CopyMode::kDelete) {
     for (const std::string& f : list.files) {
-      if (session_.Cancelled()) return kOpCancelled;
+      if (session_.Cancelled()) return kCancelAll;
       const int rc = DeleteOneFile(sh_, session_, JoinPath(here, f));
-      if (rc == kOpCancelled) return kOpCancelled;
+      if (rc == kCancelAll) return kCancelAll;
       if (rc != kNoError) result = rc;
     }
   } else {
@@ -130,17 +130,17 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
     facts.newDirectory = made;
     bool overwriteAll = false;  // All holds for the rest of this level only
     for (size_t i = 0; i < list.files.size(); ++i) {
-      if (session_.Cancelled()) return kOpCancelled;
+      if (session_.Cancelled()) return kCancelAll;
       const std::string& f = list.files[i];
       facts.link = list.fileIsLink[i] != 0;
       const int rc = step_(JoinPath(here, f), JoinPath(there, f), facts, overwriteAll);
-      if (rc == kOpCancelled) return kOpCancelled;
-      if (rc != kOpDone) result = rc;
+      if (rc == kCancelAll) return kCancelAll;
+      if (rc != kDone) result = rc;
     }
   }
   for (const std::string& sub : list.subdirectories) {
     const std::string child = JoinPath(here, sub);
-    if (session_.Cancelled()) return kOpCancelled;
+    if (session_.Cancelled()) return kCancelAll;
     DirectoryHandle in;
     int entered = kNoError;
     while ((entered = sys.EnterDirectory(src, sub, in)) != kNoError) {
@@ -150,14 +150,14 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
         break;
       }
     }
-    if (entered == kOpCancelled) return kOpCancelled;
+    if (entered == kCancelAll) return kCancelAll;
     if (entered != kNoError) {
       result = entered;
       continue;
     }
     if (mode_ == CopyMode::kDelete && in.Device() != src.Device()) {
-      if (MountPointMet(session_, child) == kOpCancelled) return kOpCancelled;
-      result = kOpSkipped;
+      if (MountPointMet(session_, child) == kCancelAll) return kCancelAll;
+      result = kSkipped;
       continue;
     }
     DirectoryHandle out;
@@ -174,27 +174,27 @@ int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool
           break;
         }
       }
-      if (made == kOpCancelled) return kOpCancelled;
+      if (made == kCancelAll) return kCancelAll;
       if (made != kNoError) {
         result = made;
         continue;
       }
     }
     int rc = Level(in, dst != nullptr ? &out : nullptr, madeOut);
-    if (rc == kOpCancelled) return kOpCancelled;
+    if (rc == kCancelAll) return kCancelAll;
     // A directory that still holds a skipped or failed entry stays.
-    if (rc == kOpDone && mode_ != CopyMode::kCopy) {
+    if (rc == kDone && mode_ != CopyMode::kCopy) {
       rc = sys.RemoveDirectory(in);
       if (rc == kErrorChanged) {
         if (session_.Failed({.action = OpAction::kRemoveDirectory,
                              .code = rc,
                              .path = child,
-                             .canRetry = false}) == kOpCancelled) {
-          return kOpCancelled;
+                             .canRetry = false}) == kCancelAll) {
+          return kCancelAll;
         }
       }
     }
-    if (rc != kOpDone) result = rc;
+    if (rc != kDone) result = rc;
   }
   // Its contents are all there: the directory gets its source's times.
   if (dst != nullptr) sys.CopyDirectoryTimes(src, *dst);
@@ -215,7 +215,7 @@ int OpenStart(Shell& sh, OpSession& session, std::string_view source, DirectoryH
     std::string full;
     if (sys.FullPath(source, full) != kNoError) full = source;
     if (auto answer = session.Failed({.action = OpAction::kEnter, .code = rc, .path = full})) {
-      return *answer == kOpCancelled ? kOpCancelled : rc;
+      return *answer == kCancelAll ? kCancelAll : rc;
     }
   }
 }
@@ -268,7 +268,7 @@ int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTa
   }
   TreeWalk walk(sh, session, mode, step);
   rc = walk.Level(start, mode == CopyMode::kDelete ? nullptr : &top, made);
-  if (rc == kOpDone && mode == CopyMode::kMove && parent.IsOpen()) {
+  if (rc == kDone && mode == CopyMode::kMove && parent.IsOpen()) {
     rc = sys.RemoveDirectory(start);
   }
   return rc;
@@ -284,12 +284,12 @@ int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name) {
   DirectoryHandle parent;
   DirectoryHandle top;
   if (int rc = OpenStart(sh, session, name, parent, top); rc != kNoError) {
-    return rc == kOpCancelled ? kOpCancelled : kOpSkipped;
+    return rc == kCancelAll ? kCancelAll : kSkipped;
   }
   if (top.Device() != parent.Device()) return MountPointMet(session, top.Path());
   const ItemStep none;
   TreeWalk walk(sh, session, CopyMode::kDelete, none);
-  if (walk.Level(top, nullptr, false) == kOpCancelled) return kOpCancelled;
+  if (walk.Level(top, nullptr, false) == kCancelAll) return kCancelAll;
   return sys.RemoveDirectory(top);
 }
 

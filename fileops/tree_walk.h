@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result_codes.h"
 #include "core/shell.h"
 #include "fileops/op_hooks.h"
 
@@ -18,14 +19,6 @@ namespace pdk {
 
 // Command modes of the copy, move and delete commands.
 enum class CopyMode { kCopy = 1, kMove = 2, kDelete = 3 };
-
-// Result codes of the copy, move and delete operations; any other positive
-// value is the system's code of the failed call, already reported.
-inline constexpr int kOpDone = 0;
-inline constexpr int kOpNothingDone = -1;
-inline constexpr int kOpSkipped = -3;
-inline constexpr int kOpCancelled = -4;
-inline constexpr int kOpSourceOpenFailed = 555;
 
 // What ListDirectory finds in the current directory, in the order the file
 // system lists them. A link is a file here, whatever it leads to.
@@ -72,7 +65,7 @@ struct WalkTarget {
 // another directory during the walk is reported as changed and skipped. In
 // kMove a `source` start directory is removed too once emptied. Every
 // failure goes to the session's error question, and the user may end the
-// walk between files. Returns a result code (kOpCancelled ends the whole
+// walk between files. Returns a result code (kCancelAll ends the whole
 // walk). Without a session the screen's windows ask, and nothing typed is
 // read between files.
 int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
@@ -82,8 +75,8 @@ int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const 
 // Deletes the directory `name` of the current directory with its whole
 // tree and then the directory itself. Returns 0 or the code of the failed
 // removal of `name` (not yet reported: the caller says "Can't delete"), or
-// kOpSkipped when `name` was left after a question of its own (a mount
-// point, a directory that could not be entered), or kOpCancelled. Without
+// kSkipped when `name` was left after a question of its own (a mount
+// point, a directory that could not be entered), or kCancelAll. Without
 // a session the screen's windows ask, and nothing typed is read meanwhile.
 int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name);
 int DeleteDirectoryTree(Shell& sh, std::string_view name);

@@ -64,9 +64,9 @@ struct TestStep {
     if (!overwriteAll && FileExists(sh, target)) {
       switch (OverwritePrompt(sh, target)) {
         case kOverwriteCancel:
-          return kOpCancelled;
+          return kCancelAll;
         case kOverwriteSkip:
-          return kOpSkipped;
+          return kSkipped;
         case kOverwriteAll:
           overwriteAll = true;
           break;
@@ -195,7 +195,7 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
   TestStep step{t.sh};
   const WalkTarget target{.target = "C:\\copy", .prefix = 0};
   fs::create_directory(C("copy"));
-  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kCopy, target, step.Step()), kOpDone);
+  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kCopy, target, step.Step()), kDone);
   EXPECT_EQ(Tree(C("copy/t")), before);
   EXPECT_EQ(Here(), "t");
   // Every target lies below the target directory; nothing was entered by a link.
@@ -208,7 +208,7 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
   fs::create_directory(C("moved"));
   In("C:\\copy\\t");
   const WalkTarget moved{.target = "\\moved", .prefix = 5};  // "copy\" dropped
-  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kMove, moved, mover.Step()), kOpDone);
+  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kMove, moved, mover.Step()), kDone);
   EXPECT_EQ(Tree(C("moved/t")), before);
   EXPECT_EQ(Tree(C("copy/t")), (std::map<std::string, std::string>{}));
   EXPECT_EQ(Here(), "copy\\t");
@@ -240,18 +240,18 @@ TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
       // the levels below are still copied.
       {"all then skip",
        {"a", "s", "y"},
-       kOpSkipped,
+       kSkipped,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "old"}, {"s/deep/c1", "new"}}},
-      {"cancel at the top", {"y", "c"}, kOpCancelled, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
+      {"cancel at the top", {"y", "c"}, kCancelAll, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel one level down",
        {"s", "s", "c"},
-       kOpCancelled,
+       kCancelAll,
        3,
        {{"a1", "old"}, {"a2", "old"}, {"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel two levels down",
        {"a", "y", "c"},
-       kOpCancelled,
+       kCancelAll,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "new"}, {"s/deep/c1", "old"}}},
   };
@@ -282,7 +282,7 @@ TEST_F(LevelsFixture, AMoveKeepsTheDirectoriesThatStillHoldASkippedFile) {
   TestStep step{t.sh, true};
   EXPECT_EQ(
       WalkDirectoryTree(t.sh, CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-      kOpSkipped);
+      kSkipped);
   EXPECT_EQ(Tree(C("src")), (std::map<std::string, std::string>{{"s", "d"}, {"s/b1", "new"}}));
   EXPECT_EQ(Dst("s/deep/c1"), "new");
   EXPECT_EQ(Dst("s/b1"), "old");
@@ -309,7 +309,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   Answers answers{{"s", "s"}};
   answers.Install(t);
   const int rc = WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
-  EXPECT_NE(rc, kOpDone);
+  EXPECT_NE(rc, kDone);
   EXPECT_TRUE(answers.Saw("Can't enter"));
   EXPECT_TRUE(answers.Saw("C:\\t\\gone"));
   EXPECT_TRUE(answers.Saw("C:\\t\\renamed"));
@@ -322,7 +322,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   In("C:\\");
   Answers again{{"s"}};
   again.Install(t);
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kOpSkipped);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kSkipped);
   EXPECT_TRUE(again.Saw("Can't enter"));
   EXPECT_TRUE(again.Saw("C:\\nothere"));
 }
@@ -355,7 +355,7 @@ TEST_F(WalkFixture, ADeleteEndsAtACancelBetweenFilesAndAsksAFailureOnce) {
   In("C:\\");
   int polls = 0;
   OpSession cancelling({.cancelPoll = [&] { return ++polls == 4; }});
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, cancelling, "t"), kOpCancelled);
+  EXPECT_EQ(DeleteDirectoryTree(t.sh, cancelling, "t"), kCancelAll);
   EXPECT_EQ(polls, 4);
   EXPECT_EQ(Tree(C("t")).size(), 7u);  // three went before the cancel
 
@@ -388,7 +388,7 @@ TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
   TestStep step{t.sh};
   EXPECT_EQ(
       WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-      kOpDone);
+      kDone);
   EXPECT_EQ(Tree(C("dst/t")), before);
   In("C:\\");
   EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kNoError);

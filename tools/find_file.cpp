@@ -206,13 +206,13 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   WriteText(sh.con, status, kTextCol, "Filename:");
   PaintAttr(sh.con, status, kNameCol, kNameWidth, kFieldAttr);
   std::string typed;
-  if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
+  if (!window.Ask(kNameCol, kNameWidth, typed, true)) return kNothingDone;
   const GroupPattern pattern(typed);
 
   WriteTextAttr(sh.con, status, kTextCol, "search text: ", kNormalAttr);
   WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
   std::string searched;
-  if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return 0;
+  if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return kNothingDone;
 
   WriteText(sh.con, status, kTextCol, "scanning: ");
   FindProgress progress;
@@ -230,7 +230,7 @@ int FindFile(Shell& sh, std::string* pickedFile) {
 
   WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kFieldAttr);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");
-  if (found.lines.empty()) return 0;
+  if (found.lines.empty()) return kNothingDone;
 
   std::vector<std::string> texts;
   texts.reserve(found.lines.size());
@@ -249,7 +249,7 @@ int FindFile(Shell& sh, std::string* pickedFile) {
                .clickMoves = true};
   list.drawItem = DrawTextLines(sh, texts, kTextCol, kTextWidth, kNormalAttr);
   const int chosen = ChooseFromList(sh, list, 1);
-  if (chosen == kChooserCancel) return 0;
+  if (chosen == kChooserCancel) return kNothingDone;
   auto line = static_cast<size_t>(chosen - 1);
   std::string file;
   if (!found.lines[line].directory) file = found.lines[line].text.substr(kFileIndent.size());
@@ -259,10 +259,10 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   const int rc = sh.sys.DosChDir(directory);
   if (rc != kNoError) {
     ShowMessage(sh, "Can't enter " + directory + ": " + ErrorText(rc));
-    return 0;
+    return kNothingDone;
   }
   if (pickedFile != nullptr) *pickedFile = file;
-  return kFindPicked;
+  return kDone;
 }
 
 }  // namespace pdk
