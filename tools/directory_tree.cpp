@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/directory_walk.h"
 #include "lib/program_path.h"
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
-#include "tools/drive_walk.h"
 
 namespace pdk {
 namespace {
@@ -58,25 +58,44 @@ bool Shows(const WalkEntry& e, bool showHidden) {
 
 }  // namespace
 
+namespace {
+
+// The scan's visitor: a line for each directory reached, the subtree only
+// of one that could be entered.
+class TreeScan : public WalkVisitor {
+ public:
+  TreeScan(std::vector<TreeLine>& lines, const std::function<void(std::string_view)>& shown)
+      : lines_(lines), shown_(shown) {}
+
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override {
+    // One that cannot be listed or searched, or that holds a virtual file
+    // system, keeps its line but not its subtree; the root keeps nothing.
+    const bool enterable = dir.failed == kNoError && dir.listing.searchable && !dir.virtualFs;
+    if (dir.depth > 0) {
+      lines_.push_back({dir.entry->name, dir.depth - 1});
+      if (shown_) shown_(dir.entry->name);
+    }
+    return enterable ? WalkAnswer::kContinue : WalkAnswer::kSkip;
+  }
+  WalkAnswer File(WalkDirectory&, const WalkEntry&) override { return WalkAnswer::kContinue; }
+  WalkAnswer LeaveDirectory(WalkDirectory&) override { return WalkAnswer::kContinue; }
+
+ private:
+  std::vector<TreeLine>& lines_;
+  const std::function<void(std::string_view)>& shown_;
+};
+
+}  // namespace
+
 std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown) {
   std::vector<TreeLine> lines;
-  std::string root;
-  WalkListing listing;
-  if (!ListDriveRoot(sys, false, root, listing)) return lines;
+  WalkDirectory root;
+  if (!StartAtDriveRoot(sys, root)) return lines;
   // Each subdirectory is listed before its line is added: its stored hidden
-  // bit may leave it out, and one that cannot be listed or entered keeps its
-  // line but not its subtree.
-  DriveWalkVisitor visitor;
-  visitor.wanted = [&](const WalkEntry& e) { return Shows(e, showHidden); };
-  visitor.reached = [&](const std::string&, const WalkEntry& e, bool listed, const WalkListing& sub,
-                        bool, int level) {
-    if (listed && sub.hidden && !showHidden) return false;
-    lines.push_back({e.name, level});
-    if (shown) shown(e.name);
-    return true;
-  };
-  WalkSubdirectories(sys, root, listing, 0, !showHidden, visitor);
+  // bit may leave it out.
+  TreeScan scan(lines, shown);
+  WalkTree(sys, root, {.heldLevels = false, .hidden = showHidden, .tellVirtual = true}, scan);
   return lines;
 }
 
