@@ -123,7 +123,10 @@ class PrivateDir {
     if (path_.empty()) return;
     const size_t cut = path_.rfind('\\');
     const std::string parent = path_.substr(0, cut == 2 ? 3 : cut);
-    if (EnterDirectory(sh_, parent)) DeleteDirectoryTree(sh_, path_.substr(cut + 1));
+    if (EnterDirectory(sh_, parent)) {
+      OpSession session(ScreenHooksWithoutCancel(sh_, CopyMode::kDelete));
+      DeleteDirectoryTree({sh_.sys, sh_.clock}, session, path_.substr(cut + 1));
+    }
     EnterActiveDirectory(sh_);
   }
   PrivateDir(const PrivateDir&) = delete;
@@ -636,13 +639,16 @@ int AddFiles(Shell& sh, bool move) {
                         StatusText(rc));
     return rc;
   }
+  const OpContext cx{sh.sys, sh.clock};
   for (int i : going) {
+    // Each source is a clean-up of its own: Skip all holds for it alone.
+    OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
     const std::string name = EntryFileName(files, i);
     if ((files.Entry(i).attributes & kFileDirectory) != 0) {
-      const int gone = DeleteDirectoryTree(sh, name);
+      const int gone = DeleteDirectoryTree(cx, session, name);
       if (gone > 0) ShowMessage(sh, "Can't delete " + name + ": " + ErrorTextWithCode(gone));
     } else {
-      DeleteOneFile(sh, name);
+      DeleteOneFile(cx, session, name);
     }
   }
   return rc;

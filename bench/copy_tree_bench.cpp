@@ -8,7 +8,7 @@
 
 #include "bench/bench_shell.h"
 #include "core/directory_scan.h"
-#include "fileops/copy_engine.h"
+#include "fileops/copy_dialog.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || argv[1][0] != '/') {

@@ -13,9 +13,11 @@
 
 #include "core/directory_scan.h"
 #include "core/modal_input.h"
+#include "fileops/copy_dialog.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -168,7 +170,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
     f.t.sys.DosSetFileMode("C:\\src\\a.bin", kFileHidden | kFileSystem);
     f.Open();
     bool all = false;
-    EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
     EXPECT_EQ(Sum(ReadHostFile(f.D("a.bin"))), Sum(bytes));
     const HostStat s = StatOf(f.D("a.bin"));
     EXPECT_EQ(s.mtimeSec, when.sec);
@@ -219,7 +221,7 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
         if (mode == CopyMode::kMove) {
           EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), c.code);
         } else {
-          EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
+          EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
         }
         EXPECT_EQ(f.answers.next, f.answers.keys.size());
         EXPECT_TRUE(f.answers.Saw(c.shown));
@@ -268,7 +270,7 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
     f.answers = {};
     f.answers.keys = {"y", "s"};
     bool all = false;
-    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
     EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
     EXPECT_FALSE(fs::exists(f.C("small/big.bin")));
     EXPECT_EQ(ReadHostFile(f.C("small/old.bin")), "old");
@@ -319,7 +321,7 @@ TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
     });
     bool all = false;
     const bool yes = std::string(c.answer) == "y";
-    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
               yes ? kCancelAll : kDone);
     EXPECT_TRUE(asked);
     f.t.con.SetIdleHook(nullptr);
@@ -404,7 +406,7 @@ TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
   f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
   f.answers.keys = {"r"};
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyOnScreen(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
   EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
   EXPECT_TRUE(f.answers.Saw("Retry"));
   EXPECT_EQ(ReadHostFile(f.D("a.txt")), "contents");
@@ -527,20 +529,20 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   WriteHostFile(t.box.Path("c/src/verylongname.c"), "third");
   t.ScanInto("C:\\src");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
             kDone);
-  EXPECT_EQ(CopyOneFile(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
+  EXPECT_EQ(CopyOnScreen(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
             kDone);
   EXPECT_TRUE(answers.screens.empty());
   answers.keys = {"s"};
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
             kSkipped);
   EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
   answers.keys = {"y"};
   answers.next = 0;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
@@ -926,10 +928,10 @@ TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   answers.Attach(t);
   t.ScanInto("C:\\");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
   answers.keys = {"s"};
-  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
+  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
             kErrorInvalidFunction);
   EXPECT_TRUE(answers.Saw("The source changed while it was copied"));
   EXPECT_FALSE(fs::exists(t.box.Path("c/moved")));
@@ -1083,7 +1085,7 @@ TEST(CopyOneFile, ASparseFileIsCopiedSparse) {
   const std::string bytes = ReadHostFile(source);
   f.Open("C:\\src\\tree");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyOnScreen(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
   f.Open();
   f.CursorOn("tree");
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);

@@ -49,7 +49,10 @@ bool HoldsEntries(System& sys, std::string_view name) {
 class EntryDeleter {
  public:
   EntryDeleter(Shell& sh, OpSession& session)
-      : sh_(sh), session_(session), remaining_(sh.st.Active().entryCount()) {}
+      : sh_(sh),
+        cx_{sh.sys, sh.clock},
+        session_(session),
+        remaining_(sh.st.Active().entryCount()) {}
 
   // Deletes entry `index` of the active panel. Returns 0 when it is gone,
   // kNothingDone when the user kept it, kCancelAll when the user ended
@@ -63,6 +66,7 @@ class EntryDeleter {
   void Removed();
 
   Shell& sh_;
+  OpContext cx_;
   OpSession& session_;
   int remaining_;
 };
@@ -79,12 +83,12 @@ int EntryDeleter::Step(int index) {
 
 int EntryDeleter::DeleteDirectory(const std::string& name) {
   for (;;) {
-    const int rc = DeleteDirectoryTree(sh_, session_, name);
+    const int rc = DeleteDirectoryTree(cx_, session_, name);
     if (rc <= kDone) return rc;
     const std::optional<int> answer = session_.Failed(
         {.action = OpAction::kRemoveDirectory,
          .code = rc,
-         .path = FullName(sh_, name),
+         .path = FullName(sh_.sys, name),
          .stillHoldsEntries = rc == kErrorAccessDenied && HoldsEntries(sh_.sys, name)});
     if (answer) return *answer;
   }
@@ -97,7 +101,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   // is asked about here (DeleteOneFile asks for one that became so).
   if ((entry.attributes & kFileReadOnly) == 0 || entry.link ||
       sys.DosQFileMode(name, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
-    return DeleteOneFile(sh_, session_, name);
+    return DeleteOneFile(cx_, session_, name);
   }
   constexpr int kCol = 25;
   const std::string shown =
@@ -107,7 +111,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
                               13, 35, kQuestionAttr, kReadOnlyBarAttr);
   if (answer != kChoiceYes) return kNothingDone;
   sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
-  const int rc = DeleteOneFile(sh_, session_, name);
+  const int rc = DeleteOneFile(cx_, session_, name);
   // A file that stays keeps the protection it had.
   if (rc != kNoError) sys.DosSetFileMode(name, attributes);
   return rc;

@@ -1,15 +1,28 @@
 #include "fileops/op_hooks.h"
 
-#include "fileops/file_prompts.h"
-#include "fileops/tree_walk.h"
+#include "platform/system.h"
 
 namespace pdk {
+
+std::string FullName(System& sys, std::string_view name) {
+  std::string full;
+  if (sys.FullPath(name, full) != kNoError) return std::string(name);
+  return full;
+}
 
 int OpSession::ConfirmOverwrite(std::string_view target) {
   if (!hooks_.confirmOverwrite) return kOverwriteYes;
   const int answer = hooks_.confirmOverwrite(target);
   if (answer == kOverwriteCancel) cancelled_ = true;
   return answer;
+}
+
+bool OpSession::Confirm(OpQuestion question, std::string_view path) {
+  return hooks_.confirm && hooks_.confirm(question, path);
+}
+
+void OpSession::Notice(const OpError& error) {
+  if (hooks_.notice) hooks_.notice(error);
 }
 
 std::optional<int> OpSession::Failed(const OpError& error) {

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "fileops/copy_dialog.h"
 #include "fileops/copy_engine.h"
 #include "fileops/tree_walk.h"
 #include "platform/system.h"
 #include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -122,7 +124,7 @@ struct RaceRun {
       case Command::kMoveAcross:
         return ExecuteCopyMove(t.sh, CopyMode::kMove, "D:\\");
       case Command::kDelete:
-        return DeleteDirectoryTree(t.sh, "t");
+        return DeleteTreeOnScreen(t.sh, "t");
     }
     return -1;
   }
