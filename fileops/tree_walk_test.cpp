@@ -429,10 +429,12 @@ TEST_F(WalkFixture, AReadOnlyFileAnsweredNoStaysWithItsDirectories) {
   Write("t/d/other.txt", "o");
   ASSERT_EQ(t.sys.DosSetFileMode("C:\\t\\d\\ro.txt", kFileReadOnly), kNoError);
   In("C:\\");
-  Answers answers{{"n"}};
-  answers.Install(t);
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "t"), kErrorAccessDenied);
-  EXPECT_TRUE(answers.Saw("ro.txt is marked 'read only'"));
+  // Through hooks that record and answer: no window is drawn.
+  OpRecorder answers{.confirmAnswer = false};
+  OpSession session(answers.Hooks());
+  EXPECT_EQ(DeleteDirectoryTree(EngineOf(t.sh), session, "t"), kErrorAccessDenied);
+  EXPECT_EQ(answers.confirms, (std::vector<std::string>{"C:\\t\\d\\ro.txt"}));
+  EXPECT_TRUE(answers.errors.empty());
   EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"d", "d"}, {"d/ro.txt", "r"}}));
 }
 
@@ -495,12 +497,15 @@ TEST_F(WalkFixture, AnUnprivilegedUserMeetsThePermissions) {
   chmod(C("t/free").c_str(), 0777);
   const bool ok = AsNobody([&] {
     if (t.sys.DosChDir("C:\\") != kNoError) return false;
-    Answers answers{{"s", "s"}};
-    answers.Install(t);
-    const int rc = DeleteTreeOnScreen(t.sh, "t");
-    return rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
-           answers.Saw("Permission denied (5)") && answers.Saw("Can't enter") &&
-           answers.Saw("C:\\t\\closed");
+    OpRecorder answers;  // Skip to each failure
+    OpSession session(answers.Hooks());
+    const int rc = DeleteDirectoryTree(EngineOf(t.sh), session, "t");
+    bool closed = false;
+    for (const OpError& e : answers.errors) {
+      closed |= e.action == OpAction::kEnter && e.path == "C:\\t\\closed";
+    }
+    return rc == kErrorAccessDenied && answers.Asked(OpAction::kDelete, kErrorAccessDenied) &&
+           answers.Asked(OpAction::kEnter, kErrorAccessDenied) && closed;
   });
   chmod(C("t/locked").c_str(), 0755);
   EXPECT_TRUE(ok);

@@ -25,10 +25,10 @@ struct OpRecorder {
   int overwriteAnswer = kOverwriteYes;
   bool confirmAnswer = true;
   OpAnswer errorAnswer = OpAnswer::kSkip;
-  std::vector<std::string> overwrites;  // the targets asked about
-  std::vector<std::string> confirms;    // the read-only files asked about
-  std::vector<OpError> errors;
-  std::vector<OpError> notices;
+  std::vector<std::string> overwrites = {};  // the targets asked about
+  std::vector<std::string> confirms = {};  // the read-only files asked about
+  std::vector<OpError> errors = {};
+  std::vector<OpError> notices = {};
 
   OpHooks Hooks() {
     return {.confirmOverwrite =
