@@ -26,7 +26,7 @@ struct OpRecorder {
   bool confirmAnswer = true;
   OpAnswer errorAnswer = OpAnswer::kSkip;
   std::vector<std::string> overwrites = {};  // the targets asked about
-  std::vector<std::string> confirms = {};  // the read-only files asked about
+  std::vector<std::string> confirms = {};    // the read-only files asked about
   std::vector<OpError> errors = {};
   std::vector<OpError> notices = {};
 
