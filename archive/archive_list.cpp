@@ -6,6 +6,7 @@
 
 #include "core/directory_scan.h"
 #include "core/file_helpers.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/file_attributes.h"

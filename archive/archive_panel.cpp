@@ -17,6 +17,7 @@
 #include "fileops/edit_field.h"
 #include "fileops/file_prompts.h"
 #include "lib/colour_names.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
@@ -123,7 +124,10 @@ class PrivateDir {
     if (path_.empty()) return;
     const size_t cut = path_.rfind('\\');
     const std::string parent = path_.substr(0, cut == 2 ? 3 : cut);
-    if (EnterDirectory(sh_, parent)) DeleteDirectoryTree(sh_, path_.substr(cut + 1));
+    if (EnterDirectory(sh_, parent)) {
+      OpSession session(ScreenHooksWithoutCancel(sh_, CopyMode::kDelete));
+      DeleteDirectoryTree({sh_.sys, sh_.clock}, session, path_.substr(cut + 1));
+    }
     EnterActiveDirectory(sh_);
   }
   PrivateDir(const PrivateDir&) = delete;
@@ -636,13 +640,16 @@ int AddFiles(Shell& sh, bool move) {
                         StatusText(rc));
     return rc;
   }
+  const OpContext cx{sh.sys, sh.clock};
   for (int i : going) {
+    // Each source is a clean-up of its own: Skip all holds for it alone.
+    OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
     const std::string name = EntryFileName(files, i);
     if ((files.Entry(i).attributes & kFileDirectory) != 0) {
-      const int gone = DeleteDirectoryTree(sh, name);
+      const int gone = DeleteDirectoryTree(cx, session, name);
       if (gone > 0) ShowMessage(sh, "Can't delete " + name + ": " + ErrorTextWithCode(gone));
     } else {
-      DeleteOneFile(sh, name);
+      DeleteOneFile(cx, session, name);
     }
   }
   return rc;
@@ -727,7 +734,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
   AppState& st = sh.st;
   const int result = CopyMoveDialog(sh, mode);
   const bool move = mode == CopyMode::kMove;
-  if (result == kOpNothingDone) {
+  if (result == kNothingDone) {
     AfterCopyOrMove(sh, mode, result);
     return;
   }
@@ -740,7 +747,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
       ArchiveViewer(sh, name, kind, st.CopyTarget, move ? kArchiveMoveOut : kArchiveCopyOut);
       if (move) ReopenActiveArchive(sh);
     }
-    AfterCopyOrMove(sh, mode, kOpDone);
+    AfterCopyOrMove(sh, mode, kDone);
     return;
   }
   if (other.mode == PanelMode::kArchive && st.CopyTarget == other.path) {
@@ -756,7 +763,7 @@ void ArchiveCopyMoveKey(Shell& sh, CopyMode mode) {
       RemoveCursorBar(sh);
     }
     EnterActiveDirectory(sh);
-    AfterCopyOrMove(sh, mode, move ? kOpDone : kOpNothingDone);
+    AfterCopyOrMove(sh, mode, move ? kDone : kNothingDone);
     ShowCursorBar(sh);
     DrawPrompt(sh);
     return;

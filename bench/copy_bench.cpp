@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/shell.h"
 #include "fileops/copy_engine.h"
+#include "fileops/file_prompts.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   pdk::Shell sh{st, con, sys, clock, random};
   bool all = true;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = pdk::CopyOneFile(sh, argv[2], argv[3], pdk::CopyMode::kCopy, all);
+  pdk::OpSession session(pdk::ScreenHooks(sh, pdk::CopyMode::kCopy));
+  const int rc =
+      pdk::CopyOneFile({sh.sys, sh.clock}, session, argv[2], argv[3], pdk::CopyMode::kCopy, all);
   const auto end = std::chrono::steady_clock::now();
   std::printf("%.3f s, result %d, %ld screen updates\n",
               std::chrono::duration<double>(end - start).count(), rc, con.presents);

@@ -8,7 +8,8 @@
 
 #include "bench/bench_shell.h"
 #include "core/directory_scan.h"
-#include "fileops/copy_engine.h"
+#include "fileops/copy_dialog.h"
+#include "fileops/file_prompts.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || argv[1][0] != '/') {
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   try {
-    rc = pdk::ExecuteCopyMove(sh, pdk::CopyMode::kCopy, argv[3]);
+    // No cancel poll: the bench's console has no keys to give, and would
+    // take the polls for a routine waiting on input that never comes.
+    rc = pdk::ExecuteCopyMove(sh, pdk::CopyMode::kCopy, argv[3],
+                              pdk::ScreenHooksWithoutCancel(sh, pdk::CopyMode::kCopy));
   } catch (const std::exception& e) {
     // A window waited for an answer: something could not be copied.
     std::fprintf(stderr, "copy_tree_bench: stopped at a message: %s\n%s", e.what(),

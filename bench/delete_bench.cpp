@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench_shell.h"
+#include "fileops/file_prompts.h"
 #include "fileops/tree_walk.h"
 #include "platform/system.h"
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   pdk::Shell& sh = bench.sh;
   int rc = 0;
   try {
-    rc = pdk::DeleteDirectoryTree(sh, argv[2]);
+    pdk::OpSession session(pdk::ScreenHooksWithoutCancel(sh, pdk::CopyMode::kDelete));
+    rc = pdk::DeleteDirectoryTree({sh.sys, sh.clock}, session, argv[2]);
   } catch (const std::exception& e) {
     // A window waited for an answer: something could not be deleted.
     std::fprintf(stderr, "delete_bench: stopped at a message: %s\n%s", e.what(),

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/directory_scan.h"
+#include "lib/ascii_case.h"
 #include "lib/trim.h"
 #include "platform/default_files.h"
 #include "testsupport/host_files.h"

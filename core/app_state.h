@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/colour_names.h"
+#include "core/result_codes.h"
 #include "lib/screen_helpers.h"
 #include "platform/console.h"
 #include "platform/key_names.h"
@@ -20,12 +21,6 @@
 
 namespace pdk {
 
-// Small results shared by the modal routines; a positive value is a system
-// error code already shown to the user.
-inline constexpr int kDone = 0;
-inline constexpr int kNothingDone = -1;
-inline constexpr int kSkipped = -3;
-inline constexpr int kCancelAll = -4;
 
 // What a panel shows: the information page, a file list or an archive's
 // members.

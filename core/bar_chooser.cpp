@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/directory_scan.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
@@ -238,7 +238,7 @@ int ChooseButton(Shell& sh, const ButtonRow& row, int start) {
   for (const Button& b : row.buttons) list.bars.push_back(b.cells);
   list.hotKey = [&row](const KbdKeyInfo& key) {
     if (IsExtendedChar(key.chChar)) return 0;
-    const char typed = AsciiUpper(std::string(1, static_cast<char>(key.chChar)))[0];
+    const char typed = Upper(static_cast<char>(key.chChar));
     for (size_t i = 0; i < row.buttons.size(); ++i) {
       if (row.buttons[i].key != 0 && row.buttons[i].key == typed) return static_cast<int>(i) + 1;
     }

@@ -12,6 +12,7 @@
 #include "core/file_helpers.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"

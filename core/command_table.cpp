@@ -111,7 +111,7 @@ void RootAction(Shell& sh) {
 // on the picked file.
 void FindAction(Shell& sh) {
   std::string file;
-  if (FindFile(sh, &file) == 0) return;
+  if (FindFile(sh, &file) != kDone) return;
   ReReadFromTheTop(sh);
   if (file.empty()) return;
   PutCursorOn(sh.st, file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/ascii_case.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -26,7 +27,7 @@ char AsciiLower(char c) {
 }
 
 void AppendUpper(std::string& out, std::string_view text) {
-  for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char c : text) out += Upper(c);
 }
 
 std::string RightAlign(std::string text, size_t width) {
@@ -187,13 +188,6 @@ bool ValidRange(const PanelState& panel, int first, int count) {
 }
 
 }  // namespace
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendUpper(out, text);
-  return out;
-}
 
 std::string_view NameExtension(std::string_view name,
                                const std::function<bool(std::string_view)>& known) {

@@ -66,9 +66,6 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
 std::string_view NameExtension(std::string_view name,
                                const std::function<bool(std::string_view)>& known = {});
 
-// `text` with a to z in capitals (nothing else changes).
-std::string AsciiUpper(std::string_view text);
-
 // The sort key of `entry` for `sortMode` (1 to 4) with its marker code:
 // name and size keys hold the whole name and the whole 64-bit size, date
 // keys the four-digit year, month, day and time to the second.

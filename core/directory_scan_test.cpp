@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "lib/ascii_case.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {

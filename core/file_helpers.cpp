@@ -1,5 +1,6 @@
 #include "core/file_helpers.h"
 
+#include "core/shell.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -11,24 +12,21 @@ bool IsDriveRoot(std::string_view path) {
          path[1] == ':';
 }
 
-// One search for `path`; true when something matched. The record goes to
-// SearchBuffer, whose date, time and name are cleared first.
-bool FindOne(Shell& sh, std::string_view path) {
-  FileFindBuf& buf = sh.st.SearchBuffer;
+// One search for `path` into `buf`, whose date, time and name are cleared
+// first; true when something matched. `rc` gets the search's code.
+bool FindOne(System& sys, std::string_view path, FileFindBuf& buf, int& rc) {
   buf.fdateLastWrite = FDate{};
   buf.ftimeLastWrite = FTime{};
   buf.achName.clear();
   HDir dir = kHdirCreate;
   uint16_t count = 1;
-  const int rc = sh.sys.DosFindFirst(path, dir, kFindAll, buf, count);
-  sh.st.LastResult = rc;
-  if (rc == kNoError) sh.sys.DosFindClose(dir);
+  rc = sys.DosFindFirst(path, dir, kFindAll, buf, count);
+  if (rc == kNoError) sys.DosFindClose(dir);
   return rc == kNoError && count > 0;
 }
 
-}  // namespace
-
-int ClassifyPath(Shell& sh, std::string& path) {
+// What `path` names, the found entry in `buf` and the last code in `rc`.
+int Classify(System& sys, std::string& path, FileFindBuf& buf, int& rc) {
   if (!path.empty() && path.back() == '\\') path.pop_back();
   // A root has no entry of its own to find; it exists when its drive can be
   // read.
@@ -36,16 +34,34 @@ int ClassifyPath(Shell& sh, std::string& path) {
     const int drive = DriveNumber(path[0]);
     if (drive == 0) return kPathMissing;
     std::string dir;
-    const int rc = sh.sys.DosQCurDir(static_cast<uint16_t>(drive), dir);
-    sh.st.LastResult = rc;
+    rc = sys.DosQCurDir(static_cast<uint16_t>(drive), dir);
     return rc == kNoError ? kPathDirectory : kPathMissing;
   }
-  if (!FindOne(sh, path)) return kPathMissing;
-  return (sh.st.SearchBuffer.attrFile & kFileDirectory) != 0 ? kPathDirectory : kPathFile;
+  if (!FindOne(sys, path, buf, rc)) return kPathMissing;
+  return (buf.attrFile & kFileDirectory) != 0 ? kPathDirectory : kPathFile;
+}
+
+}  // namespace
+
+int ClassifyPath(Shell& sh, std::string& path) {
+  return Classify(sh.sys, path, sh.st.SearchBuffer, sh.st.LastResult);
 }
 
 bool FileExists(Shell& sh, std::string_view path) {
-  return FindOne(sh, path) && (sh.st.SearchBuffer.attrFile & kFileDirectory) == 0;
+  return FindOne(sh.sys, path, sh.st.SearchBuffer, sh.st.LastResult) &&
+         (sh.st.SearchBuffer.attrFile & kFileDirectory) == 0;
+}
+
+int ClassifyPath(System& sys, std::string& path) {
+  FileFindBuf buf;
+  int rc = kNoError;
+  return Classify(sys, path, buf, rc);
+}
+
+bool FileExists(System& sys, std::string_view path) {
+  FileFindBuf buf;
+  int rc = kNoError;
+  return FindOne(sys, path, buf, rc) && (buf.attrFile & kFileDirectory) == 0;
 }
 
 void UpperCaseNational(std::string& text) {

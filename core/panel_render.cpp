@@ -7,6 +7,7 @@
 #include "core/directory_scan.h"
 #include "core/startup.h"
 #include "lib/colour_names.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"

@@ -1,11 +1,15 @@
 #include "fileops/copy_dialog.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "fileops/copy_engine.h"
 #include "fileops/edit_field.h"
+#include "fileops/file_prompts.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 #include "tools/tree_window.h"
@@ -51,20 +55,84 @@ std::string ProposedTarget(const AppState& st, const PanelState& panel, const st
       panel.entryCount() > 0 && (panel.CursorEntry().attributes & kFileDirectory) == 0;
   if (nothingSelected && onFile && panel.mode != PanelMode::kArchive &&
       other.mode != PanelMode::kArchive) {
-    if (target.empty() || target.back() != '\\') target += '\\';
-    target += name;
+    // A panel that has listed nothing yet proposes the root.
+    target = JoinPath(target.empty() ? "\\" : target, name);
   }
   return target;
 }
 
+// The entries that have left the panel go from its list, and the cursor
+// stays at the end of the list instead of going back to its top.
+void DropEntries(PanelState& panel, const std::vector<int>& gone) {
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+    panel.entries.erase(panel.entries.begin() + (*it - 1));
+  }
+  const int n = static_cast<int>(gone.size());
+  panel.visibleLines = std::max(0, panel.visibleLines - n);
+  if (panel.cursor > panel.entryCount()) {
+    panel.cursorRow -= panel.cursor - std::max(panel.entryCount(), 1);
+    panel.cursor = std::max(panel.entryCount(), 1);
+  }
+}
+
+CopyEntry EntryOf(const PanelState& panel, int index) {
+  const FileEntry& e = panel.Entry(index);
+  return {.name = EntryFileName(panel, index),
+          .directory = (e.attributes & kFileDirectory) != 0,
+          .link = e.link};
+}
+
 }  // namespace
+
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
+  return ExecuteCopyMove(sh, mode, target, ScreenHooks(sh, mode));
+}
+
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks) {
+  PanelState& panel = sh.st.Active();
+  if (target.empty() || panel.entryCount() == 0) return kNothingDone;
+  CopyRequest request{.mode = mode,
+                      .target = std::string(target),
+                      .cursor = EntryOf(panel, panel.cursor),
+                      .drive = DriveLetter(panel.drive)};
+  std::vector<int> indexes;  // of the selected entries in the list
+  for (int i = 1; panel.selectedCount > 0 && i <= panel.entryCount(); ++i) {
+    if ((panel.Entry(i).selected & 1) == 0) continue;
+    indexes.push_back(i);
+    request.selected.push_back(EntryOf(panel, i));
+  }
+  if (!HasSeparator(target) && target.find(':') == std::string_view::npos) {
+    for (int i = 1; i <= panel.entryCount(); ++i) {
+      if ((panel.Entry(i).attributes & kFileDirectory) != 0 && EntryFileName(panel, i) == target) {
+        request.targetIsListedDirectory = true;
+        break;
+      }
+    }
+  }
+  std::vector<int> gone;
+  auto done = [&](size_t k) {
+    if (indexes.empty()) {
+      if (mode == CopyMode::kMove) gone.push_back(panel.cursor);
+      return;
+    }
+    FileEntry& entry = panel.Entry(indexes[k]);
+    entry.selected &= ~1;
+    --panel.selectedCount;
+    panel.selectedBytes -= entry.size;
+    if (mode == CopyMode::kMove) gone.push_back(indexes[k]);
+  };
+  OpSession session(std::move(hooks));
+  const int rc = CopyEntries({sh.sys, sh.clock}, session, request, done, sh.st.CopiedTo);
+  DropEntries(panel, gone);
+  return rc;
+}
 
 void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view source) {
   AppState& st = sh.st;
-  if (result != kOpNothingDone) {
+  if (result != kNothingDone) {
     PanelState& panel = st.Active();
     std::string landOn(source);
-    if (mode == CopyMode::kMove && result == kOpDone && !st.CopiedTo.empty()) {
+    if (mode == CopyMode::kMove && result == kDone && !st.CopiedTo.empty()) {
       landOn = NameInActiveDirectory(sh, st.CopiedTo);
     }
     if (landOn.empty()) {
@@ -82,9 +150,9 @@ void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view sour
 int CopyMoveDialog(Shell& sh, CopyMode mode) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
-  if (panel.entryCount() == 0) return kOpNothingDone;
+  if (panel.entryCount() == 0) return kNothingDone;
   const std::string name = EntryFileName(panel, panel.cursor);
-  if (panel.selectedCount == 0 && name.starts_with("..")) return kOpNothingDone;
+  if (panel.selectedCount == 0 && name.starts_with("..")) return kNothingDone;
   st.CopiedTo.clear();
 
   const bool move = mode == CopyMode::kMove;
@@ -117,7 +185,7 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
       (other.mode == PanelMode::kArchive && target == other.path)) {
     return exitCode;
   }
-  if (exitCode == kFieldEsc) return kOpNothingDone;
+  if (exitCode == kFieldEsc) return kNothingDone;
   return ExecuteCopyMove(sh, mode, target);
 }
 

@@ -73,7 +73,7 @@ TEST(CopyMoveDialog, ProposesTheTargetFromTheOtherPanel) {
     const std::string before = f.t.con.DumpWithAttributes();
     std::string line;
     std::string field;
-    EXPECT_EQ(f.Look(c.mode, line, field), kOpNothingDone);
+    EXPECT_EQ(f.Look(c.mode, line, field), kNothingDone);
     EXPECT_EQ(Trimmed(line), c.line);
     EXPECT_EQ(Trimmed(field), c.field);
     EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
@@ -83,7 +83,7 @@ TEST(CopyMoveDialog, ProposesTheTargetFromTheOtherPanel) {
 TEST(CopyMoveDialog, WindowAndTheDotDotEntry) {
   DialogFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kOpNothingDone);  // on ".."
+  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kNothingDone);  // on ".."
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
   f.CursorOn("f00.txt");
   bool seen = false;
@@ -92,7 +92,7 @@ TEST(CopyMoveDialog, WindowAndTheDotDotEntry) {
         c.Text(13, 60, 12) == " F10 - Tree " && c.Dump().find("Rename/Move") != std::string::npos;
     c.PushPcKey(PcKey::kEsc);
   });
-  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kMove), kOpNothingDone);
+  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kMove), kNothingDone);
   EXPECT_TRUE(seen);
 }
 
@@ -110,7 +110,7 @@ TEST(CopyMoveDialog, AfterF10TheFieldKeepsItsText) {
     c.PushText("x");
     c.PushPcKey(PcKey::kEsc);
   });
-  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kOpNothingDone);
+  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kNothingDone);
   EXPECT_EQ(f.t.st.CopyTarget.size(), std::string("C:\\f01.txtx").size());
   EXPECT_NE(f.t.st.CopyTarget.find('x'), std::string::npos);
   EXPECT_NE(f.t.st.CopyTarget.find("f01"), std::string::npos);
@@ -138,7 +138,7 @@ TEST(CopyMoveDialog, F10TakesTheDirectoryChosenInTheTree) {
       c.PushPcKey(PcKey::kEnter);
     }
   });
-  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kOpDone);
+  EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kCopy), kDone);
   EXPECT_EQ(step, 3);
   EXPECT_EQ(f.t.st.CopyTarget, "\\long\\sub\\deeper");
   EXPECT_TRUE(f.t.box.Exists("c/long/sub/deeper/f02.txt"));

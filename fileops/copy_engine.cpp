@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "core/file_helpers.h"
-#include "core/windows.h"
-#include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
-#include "lib/screen_helpers.h"
+#include "lib/program_path.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -24,35 +22,12 @@ constexpr size_t kMinBlock = size_t{64} << 10;
 // A block that takes longer than this halves the next: the user is heard
 // between blocks well within a tenth of a second.
 constexpr int64_t kSlowBlockMs = 40;
-constexpr int kWhite = 15;
-constexpr int kRed = 4;
-constexpr size_t kShownWidth = 59;
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-bool HasSeparator(std::string_view text) {
-  return text.find_first_of("\\/") != std::string_view::npos;
-}
-
-// A name as the window's width shows it.
-std::string Shown(std::string_view name) {
-  return FitName(name, kShownWidth);
-}
 
 // The 8.3 form of the last part of `path` for a drive that refuses long
 // names: eight characters of the name and three of the extension, where
 // everything after the first "." is the extension.
 std::string ShortenedName(std::string_view path) {
-  size_t start = path.find_last_of("\\/");
-  if (start == std::string_view::npos) {
-    start = path.find(':');
-    start = start == std::string_view::npos ? 0 : start + 1;
-  } else {
-    ++start;
-  }
-  const std::string_view name = path.substr(start);
+  const std::string_view name = LastPart(path);
   const size_t dot = name.find('.');
   std::string shortName;
   if (dot == std::string_view::npos) {
@@ -61,69 +36,56 @@ std::string ShortenedName(std::string_view path) {
     shortName = std::string(name.substr(0, std::min<size_t>(dot, 8))) + "." +
                 std::string(name.substr(dot + 1, 3));
   }
-  return std::string(path.substr(0, start)) + shortName;
-}
-
-// The directory a target name lies in, as a path the file services take.
-std::string ParentOf(std::string_view path) {
-  const size_t sep = path.find_last_of("\\/");
-  if (sep != std::string_view::npos) {
-    if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
-    return std::string(path.substr(0, sep));
-  }
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2)) + ".";
-  return ".";
+  return std::string(path.substr(0, path.size() - name.size())) + shortName;
 }
 
 // The overwrite answer for `target` as a result code; 0 to go on.
 int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll) {
   const int answer = session.ConfirmOverwrite(target);
-  if (answer == kOverwriteCancel) return kOpCancelled;
-  if (answer == kOverwriteSkip) return kOpSkipped;
+  if (answer == kOverwriteCancel) return kCancelAll;
+  if (answer == kOverwriteSkip) return kSkipped;
   if (answer == kOverwriteAll) overwriteAll = true;
-  return kOpDone;
+  return kDone;
 }
 
 // Asks about an existing target unless All was answered; 0 to go on.
-int ConfirmOverwrite(Shell& sh, OpSession& session, std::string_view target, bool& overwriteAll) {
-  if (overwriteAll) return kOpDone;
+int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
+                     bool& overwriteAll) {
+  if (overwriteAll) return kDone;
   // A link at the name is a target too, whatever it leads to.
   std::string leads;
-  if (!FileExists(sh, target) && sh.sys.ReadLink(target, leads) != kNoError) return kOpDone;
+  if (!FileExists(cx.sys, target) && cx.sys.ReadLink(target, leads) != kNoError) return kDone;
   return AskOverwrite(session, target, overwriteAll);
 }
 
 // Clears the read-only bit of a target that shows it, so that it can be
 // replaced; `restore` gets the attributes to put back if it is not.
-bool ClearReadOnly(Shell& sh, std::string_view target, uint16_t& restore) {
+bool ClearReadOnly(const OpContext& cx, std::string_view target, uint16_t& restore) {
   uint16_t attributes = 0;
-  if (sh.sys.DosQFileMode(target, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
+  if (cx.sys.DosQFileMode(target, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
     return false;
   }
   restore = attributes;
-  return sh.sys.DosSetFileMode(target, attributes & ~kFileReadOnly) == kNoError;
+  return cx.sys.DosSetFileMode(target, attributes & ~kFileReadOnly) == kNoError;
 }
 
 // A link is copied as a link: a new one with the same text, put in the
 // target's place in one rename when a target exists.
-int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
-  System& sys = sh.sys;
+int CopyLink(const OpContext& cx, std::string_view text, std::string_view target) {
+  System& sys = cx.sys;
   int rc = sys.MakeLink(text, target);
   if (rc != kErrorFileExists) return rc;
-  const std::string parent = ParentOf(target);
-  const std::string dir = parent.back() == '\\' || parent.back() == '/' || parent.back() == ':'
-                              ? parent
-                              : parent + "\\";
+  const std::string dir = ParentPath(target);
   std::string temp;
   for (int n = 0; n < 100; ++n) {
-    temp = dir + "~PDK" + std::to_string(n) + ".LNK";
+    temp = JoinPath(dir, "~PDK" + std::to_string(n) + ".LNK");
     rc = sys.MakeLink(text, temp);
     if (rc != kErrorFileExists) break;
   }
   if (rc != kNoError) return rc;
   rc = sys.DosMoveReplace(temp, target);
   uint16_t restore = 0;
-  if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+  if (rc == kErrorAccessDenied && ClearReadOnly(cx, target, restore)) {
     rc = sys.DosMoveReplace(temp, target);
     if (rc != kNoError) sys.DosSetFileMode(target, restore);
   }
@@ -137,10 +99,10 @@ int CopyLink(Shell& sh, std::string_view text, std::string_view target) {
 // file system says otherwise: only a name that turns out to be there after
 // all (made meanwhile, or the same name as an earlier one where case does
 // not count) is copied again the asking way, before anything is replaced.
-int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
+int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourceIn,
                  std::string_view targetIn, CopyMode mode, bool& overwriteAll,
                  const ItemFacts* facts = nullptr) {
-  System& sys = sh.sys;
+  System& sys = cx.sys;
   const std::string source = TrimEnd(sourceIn);
   std::string target = TrimEnd(targetIn);
   std::string linkText;
@@ -149,7 +111,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   const bool assumeMissing = facts != nullptr && facts->newDirectory && !link;
   // The asking way, once the assumption failed.
   auto again = [&] {
-    return CopyFileWith(sh, session, source, target, mode, overwriteAll, nullptr);
+    return CopyFileWith(cx, session, source, target, mode, overwriteAll, nullptr);
   };
   // Where the window stands; `ended` takes it away.
   auto show = [&](uint64_t done, uint64_t total, bool ended = false) {
@@ -167,31 +129,31 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
                   bool existed = false) {
     const std::optional<int> answer = session.Failed({.action = action,
                                                       .code = code,
-                                                      .path = FullName(sh, source),
-                                                      .target = FullName(sh, target),
+                                                      .path = FullName(cx.sys, source),
+                                                      .target = FullName(cx.sys, target),
                                                       .stage = stage,
                                                       .targetExisted = existed});
-    if (!answer) return CopyFileWith(sh, session, sourceIn, targetIn, mode, overwriteAll, facts);
+    if (!answer) return CopyFileWith(cx, session, sourceIn, targetIn, mode, overwriteAll, facts);
     return *answer;
   };
-  int rc = kOpDone;
+  int rc = kDone;
   if (link) {
     // A link takes the place of whatever has the name, a link to a
     // directory too: that is asked about as well.
     std::string probe = target;
-    if (!overwriteAll && ClassifyPath(sh, probe) != kPathMissing) {
+    if (!overwriteAll && ClassifyPath(cx.sys, probe) != kPathMissing) {
       rc = AskOverwrite(session, target, overwriteAll);
     }
   } else if (!assumeMissing) {
-    rc = ConfirmOverwrite(sh, session, target, overwriteAll);
+    rc = ConfirmOverwrite(cx, session, target, overwriteAll);
   }
-  if (rc != kOpDone) return rc;
+  if (rc != kDone) return rc;
 
   show(0, 0);
   if (link) {
-    rc = CopyLink(sh, linkText, target);
+    rc = CopyLink(cx, linkText, target);
     hide();
-    return rc == kNoError ? kOpDone : fail(OpAction::kCopy, rc);
+    return rc == kNoError ? kDone : fail(OpAction::kCopy, rc);
   }
 
   HFile in = 0;
@@ -202,7 +164,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     hide();
     // The result names the side that failed; the question says why.
     const int answer = fail(OpAction::kOpenSource, rc);
-    return answer == rc ? kOpSourceOpenFailed : answer;
+    return answer == rc ? kSourceOpenFailed : answer;
   }
   FileStatus status;
   sys.DosQFileInfo(in, 1, status);
@@ -221,8 +183,8 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     // The short form is a name of its own: it may already be taken.
     target = ShortenedName(target);
     hide();
-    rc = ConfirmOverwrite(sh, session, target, overwriteAll);
-    if (rc != kOpDone) {
+    rc = ConfirmOverwrite(cx, session, target, overwriteAll);
+    if (rc != kDone) {
       sys.DosClose(in);
       return rc;
     }
@@ -231,7 +193,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   }
   uint16_t restore = 0;
   bool cleared = false;
-  if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+  if (rc == kErrorAccessDenied && ClearReadOnly(cx, target, restore)) {
     cleared = true;
     rc = sys.DosOpenReplace(target, out, action, size, kFileArchived, kReplaceLinkItself);
     if (rc != kNoError) sys.DosSetFileMode(target, restore);
@@ -256,7 +218,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   do {
     bool writeFailed = false;
     asked = block;
-    const int64_t started = sh.clock.MonotonicMs();
+    const int64_t started = cx.clock.MonotonicMs();
     rc = sys.DosCopyBlock(in, out, asked, got, writeFailed);
     if (rc != kNoError) {
       failed = writeFailed ? OpStage::kWrite : OpStage::kRead;
@@ -264,7 +226,7 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
     }
     copied += got;
     show(copied, size);
-    if (sh.clock.MonotonicMs() - started > kSlowBlockMs && block > kMinBlock) block /= 2;
+    if (cx.clock.MonotonicMs() - started > kSlowBlockMs && block > kMinBlock) block /= 2;
     // Between blocks the user may end the command; the copy then goes as a
     // failed one does.
     if (got == asked && session.Cancelled()) cancelled = true;
@@ -293,10 +255,10 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
   hide();
   if (failed == OpStage::kBefore && !cancelled) {
     ++session.filesDone;
-    return kOpDone;
+    return kDone;
   }
   if (cleared) sys.DosSetFileMode(target, restore);
-  if (cancelled) return kOpCancelled;
+  if (cancelled) return kCancelAll;
   return fail(OpAction::kCopy, rc, failed, existed);
 }
 
@@ -304,20 +266,20 @@ int CopyFileWith(Shell& sh, OpSession& session, std::string_view sourceIn,
 // the system refuses because it would cross file systems (a directory
 // reached through a link to another mount) is returned unreported, for the
 // caller to copy instead.
-int RenameWith(Shell& sh, OpSession& session, std::string_view source, std::string_view target,
-               bool& overwriteAll, bool quietAcrossDevices) {
-  System& sys = sh.sys;
+int RenameWith(const OpContext& cx, OpSession& session, std::string_view source,
+               std::string_view target, bool& overwriteAll, bool quietAcrossDevices) {
+  System& sys = cx.sys;
   for (;;) {
     int rc = kNoError;
-    if (FileExists(sh, target)) {
-      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kOpDone) {
+    if (FileExists(cx.sys, target)) {
+      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kDone) {
         return rc;
       }
       // The old target goes only in the one rename that puts the source in
       // its place.
       rc = sys.DosMoveReplace(source, target);
       uint16_t restore = 0;
-      if (rc == kErrorAccessDenied && ClearReadOnly(sh, target, restore)) {
+      if (rc == kErrorAccessDenied && ClearReadOnly(cx, target, restore)) {
         rc = sys.DosMoveReplace(source, target);
         if (rc != kNoError) sys.DosSetFileMode(target, restore);
       }
@@ -326,13 +288,13 @@ int RenameWith(Shell& sh, OpSession& session, std::string_view source, std::stri
     }
     if (rc == kNoError) {
       ++session.filesDone;
-      return kOpDone;
+      return kDone;
     }
     if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
     if (const std::optional<int> answer = session.Failed({.action = OpAction::kRename,
                                                           .code = rc,
-                                                          .path = FullName(sh, source),
-                                                          .target = FullName(sh, target)})) {
+                                                          .path = FullName(cx.sys, source),
+                                                          .target = FullName(cx.sys, target)})) {
       return *answer;
     }
   }
@@ -354,98 +316,83 @@ struct CopyCommand {
   OpSession& session;
 
   std::string TargetFor(std::string_view name) const {
-    if (targetIsDirectory) {
-      return IsSeparator(target.back()) ? target + std::string(name)
-                                        : target + "\\" + std::string(name);
-    }
-    if (targetIsRoot || targetIsDrive) return target + std::string(name);
+    if (targetIsDirectory || targetIsRoot || targetIsDrive) return JoinPath(target, name);
     if (wildBase || wildExt) return WildcardTarget(name, target, basePattern, extPattern);
     return target;
   }
 
   // A rename is possible only within one file system: a drive letter may
   // span several mounts.
-  bool SameFileSystem(Shell& sh, std::string_view source, std::string_view dest) const {
+  bool SameFileSystem(const OpContext& cx, std::string_view source, std::string_view dest) const {
     if (!sameDriveLetter) return false;
     FileSystemId from;
     FileSystemId to;
-    return sh.sys.QueryFileSystem(source, from) == kNoError &&
-           sh.sys.QueryFileSystem(ParentOf(dest), to) == kNoError && from.device == to.device;
+    return cx.sys.QueryFileSystem(source, from) == kNoError &&
+           cx.sys.QueryFileSystem(ParentPath(dest), to) == kNoError && from.device == to.device;
   }
 
-  int Step(Shell& sh, std::string_view source, std::string_view dest, bool& overwriteAll,
+  int Step(const OpContext& cx, std::string_view source, std::string_view dest, bool& overwriteAll,
            const ItemFacts* facts = nullptr) {
     bool answered = true;
     bool* ask = &overwriteAll;
-    if (mode == CopyMode::kMove && SameFileSystem(sh, source, dest)) {
-      const int rc = RenameWith(sh, session, source, dest, overwriteAll, true);
+    if (mode == CopyMode::kMove && SameFileSystem(cx, source, dest)) {
+      const int rc = RenameWith(cx, session, source, dest, overwriteAll, true);
       if (rc != kErrorNotSameDevice) return rc;
       // The overwrite question is answered already.
       ask = &answered;
     }
-    const int rc = CopyFileWith(sh, session, source, dest, mode, *ask, facts);
-    if (rc != kOpDone || mode != CopyMode::kMove) return rc;
-    return DeleteOneFile(sh, session, source);
+    const int rc = CopyFileWith(cx, session, source, dest, mode, *ask, facts);
+    if (rc != kDone || mode != CopyMode::kMove) return rc;
+    return DeleteOneFile(cx, session, source);
   }
 };
 
-// True (after saying so) when the directory `source` would be copied or
+// True (after telling the session) when the directory `source` would be copied or
 // moved to `dest`, itself or a place below it.
-bool RefuseIntoItself(Shell& sh, CopyMode mode, std::string_view source, std::string_view dest) {
+bool RefuseIntoItself(const OpContext& cx, OpSession& session, CopyMode mode,
+                      std::string_view source, std::string_view dest) {
   std::string from;
   std::string to;
-  if (sh.sys.FullPath(source, from) != kNoError || sh.sys.FullPath(dest, to) != kNoError) {
+  if (cx.sys.FullPath(source, from) != kNoError || cx.sys.FullPath(dest, to) != kNoError) {
     return false;
   }
   const bool below = to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
                      (IsSeparator(to[from.size()]) || IsSeparator(from.back()));
   // A link on the way can lead below the source whatever the names say.
-  if (to != from && !below && !sh.sys.LeadsInto(dest, source)) return false;
-  ShowMessage(
-      sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
-      {{11, 0, mode == CopyMode::kMove ? "Can't move the directory" : "Can't copy the directory"},
-       {12, 0, Shown(source)},
-       {13, 0, "into itself"}});
+  if (to != from && !below && !cx.sys.LeadsInto(dest, source)) return false;
+  session.Notice({.action = OpAction::kIntoItself,
+                  .path = std::string(source),
+                  .target = std::string(dest),
+                  .canRetry = false,
+                  .move = mode == CopyMode::kMove});
   return true;
-}
-
-// The entries that have left the panel go from its list, and the cursor
-// stays at the end of the list instead of going back to its top.
-void DropEntries(PanelState& panel, const std::vector<int>& gone) {
-  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-    panel.entries.erase(panel.entries.begin() + (*it - 1));
-  }
-  const int n = static_cast<int>(gone.size());
-  panel.visibleLines = std::max(0, panel.visibleLines - n);
-  if (panel.cursor > panel.entryCount()) {
-    panel.cursorRow -= panel.cursor - std::max(panel.entryCount(), 1);
-    panel.cursor = std::max(panel.entryCount(), 1);
-  }
 }
 
 // The tree of the directory `name` of the current directory, copied or
 // moved to be the directory `top` (made when missing).
-int CopyTree(Shell& sh, CopyCommand& cmd, std::string_view name, std::string_view top) {
+int CopyTree(const OpContext& cx, CopyCommand& cmd, std::string_view name, std::string_view top) {
   WalkTarget where{.target = cmd.target,
                    .targetIsDrive = cmd.targetIsDrive,
                    .source = std::string(name),
                    .directory = std::string(top)};
   const ItemStep step = [&](std::string_view source, std::string_view dest, const ItemFacts& facts,
-                            bool& all) { return cmd.Step(sh, source, dest, all, &facts); };
-  return WalkDirectoryTree(sh, cmd.session, cmd.mode, where, step);
+                            bool& all) { return cmd.Step(cx, source, dest, all, &facts); };
+  return WalkDirectoryTree(cx, cmd.session, cmd.mode, where, step);
 }
 
 // The directory that the directory `name` becomes under the target: inside
 // a directory that exists, else the target itself as its new name. False
 // when something else has the target's name.
-bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, std::string& top) {
+bool DirectoryTarget(const OpContext& cx, const CopyCommand& cmd, std::string_view name,
+                     std::string& top) {
   const std::string& t = cmd.target;
   const bool separated = t.find(':') != std::string::npos || HasSeparator(t);
   std::string probe = t;
-  const int kind = cmd.targetIsRoot || cmd.targetIsDrive ? kPathDirectory : ClassifyPath(sh, probe);
+  const int kind =
+      cmd.targetIsRoot || cmd.targetIsDrive ? kPathDirectory : ClassifyPath(cx.sys, probe);
   if (kind == kPathMissing) {
     top = t;
-    while (top.size() > 1 && IsSeparator(top.back()) && top[top.size() - 2] != ':') top.pop_back();
+    while (WithoutClosingSeparator(top).size() < top.size()) top.pop_back();
     return true;
   }
   if (!separated) {
@@ -453,9 +400,8 @@ bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, s
     top = cmd.TargetFor(name);
     return true;
   }
-  top = cmd.targetIsDrive || IsSeparator(t.back()) ? t + std::string(name)
-                                                   : t + "\\" + std::string(name);
-  if (!(top.size() > 1 && top[1] == ':') && !IsSeparator(top[0])) top = "\\" + top;
+  top = JoinPath(t, name);
+  if (DrivePart(top).empty() && !IsSeparator(top[0])) top = JoinPath("\\", top);
   return true;
 }
 
@@ -478,27 +424,22 @@ std::string WildcardTarget(std::string_view name, std::string_view target,
   return result;
 }
 
-int CopyOneFile(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
-                bool& overwriteAll) {
-  OpSession session(ScreenHooks(sh, mode));
-  return CopyFileWith(sh, session, source, target, mode, overwriteAll);
+int CopyOneFile(const OpContext& cx, OpSession& session, std::string_view source,
+                std::string_view target, CopyMode mode, bool& overwriteAll) {
+  return CopyFileWith(cx, session, source, target, mode, overwriteAll);
 }
 
-int RenameOneFile(Shell& sh, std::string_view source, std::string_view target, bool& overwriteAll) {
-  OpSession session(ScreenHooks(sh, CopyMode::kMove));
-  return RenameWith(sh, session, source, target, overwriteAll, false);
+int RenameOneFile(const OpContext& cx, OpSession& session, std::string_view source,
+                  std::string_view target, bool& overwriteAll) {
+  return RenameWith(cx, session, source, target, overwriteAll, false);
 }
 
-int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
-  return ExecuteCopyMove(sh, mode, target, ScreenHooks(sh, mode));
-}
-
-int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks) {
-  AppState& st = sh.st;
-  PanelState& panel = st.Active();
-  if (target.empty() || panel.entryCount() == 0) return kOpNothingDone;
-  const std::string name = EntryFileName(panel, panel.cursor);
-  if (target == name) return kOpNothingDone;
+int CopyEntries(const OpContext& cx, OpSession& session, const CopyRequest& request,
+                const std::function<void(size_t)>& done, std::string& copiedTo) {
+  const CopyMode mode = request.mode;
+  const std::string& name = request.cursor.name;
+  const std::string& t = request.target;
+  if (t.empty() || t == name) return kNothingDone;
 
   // The new files of one target directory share its descriptor for the
   // length of the command.
@@ -508,29 +449,21 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
     ~Hold() { sys.HoldTargetDirectories(false); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-  } hold(sh.sys);
-  OpSession session(std::move(hooks));
+  } hold(cx.sys);
   CopyCommand cmd(session);
   cmd.mode = mode;
-  cmd.target = std::string(target);
-  const std::string& t = cmd.target;
+  cmd.target = t;
   const bool hasColon = t.find(':') != std::string::npos;
   if (!HasSeparator(t) && !hasColon) {
-    for (int i = 1; i <= panel.entryCount(); ++i) {
-      if ((panel.Entry(i).attributes & kFileDirectory) != 0 && EntryFileName(panel, i) == t) {
-        cmd.targetIsDirectory = true;
-        break;
-      }
-    }
+    cmd.targetIsDirectory = request.targetIsListedDirectory;
   } else {
-    cmd.targetIsRoot =
-        t.size() == 1 ? IsSeparator(t[0]) : t.size() == 3 && t[1] == ':' && IsSeparator(t[2]);
-    cmd.targetIsDrive = t.size() == 2 && t[1] == ':';
+    cmd.targetIsRoot = IsRootPath(t);
+    cmd.targetIsDrive = !t.empty() && DrivePart(t) == t;
   }
   if (!cmd.targetIsDirectory && !cmd.targetIsRoot && !cmd.targetIsDrive) {
     if (t.find('*') == std::string::npos) {
       std::string probe = t;
-      cmd.targetIsDirectory = ClassifyPath(sh, probe) == kPathDirectory;
+      cmd.targetIsDirectory = ClassifyPath(cx.sys, probe) == kPathDirectory;
     } else {
       const size_t dot = t.find('.');
       cmd.basePattern = t.substr(0, dot);
@@ -539,9 +472,8 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
       cmd.wildExt = cmd.extPattern.find('*') != std::string::npos;
     }
   }
-  const FileEntry& cursorEntry = panel.CursorEntry();
-  const bool cursorIsDirectory = (cursorEntry.attributes & kFileDirectory) != 0;
-  if (cursorIsDirectory) {
+  const CopyEntry& cursor = request.cursor;
+  if (cursor.directory) {
     std::string upperName = name;
     std::string upperTarget = t;
     UpperCaseNational(upperName);
@@ -552,68 +484,61 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
   if (hasColon) {
     std::string letter(1, t[0]);
     UpperCaseNational(letter);
-    cmd.sameDriveLetter = letter[0] == DriveLetter(panel.drive);
+    cmd.sameDriveLetter = letter[0] == request.drive;
   } else {
     cmd.sameDriveLetter = true;
   }
 
   // A directory (not a link to one) goes into its target whole: never into
   // itself.
-  auto refused = [&](const FileEntry& e, std::string_view x, std::string_view y) {
-    return (e.attributes & kFileDirectory) != 0 && !e.link && RefuseIntoItself(sh, mode, x, y);
+  auto refused = [&](const CopyEntry& e, std::string_view x, std::string_view y) {
+    return e.directory && !e.link && RefuseIntoItself(cx, session, mode, x, y);
   };
   bool overwriteAll = false;
 
   // A directory (not a link) goes whole. A move within a file system to a
   // plain name is one rename.
   std::string top;
-  if (panel.selectedCount == 0 && cursorIsDirectory && !cursorEntry.link &&
-      DirectoryTarget(sh, cmd, name, top)) {
-    if (RefuseIntoItself(sh, mode, name, top)) return kOpNothingDone;
+  if (request.selected.empty() && cursor.directory && !cursor.link &&
+      DirectoryTarget(cx, cmd, name, top)) {
+    if (RefuseIntoItself(cx, session, mode, name, top)) return kNothingDone;
     const bool rename = mode == CopyMode::kMove && !hasColon && !HasSeparator(t) &&
-                        cmd.SameFileSystem(sh, name, top);
-    const int rc = rename ? cmd.Step(sh, name, top, overwriteAll) : CopyTree(sh, cmd, name, top);
-    if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+                        cmd.SameFileSystem(cx, name, top);
+    const int rc = rename ? cmd.Step(cx, name, top, overwriteAll) : CopyTree(cx, cmd, name, top);
+    if (rc == kDone && done) done(0);
     return rc;
   }
 
-  if (panel.selectedCount > 0) {
-    int result = kOpDone;
-    std::vector<int> gone;
-    const int count = panel.entryCount();
-    for (int i = 1; i <= count; ++i) {
+  if (!request.selected.empty()) {
+    int result = kDone;
+    for (size_t i = 0; i < request.selected.size(); ++i) {
       if (session.Cancelled()) {
-        result = kOpCancelled;
+        result = kCancelAll;
         break;
       }
-      FileEntry& entry = panel.Entry(i);
-      if ((entry.selected & 1) == 0) continue;
-      const std::string x = EntryFileName(panel, i);
+      const CopyEntry& entry = request.selected[i];
+      const std::string& x = entry.name;
       const std::string y = cmd.TargetFor(x);
       // A directory that a rename cannot take goes as a tree.
-      const bool tree = (entry.attributes & kFileDirectory) != 0 && !entry.link &&
-                        (mode == CopyMode::kCopy || !cmd.SameFileSystem(sh, x, y));
+      const bool tree = entry.directory && !entry.link &&
+                        (mode == CopyMode::kCopy || !cmd.SameFileSystem(cx, x, y));
       if (refused(entry, x, y)) {
-        result = kOpNothingDone;
+        result = kNothingDone;
       } else {
-        result = tree ? CopyTree(sh, cmd, x, y) : cmd.Step(sh, x, y, overwriteAll);
+        result = tree ? CopyTree(cx, cmd, x, y) : cmd.Step(cx, x, y, overwriteAll);
       }
-      if (result == kOpCancelled) break;
-      if (result != kOpDone) continue;
-      entry.selected &= ~1;
-      --panel.selectedCount;
-      panel.selectedBytes -= entry.size;
-      if (mode == CopyMode::kMove) gone.push_back(i);
+      if (result == kCancelAll) break;
+      if (result != kDone) continue;
+      if (done) done(i);
     }
-    DropEntries(panel, gone);
     return result;
   }
 
   const std::string y = cmd.TargetFor(name);
-  st.CopiedTo = y;
-  if (refused(cursorEntry, name, y)) return kOpNothingDone;
-  const int rc = cmd.Step(sh, name, y, overwriteAll);
-  if (rc == kOpDone && mode == CopyMode::kMove) DropEntries(panel, {panel.cursor});
+  copiedTo = y;
+  if (refused(cursor, name, y)) return kNothingDone;
+  const int rc = cmd.Step(cx, name, y, overwriteAll);
+  if (rc == kDone && done) done(0);
   return rc;
 }
 

@@ -13,9 +13,11 @@
 
 #include "core/directory_scan.h"
 #include "core/modal_input.h"
+#include "fileops/copy_dialog.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -183,7 +185,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
     f.t.sys.DosSetFileMode("C:\\src\\a.bin", kFileHidden | kFileSystem);
     f.Open();
     bool all = false;
-    EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kOpDone);
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
     EXPECT_EQ(Sum(ReadHostFile(f.D("a.bin"))), Sum(bytes));
     const HostStat s = StatOf(f.D("a.bin"));
     EXPECT_EQ(s.mtimeSec, when.sec);
@@ -234,7 +236,7 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
         if (mode == CopyMode::kMove) {
           EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), c.code);
         } else {
-          EXPECT_EQ(CopyOneFile(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
+          EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
         }
         EXPECT_EQ(f.answers.next, f.answers.keys.size());
         EXPECT_TRUE(f.answers.Saw(c.shown));
@@ -283,7 +285,7 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
     f.answers.Reset();
     f.answers.Give({"y", "s"});
     bool all = false;
-    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
     EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
     EXPECT_FALSE(fs::exists(f.C("small/big.bin")));
     EXPECT_EQ(ReadHostFile(f.C("small/old.bin")), "old");
@@ -334,8 +336,8 @@ TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
     });
     bool all = false;
     const bool yes = std::string(c.answer) == "y";
-    EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
-              yes ? kOpCancelled : kOpDone);
+    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
+              yes ? kCancelAll : kDone);
     EXPECT_TRUE(asked);
     f.t.con.SetIdleHook(nullptr);
     EXPECT_EQ(PollModalEvent(f.t.sh).kind, ModalKind::kNone);  // "x" and "z" were taken
@@ -389,9 +391,11 @@ TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
       EXPECT_NE(asked.find("C:\\src\\tree\\d"), std::string::npos) << asked;
       EXPECT_NE(asked.find("Skip all"), std::string::npos) << asked;
       if (std::string(answer) == "c") {
-        EXPECT_EQ(rc, kOpCancelled);
+        EXPECT_EQ(rc, kCancelAll);
       } else {
-        EXPECT_GT(rc, 0);
+        // A failure, already shown: the system's code, or the named one of
+        // a source that could not be opened.
+        EXPECT_TRUE(rc > 0 || rc == kSourceOpenFailed) << rc;
       }
       if (!full) continue;
       // Each file is whole in one place: moved whole, or still in the source.
@@ -417,7 +421,7 @@ TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
   f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
   f.answers.Give({"r"});
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOnScreen(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
   EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
   EXPECT_TRUE(f.answers.Saw("Retry"));
   EXPECT_EQ(ReadHostFile(f.D("a.txt")), "contents");
@@ -434,7 +438,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.t.sys.DosSetFileMode("C:\\src\\locked.txt", kFileReadOnly);
   f.Open();
   f.CursorOn("plain.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "plain");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
   // Reached through a link, the other file system is found when the rename
@@ -444,7 +448,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.Open();
   f.CursorOn("plain.txt");
   f.answers.Give({"y"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kDone);
   EXPECT_EQ(f.answers.next, 1u);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "again");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
@@ -464,7 +468,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
       EXPECT_EQ(rc, kErrorAccessDenied);
       EXPECT_EQ(ReadHostFile(f.C("src/locked.txt")), "locked");
     } else {
-      EXPECT_EQ(rc, kOpDone);
+      EXPECT_EQ(rc, kDone);
       EXPECT_FALSE(fs::exists(f.C("src/locked.txt")));
     }
   }
@@ -500,7 +504,7 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
                   kFileReadOnly | kFileHidden);
         continue;
       }
-      EXPECT_EQ(rc, kOpDone);
+      EXPECT_EQ(rc, kDone);
       EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "new");
       EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & kFileReadOnly, 0);
       EXPECT_EQ(fs::exists(f.C("src/a.txt")), mode == CopyMode::kCopy);
@@ -540,20 +544,20 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   WriteHostFile(t.box.Path("c/src/verylongname.c"), "third");
   t.ScanInto("C:\\src");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
-            kOpDone);
-  EXPECT_EQ(CopyOneFile(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
-            kOpDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
+            kDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
+            kDone);
   EXPECT_TRUE(answers.screens.empty());
   answers.Give({"s"});
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
-            kOpSkipped);
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
+            kSkipped);
   EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
   answers.Give({"y"});
   answers.next = 0;
-  EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
@@ -576,7 +580,7 @@ TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) 
   t.sys.SetFaultHook(
       {FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
   answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kSkipped);
   t.sys.ClearFaultHook();
   ASSERT_EQ(answers.screens.size(), 1u);
   EXPECT_TRUE(answers.Saw("A:\\tree\\notes.tex"));
@@ -600,7 +604,7 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
       if (f.P().Entry(i).fileName != "..") f.Select(f.P().Entry(i).fileName);
     }
     ASSERT_EQ(f.P().selectedCount, static_cast<int64_t>(names.size()));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     EXPECT_EQ(f.P().selectedCount, 0);
     for (size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
@@ -641,7 +645,7 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
     bool ok = true;
     f.CursorOn("secret.txt");
     f.answers.Give({"s"});
-    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kOpSourceOpenFailed;
+    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kSourceOpenFailed;
     ok &= f.answers.Saw("Can't open");
     f.CursorOn("open.txt");
     f.answers.Reset();
@@ -666,8 +670,8 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.t.MakeDir("c/src/sub");
   f.Open();
   f.CursorOn("readme");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kOpNothingDone);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kNothingDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
@@ -676,23 +680,23 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Open();
   f.CursorOn("readme");
   f.answers.Give({"s", "y"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kSkipped);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "other");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
   f.Open();
   f.CursorOn("old");
   f.answers.Reset();
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
   EXPECT_TRUE(f.answers.screens.empty());
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
   f.Open();
   f.CursorOn("OLD");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub/OLD/inside.txt")), "inside");
 }
 
@@ -713,7 +717,7 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
       SCOPED_TRACE(target);
       f.answers.Reset();
       f.answers.Give({"s"});
-      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpNothingDone);
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kNothingDone);
       EXPECT_TRUE(f.answers.Saw("into itself"));
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
                               fs::recursive_directory_iterator()),
@@ -721,7 +725,7 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
     }
   }
   f.answers.Reset();
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kDone);
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_TRUE(f.answers.screens.empty());
 }
@@ -749,7 +753,7 @@ TEST(ExecuteCopyMove, ASiblingWhoseNameBeginsWithTheSourcesTakesTheTree) {
       f.Write(f.C("src/tree/f.txt"), "f");
       f.Open();
       f.CursorOn("tree");
-      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, c.target), kOpDone);
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, c.target), kDone);
       EXPECT_EQ(ReadHostFile(f.C(c.lands)), "f");
       EXPECT_EQ(fs::exists(f.C("src/tree/f.txt")), mode == CopyMode::kCopy);
     }
@@ -770,17 +774,17 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     SCOPED_TRACE(name);
     f.Open();
     f.CursorOn(name);
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_EQ(fs::read_symlink(f.D(name)), fs::read_symlink(f.C(std::string("src/") + name)));
     // Over an existing link, after the prompt, in one step.
     f.answers.Reset();
     f.answers.Give({"y"});
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_TRUE(f.answers.Saw("is a link to"));
     fs::remove(f.D(name));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.C(std::string("src/") + name))));
   }
@@ -796,12 +800,12 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
   f.CursorOn("todir");
   f.answers.Reset();
   f.answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpSkipped);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kSkipped);
   EXPECT_EQ(fs::read_symlink(f.D("todir")), "real");
   fs::create_symlink("file.txt", f.C("src/tofile"));
   f.Open();
   f.CursorOn("tofile");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kDone);
   EXPECT_TRUE(fs::is_symlink(f.C("src/renamed")));
   EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
 }
@@ -816,7 +820,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   f.Open();
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
   f.answers.Give({"y", "c"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kCancelAll);
   EXPECT_EQ(ReadHostFile(f.D("one.txt")), "b.txt");
   EXPECT_EQ(f.P().selectedCount, 1);
   EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
@@ -827,7 +831,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   f.answers.Reset();
   f.answers.Give({"y"});
   f.t.con.PushPcKey(PcKey::kEsc);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
   EXPECT_TRUE(f.answers.Saw("Cancel the copy?"));
   EXPECT_FALSE(fs::exists(f.D("b.txt")));
   EXPECT_EQ(f.P().selectedCount, 2);
@@ -836,7 +840,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) f.Select(n);
   f.CursorOn("d.txt");
   f.P().cursorRow = kFirstFileRow + f.P().cursor - 1;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
   EXPECT_EQ(f.P().entryCount(), 2);
   EXPECT_EQ(f.P().cursor, 2);
   EXPECT_EQ(f.P().cursorRow, kFirstFileRow + 1);
@@ -867,7 +871,7 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
     f.CursorOn("tree");
     const CopyMode mode = std::string(how) == "copy" ? CopyMode::kCopy : CopyMode::kMove;
     const int entries = f.P().entryCount();
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kDone);
     const std::string out = f.t.box.Path(dest + "/tree");
     EXPECT_EQ(Sum(ReadHostFile(out + "/top.bin")), Sum(Pattern(70000, 1)));
     EXPECT_EQ(ReadHostFile(out + "/a/mid.bin"), Pattern(5, 2));
@@ -894,7 +898,7 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   f.Open();
   f.CursorOn("tree");
   f.answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpSourceOpenFailed);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kSourceOpenFailed);
   EXPECT_TRUE(f.answers.Saw("Can't open"));
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_FALSE(fs::exists(f.C("src/tree/f.txt")));
@@ -932,7 +936,7 @@ TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
   for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
   const int before = f.t.con.presents;
   f.t.con.recordPresents = true;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   EXPECT_EQ(f.t.con.presents - before, 1);
   ASSERT_EQ(f.t.con.presented.size(), 1u);
   const std::string& shown = f.t.con.presented[0];
@@ -954,7 +958,7 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   f.Open();
   f.CursorOn("tree");
   f.answers.Give({"a", "s", "c"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
   EXPECT_EQ(f.answers.next, 3u);
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
   EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
@@ -969,10 +973,10 @@ TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   answers.Attach(t);
   t.ScanInto("C:\\");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
   answers.Give({"s"});
-  EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
+  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
             kErrorInvalidFunction);
   EXPECT_TRUE(answers.Saw("The source changed while it was copied"));
   EXPECT_FALSE(fs::exists(t.box.Path("c/moved")));
@@ -986,10 +990,10 @@ TEST(ExecuteCopyMove, TheTargetMatchesADirectoryOnlyByItsExactName) {
   f.Write(f.C("src/a.txt"), "a");
   f.Open();
   f.CursorOn("a.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub")), "a");
   EXPECT_TRUE(fs::is_empty(f.C("src/Sub")));
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/Sub/a.txt")), "a");
 }
 
@@ -1021,7 +1025,7 @@ TEST(ExecuteCopyMove, ALinkAtATargetsNameIsReplacedAndNeverWrittenThrough) {
     f.answers.Give({"a"});
     const CopyMode mode =
         std::string(how).starts_with("a move") ? CopyMode::kMove : CopyMode::kCopy;
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     EXPECT_EQ(ReadHostFile(victim), "precious");
     EXPECT_EQ(f.answers.screens.size(), 1u);
     EXPECT_TRUE(f.answers.Saw("is a link to"));
@@ -1063,7 +1067,7 @@ TEST(ExecuteCopyMove, ADirectoryIsCopiedAndMovedUnderANewName) {
     f.t.MakeDir("d/other");
     f.Open();
     f.CursorOn("dates");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kDone);
     const std::string out = f.t.box.Path(c.arrives);
     EXPECT_EQ(ReadHostFile(out + "/f.txt"), "f");
     EXPECT_EQ(ReadHostFile(out + "/sub/g.txt"), "g");
@@ -1093,7 +1097,7 @@ TEST(ExecuteCopyMove, ATreeKeepsTheDirectoriesDates) {
     const HostStat deep = StatOf(f.C("src/tree/a/b"));
     f.Open();
     f.CursorOn("tree");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
+    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
     for (const auto& [rel, want] :
          {std::pair{"tree", top}, std::pair{"tree/a", mid}, std::pair{"tree/a/b", deep}}) {
       SCOPED_TRACE(rel);
@@ -1126,10 +1130,10 @@ TEST(CopyOneFile, ASparseFileIsCopiedSparse) {
   const std::string bytes = ReadHostFile(source);
   f.Open("C:\\src\\tree");
   bool all = false;
-  EXPECT_EQ(CopyOneFile(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kOpDone);
+  EXPECT_EQ(CopyOnScreen(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
   f.Open();
   f.CursorOn("tree");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   for (const char* rel : {"alone.img", "tree/sparse.img"}) {
     SCOPED_TRACE(rel);
     ASSERT_EQ(stat(f.D(rel).c_str(), &st), 0);
@@ -1152,7 +1156,7 @@ TEST(ExecuteCopyMove, ALevelWhoseTargetCannotBeMadeIsSaidOnceAndLeft) {
   f.Open();
   f.CursorOn("tree");
   f.answers.Give({"s"});
-  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
+  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
   EXPECT_EQ(f.answers.screens.size(), 1u);
   EXPECT_TRUE(f.answers.Saw("Can't create the directory"));
   EXPECT_TRUE(f.answers.Saw("D:\\tree\\sub"));

@@ -11,6 +11,7 @@
 #include "fileops/file_prompts.h"
 #include "fileops/tree_walk.h"
 #include "lib/colour_names.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 
@@ -34,7 +35,7 @@ int CentredCol(std::string_view text) {
 bool HoldsEntries(System& sys, std::string_view name) {
   HDir dir = kHdirCreate;
   std::vector<FoundName> names;
-  if (sys.DosFindNames(std::string(name) + "\\*.*", dir, kFindAll, names) != kNoError) return false;
+  if (sys.DosFindNames(JoinPath(name, "*.*"), dir, kFindAll, names) != kNoError) return false;
   sys.DosFindClose(dir);
   for (const FoundName& n : names) {
     if (n.name != "." && n.name != "..") return true;
@@ -46,10 +47,13 @@ bool HoldsEntries(System& sys, std::string_view name) {
 class EntryDeleter {
  public:
   EntryDeleter(Shell& sh, OpSession& session)
-      : sh_(sh), session_(session), remaining_(sh.st.Active().entryCount()) {}
+      : sh_(sh),
+        cx_{sh.sys, sh.clock},
+        session_(session),
+        remaining_(sh.st.Active().entryCount()) {}
 
   // Deletes entry `index` of the active panel. Returns 0 when it is gone,
-  // kOpNothingDone when the user kept it, kOpCancelled when the user ended
+  // kNothingDone when the user kept it, kCancelAll when the user ended
   // the command, else a failure (already asked about).
   int Step(int index);
 
@@ -60,6 +64,7 @@ class EntryDeleter {
   void Removed();
 
   Shell& sh_;
+  OpContext cx_;
   OpSession& session_;
   int remaining_;
 };
@@ -70,18 +75,18 @@ int EntryDeleter::Step(int index) {
   // A link is deleted itself, whatever it leads to.
   const bool directory = (entry.attributes & kFileDirectory) != 0 && !entry.link;
   const int rc = directory ? DeleteDirectory(name) : DeleteFile(entry, name);
-  if (rc == kOpDone) Removed();
+  if (rc == kDone) Removed();
   return rc;
 }
 
 int EntryDeleter::DeleteDirectory(const std::string& name) {
   for (;;) {
-    const int rc = DeleteDirectoryTree(sh_, session_, name);
-    if (rc <= kOpDone) return rc;
+    const int rc = DeleteDirectoryTree(cx_, session_, name);
+    if (rc <= kDone) return rc;
     const std::optional<int> answer = session_.Failed(
         {.action = OpAction::kRemoveDirectory,
          .code = rc,
-         .path = FullName(sh_, name),
+         .path = FullName(sh_.sys, name),
          .stillHoldsEntries = rc == kErrorAccessDenied && HoldsEntries(sh_.sys, name)});
     if (answer) return *answer;
   }
@@ -94,7 +99,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   // is asked about here (DeleteOneFile asks for one that became so).
   if ((entry.attributes & kFileReadOnly) == 0 || entry.link ||
       sys.DosQFileMode(name, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
-    return DeleteOneFile(sh_, session_, name);
+    return DeleteOneFile(cx_, session_, name);
   }
   constexpr int kCol = 25;
   const std::string shown =
@@ -102,9 +107,9 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   const int answer = AskYesNo(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
                               {{11, kCol, shown}, {12, kCol, "Do you want to delete the File?"}},
                               13, 35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
-  if (answer != kChoiceYes) return kOpNothingDone;
+  if (answer != kChoiceYes) return kNothingDone;
   sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
-  const int rc = DeleteOneFile(sh_, session_, name);
+  const int rc = DeleteOneFile(cx_, session_, name);
   // A file that stays keeps the protection it had.
   if (rc != kNoError) sys.DosSetFileMode(name, attributes);
   return rc;
@@ -129,10 +134,10 @@ void CloseDeleteWindow(Shell& sh) {
 int DeleteCommand(Shell& sh) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  if (!HasEntries(p)) return 1;
+  if (!HasEntries(p)) return kNothingDone;
   const std::string name = EntryFileName(p, p.cursor);
   const bool selection = p.selectedCount > 0;
-  if (!selection && name == "..") return 1;
+  if (!selection && name == "..") return kNothingDone;
 
   OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
   WriteText(sh.con, 11, 30, "Do you want to delete");
@@ -145,7 +150,7 @@ int DeleteCommand(Shell& sh) {
   WriteText(sh.con, 13, 36, "Yes   No");
   if (YesNoChoice(sh, kBrightWhiteOnRed, kBlackOnCyan, 13, 35) != kChoiceYes) {
     CloseDeleteWindow(sh);
-    return 1;
+    return kNothingDone;
   }
 
   OpSession session(ScreenHooks(sh, CopyMode::kDelete));
@@ -153,7 +158,7 @@ int DeleteCommand(Shell& sh) {
   if (!selection) {
     const int rc = deleter.Step(p.cursor);
     CloseDeleteWindow(sh);
-    return rc > 0 || rc == kOpSkipped ? 1 : 0;
+    return rc > 0 || rc == kSkipped ? rc : kDone;
   }
   WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kBrightWhiteOnRed);
   const int count = p.entryCount();
@@ -164,10 +169,10 @@ int DeleteCommand(Shell& sh) {
     shown.resize(kNameWidth, ' ');
     WriteText(sh.con, 13, kNameCol, shown);
     sh.con.Flush();
-    if (deleter.Step(i) == kOpCancelled) break;
+    if (deleter.Step(i) == kCancelAll) break;
   }
   CloseDeleteWindow(sh);
-  return 0;
+  return kDone;
 }
 
 void DeleteKey(Shell& sh) {

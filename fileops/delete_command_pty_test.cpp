@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/directory_scan.h"
+#include "lib/ascii_case.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"

@@ -69,7 +69,7 @@ struct PanelFixture {
 TEST(DeleteCommand, ParentWithoutSelectionDoesNothingAndDrawsNothing) {
   PanelFixture f;
   const std::string before = f.t.con.DumpWithAttributes();
-  EXPECT_EQ(DeleteCommand(f.t.sh), 1);
+  EXPECT_EQ(DeleteCommand(f.t.sh), kNothingDone);
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
 }
 
@@ -81,11 +81,11 @@ TEST(DeleteCommand, TheQuestionThenTheEntry) {
     int result;
     bool gone;
   } cases[] = {
-      {"file, yes", "f01.txt", "y", 0, true},
-      {"file, no", "f01.txt", "n", 1, false},
-      {"file, Esc", "f01.txt", "\x1b", 1, false},
-      {"directory with its tree", "sub", "y", 0, true},
-      {"link to a directory", "lnk", "y", 0, true},
+      {"file, yes", "f01.txt", "y", kDone, true},
+      {"file, no", "f01.txt", "n", kNothingDone, false},
+      {"file, Esc", "f01.txt", "\x1b", kNothingDone, false},
+      {"directory with its tree", "sub", "y", kDone, true},
+      {"link to a directory", "lnk", "y", kDone, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,7 +140,7 @@ TEST(DeleteCommand, AReadOnlyFileIsAskedAboutOnce) {
     if (!c.marked) f.t.sys.DosSetFileMode("C:\\long\\ro.txt", kFileReadOnly);
     f.CursorOn("ro.txt");
     f.Answer({"y", c.answer});
-    EXPECT_EQ(DeleteCommand(f.t.sh), 0);  // No to the first question is no failure
+    EXPECT_EQ(DeleteCommand(f.t.sh), kDone);  // No to the second question is no failure
     ASSERT_EQ(f.screens.size(), 2u);
     EXPECT_NE(f.screens[1].find(c.title), std::string::npos) << f.screens[1];
     EXPECT_NE(f.screens[1].find("ro.txt is marked 'read only'"), std::string::npos);
@@ -177,7 +177,7 @@ TEST(DeleteCommand, FailedDirectoriesSayWhy) {
     }
     f.CursorOn("sub");
     f.Answer(c.keys);
-    EXPECT_EQ(DeleteCommand(f.t.sh), 1);
+    EXPECT_GT(DeleteCommand(f.t.sh), kDone);  // the failure's code, already shown
     EXPECT_TRUE(f.pending.empty());
     const std::string& last = f.screens.back();
     EXPECT_NE(last.find("Can't delete"), std::string::npos) << last;
@@ -198,7 +198,7 @@ TEST(DeleteCommand, AnEmptyDirectoryRefusedIsNotCalledNotEmpty) {
   const bool ok = AsNobody([&] {
     f.Answer({"y", "s"});
     const int rc = DeleteCommand(f.t.sh);
-    return rc == 1 && f.Saw("Can't delete") && f.Saw("Permission denied (5)") &&
+    return rc == kErrorAccessDenied && f.Saw("Can't delete") && f.Saw("Permission denied (5)") &&
            !f.Saw("Directory not empty!");
   });
   chmod(f.Long("").c_str(), 0755);
@@ -233,7 +233,7 @@ TEST(DeleteCommand, ASelectionShowsEachNameAndEscStopsAfterTheCurrentEntry) {
       con.PushText("y");
     }
   });
-  EXPECT_EQ(DeleteCommand(f.t.sh), 0);
+  EXPECT_EQ(DeleteCommand(f.t.sh), kDone);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(readOnlyAsked);
   EXPECT_TRUE(cancelAsked);

@@ -113,6 +113,9 @@ std::vector<std::string> ErrorLines(const OpError& e) {
       break;
     case OpAction::kMountPoint:
       return {"Not deleted: another file system is mounted on", path};
+    case OpAction::kIntoItself:
+      return {e.move ? "Can't move the directory" : "Can't copy the directory", path,
+              "into itself"};
   }
   // The headline of a full disk is its reason.
   if (!(e.action == OpAction::kCopy && e.code == kErrorDiskFull)) lines.push_back(Reason(e));
@@ -224,13 +227,27 @@ bool PollForCancel(Shell& sh, CopyMode mode, const ProgressWindow* window) {
   }
 }
 
-}  // namespace
-
-std::string FullName(Shell& sh, std::string_view name) {
-  std::string full;
-  if (sh.sys.FullPath(name, full) != kNoError) return std::string(name);
-  return full;
+// Asks whether the read-only file `name` is to be deleted.
+bool DeleteReadOnly(Shell& sh, std::string_view name) {
+  const WindowBox box{2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Warning"};
+  const std::string shown =
+      FitName(name, kInnerWidth - kReadOnlyTail.size() - (kReadOnlyCol - 11)) +
+      std::string(kReadOnlyTail);
+  return AskYesNo(
+             sh, box,
+             {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}}, 13,
+             35, kBrightWhiteOnRed, kBrightWhiteOnCyan) == kChoiceYes;
 }
+
+// Says that the directory `e.path` cannot go into itself.
+void IntoItselfMessage(Shell& sh, const OpError& e) {
+  ShowMessage(sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
+              {{11, 0, e.move ? "Can't move the directory" : "Can't copy the directory"},
+               {12, 0, FitName(e.path, kInnerWidth)},
+               {13, 0, "into itself"}});
+}
+
+}  // namespace
 
 OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
   std::vector<ErrorButton> buttons;
@@ -276,7 +293,9 @@ OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
     return sh.sys.ReadLink(target, leads) == kNoError ? OverwritePrompt(sh, target, leads)
                                                       : OverwritePrompt(sh, target);
   };
+  hooks.confirm = [&sh](OpQuestion, std::string_view path) { return DeleteReadOnly(sh, path); };
   hooks.error = [&sh](const OpError& e) { return ErrorQuestion(sh, e); };
+  hooks.notice = [&sh](const OpError& e) { IntoItselfMessage(sh, e); };
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
   return hooks;
@@ -322,38 +341,6 @@ int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo)
 
 }  // namespace
 
-int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
-  System& sys = sh.sys;
-  for (;;) {
-    const int rc = sys.DosDelete(name);
-    if (rc == kNoError) return rc;
-    uint16_t attributes = 0;
-    // Only a file marked read-only is asked about: a directory the user may
-    // not write refuses the same way, and clearing bits would not help.
-    if (rc == kErrorAccessDenied && sys.DosQFileMode(name, attributes) == kNoError &&
-        (attributes & kFileReadOnly) != 0) {
-      const WindowBox box{2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Warning"};
-      const std::string shown =
-          FitName(name, kInnerWidth - kReadOnlyTail.size() - (kReadOnlyCol - 11)) +
-          std::string(kReadOnlyTail);
-      const int answer = AskYesNo(
-          sh, box,
-          {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}}, 13,
-          35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
-      if (answer != kChoiceYes) return rc;
-      sys.DosSetFileMode(name, kFileNormal);
-      const int again = sys.DosDelete(name);
-      // A file that stays must keep the protection it had.
-      if (again != kNoError) sys.DosSetFileMode(name, attributes);
-      return again;
-    }
-    if (const std::optional<int> result =
-            session.Failed({.action = OpAction::kDelete, .code = rc, .path = FullName(sh, name)})) {
-      return *result;
-    }
-  }
-}
-
 int OverwritePrompt(Shell& sh, std::string_view target) {
   return AskOverwrite(sh, target, nullptr);
 }
@@ -361,11 +348,6 @@ int OverwritePrompt(Shell& sh, std::string_view target) {
 int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo) {
   const std::string text(leadsTo);
   return AskOverwrite(sh, target, &text);
-}
-
-int DeleteOneFile(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteOneFile(sh, session, name);
 }
 
 }  // namespace pdk

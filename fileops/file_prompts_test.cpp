@@ -10,6 +10,7 @@
 
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -240,14 +241,14 @@ class DeleteOneFileTest : public ::testing::Test {
 
 TEST_F(DeleteOneFileTest, ReadOnlyFileAnsweredYesIsDeleted) {
   Answer("y");
-  EXPECT_EQ(DeleteOneFile(t.sh, kName), kNoError);
+  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kNoError);
   EXPECT_TRUE(asked);
   EXPECT_FALSE(Exists());
 }
 
 TEST_F(DeleteOneFileTest, ReadOnlyFileAnsweredNoStays) {
   Answer("n");
-  EXPECT_EQ(DeleteOneFile(t.sh, kName), kErrorAccessDenied);
+  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kErrorAccessDenied);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(Exists());
   EXPECT_EQ(Attributes() & kFileReadOnly, kFileReadOnly);
@@ -256,7 +257,7 @@ TEST_F(DeleteOneFileTest, ReadOnlyFileAnsweredNoStays) {
 TEST_F(DeleteOneFileTest, RefusedSecondAttemptWritesTheAttributesBack) {
   t.sys.SetFaultHook({FaultPlan(FileCall::kDelete, 2, kErrorSharingViolation)});
   Answer("y");
-  EXPECT_EQ(DeleteOneFile(t.sh, kName), kErrorSharingViolation);
+  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kErrorSharingViolation);
   EXPECT_TRUE(asked);
   EXPECT_EQ(t.sys.PendingFaults(), 0);
   EXPECT_TRUE(Exists());
@@ -293,7 +294,7 @@ TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
       EXPECT_NE(con.Text(15, 11, 59).find("Skip all"), std::string::npos);
       con.PushText("s");
     });
-    EXPECT_EQ(DeleteOneFile(t.sh, c.name), c.code);
+    EXPECT_EQ(DeleteOnScreen(t.sh, c.name), c.code);
     EXPECT_TRUE(shown);
     EXPECT_EQ(t.con.DumpWithAttributes(), before);
   }
@@ -320,7 +321,7 @@ TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
       asked = con.Text(12, 25, 31) == "Do you want to delete the File?";
       con.PushText(asked ? "y" : "s");
     });
-    const int rc = DeleteOneFile(t.sh, "C:\\locked\\f.txt");
+    const int rc = DeleteOnScreen(t.sh, "C:\\locked\\f.txt");
     return rc == kErrorAccessDenied && shown && !asked;
   });
   fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0755));

@@ -44,7 +44,7 @@ int MakeDirectoryDialog(Shell& sh, std::string& newName) {
       // One name, nothing to skip to: Retry or Cancel.
       if (session.Failed({.action = OpAction::kMakeDirectory,
                           .code = result,
-                          .path = FullName(sh, text),
+                          .path = FullName(sh.sys, text),
                           .canSkip = false})) {
         break;
       }

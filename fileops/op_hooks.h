@@ -1,8 +1,10 @@
-// What the copy, move, delete and make-directory work asks and reports
-// through: one hooks record (the overwrite question, the error question,
-// progress and the cancel poll) and one command's session over it. The
-// commands pass the windows of file_prompts.h; tests pass hooks that record
-// and answer.
+// What the file-operations engine (the walk, the copy, the move and the
+// delete, the making of a directory) works through and asks and reports
+// through: the file services and the clock, never the screen; one hooks
+// record (the overwrite question, a yes-or-no question, the error
+// question, a notice, progress and the cancel poll) and one command's
+// session over it. The dialogs pass the windows of file_prompts.h; tests
+// pass hooks that record and answer.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,33 @@
 #include <string>
 #include <string_view>
 
+#include "core/result_codes.h"
+
 namespace pdk {
+
+class Clock;
+class System;
+
+// What the engine works through.
+struct OpContext {
+  System& sys;
+  Clock& clock;
+};
+
+// The full form of `name` (a name in the current directory, or a path) for
+// what the hooks are told; `name` itself when the system cannot tell it.
+std::string FullName(System& sys, std::string_view name);
+
+// Answers of the overwrite question.
+inline constexpr int kOverwriteYes = 1;
+inline constexpr int kOverwriteAll = 2;
+inline constexpr int kOverwriteSkip = 3;
+inline constexpr int kOverwriteCancel = 4;
+
+// The yes-or-no questions the work asks before it goes on.
+enum class OpQuestion {
+  kDeleteReadOnly,  // delete the file marked read-only at the path?
+};
 
 // What was being done when a call failed.
 enum class OpAction {
@@ -25,6 +53,7 @@ enum class OpAction {
   kReturn,           // going back to a directory the walk left
   kMakeDirectory,    // creating a directory
   kMountPoint,       // a delete reached another file system and left it
+  kIntoItself,       // a directory would go into itself (a notice)
 };
 
 // How far a failed copy had come, which tells what became of its target.
@@ -46,6 +75,7 @@ struct OpError {
   bool stillHoldsEntries = false;  // a directory that stays: what is left in it is why
   bool canRetry = true;
   bool canSkip = true;  // false when nothing is left to go on with: no Skip offered
+  bool move = false;    // kIntoItself: the command moves, not copies
 };
 
 // Answers of the error question.
@@ -63,11 +93,16 @@ struct OpProgress {
 };
 
 // The hooks record. Any hook left empty takes a neutral answer: Yes to an
-// overwrite, Skip for an error, nothing shown, never cancelled.
+// overwrite, No to a question, Skip for an error, nothing shown, never
+// cancelled.
 struct OpHooks {
-  // The kOverwrite* answer of file_prompts.h for the existing `target`.
+  // The kOverwrite* answer for the existing `target`.
   std::function<int(std::string_view target)> confirmOverwrite = nullptr;
+  // True for Yes to `question` about `path`.
+  std::function<bool(OpQuestion question, std::string_view path)> confirm = nullptr;
   std::function<OpAnswer(const OpError& error)> error = nullptr;
+  // A refusal told, with nothing to answer: the command goes on.
+  std::function<void(const OpError& error)> notice = nullptr;
   std::function<void(const OpProgress& progress)> progress = nullptr;
   // Reads (and consumes) what the user typed meanwhile; true when the user
   // asked for the command to end and confirmed it.
@@ -83,10 +118,16 @@ class OpSession {
   // The overwrite answer for `target`; kOverwriteCancel ends the command.
   int ConfirmOverwrite(std::string_view target);
 
+  // True for Yes to `question` about `path`.
+  bool Confirm(OpQuestion question, std::string_view path);
+
+  // Tells of a refusal.
+  void Notice(const OpError& error);
+
   // Asks about `error` (unless Skip all was answered): nullopt to try the
   // call again, else the result for the caller to return: the error's code
-  // for a skip (the item stays as it was), kOpCancelled (of tree_walk.h)
-  // for Cancel, which holds for the rest of the command.
+  // for a skip (the item stays as it was), kCancelAll for Cancel, which holds for the rest of the
+  // command.
   std::optional<int> Failed(const OpError& error);
 
   void Progress(const OpProgress& progress);

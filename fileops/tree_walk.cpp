@@ -6,93 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/file_helpers.h"
-#include "fileops/file_prompts.h"
+#include "core/directory_walk.h"
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
 
 namespace {
 
-std::string Joined(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.ends_with('\\')) out.push_back('\\');
-  out += name;
-  return out;
-}
-
-// `path` split at its last separator into the directory it lies in (as
-// the file services take it: "." for a bare name, a root with its
-// backslash) and its last part.
-std::string ParentAndName(std::string_view path, std::string& name) {
-  const size_t sep = path.find_last_of("\\/");
-  if (sep == std::string_view::npos) {
-    const size_t colon = path.find(':');
-    if (colon != std::string_view::npos) {
-      name = path.substr(colon + 1);
-      return std::string(path.substr(0, colon + 1)) + ".";
-    }
-    name = path;
-    return ".";
-  }
-  name = path.substr(sep + 1);
-  if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
-  return std::string(path.substr(0, sep));
-}
-
-// Asks about the mount point `path` that a delete leaves alone; kOpCancelled
-// when the user ended the command, else kOpSkipped.
+// Asks about the mount point `path` that a delete leaves alone; kCancelAll
+// when the user ended the command, else kSkipped.
 int MountPointMet(OpSession& session, std::string_view path) {
   const std::optional<int> answer = session.Failed({.action = OpAction::kMountPoint,
                                                     .code = kErrorNotSameDevice,
                                                     .path = std::string(path),
                                                     .canRetry = false});
-  return answer == kOpCancelled ? kOpCancelled : kOpSkipped;
-}
-
-// What the directory of the search `pattern` ("C:\\a\\*.*") holds, as
-// ListDirectory tells it.
-int ListIn(Shell& sh, std::string_view pattern, DirectoryList& list) {
-  System& sys = sh.sys;
-  list = DirectoryList();
-  HDir dir = kHdirCreate;
-  std::vector<FoundName> names;
-  int rc = sys.DosFindNames(pattern, dir, kFindAll, names);
-  if (rc == kErrorNoMoreFiles) return kNoError;
-  if (rc != kNoError) return rc;
-  // Only links and entries of an unknown type need a status call: the
-  // directory entry tells the rest.
-  std::vector<uint32_t> unknown;
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    if (!names[i].typeKnown) unknown.push_back(i);
-  }
-  std::vector<FileFindBuf> bufs;
-  std::vector<char> described;
-  if (!unknown.empty()) rc = sys.DosFindDescribe(dir, unknown, bufs, described);
-  sys.DosFindClose(dir);
-  if (rc != kNoError) return rc;
-  size_t next = 0;
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    std::string& name = names[i].name;
-    bool isDir = (names[i].attributes & kFileDirectory) != 0;
-    bool link = false;
-    if (!names[i].typeKnown) {
-      const size_t k = next++;
-      if (!described[k]) continue;  // gone since the names were read
-      link = bufs[k].link;
-      isDir = !link && (bufs[k].attrFile & kFileDirectory) != 0;
-    }
-    if (name == "." || name == "..") continue;
-    // Hidden directories (".git") are directories like any other here.
-    if (isDir) {
-      list.subdirectories.push_back(std::move(name));
-    } else {
-      list.files.push_back(std::move(name));
-      list.fileIsLink.push_back(link ? 1 : 0);
-    }
-  }
-  return kNoError;
+  return answer == kCancelAll ? kCancelAll : kSkipped;
 }
 
 // The target directory `name` of the held `parent`: made, or entered when
@@ -111,136 +40,158 @@ int TargetLevel(System& sys, const DirectoryHandle& parent, std::string_view nam
   return rc == kErrorChanged ? kErrorFileExists : rc;
 }
 
-// One walk over a tree; its stack is the recursion, each level holding the
-// handles of its source and target directories.
-class TreeWalk {
+// The copy, move and delete work as a visitor of the walk. Its stack holds
+// a level for each directory under way: the target directory (none for a
+// delete) and the level's result.
+class TreeWork : public WalkVisitor {
  public:
-  TreeWalk(Shell& sh, OpSession& session, CopyMode mode, const ItemStep& step)
-      : sh_(sh), session_(session), mode_(mode), step_(step) {}
+  TreeWork(const OpContext& cx, OpSession& session, CopyMode mode, const ItemStep& step)
+      : cx_(cx), session_(session), mode_(mode), step_(step) {}
 
-  // Walks the held directory `src`, putting what it holds in `dst` (none
-  // for a delete), which the walk made when `made`. Returns the level's
-  // result code.
-  int Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool made);
+  // The start directory's target level, which the caller made (`made`) or
+  // found; none for a delete.
+  void Start(DirectoryHandle target, bool made) {
+    levels_.push_back({.target = std::move(target), .made = made});
+  }
+  // The walk's result code.
+  int Result() const { return cancelled_ ? kCancelAll : result_; }
+
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override;
+  WalkAnswer File(WalkDirectory& dir, const WalkEntry& file) override;
+  WalkAnswer LeaveDirectory(WalkDirectory& dir) override;
 
  private:
-  Shell& sh_;
+  struct Level {
+    DirectoryHandle target;
+    bool made = false;  // the walk made the target directory
+    // Any failure of the level or below it makes it non-zero, so a move
+    // never takes a directory for emptied when something stayed.
+    int result = kDone;
+    bool overwriteAll = false;  // All holds for the rest of this level only
+  };
+
+  WalkAnswer Stop() {
+    cancelled_ = true;
+    return WalkAnswer::kStop;
+  }
+  // A directory of depth `depth` ended with `rc` without being walked.
+  WalkAnswer Left(int depth, int rc) {
+    if (rc == kCancelAll) return Stop();
+    if (depth == 0) {
+      result_ = rc;
+    } else if (rc != kDone) {
+      levels_.back().result = rc;
+    }
+    return WalkAnswer::kSkip;
+  }
+
+  const OpContext& cx_;
   OpSession& session_;
   CopyMode mode_;
   const ItemStep& step_;
+  std::vector<Level> levels_;
+  int result_ = kDone;
+  bool cancelled_ = false;
 };
 
-int TreeWalk::Level(const DirectoryHandle& src, const DirectoryHandle* dst, bool made) {
-  System& sys = sh_.sys;
-  const std::string& here = src.Path();
-  DirectoryList list;
-  while (int rc = ListIn(sh_, Joined(here, "*.*"), list)) {
-    if (auto answer = session_.Failed({.action = OpAction::kList, .code = rc, .path = here})) {
-      return *answer;
+WalkAnswer TreeWork::EnterDirectory(WalkDirectory& dir) {
+  if (dir.step == WalkStep::kOtherDevice) return Left(dir.depth, MountPointMet(session_, dir.path));
+  if (dir.failed != kNoError) {
+    const OpAction action = dir.step == WalkStep::kList ? OpAction::kList : OpAction::kEnter;
+    const std::optional<int> answer =
+        session_.Failed({.action = action, .code = dir.failed, .path = dir.path});
+    return answer ? Left(dir.depth, *answer) : WalkAnswer::kContinue;
+  }
+  if (dir.depth == 0) {
+    if (mode_ == CopyMode::kDelete) levels_.emplace_back();
+    return WalkAnswer::kContinue;
+  }
+  if (session_.Cancelled()) return Stop();
+  Level level;
+  if (mode_ != CopyMode::kDelete) {
+    const DirectoryHandle& parent = levels_.back().target;
+    int made = kNoError;
+    while ((made = TargetLevel(cx_.sys, parent, dir.entry->name, level.target, level.made)) !=
+           kNoError) {
+      // Nothing of that level or below could go anywhere: it is not
+      // entered.
+      if (auto answer = session_.Failed({.action = OpAction::kMakeDirectory,
+                                         .code = made,
+                                         .path = JoinPath(parent.Path(), dir.entry->name)})) {
+        return Left(dir.depth, *answer);
+      }
     }
   }
-  // Any failure of the level or below it makes the result non-zero, so a
-  // move never takes a directory for emptied when something stayed.
-  int result = kOpDone;
+  levels_.push_back(std::move(level));
+  return WalkAnswer::kContinue;
+}
+
+WalkAnswer TreeWork::File(WalkDirectory& dir, const WalkEntry& file) {
+  if (session_.Cancelled()) return Stop();
+  Level& level = levels_.back();
+  const std::string source = JoinPath(dir.path, file.name);
+  int rc = kDone;
   if (mode_ == CopyMode::kDelete) {
-    for (const std::string& f : list.files) {
-      if (session_.Cancelled()) return kOpCancelled;
-      const int rc = DeleteOneFile(sh_, session_, Joined(here, f));
-      if (rc == kOpCancelled) return kOpCancelled;
-      if (rc != kNoError) result = rc;
-    }
+    rc = DeleteOneFile(cx_, session_, source);
   } else {
-    const std::string& there = dst->Path();
-    ItemFacts facts;
-    facts.newDirectory = made;
-    bool overwriteAll = false;  // All holds for the rest of this level only
-    for (size_t i = 0; i < list.files.size(); ++i) {
-      if (session_.Cancelled()) return kOpCancelled;
-      const std::string& f = list.files[i];
-      facts.link = list.fileIsLink[i] != 0;
-      const int rc = step_(Joined(here, f), Joined(there, f), facts, overwriteAll);
-      if (rc == kOpCancelled) return kOpCancelled;
-      if (rc != kOpDone) result = rc;
-    }
+    const ItemFacts facts{.link = file.link, .newDirectory = level.made};
+    rc = step_(source, JoinPath(level.target.Path(), file.name), facts, level.overwriteAll);
   }
-  for (const std::string& sub : list.subdirectories) {
-    const std::string child = Joined(here, sub);
-    if (session_.Cancelled()) return kOpCancelled;
-    DirectoryHandle in;
-    int entered = kNoError;
-    while ((entered = sys.EnterDirectory(src, sub, in)) != kNoError) {
-      if (auto answer =
-              session_.Failed({.action = OpAction::kEnter, .code = entered, .path = child})) {
-        entered = *answer;
-        break;
-      }
-    }
-    if (entered == kOpCancelled) return kOpCancelled;
-    if (entered != kNoError) {
-      result = entered;
-      continue;
-    }
-    if (mode_ == CopyMode::kDelete && in.Device() != src.Device()) {
-      if (MountPointMet(session_, child) == kOpCancelled) return kOpCancelled;
-      result = kOpSkipped;
-      continue;
-    }
-    DirectoryHandle out;
-    bool madeOut = false;
-    if (dst != nullptr) {
-      int made = kNoError;
-      while ((made = TargetLevel(sys, *dst, sub, out, madeOut)) != kNoError) {
-        // Nothing of that level or below could go anywhere: it is not
-        // entered.
-        if (auto answer = session_.Failed({.action = OpAction::kMakeDirectory,
-                                           .code = made,
-                                           .path = Joined(dst->Path(), sub)})) {
-          made = *answer;
-          break;
-        }
-      }
-      if (made == kOpCancelled) return kOpCancelled;
-      if (made != kNoError) {
-        result = made;
-        continue;
-      }
-    }
-    int rc = Level(in, dst != nullptr ? &out : nullptr, madeOut);
-    if (rc == kOpCancelled) return kOpCancelled;
-    // A directory that still holds a skipped or failed entry stays.
-    if (rc == kOpDone && mode_ != CopyMode::kCopy) {
-      rc = sys.RemoveDirectory(in);
-      if (rc == kErrorChanged) {
-        if (session_.Failed({.action = OpAction::kRemoveDirectory,
-                             .code = rc,
-                             .path = child,
-                             .canRetry = false}) == kOpCancelled) {
-          return kOpCancelled;
-        }
-      }
-    }
-    if (rc != kOpDone) result = rc;
-  }
+  if (rc == kCancelAll) return Stop();
+  if (rc != kDone) level.result = rc;
+  return WalkAnswer::kContinue;
+}
+
+WalkAnswer TreeWork::LeaveDirectory(WalkDirectory& dir) {
+  Level level = std::move(levels_.back());
+  levels_.pop_back();
   // Its contents are all there: the directory gets its source's times.
-  if (dst != nullptr) sys.CopyDirectoryTimes(src, *dst);
-  return result;
+  if (mode_ != CopyMode::kDelete) cx_.sys.CopyDirectoryTimes(dir.handle, level.target);
+  int rc = level.result;
+  if (dir.depth == 0) {
+    result_ = rc;
+    return WalkAnswer::kContinue;
+  }
+  // A directory that still holds a skipped or failed entry stays.
+  if (rc == kDone && mode_ != CopyMode::kCopy) {
+    rc = cx_.sys.RemoveDirectory(dir.handle);
+    if (rc == kErrorChanged && session_.Failed({.action = OpAction::kRemoveDirectory,
+                                                .code = rc,
+                                                .path = dir.path,
+                                                .canRetry = false}) == kCancelAll) {
+      return Stop();
+    }
+  }
+  if (rc != kDone) levels_.back().result = rc;
+  return WalkAnswer::kContinue;
+}
+
+// Walks the held start directory `start` with `work`.
+int WalkHeld(const OpContext& cx, DirectoryHandle& start, CopyMode mode, TreeWork& work) {
+  WalkDirectory top;
+  top.path = start.Path();
+  top.handle = std::move(start);
+  const WalkOptions options{
+      .heldLevels = true, .hidden = true, .oneFileSystem = mode == CopyMode::kDelete};
+  WalkTree(cx.sys, top, options, work);
+  start = std::move(top.handle);
+  return work.Result();
 }
 
 // Holds the start directory `source` of a walk (a link at its end not
 // followed) in `start`, and the directory it lies in in `parent`.
-int OpenStart(Shell& sh, OpSession& session, std::string_view source, DirectoryHandle& parent,
-              DirectoryHandle& start) {
-  System& sys = sh.sys;
-  std::string name;
-  const std::string up = ParentAndName(source, name);
+int OpenStart(const OpContext& cx, OpSession& session, std::string_view source,
+              DirectoryHandle& parent, DirectoryHandle& start) {
+  System& sys = cx.sys;
+  const std::string up = ParentPath(source);
+  const std::string name(LastPart(source));
   for (;;) {
     int rc = sys.OpenDirectory(up, parent);
     if (rc == kNoError) rc = sys.EnterDirectory(parent, name, start);
     if (rc == kNoError) return rc;
-    std::string full;
-    if (sys.FullPath(source, full) != kNoError) full = source;
-    if (auto answer = session.Failed({.action = OpAction::kEnter, .code = rc, .path = full})) {
-      return *answer == kOpCancelled ? kOpCancelled : rc;
+    if (auto answer = session.Failed(
+            {.action = OpAction::kEnter, .code = rc, .path = FullName(sys, source)})) {
+      return *answer == kCancelAll ? kCancelAll : rc;
     }
   }
 }
@@ -254,75 +205,79 @@ std::string TopTarget(const WalkTarget& target, std::string_view startPath) {
   const size_t root = below.find('\\');
   below = root == std::string::npos ? std::string() : below.substr(root + 1);
   const std::string r = below.substr(std::min(target.prefix, below.size()));
-  const std::string& t = target.target;
-  std::string d = target.targetIsDrive || t.ends_with('\\') ? t + r : t + "\\" + r;
-  if (!(d.size() >= 2 && d[1] == ':') && !d.starts_with('\\')) d.insert(d.begin(), '\\');
-  return d;
+  const std::string d = JoinPath(target.target, r);
+  return DrivePart(d).empty() && !d.starts_with('\\') ? JoinPath("\\", d) : d;
 }
 
 }  // namespace
 
-int ListDirectory(Shell& sh, DirectoryList& list) {
-  return ListIn(sh, "*.*", list);
-}
-
-int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
-                      const ItemStep& step) {
-  System& sys = sh.sys;
+int WalkDirectoryTree(const OpContext& cx, OpSession& session, CopyMode mode,
+                      const WalkTarget& target, const ItemStep& step) {
+  System& sys = cx.sys;
   DirectoryHandle parent;
   DirectoryHandle start;
   int rc = target.source.empty() ? sys.OpenDirectory(".", start)
-                                 : OpenStart(sh, session, target.source, parent, start);
+                                 : OpenStart(cx, session, target.source, parent, start);
   if (rc != kNoError) return rc;
-  DirectoryHandle upTarget;
-  DirectoryHandle top;
-  bool made = false;
+  TreeWork work(cx, session, mode, step);
   if (mode != CopyMode::kDelete) {
     const std::string dir = TopTarget(target, start.Path());
-    std::string name;
+    const std::string name(LastPart(dir));
+    DirectoryHandle upTarget;
+    DirectoryHandle top;
+    bool made = false;
     for (;;) {
-      rc = sys.OpenDirectory(ParentAndName(dir, name), upTarget);
+      rc = sys.OpenDirectory(ParentPath(dir), upTarget);
       if (rc == kErrorFileNotFound) rc = kErrorPathNotFound;
       if (rc == kNoError) rc = TargetLevel(sys, upTarget, name, top, made);
       if (rc == kNoError) break;
-      std::string full;
-      if (sys.FullPath(dir, full) != kNoError) full = dir;
-      if (auto answer =
-              session.Failed({.action = OpAction::kMakeDirectory, .code = rc, .path = full})) {
+      if (auto answer = session.Failed(
+              {.action = OpAction::kMakeDirectory, .code = rc, .path = FullName(sys, dir)})) {
         return *answer;
       }
     }
+    work.Start(std::move(top), made);
   }
-  TreeWalk walk(sh, session, mode, step);
-  rc = walk.Level(start, mode == CopyMode::kDelete ? nullptr : &top, made);
-  if (rc == kOpDone && mode == CopyMode::kMove && parent.IsOpen()) {
-    rc = sys.RemoveDirectory(start);
-  }
+  rc = WalkHeld(cx, start, mode, work);
+  if (rc == kDone && mode == CopyMode::kMove && parent.IsOpen()) rc = sys.RemoveDirectory(start);
   return rc;
 }
 
-int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
-  OpSession session(ScreenHooksWithoutCancel(sh, mode));
-  return WalkDirectoryTree(sh, session, mode, target, step);
-}
-
-int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name) {
-  System& sys = sh.sys;
+int DeleteDirectoryTree(const OpContext& cx, OpSession& session, std::string_view name) {
   DirectoryHandle parent;
   DirectoryHandle top;
-  if (int rc = OpenStart(sh, session, name, parent, top); rc != kNoError) {
-    return rc == kOpCancelled ? kOpCancelled : kOpSkipped;
+  if (int rc = OpenStart(cx, session, name, parent, top); rc != kNoError) {
+    return rc == kCancelAll ? kCancelAll : kSkipped;
   }
   if (top.Device() != parent.Device()) return MountPointMet(session, top.Path());
   const ItemStep none;
-  TreeWalk walk(sh, session, CopyMode::kDelete, none);
-  if (walk.Level(top, nullptr, false) == kOpCancelled) return kOpCancelled;
-  return sys.RemoveDirectory(top);
+  TreeWork work(cx, session, CopyMode::kDelete, none);
+  if (WalkHeld(cx, top, CopyMode::kDelete, work) == kCancelAll) return kCancelAll;
+  return cx.sys.RemoveDirectory(top);
 }
 
-int DeleteDirectoryTree(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteDirectoryTree(sh, session, name);
+int DeleteOneFile(const OpContext& cx, OpSession& session, std::string_view name) {
+  System& sys = cx.sys;
+  for (;;) {
+    const int rc = sys.DosDelete(name);
+    if (rc == kNoError) return rc;
+    uint16_t attributes = 0;
+    // Only a file marked read-only is asked about: a directory the user may
+    // not write refuses the same way, and clearing bits would not help.
+    if (rc == kErrorAccessDenied && sys.DosQFileMode(name, attributes) == kNoError &&
+        (attributes & kFileReadOnly) != 0) {
+      if (!session.Confirm(OpQuestion::kDeleteReadOnly, name)) return rc;
+      sys.DosSetFileMode(name, kFileNormal);
+      const int again = sys.DosDelete(name);
+      // A file that stays must keep the protection it had.
+      if (again != kNoError) sys.DosSetFileMode(name, attributes);
+      return again;
+    }
+    if (const std::optional<int> result = session.Failed(
+            {.action = OpAction::kDelete, .code = rc, .path = FullName(sys, name)})) {
+      return *result;
+    }
+  }
 }
 
 }  // namespace pdk

@@ -1,40 +1,23 @@
-// The walk over a directory tree that the copy, move and delete commands
-// share: a directory's files and subdirectories, each level held as a
-// directory handle entered from its parent's (never through a link, never
-// by a path from the root), on the source side and on the target side. The
-// current directory is never changed.
+// The copy, move and delete work over a directory tree, on the one walk of
+// core/directory_walk.h: each level held as a directory handle entered from
+// its parent's (never through a link, never by a path from the root), on
+// the source side and on the target side, and the delete of one file. Part
+// of the engine: it asks and reports only through its session's hooks.
+// The current directory is never changed.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/shell.h"
+#include "core/result_codes.h"
 #include "fileops/op_hooks.h"
 
 namespace pdk {
 
 // Command modes of the copy, move and delete commands.
 enum class CopyMode { kCopy = 1, kMove = 2, kDelete = 3 };
-
-// Result codes of the copy, move and delete operations; any other positive
-// value is the system's code of the failed call, already reported.
-inline constexpr int kOpDone = 0;
-inline constexpr int kOpNothingDone = -1;
-inline constexpr int kOpSkipped = -3;
-inline constexpr int kOpCancelled = -4;
-inline constexpr int kOpSourceOpenFailed = 555;
-
-// What ListDirectory finds in the current directory, in the order the file
-// system lists them. A link is a file here, whatever it leads to.
-struct DirectoryList {
-  std::vector<std::string> subdirectories;
-  std::vector<std::string> files;
-  std::vector<char> fileIsLink;  // beside `files`: the entry is a link
-};
-int ListDirectory(Shell& sh, DirectoryList& list);
 
 // What the walk knows of a file it hands on, so that the copy need not ask
 // the file system again.
@@ -72,20 +55,23 @@ struct WalkTarget {
 // another directory during the walk is reported as changed and skipped. In
 // kMove a `source` start directory is removed too once emptied. Every
 // failure goes to the session's error question, and the user may end the
-// walk between files. Returns a result code (kOpCancelled ends the whole
-// walk). Without a session the screen's windows ask, and nothing typed is
-// read between files.
-int WalkDirectoryTree(Shell& sh, OpSession& session, CopyMode mode, const WalkTarget& target,
-                      const ItemStep& step);
-int WalkDirectoryTree(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step);
+// walk between files. Returns a result code (kCancelAll ends the whole
+// walk).
+int WalkDirectoryTree(const OpContext& cx, OpSession& session, CopyMode mode,
+                      const WalkTarget& target, const ItemStep& step);
 
 // Deletes the directory `name` of the current directory with its whole
 // tree and then the directory itself. Returns 0 or the code of the failed
 // removal of `name` (not yet reported: the caller says "Can't delete"), or
-// kOpSkipped when `name` was left after a question of its own (a mount
-// point, a directory that could not be entered), or kOpCancelled. Without
-// a session the screen's windows ask, and nothing typed is read meanwhile.
-int DeleteDirectoryTree(Shell& sh, OpSession& session, std::string_view name);
-int DeleteDirectoryTree(Shell& sh, std::string_view name);
+// kSkipped when `name` was left after a question of its own (a mount
+// point, a directory that could not be entered), or kCancelAll.
+int DeleteDirectoryTree(const OpContext& cx, OpSession& session, std::string_view name);
+
+// Deletes the file `name`. A read-only file is deleted after the session's
+// kDeleteReadOnly question is answered Yes (its attributes cleared first,
+// and written back when the delete still fails); any other refusal goes to
+// the session's error question. Returns 0, the error code of the last
+// attempt, or kCancelAll.
+int DeleteOneFile(const OpContext& cx, OpSession& session, std::string_view name);
 
 }  // namespace pdk

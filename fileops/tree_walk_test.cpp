@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core/directory_walk.h"
 #include "core/file_helpers.h"
 #include "fileops/file_prompts.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -64,9 +66,9 @@ struct TestStep {
     if (!overwriteAll && FileExists(sh, target)) {
       switch (OverwritePrompt(sh, target)) {
         case kOverwriteCancel:
-          return kOpCancelled;
+          return kCancelAll;
         case kOverwriteSkip:
-          return kOpSkipped;
+          return kSkipped;
         case kOverwriteAll:
           overwriteAll = true;
           break;
@@ -139,6 +141,34 @@ struct WalkFixture : ::testing::Test {
   }
 };
 
+// What the one walk finds in the current directory, held as a walk of the
+// file work holds it: its files with their link bit and its
+// subdirectories, none of them walked further.
+struct DirectoryList : WalkVisitor {
+  std::vector<std::string> subdirectories;
+  std::vector<std::string> files;
+  std::vector<char> fileIsLink;
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override {
+    if (dir.depth == 0) return WalkAnswer::kContinue;
+    subdirectories.push_back(dir.entry->name);
+    return WalkAnswer::kSkip;
+  }
+  WalkAnswer File(WalkDirectory&, const WalkEntry& e) override {
+    files.push_back(e.name);
+    fileIsLink.push_back(e.link ? 1 : 0);
+    return WalkAnswer::kContinue;
+  }
+  WalkAnswer LeaveDirectory(WalkDirectory&) override { return WalkAnswer::kContinue; }
+};
+int ListDirectory(Shell& sh, DirectoryList& list) {
+  list = DirectoryList();
+  WalkDirectory start;
+  if (int rc = sh.sys.OpenDirectory(".", start.handle); rc != kNoError) return rc;
+  start.path = start.handle.Path();
+  WalkTree(sh.sys, start, {}, list);
+  return start.failed;
+}
+
 // A tree with a link to its own parent, a dangling link, a link out of the
 // tree, a FIFO, an empty file and a hidden directory.
 void MakeAwkwardTree(const WalkFixture& f) {
@@ -181,7 +211,7 @@ TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
 TEST_F(WalkFixture, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
   MakeAwkwardTree(*this);
   In("C:\\");
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kNoError);
+  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "t"), kNoError);
   EXPECT_FALSE(fs::exists(fs::symlink_status(C("t"))));
   EXPECT_EQ(Tree(C("keep")), (std::map<std::string, std::string>{{"k.txt", "kept"}}));
   EXPECT_EQ(Here(), "");
@@ -195,7 +225,7 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
   TestStep step{t.sh};
   const WalkTarget target{.target = "C:\\copy", .prefix = 0};
   fs::create_directory(C("copy"));
-  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kCopy, target, step.Step()), kOpDone);
+  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, target, step.Step()), kDone);
   EXPECT_EQ(Tree(C("copy/t")), before);
   EXPECT_EQ(Here(), "t");
   // Every target lies below the target directory; nothing was entered by a link.
@@ -208,7 +238,7 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
   fs::create_directory(C("moved"));
   In("C:\\copy\\t");
   const WalkTarget moved{.target = "\\moved", .prefix = 5};  // "copy\" dropped
-  EXPECT_EQ(WalkDirectoryTree(t.sh, CopyMode::kMove, moved, mover.Step()), kOpDone);
+  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kMove, moved, mover.Step()), kDone);
   EXPECT_EQ(Tree(C("moved/t")), before);
   EXPECT_EQ(Tree(C("copy/t")), (std::map<std::string, std::string>{}));
   EXPECT_EQ(Here(), "copy\\t");
@@ -240,18 +270,18 @@ TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
       // the levels below are still copied.
       {"all then skip",
        {"a", "s", "y"},
-       kOpSkipped,
+       kSkipped,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "old"}, {"s/deep/c1", "new"}}},
-      {"cancel at the top", {"y", "c"}, kOpCancelled, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
+      {"cancel at the top", {"y", "c"}, kCancelAll, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel one level down",
        {"s", "s", "c"},
-       kOpCancelled,
+       kCancelAll,
        3,
        {{"a1", "old"}, {"a2", "old"}, {"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel two levels down",
        {"a", "y", "c"},
-       kOpCancelled,
+       kCancelAll,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "new"}, {"s/deep/c1", "old"}}},
   };
@@ -265,7 +295,7 @@ TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
     answers.Install(t);
     TestStep step{t.sh};
     const int rc =
-        WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step());
+        WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step());
     EXPECT_EQ(rc, c.result);
     EXPECT_EQ(answers.seen.size(), static_cast<size_t>(c.prompts));
     EXPECT_TRUE(answers.keys.empty());
@@ -280,9 +310,8 @@ TEST_F(LevelsFixture, AMoveKeepsTheDirectoriesThatStillHoldASkippedFile) {
   Answers answers{{"a", "s", "y"}};
   answers.Install(t);
   TestStep step{t.sh, true};
-  EXPECT_EQ(
-      WalkDirectoryTree(t.sh, CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-      kOpSkipped);
+  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()),
+            kSkipped);
   EXPECT_EQ(Tree(C("src")), (std::map<std::string, std::string>{{"s", "d"}, {"s/b1", "new"}}));
   EXPECT_EQ(Dst("s/deep/c1"), "new");
   EXPECT_EQ(Dst("s/b1"), "old");
@@ -308,8 +337,8 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   };
   Answers answers{{"s", "s"}};
   answers.Install(t);
-  const int rc = WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
-  EXPECT_NE(rc, kOpDone);
+  const int rc = WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
+  EXPECT_NE(rc, kDone);
   EXPECT_TRUE(answers.Saw("Can't enter"));
   EXPECT_TRUE(answers.Saw("C:\\t\\gone"));
   EXPECT_TRUE(answers.Saw("C:\\t\\renamed"));
@@ -322,7 +351,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   In("C:\\");
   Answers again{{"s"}};
   again.Install(t);
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "nothere"), kOpSkipped);
+  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "nothere"), kSkipped);
   EXPECT_TRUE(again.Saw("Can't enter"));
   EXPECT_TRUE(again.Saw("C:\\nothere"));
 }
@@ -336,9 +365,8 @@ TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
   Answers answers{{"s"}};
   answers.Install(t);
   TestStep step{t.sh};
-  EXPECT_EQ(
-      WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
-      kErrorPathNotFound);
+  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
+            kErrorPathNotFound);
   EXPECT_EQ(answers.seen.size(), 1u);
   EXPECT_TRUE(answers.Saw("Can't create the directory"));
   EXPECT_TRUE(answers.Saw("C:\\none\\t"));
@@ -355,7 +383,7 @@ TEST_F(WalkFixture, ADeleteEndsAtACancelBetweenFilesAndAsksAFailureOnce) {
   In("C:\\");
   int polls = 0;
   OpSession cancelling({.cancelPoll = [&] { return ++polls == 4; }});
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, cancelling, "t"), kOpCancelled);
+  EXPECT_EQ(DeleteDirectoryTree(EngineOf(t.sh), cancelling, "t"), kCancelAll);
   EXPECT_EQ(polls, 4);
   EXPECT_EQ(Tree(C("t")).size(), 7u);  // three went before the cancel
 
@@ -367,7 +395,7 @@ TEST_F(WalkFixture, ADeleteEndsAtACancelBetweenFilesAndAsksAFailureOnce) {
   std::vector<FaultPlan> faults;
   for (int i = 1; i <= 7; ++i) faults.emplace_back(FileCall::kDelete, i, kErrorWriteProtect);
   t.sys.SetFaultHook(faults);
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, skipping, "t"), kErrorAccessDenied);
+  EXPECT_EQ(DeleteDirectoryTree(EngineOf(t.sh), skipping, "t"), kErrorAccessDenied);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].action, OpAction::kDelete);
   EXPECT_EQ(asked[0].code, kErrorWriteProtect);
@@ -386,12 +414,11 @@ TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
   fs::create_directory(C("dst"));
   In("C:\\t");
   TestStep step{t.sh};
-  EXPECT_EQ(
-      WalkDirectoryTree(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-      kOpDone);
+  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()),
+            kDone);
   EXPECT_EQ(Tree(C("dst/t")), before);
   In("C:\\");
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kNoError);
+  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "t"), kNoError);
   EXPECT_FALSE(fs::exists(C("t")));
   EXPECT_FALSE(fs::exists(C("x")));
   EXPECT_FALSE(fs::exists("x"));
@@ -402,10 +429,12 @@ TEST_F(WalkFixture, AReadOnlyFileAnsweredNoStaysWithItsDirectories) {
   Write("t/d/other.txt", "o");
   ASSERT_EQ(t.sys.DosSetFileMode("C:\\t\\d\\ro.txt", kFileReadOnly), kNoError);
   In("C:\\");
-  Answers answers{{"n"}};
-  answers.Install(t);
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "t"), kErrorAccessDenied);
-  EXPECT_TRUE(answers.Saw("ro.txt is marked 'read only'"));
+  // Through hooks that record and answer: no window is drawn.
+  OpRecorder answers{.confirmAnswer = false};
+  OpSession session(answers.Hooks());
+  EXPECT_EQ(DeleteDirectoryTree(EngineOf(t.sh), session, "t"), kErrorAccessDenied);
+  EXPECT_EQ(answers.confirms, (std::vector<std::string>{"C:\\t\\d\\ro.txt"}));
+  EXPECT_TRUE(answers.errors.empty());
   EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"d", "d"}, {"d/ro.txt", "r"}}));
 }
 
@@ -425,8 +454,8 @@ TEST_F(WalkFixture, CurrentDirectoriesInsideTheTree) {
   }
   ASSERT_EQ(t.sys.DosChDir("D:\\"), kNoError);
   In("C:\\t");
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "held"), kErrorCurrentDirectory);
-  EXPECT_EQ(DeleteDirectoryTree(t.sh, "other"), kNoError);
+  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "held"), kErrorCurrentDirectory);
+  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "other"), kNoError);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"held", "d"}}));
@@ -444,7 +473,7 @@ TEST_F(WalkFixture, AMountPointInsideTheTreeStaysAndIsReported) {
   In("C:\\");
   Answers answers{{"s"}};
   answers.Install(t);
-  const int rc = DeleteDirectoryTree(t.sh, "t");
+  const int rc = DeleteTreeOnScreen(t.sh, "t");
   const auto left = Tree(C("t"));
   umount(C("t/p/m").c_str());
   EXPECT_EQ(rc, kErrorAccessDenied);
@@ -468,12 +497,15 @@ TEST_F(WalkFixture, AnUnprivilegedUserMeetsThePermissions) {
   chmod(C("t/free").c_str(), 0777);
   const bool ok = AsNobody([&] {
     if (t.sys.DosChDir("C:\\") != kNoError) return false;
-    Answers answers{{"s", "s"}};
-    answers.Install(t);
-    const int rc = DeleteDirectoryTree(t.sh, "t");
-    return rc == kErrorAccessDenied && answers.Saw("Can't delete") &&
-           answers.Saw("Permission denied (5)") && answers.Saw("Can't enter") &&
-           answers.Saw("C:\\t\\closed");
+    OpRecorder answers;  // Skip to each failure
+    OpSession session(answers.Hooks());
+    const int rc = DeleteDirectoryTree(EngineOf(t.sh), session, "t");
+    bool closed = false;
+    for (const OpError& e : answers.errors) {
+      closed |= e.action == OpAction::kEnter && e.path == "C:\\t\\closed";
+    }
+    return rc == kErrorAccessDenied && answers.Asked(OpAction::kDelete, kErrorAccessDenied) &&
+           answers.Asked(OpAction::kEnter, kErrorAccessDenied) && closed;
   });
   chmod(C("t/locked").c_str(), 0755);
   EXPECT_TRUE(ok);

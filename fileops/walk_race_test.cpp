@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/copy_dialog.h"
 #include "fileops/copy_engine.h"
 #include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
@@ -21,6 +22,7 @@
 #include "platform/system.h"
 #include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -127,7 +129,7 @@ struct RaceRun {
         // As the delete command runs it: its windows ask, and Esc is
         // looked for between files.
         OpSession session(ScreenHooks(t.sh, CopyMode::kDelete));
-        return DeleteDirectoryTree(t.sh, session, "t");
+        return DeleteDirectoryTree(EngineOf(t.sh), session, "t");
       }
     }
     return -1;

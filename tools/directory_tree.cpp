@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/directory_walk.h"
+#include "lib/program_path.h"
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
-#include "tools/drive_walk.h"
 
 namespace pdk {
 namespace {
@@ -57,25 +58,44 @@ bool Shows(const WalkEntry& e, bool showHidden) {
 
 }  // namespace
 
+namespace {
+
+// The scan's visitor: a line for each directory reached, the subtree only
+// of one that could be entered.
+class TreeScan : public WalkVisitor {
+ public:
+  TreeScan(std::vector<TreeLine>& lines, const std::function<void(std::string_view)>& shown)
+      : lines_(lines), shown_(shown) {}
+
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override {
+    // One that cannot be listed or searched, or that holds a virtual file
+    // system, keeps its line but not its subtree; the root keeps nothing.
+    const bool enterable = dir.failed == kNoError && dir.listing.searchable && !dir.virtualFs;
+    if (dir.depth > 0) {
+      lines_.push_back({dir.entry->name, dir.depth - 1});
+      if (shown_) shown_(dir.entry->name);
+    }
+    return enterable ? WalkAnswer::kContinue : WalkAnswer::kSkip;
+  }
+  WalkAnswer File(WalkDirectory&, const WalkEntry&) override { return WalkAnswer::kContinue; }
+  WalkAnswer LeaveDirectory(WalkDirectory&) override { return WalkAnswer::kContinue; }
+
+ private:
+  std::vector<TreeLine>& lines_;
+  const std::function<void(std::string_view)>& shown_;
+};
+
+}  // namespace
+
 std::vector<TreeLine> ScanDirectoryTree(System& sys, bool showHidden,
                                         const std::function<void(std::string_view)>& shown) {
   std::vector<TreeLine> lines;
-  std::string root;
-  WalkListing listing;
-  if (!ListDriveRoot(sys, false, root, listing)) return lines;
+  WalkDirectory root;
+  if (!StartAtDriveRoot(sys, root)) return lines;
   // Each subdirectory is listed before its line is added: its stored hidden
-  // bit may leave it out, and one that cannot be listed or entered keeps its
-  // line but not its subtree.
-  DriveWalkVisitor visitor;
-  visitor.wanted = [&](const WalkEntry& e) { return Shows(e, showHidden); };
-  visitor.reached = [&](const std::string&, const WalkEntry& e, bool listed, const WalkListing& sub,
-                        bool, int level) {
-    if (listed && sub.hidden && !showHidden) return false;
-    lines.push_back({e.name, level});
-    if (shown) shown(e.name);
-    return true;
-  };
-  WalkSubdirectories(sys, root, listing, 0, !showHidden, visitor);
+  // bit may leave it out.
+  TreeScan scan(lines, shown);
+  WalkTree(sys, root, {.heldLevels = false, .hidden = showHidden, .tellVirtual = true}, scan);
   return lines;
 }
 
@@ -127,17 +147,17 @@ std::optional<size_t> TreeParent(const std::vector<TreeLine>& lines, size_t inde
 }
 
 std::string TreeLinePath(const std::vector<TreeLine>& lines, size_t index) {
-  std::string path = "\\" + lines[index].name;
+  std::string path = lines[index].name;
   int level = lines[index].level;
   // Walking back, each line of a smaller level than the last one taken is the
   // next ancestor; the walk ends at the list's start whatever the levels.
   for (size_t i = index; i-- > 0 && level > 0;) {
     if (lines[i].level < level) {
-      path.insert(0, "\\" + lines[i].name);
+      path = JoinPath(lines[i].name, path);
       level = lines[i].level;
     }
   }
-  return path;
+  return JoinPath("\\", path);
 }
 
 size_t TreeNameOrdinal(const std::vector<TreeLine>& lines, size_t index) {
@@ -168,13 +188,12 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
   for (size_t i = index; i-- > 0 && lines[chain.back()].level > 0;) {
     if (lines[i].level < lines[chain.back()].level) chain.push_back(i);
   }
-  std::string path;
+  std::string path = "\\";
   bool gone = false;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     std::string name = lines[*it].name;
     WalkListing listing;
-    const int rc =
-        gone ? kErrorPathNotFound : sys.DosWalkList(path.empty() ? "\\" : path, false, listing);
+    const int rc = gone ? kErrorPathNotFound : sys.DosWalkList(path, false, listing);
     // A directory removed since the scan leaves the rest as the records
     // hold it, for the caller to report; one that cannot be listed could
     // not have been scanned into.
@@ -187,7 +206,7 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
       for (const WalkEntry& e : listing.entries) {
         if (!Shows(e, showHidden) || !e.name.starts_with(name)) continue;
         WalkListing sub;
-        const bool open = sys.DosWalkList(path + "\\" + e.name, !showHidden, sub) == kNoError;
+        const bool open = sys.DosWalkList(JoinPath(path, e.name), !showHidden, sub) == kNoError;
         if (!open || showHidden || !sub.hidden) listed.push_back(e.name);
       }
       if (auto real = ResolveTreeName(listed, name, TreeNameOrdinal(lines, *it))) name = *real;
@@ -199,7 +218,7 @@ std::optional<std::string> ResolveTreeLinePath(System& sys, const std::vector<Tr
       if (entry != listing.entries.end() && !entry->directory) return std::nullopt;
       gone = entry == listing.entries.end();
     }
-    path += "\\" + name;
+    path = JoinPath(path, name);
   }
   return path;
 }

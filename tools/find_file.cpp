@@ -6,17 +6,18 @@
 
 #include "core/bar_chooser.h"
 #include "core/directory_scan.h"
+#include "core/directory_walk.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "fileops/edit_field.h"
 #include "lib/colour_names.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
-#include "tools/drive_walk.h"
 
 namespace pdk {
 
@@ -153,45 +154,76 @@ bool FileContains(System& sys, std::string_view name, std::string_view text) {
   return ContentSearch(text).FileContains(sys, name);
 }
 
+namespace {
+
+// The search's visitor: the matching files of each directory that can be
+// entered, its line put before its first hit.
+class DriveSearch : public WalkVisitor {
+ public:
+  DriveSearch(System& sys, const GroupPattern& pattern, std::string_view text,
+              const FindProgress& progress, FindResult& result)
+      : sys_(sys),
+        pattern_(pattern),
+        text_(text),
+        progress_(progress),
+        content_(text, progress.stopReading),
+        result_(result) {}
+
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override {
+    // A directory that cannot be entered is left out, never searched from
+    // somewhere else.
+    if (dir.failed != kNoError || !dir.listing.searchable || dir.virtualFs) {
+      return dir.depth > 0 && Stop() ? WalkAnswer::kStop : WalkAnswer::kSkip;
+    }
+    if (progress_.searching) progress_.searching(dir.path);
+    first_ = true;
+    return WalkAnswer::kContinue;
+  }
+
+  WalkAnswer File(WalkDirectory& dir, const WalkEntry& e) override {
+    if (!pattern_.Matches(e.name)) return WalkAnswer::kContinue;
+    // A link's target may lie anywhere, and only regular files are read.
+    if (!text_.empty() && (e.link || !content_.FileContains(sys_, JoinPath(dir.path, e.name)))) {
+      return content_.Stopped() ? WalkAnswer::kStop : WalkAnswer::kContinue;
+    }
+    ++result_.hits;
+    if (first_) Add({dir.path, true});
+    first_ = false;
+    Add({std::string(kFileIndent) + e.name, false});
+    return WalkAnswer::kContinue;
+  }
+
+  WalkAnswer LeaveDirectory(WalkDirectory& dir) override {
+    return dir.depth > 0 && Stop() ? WalkAnswer::kStop : WalkAnswer::kContinue;
+  }
+
+ private:
+  // Asked after each subdirectory: true ends the search.
+  bool Stop() { return content_.Stopped() || (progress_.stop && progress_.stop()); }
+  void Add(FindLine line) {
+    result_.lines.push_back(std::move(line));
+    if (progress_.added) progress_.added(result_.lines.back(), result_.lines.size());
+  }
+
+  System& sys_;
+  const GroupPattern& pattern_;
+  std::string_view text_;
+  const FindProgress& progress_;
+  ContentSearch content_;
+  FindResult& result_;
+  bool first_ = true;
+};
+
+}  // namespace
+
 FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_view text,
                        const FindProgress& progress) {
   FindResult result;
-  ContentSearch content(text, progress.stopReading);
-  std::string root;
-  WalkListing listing;
-  if (!ListDriveRoot(sys, false, root, listing)) return result;
-  auto add = [&](FindLine line) {
-    result.lines.push_back(std::move(line));
-    if (progress.added) progress.added(result.lines.back(), result.lines.size());
-  };
-  auto searchFiles = [&](const std::string& path, const WalkListing& files) {
-    if (progress.searching) progress.searching(path);
-    const std::string prefix = path.ends_with('\\') ? path : path + '\\';
-    bool first = true;
-    for (const WalkEntry& e : files.entries) {
-      if (e.directory || !pattern.Matches(e.name)) continue;
-      // A link's target may lie anywhere, and only regular files are read.
-      if (!text.empty() && (e.link || !content.FileContains(sys, prefix + e.name))) {
-        if (content.Stopped()) return;
-        continue;
-      }
-      ++result.hits;
-      if (first) add({path, true});
-      first = false;
-      add({std::string(kFileIndent) + e.name, false});
-    }
-  };
-  searchFiles(root, listing);
-  DriveWalkVisitor visitor;
-  visitor.reached = [&](const std::string& path, const WalkEntry&, bool, const WalkListing& sub,
-                        bool enterable, int) {
-    // A directory that cannot be entered is left out, never searched from
-    // somewhere else.
-    if (enterable) searchFiles(path, sub);
-    return enterable && !content.Stopped();
-  };
-  visitor.stop = [&] { return content.Stopped() || (progress.stop && progress.stop()); };
-  result.stopped = content.Stopped() || WalkSubdirectories(sys, root, listing, 0, false, visitor);
+  WalkDirectory root;
+  if (!StartAtDriveRoot(sys, root)) return result;
+  DriveSearch search(sys, pattern, text, progress, result);
+  result.stopped =
+      WalkTree(sys, root, {.heldLevels = false, .hidden = true, .tellVirtual = true}, search);
   return result;
 }
 
@@ -202,13 +234,13 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   WriteText(sh.con, status, kTextCol, "Filename:");
   PaintAttr(sh.con, status, kNameCol, kNameWidth, kBlackOnCyan);
   std::string typed;
-  if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
+  if (!window.Ask(kNameCol, kNameWidth, typed, true)) return kNothingDone;
   const GroupPattern pattern(typed);
 
   WriteTextAttr(sh.con, status, kTextCol, "search text: ", kBlackOnWhite);
   WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
   std::string searched;
-  if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return 0;
+  if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return kNothingDone;
 
   WriteText(sh.con, status, kTextCol, "scanning: ");
   FindProgress progress;
@@ -226,7 +258,7 @@ int FindFile(Shell& sh, std::string* pickedFile) {
 
   WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kBlackOnCyan);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");
-  if (found.lines.empty()) return 0;
+  if (found.lines.empty()) return kNothingDone;
 
   std::vector<std::string> texts;
   texts.reserve(found.lines.size());
@@ -245,7 +277,7 @@ int FindFile(Shell& sh, std::string* pickedFile) {
                .clickMoves = true};
   list.drawItem = DrawTextLines(sh, texts, kTextCol, kTextWidth, kBlackOnWhite);
   const int chosen = ChooseFromList(sh, list, 1);
-  if (chosen == kChooserCancel) return 0;
+  if (chosen == kChooserCancel) return kNothingDone;
   auto line = static_cast<size_t>(chosen - 1);
   std::string file;
   if (!found.lines[line].directory) file = found.lines[line].text.substr(kFileIndent.size());
@@ -255,10 +287,10 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   const int rc = sh.sys.DosChDir(directory);
   if (rc != kNoError) {
     ShowMessage(sh, "Can't enter " + directory + ": " + ErrorText(rc));
-    return 0;
+    return kNothingDone;
   }
   if (pickedFile != nullptr) *pickedFile = file;
-  return kFindPicked;
+  return kDone;
 }
 
 }  // namespace pdk

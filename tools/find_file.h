@@ -17,10 +17,6 @@ namespace pdk {
 
 class System;
 
-// FindFile's result when the user picked a line and the current directory
-// changed to its directory.
-inline constexpr int kFindPicked = -1;
-
 // The bytes the content search reads at a time.
 inline constexpr size_t kFindBlockBytes = 32767;
 
@@ -78,8 +74,8 @@ struct FindProgress {
 FindResult SearchDrive(System& sys, const GroupPattern& pattern, std::string_view text,
                        const FindProgress& progress = {});
 
-// The dialog, the search and the hit list. Returns kFindPicked when a line
-// was picked and the current directory is now its directory, else 0.
+// The dialog, the search and the hit list. Returns kDone when a line was
+// picked and the current directory is now its directory, else kNothingDone.
 // `pickedFile`, when given, gets the name of the picked file (empty for a
 // directory line), for the panel's bar to land on.
 int FindFile(Shell& sh, std::string* pickedFile = nullptr);

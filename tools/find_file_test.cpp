@@ -380,7 +380,7 @@ TEST(FindFile, DialogAsksNameAndTextAndAPickedFileLineEntersItsDirectory) {
       c.PushPcKey(PcKey::kEnter);
     }
   });
-  EXPECT_EQ(FindFile(t.sh), kFindPicked);
+  EXPECT_EQ(FindFile(t.sh), kDone);
   EXPECT_EQ(stage, 3);
   std::string cwd;
   ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
@@ -408,7 +408,7 @@ TEST(FindFile, APickedDirectoryThatCannotBeEnteredIsReportedInWords) {
       s.con.PushPcKey(PcKey::kEsc);
     }
   });
-  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rc, kNothingDone);
   EXPECT_NE(message.find("Can't enter C:\\a: " + ErrorText(kErrorHostBase + ELOOP)),
             std::string::npos)
       << message;
@@ -446,7 +446,7 @@ TEST(FindFile, EscapesEmptyNamesAndNoHitsCloseTheWindowAtOnce) {
         t.con.PushText(std::string(1, ch));
       }
     }
-    EXPECT_EQ(FindFile(t.sh), 0);
+    EXPECT_EQ(FindFile(t.sh), kNothingDone);
     EXPECT_EQ(t.con.DumpWithAttributes(), before);
     std::string cwd;
     ASSERT_EQ(t.sys.DosQCurDir(3, cwd), kNoError);
@@ -478,7 +478,7 @@ TEST(FindFile, EscDuringTheSearchOffersTheHitsFoundSoFar) {
       s.con.PushPcKey(PcKey::kEsc);
     }
   });
-  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rc, kNothingDone);
   EXPECT_EQ(stage, 2);
   EXPECT_EQ(shown, " 3 Files found");
 }
@@ -513,7 +513,7 @@ TEST(FindFile, TheListScrollsByLinesAndByPages) {
       s.con.PushPcKey(PcKey::kEsc);
     }
   });
-  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rc, kNothingDone);
   ASSERT_EQ(stage, 3);
   // The same search again gives the lines in the same order.
   const FindResult r = SearchDrive(t.sys, GroupPattern("*.*"), "");
@@ -538,7 +538,7 @@ TEST(FindFile, TheTypedTextIsLookedForInTheHostsEncoding) {
     shown = TrimEnd(s.con.Text(4, 7, 67));
     s.con.PushPcKey(PcKey::kEsc);
   });
-  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rc, kNothingDone);
   EXPECT_EQ(shown, "        utf8.txt");
 }
 

@@ -8,6 +8,7 @@
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
@@ -164,8 +165,7 @@ int StartLine(Shell& sh, const std::vector<TreeLine>& lines, bool fromCache) {
     return 1;
   }
   if (dir.empty()) return 1;
-  const size_t cut = dir.rfind('\\');
-  const std::string last = cut == std::string::npos ? dir : dir.substr(cut + 1);
+  const std::string last(LastPart(dir));
   for (size_t i = lines.size(); i-- > 0;) {
     // A record holds a long name's first bytes only.
     const bool same =

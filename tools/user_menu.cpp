@@ -9,6 +9,8 @@
 #include "core/command_run.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "platform/key_names.h"
 
 namespace pdk {
@@ -84,10 +86,9 @@ void RunEntry(Shell& sh, const MenuEntry& entry) {
 
 bool IsSkippedCdLine(std::string_view line) {
   if (line.size() <= 2) return false;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  if (upper(line[0]) != 'C' || upper(line[1]) != 'D') return false;
+  if (Upper(line[0]) != 'C' || Upper(line[1]) != 'D') return false;
   const char third = line[2];
-  return third != ' ' && third != '\\' && third != '/' && line.substr(2, 2) != "..";
+  return third != ' ' && !IsSeparator(third) && line.substr(2, 2) != "..";
 }
 
 int UserMenu(Shell& sh) {

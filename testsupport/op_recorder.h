@@ -1,0 +1,80 @@
+// The file-operations engine in tests: its context in a test shell, hooks
+// that record what the engine asks and answer from a script (nothing is
+// drawn, no screen geometry is needed), and the engine's calls through the
+// screen's windows for the tests that look at those windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shell.h"
+#include "fileops/copy_engine.h"
+#include "fileops/file_prompts.h"
+#include "fileops/op_hooks.h"
+#include "fileops/tree_walk.h"
+
+namespace pdk {
+
+inline OpContext EngineOf(Shell& sh) {
+  return {sh.sys, sh.clock};
+}
+
+// Records every question and notice and answers each kind the same way.
+struct OpRecorder {
+  int overwriteAnswer = kOverwriteYes;
+  bool confirmAnswer = true;
+  OpAnswer errorAnswer = OpAnswer::kSkip;
+  std::vector<std::string> overwrites = {};  // the targets asked about
+  std::vector<std::string> confirms = {};    // the read-only files asked about
+  std::vector<OpError> errors = {};
+  std::vector<OpError> notices = {};
+
+  OpHooks Hooks() {
+    return {.confirmOverwrite =
+                [this](std::string_view target) {
+                  overwrites.emplace_back(target);
+                  return overwriteAnswer;
+                },
+            .confirm =
+                [this](OpQuestion, std::string_view path) {
+                  confirms.emplace_back(path);
+                  return confirmAnswer;
+                },
+            .error =
+                [this](const OpError& e) {
+                  errors.push_back(e);
+                  return errorAnswer;
+                },
+            .notice = [this](const OpError& e) { notices.push_back(e); }};
+  }
+  // True when an error of `action` with `code` was asked about.
+  bool Asked(OpAction action, int code) const {
+    for (const OpError& e : errors) {
+      if (e.action == action && e.code == code) return true;
+    }
+    return false;
+  }
+};
+
+// The engine's single calls through the screen's windows, as the dialogs
+// make them (a copy polls for a cancel; a delete or a walk alone does not).
+inline int CopyOnScreen(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
+                        bool& overwriteAll) {
+  OpSession session(ScreenHooks(sh, mode));
+  return CopyOneFile(EngineOf(sh), session, source, target, mode, overwriteAll);
+}
+inline int DeleteOnScreen(Shell& sh, std::string_view name) {
+  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
+  return DeleteOneFile(EngineOf(sh), session, name);
+}
+inline int DeleteTreeOnScreen(Shell& sh, std::string_view name) {
+  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
+  return DeleteDirectoryTree(EngineOf(sh), session, name);
+}
+inline int WalkOnScreen(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+  OpSession session(ScreenHooksWithoutCancel(sh, mode));
+  return WalkDirectoryTree(EngineOf(sh), session, mode, target, step);
+}
+
+}  // namespace pdk
