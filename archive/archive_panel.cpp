@@ -2,19 +2,19 @@
 
 #include <vector>
 
+#include "app/startup.h"
 #include "archive/archive_commands.h"
 #include "archive/archive_list.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/directory_scan.h"
+#include "core/edit_field.h"
 #include "core/external_tool.h"
 #include "core/file_helpers.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
-#include "core/startup.h"
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
-#include "fileops/edit_field.h"
 #include "fileops/file_prompts.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"

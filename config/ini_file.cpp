@@ -1,7 +1,7 @@
 #include "config/ini_file.h"
 
+#include "app/startup.h"
 #include "core/file_helpers.h"
-#include "core/startup.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
 #include "core/drive_select.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
-#include "core/startup.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/directory_scan.h"
-#include "core/startup.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "core/command_table.h"
+#include "app/command_table.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
-#include "core/main_loop.h"
 #include "core/panel_commands.h"
-#include "core/startup.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/edit_field.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "fileops/copy_engine.h"
-#include "fileops/edit_field.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 #include "tools/tree_window.h"

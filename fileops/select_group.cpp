@@ -2,9 +2,9 @@
 
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
+#include "core/edit_field.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
-#include "fileops/edit_field.h"
 #include "lib/screen_helpers.h"
 #include "platform/host_path.h"
 #include "platform/system.h"

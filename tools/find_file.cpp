@@ -6,9 +6,9 @@
 
 #include "core/bar_chooser.h"
 #include "core/directory_scan.h"
+#include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
-#include "fileops/edit_field.h"
 #include "lib/screen_helpers.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"

@@ -1,15 +1,15 @@
-#include "core/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "core/app_state.h"
 #include "core/keys_screen.h"
-#include "core/main_loop.h"
 #include "core/shell.h"
 #include "core/shell_init.h"
-#include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
 #include "platform/system.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "config/ini_file.h"
 #include "core/drive_select.h"

@@ -1,4 +1,4 @@
-#include "core/command_table.h"
+#include "app/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "core/cursor_moves.h"
-#include "core/main_loop.h"
-#include "core/panel_render.h"
-#include "core/screen_frame.h"
-#include "lib/trim.h"
+#include "app/main_loop.h"
 #include "archive/archive_panel.h"
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
+#include "core/cursor_moves.h"
+#include "core/panel_render.h"
+#include "core/screen_frame.h"
+#include "lib/trim.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 

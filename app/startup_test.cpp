@@ -1,9 +1,9 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
+#include "app/main_loop.h"
 #include "config/ini_file.h"
-#include "core/main_loop.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 

@@ -1,7 +1,8 @@
-#include "core/command_table.h"
+#include "app/command_table.h"
 
 #include <string>
 
+#include "app/startup.h"
 #include "archive/archive_panel.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
@@ -11,7 +12,6 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/quick_search.h"
-#include "core/startup.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
 #include "fileops/make_directory.h"
@@ -24,10 +24,10 @@
 #include "tools/find_file.h"
 #include "tools/help_viewer.h"
 #include "tools/history_list.h"
+#include "tools/tree_window.h"
 #include "tools/user_menu.h"
 #include "viewedit/editor.h"
 #include "viewedit/viewer.h"
-#include "tools/tree_window.h"
 
 namespace pdk {
 
