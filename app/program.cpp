@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "core/app_state.h"
 #include "core/keys_screen.h"
+#include "core/program_version.h"
 #include "core/shell.h"
 #include "core/shell_init.h"
 #include "platform/clock.h"

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/startup.h"
 #include "archive/archive_commands.h"
 #include "archive/archive_list.h"
 #include "core/command_line.h"

@@ -1,6 +1,6 @@
 #include "config/ini_file.h"
 
-#include "app/startup.h"
+#include "core/drive_select.h"
 #include "core/file_helpers.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"

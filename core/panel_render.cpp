@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/directory_scan.h"
 #include "lib/screen_helpers.h"
@@ -363,6 +362,15 @@ void DrawPrompt(Shell& sh) {
                     line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
             80),
         st.ScreenRows - 1, 1, kCommandLineAttr);
+}
+
+std::string QuitDirectory(const PanelState& panel) {
+  if (panel.mode != PanelMode::kArchive) return panel.path;
+  const size_t cut = panel.path.rfind('\\');
+  if (cut == std::string::npos) return panel.path;
+  std::string dir = panel.path.substr(0, cut);
+  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+  return dir;
 }
 
 void EnterActiveDirectory(Shell& sh) {

@@ -368,5 +368,17 @@ TEST(ReReadPanelOn, TheBarGoesToTheNameOrStaysWhereItWas) {
   EXPECT_EQ(EntryFileName(p, p.cursor), "A.TXT");
 }
 
+// An archive panel stands for the directory that holds the archive.
+TEST(QuitDirectory, ArchivePanelStandsForItsDirectory) {
+  PanelState archive;
+  archive.mode = PanelMode::kArchive;
+  archive.path = "D:\\WORK\\A.ZIP";
+  EXPECT_EQ(QuitDirectory(archive), "D:\\WORK");
+  archive.path = "D:\\A.ZIP";
+  EXPECT_EQ(QuitDirectory(archive), "D:\\");
+  archive.mode = PanelMode::kList;
+  EXPECT_EQ(QuitDirectory(archive), "D:\\A.ZIP");
+}
+
 }  // namespace
 }  // namespace pdk
