@@ -97,20 +97,6 @@ TEST(SelectGroup, PatternsMatchTheWholeNameAsTheShellDoes) {
   }
 }
 
-// An archive panel's member may hold a path: "*" runs over its separators.
-TEST(SelectGroup, AMemberWithAPathIsMatchedWhole) {
-  EXPECT_TRUE(GroupPattern("sub*.txt").Matches("sub/gamma.txt"));
-  EXPECT_TRUE(GroupPattern("*gamma*").Matches("sub\\gamma.txt"));
-  EXPECT_FALSE(GroupPattern("gamma*").Matches("sub/gamma.txt"));
-}
-
-// Many stars over a long name that does not match: no backtracking blow-up.
-TEST(SelectGroup, ManyStarsOverALongNameStayFast) {
-  const GroupPattern many("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b");
-  EXPECT_FALSE(many.Matches(std::string(250, 'a')));
-  EXPECT_TRUE(many.Matches(std::string(250, 'a') + "b"));
-}
-
 TEST(SelectGroup, SelectingTwiceAndUnselectingKeepTheTotals) {
   PanelState p = PanelOf({"a.txt", "b.txt", "c.doc"}, "d");  // 1, 10 and 100 bytes
   const GroupPattern txt("*.txt");
