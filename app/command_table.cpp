@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/enter_key.h"
 #include "app/startup.h"
 #include "archive/archive_panel.h"
 #include "core/command_line.h"
