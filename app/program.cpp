@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/panel_hooks.h"
 #include "app/startup.h"
 #include "core/app_state.h"
 #include "core/keys_screen.h"
@@ -89,7 +90,7 @@ int RunFileManager(std::string_view directoryArgument) {
     TerminalConsole con(clock);
     if (!StartTerminal(con)) return 1;
     SystemRandom random;
-    Shell sh{st, con, sys, clock, random};
+    Shell sh{st, con, sys, clock, random, &ToolPanelHooks()};
     if (StartUp(sh, startDirectory) == kDone) MainLoop(sh);
     con.Stop();
   }

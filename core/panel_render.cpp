@@ -8,7 +8,6 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
-#include "tools/info_panel.h"
 
 namespace pdk {
 
@@ -547,7 +546,9 @@ void ShowGifSize(Shell& sh, int panel) {
 void RefreshInfoPanel(Shell& sh, bool full) {
   const int other = OtherPanel(sh.st);
   if (sh.st.Panel(other).mode != PanelMode::kInfo) return;
-  DrawInfoPanel(sh, full ? 1 : 0, other);
+  if (sh.hooks != nullptr && sh.hooks->drawInfoPanel != nullptr) {
+    sh.hooks->drawInfoPanel(sh, full ? 1 : 0, other);
+  }
 }
 
 }  // namespace pdk
