@@ -39,10 +39,16 @@ namespace {
 bool InsCondition(Shell& sh) {
   return HasEntries(sh.st.Active()) && !CursorOnDirectory(sh.st.Active());
 }
-void InsAction(Shell& sh) {
+std::optional<PassedKey> InsAction(Shell& sh) {
   ToggleSelection(sh);
-  sh.st.KeyChar = kCharNone;
-  sh.st.KeyScan = kScanDown;
+  return PassedKey{.ch = kCharNone, .scan = kScanDown, .ctrl = sh.st.CtrlHeld};
+}
+
+// The key that ended a search is carried out.
+std::optional<PassedKey> QuickSearchRow(Shell& sh) {
+  const int result = QuickSearchKey(sh);
+  if (result == 0) return std::nullopt;
+  return PassedKey{.ch = kCharNone, .scan = result, .ctrl = sh.st.CtrlHeld};
 }
 
 // The view and edit keys act on a file under the cursor while a viewer or
@@ -166,36 +172,34 @@ void MoveKey(Shell& sh) {
 
 // ---- The menus' rows.
 
-void FilesMenuKey(Shell& sh) {
-  RunMenuBar(sh, BarMenu::kFiles);
+std::optional<PassedKey> FilesMenuKey(Shell& sh) {
+  return RunMenuBar(sh, BarMenu::kFiles);
 }
 
-void CommandsMenuKey(Shell& sh) {
-  RunMenuBar(sh, BarMenu::kCommands);
+std::optional<PassedKey> CommandsMenuKey(Shell& sh) {
+  return RunMenuBar(sh, BarMenu::kCommands);
 }
 
-void OptionsMenuKey(Shell& sh) {
-  RunMenuBar(sh, BarMenu::kOptions);
+std::optional<PassedKey> OptionsMenuKey(Shell& sh) {
+  return RunMenuBar(sh, BarMenu::kOptions);
 }
 
 // F9, and a click on a panel menu's title (which sets MenuPanel).
-void PanelMenuKey(Shell& sh) {
+std::optional<PassedKey> PanelMenuKey(Shell& sh) {
   const int panel = sh.st.MenuPanel != 0 ? sh.st.MenuPanel : sh.st.ActivePanel;
-  RunMenuBar(sh, panel == 1 ? BarMenu::kLeft : BarMenu::kRight);
+  return RunMenuBar(sh, panel == 1 ? BarMenu::kLeft : BarMenu::kRight);
 }
 
 // After the initialisation file was read again: the whole screen in the
 // new colours, both panels read again (a changed ShowHidden shows).
 void RedrawAfterSettings(Shell& sh) {
   AppState& st = sh.st;
-  sh.con.MouRemovePtr(st.MouseHandle);
   ReLayout(sh);
   st.ReReadPending = true;
   DrawPanel(sh, true, st.HomePanel);
   RedrawOtherPanel(sh);
   ShowCursorBar(sh);
   RestoreKeyboardMode(sh);
-  sh.con.MouDrawPtr(st.MouseHandle);
 }
 
 // What a panel menu's own results do to the menu's panel.
@@ -232,25 +236,16 @@ void ActOnPanelMenu(Shell& sh, int panel, int result) {
   }
 }
 
-void ActOnMenuResult(Shell& sh, BarMenu menu, int result) {
+std::optional<PassedKey> ActOnMenuResult(Shell& sh, BarMenu menu, int result) {
   AppState& st = sh.st;
-  if (const std::optional<MenuKey> key = MenuResultKey(menu, result)) {
-    const bool ctrl = st.CtrlHeld;
-    st.KeyChar = key->ch;
-    st.KeyScan = key->scan;
-    st.CtrlHeld = key->ctrl;
-    DispatchKey(sh);
-    st.CtrlHeld = ctrl;
-    return;
-  }
+  if (std::optional<PassedKey> key = MenuResultKey(menu, result)) return key;
   if (menu == BarMenu::kOptions) {
     if (result == 1 && !st.ExitRequested) RedrawAfterSettings(sh);
     if (result == 2) VideoModeAction(sh);
-    return;
-  }
-  if (menu == BarMenu::kLeft || menu == BarMenu::kRight) {
+  } else if (menu == BarMenu::kLeft || menu == BarMenu::kRight) {
     ActOnPanelMenu(sh, menu == BarMenu::kLeft ? 1 : 2, result);
   }
+  return std::nullopt;
 }
 
 // Alt+F10: into the directory chosen from the drive's tree.
@@ -277,10 +272,10 @@ void QuitOrClearCommandLine(Shell& sh) {
 // Every row of the panels' keys, in the order they are tried. Rows without
 // an action belong to commands still to come; their keys do nothing yet.
 constexpr CommandRow kCommandTable[] = {
-    {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .action = QuickSearchKey},
-    {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .action = InsAction},
-    {.name = "F11 Files menu", .scans = {kScanF11}, .action = FilesMenuKey},
-    {.name = "F12 Commands menu", .scans = {kScanF12}, .action = CommandsMenuKey},
+    {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .passOn = QuickSearchRow},
+    {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .passOn = InsAction},
+    {.name = "F11 Files menu", .scans = {kScanF11}, .passOn = FilesMenuKey},
+    {.name = "F12 Commands menu", .scans = {kScanF12}, .passOn = CommandsMenuKey},
     {.name = "keypad + and - select a group",
      .scans = {kScanPadPlus, kScanPadMinus},
      .condition = SelectGroupKeyApplies,
@@ -367,7 +362,7 @@ constexpr CommandRow kCommandTable[] = {
     {.name = "Ctrl+S Options menu",
      .character = kCharCtrlS,
      .needsCtrl = true,
-     .action = OptionsMenuKey},
+     .passOn = OptionsMenuKey},
     {.name = "Tab switch panels",
      .character = kCharTab,
      .condition = OtherIsNotInfo,
@@ -386,7 +381,7 @@ constexpr CommandRow kCommandTable[] = {
      .condition = ActiveIsArchive,
      .action = ArchiveDeleteKey},
     {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
-    {.name = "F9 Left and Right menus", .scans = {kScanF9}, .action = PanelMenuKey},
+    {.name = "F9 Left and Right menus", .scans = {kScanF9}, .passOn = PanelMenuKey},
     {.name = "F10 quit", .scans = {kScanF10}, .action = QuitOrClearCommandLine},
     {.name = "Esc clears the line or quits",
      .character = kCharEsc,
@@ -403,7 +398,7 @@ std::span<const CommandRow> CommandTable() {
 
 bool RowApplies(Shell& sh, const CommandRow& row) {
   const AppState& st = sh.st;
-  if (row.action == nullptr) return false;
+  if (row.action == nullptr && row.passOn == nullptr) return false;
   bool keyed = false;
   bool scanOk = true;
   for (int scan : row.scans) {
@@ -423,25 +418,26 @@ bool RowApplies(Shell& sh, const CommandRow& row) {
   return !row.condition || row.condition(sh);
 }
 
-std::optional<MenuKey> MenuResultKey(BarMenu menu, int result) {
+std::optional<PassedKey> MenuResultKey(BarMenu menu, int result) {
   switch (menu) {
     case BarMenu::kFiles:
-      if (result >= 1 && result <= 8) return MenuKey{.scan = ScanF(result)};
-      if (result == 10) return MenuKey{.ch = kCharCtrlF, .scan = kScanF, .ctrl = true};
-      if (result == 12) return MenuKey{.ch = '+', .scan = kScanPadPlus};
-      if (result == 13) return MenuKey{.ch = '-', .scan = kScanPadMinus};
-      if (result == 15) return MenuKey{.scan = kScanF10};
+      if (result >= 1 && result <= 8) return PassedKey{.scan = ScanF(result)};
+      if (result == 10) return PassedKey{.ch = kCharCtrlF, .scan = kScanF, .ctrl = true};
+      if (result == 12) return PassedKey{.ch = '+', .scan = kScanPadPlus};
+      if (result == 13) return PassedKey{.ch = '-', .scan = kScanPadMinus};
+      if (result == 15) return PassedKey{.scan = kScanF10};
       break;
     case BarMenu::kCommands:
-      if (result == 1) return MenuKey{.scan = ScanAltF(10)};
-      if (result == 2) return MenuKey{.scan = ScanAltF(7)};
-      if (result == 3) return MenuKey{.scan = ScanAltF(8)};
-      if (result == 4) return MenuKey{.ch = kCharCtrlO, .scan = kScanO, .ctrl = true};
+      if (result == 1) return PassedKey{.scan = ScanAltF(10)};
+      if (result == 2) return PassedKey{.scan = ScanAltF(7)};
+      if (result == 3) return PassedKey{.scan = ScanAltF(8)};
+      if (result == 4) return PassedKey{.ch = kCharCtrlO, .scan = kScanO, .ctrl = true};
       break;
     case BarMenu::kLeft:
     case BarMenu::kRight:
       // The drive window of the menu's panel is that panel's drive key.
-      if (result == kPanelMenuDrive) return MenuKey{.scan = ScanAltF(menu == BarMenu::kLeft ? 1 : 2)};
+      if (result == kPanelMenuDrive)
+        return PassedKey{.scan = ScanAltF(menu == BarMenu::kLeft ? 1 : 2)};
       break;
     default:
       break;
@@ -449,8 +445,9 @@ std::optional<MenuKey> MenuResultKey(BarMenu menu, int result) {
   return std::nullopt;
 }
 
-void RunMenuBar(Shell& sh, BarMenu menu) {
+std::optional<PassedKey> RunMenuBar(Shell& sh, BarMenu menu) {
   AppState& st = sh.st;
+  std::optional<PassedKey> key;
   for (;;) {
     int result = 0;
     if (menu == BarMenu::kLeft || menu == BarMenu::kRight) {
@@ -467,7 +464,7 @@ void RunMenuBar(Shell& sh, BarMenu menu) {
     const BarMenu next = MenuOpenedBy(menu, result);
     if (next == BarMenu::kNone) {
       st.MenuPanel = 0;
-      ActOnMenuResult(sh, menu, result);
+      key = ActOnMenuResult(sh, menu, result);
       break;
     }
     menu = next;
@@ -476,13 +473,43 @@ void RunMenuBar(Shell& sh, BarMenu menu) {
   st.KeyChar = kCharNone;
   st.KeyScan = 0;
   st.MenuPanel = 0;
+  return key;
 }
 
-void DispatchKey(Shell& sh) {
+namespace {
+
+// One pass of the current key over the table; a key passed on ends it.
+std::optional<PassedKey> DispatchPass(Shell& sh) {
   for (const CommandRow& row : kCommandTable) {
-    if (RowApplies(sh, row)) row.action(sh);
-    if (sh.st.ExitRequested) return;
+    if (RowApplies(sh, row)) {
+      if (row.action) {
+        row.action(sh);
+      } else if (std::optional<PassedKey> next = row.passOn(sh)) {
+        return next;
+      }
+    }
+    if (sh.st.ExitRequested) return std::nullopt;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DispatchKey(Shell& sh) {
+  AppState& st = sh.st;
+  std::optional<bool> ctrlBefore;
+  for (std::optional<PassedKey> next = DispatchPass(sh); next && !st.ExitRequested;
+       next = DispatchPass(sh)) {
+    if (!ctrlBefore) ctrlBefore = st.CtrlHeld;
+    st.KeyChar = next->ch;
+    st.KeyScan = next->scan;
+    st.CtrlHeld = next->ctrl;
+  }
+  if (!ctrlBefore) return;
+  // The passed keys are used up.
+  st.KeyChar = kCharNone;
+  st.KeyScan = 0;
+  st.CtrlHeld = *ctrlBefore;
 }
 
 }  // namespace pdk

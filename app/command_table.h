@@ -14,13 +14,24 @@
 
 namespace pdk {
 
+// A key that a row passes on, to be tried through the table next.
+struct PassedKey {
+  uint8_t ch = 0;
+  int scan = 0;
+  bool ctrl = false;  // Ctrl is held for the key
+};
+
 // One row of the command table. A row applies when KeyScan is one of the
 // non-zero `scans` by the keypad rule (IsKey: not the digit the key types
 // with NumLock on) if any are given, KeyChar equals `character` (if >= 0),
 // Ctrl is held when `needsCtrl`, the active panel is a file list when
 // `listOnly`, and `condition` (if any) agrees. A row with neither scans nor
-// character is decided by its condition alone. A row without an action
-// stands for a command not built yet: it leaves the key to later rows.
+// character is decided by its condition alone. Every row that applies runs,
+// in order. A row that can pass its key on as another one (Ins goes on as
+// Down, a menu's choice as the key it stands for) has `passOn` in place of
+// `action`: the key it returns ends this pass and goes through the table
+// from its top; when it returns none the later rows see the key as it is.
+// A row with neither stands for a command not built yet.
 struct CommandRow {
   const char* name = "";
   std::array<int, 3> scans{};
@@ -29,6 +40,7 @@ struct CommandRow {
   bool listOnly = false;
   bool (*condition)(Shell&) = nullptr;
   void (*action)(Shell&) = nullptr;
+  std::optional<PassedKey> (*passOn)(Shell&) = nullptr;
 };
 
 // The table in the order its rows are tried.
@@ -37,24 +49,19 @@ std::span<const CommandRow> CommandTable();
 // Whether `row` applies to the current KeyChar/KeyScan.
 bool RowApplies(Shell& sh, const CommandRow& row);
 
-// Runs the current KeyChar/KeyScan through the command table from its top.
+// Runs the current KeyChar/KeyScan through the command table from its top,
+// and each key a row passes on after it. Once a passed key is done, KeyChar
+// and KeyScan are 0 and CtrlHeld is as before.
 void DispatchKey(Shell& sh);
-
-// The key that a menu's choice stands for.
-struct MenuKey {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool ctrl = false;  // the key needs Ctrl held
-};
 
 // The key that result `result` of menu `menu` stands for (the Files
 // menu's "View" is F3, a panel menu's "change drive" that panel's drive
 // key), or nullopt for a result the menu rows act on themselves.
-std::optional<MenuKey> MenuResultKey(BarMenu menu, int result);
+std::optional<PassedKey> MenuResultKey(BarMenu menu, int result);
 
 // Opens `menu`, and the menus the user moves on to from there, and acts on
-// the choice: a key it stands for goes through the table from its top.
-// Leaves KeyChar and KeyScan 0 and MenuPanel 0.
-void RunMenuBar(Shell& sh, BarMenu menu);
+// the choice, or returns the key it stands for. Leaves KeyChar and KeyScan
+// 0 and MenuPanel 0.
+std::optional<PassedKey> RunMenuBar(Shell& sh, BarMenu menu);
 
 }  // namespace pdk

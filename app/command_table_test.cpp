@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/main_loop.h"
@@ -379,7 +380,9 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        }},
   };
   int built = 0;
-  for (const CommandRow& row : CommandTable()) built += row.action != nullptr;
+  for (const CommandRow& row : CommandTable()) {
+    built += row.action != nullptr || row.passOn != nullptr;
+  }
   EXPECT_EQ(built, static_cast<int>(std::size(cases)));
 
   for (const Case& c : cases) {
@@ -397,6 +400,90 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
     bool named = false;
     for (const CommandRow& row : CommandTable()) named = named || std::string(row.name) == c.row;
     EXPECT_TRUE(named);
+  }
+}
+
+const CommandRow* RowNamed(std::string_view name) {
+  for (const CommandRow& row : CommandTable()) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// The first row that the current key reaches from the table's top.
+std::string FirstRowReached(Shell& sh) {
+  for (const CommandRow& row : CommandTable()) {
+    if (RowApplies(sh, row)) return row.name;
+  }
+  return "";
+}
+
+// The chains of the table: each row that passes its key on, the key it
+// returns and the row that key reaches; a menu left with Esc passes none.
+TEST(CommandTable, RowsPassTheirKeysOnToTheRowsTheyName) {
+  struct Case {
+    const char* row;
+    uint8_t ch;
+    uint8_t scan;
+    bool ctrl;
+    std::function<void(TableFixture&)> prepare;  // also queues what the row reads
+    std::optional<PassedKey> passed;
+    const char* reached;
+  };
+  auto onF03 = [](TableFixture& f) {
+    for (int i = 1; i <= f.P().entryCount(); ++i) {
+      if (f.P().Entry(i).fileName == "f03.txt") CursorToVisible(f.t.sh, i);
+    }
+  };
+  const Case cases[] = {
+      {"Alt+letter quick search", kCharNone, kScanF, false,
+       [](TableFixture& f) {
+         f.t.st.AltHeld = true;
+         f.t.con.PushPcKey(PcKey::kDown);
+       },
+       PassedKey{.scan = kScanDown}, "Down"},
+      {"Ins selects", kCharNone, kScanIns, false, onF03, PassedKey{.scan = kScanDown}, "Down"},
+      {"F11 Files menu", kCharNone, kScanF11, false,
+       [onF03](TableFixture& f) {
+         f.t.st.ViewerCommand = "less";
+         onF03(f);
+         f.t.con.PushText("v");
+       },
+       PassedKey{.scan = kScanF3}, "F3 and Alt+F3 view"},
+      {"F12 Commands menu", kCharNone, kScanF12, false,
+       [](TableFixture& f) { f.t.con.PushText("p"); },
+       PassedKey{.ch = kCharCtrlO, .scan = kScanO, .ctrl = true}, "Ctrl+O user screen"},
+      {"F9 Left and Right menus", kCharNone, kScanF9, false,
+       [](TableFixture& f) { f.t.con.PushText("c"); }, PassedKey{.scan = ScanAltF(1)},
+       "Alt+F1 and Alt+F2 drives"},
+      {"Ctrl+S Options menu", kCharCtrlS, kScanS, true,
+       [](TableFixture& f) { f.t.con.PushPcKey(PcKey::kEsc); }, std::nullopt, ""},
+  };
+  int passing = 0;
+  for (const CommandRow& row : CommandTable()) passing += row.passOn != nullptr;
+  EXPECT_EQ(passing, static_cast<int>(std::size(cases)));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TableFixture f;
+    c.prepare(f);
+    f.t.st.KeyChar = c.ch;
+    f.t.st.KeyScan = c.scan;
+    f.t.st.CtrlHeld = c.ctrl;
+    const CommandRow* row = RowNamed(c.row);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->passOn, nullptr);
+    ASSERT_EQ(FirstRowReached(f.t.sh), c.row);
+    const std::optional<PassedKey> passed = row->passOn(f.t.sh);
+    ASSERT_EQ(passed.has_value(), c.passed.has_value());
+    if (!passed) continue;
+    EXPECT_EQ(passed->ch, c.passed->ch);
+    EXPECT_EQ(passed->scan, c.passed->scan);
+    EXPECT_EQ(passed->ctrl, c.passed->ctrl);
+    f.t.st.KeyChar = passed->ch;
+    f.t.st.KeyScan = passed->scan;
+    f.t.st.CtrlHeld = passed->ctrl;
+    EXPECT_EQ(FirstRowReached(f.t.sh), c.reached);
   }
 }
 

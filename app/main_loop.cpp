@@ -17,7 +17,6 @@ namespace pdk {
 namespace {
 
 constexpr int kLinuxConsolePollMs = 50;
-constexpr int kLayoutCols = 80;
 
 void RestartIdleTime(Shell& sh) {
   sh.st.IdleDeadlineMs = sh.clock.MonotonicMs() + int64_t{sh.st.IdleSeconds} * 1000;
@@ -45,7 +44,7 @@ void FollowShiftState(Shell& sh, uint16_t state) {
 void UpdateClock(Shell& sh) {
   const DateTime now = sh.clock.DosGetDateTime();
   std::string shown;
-  sh.con.VioReadCharStr(shown, 5, 0, 75);
+  sh.con.VioReadCharStr(shown, 5, 0, sh.st.ScreenCols - 5);
   std::string want(5, ':');
   want[0] = static_cast<char>('0' + now.hours / 10);
   want[1] = static_cast<char>('0' + now.hours % 10);
@@ -64,7 +63,7 @@ void TakeUpSizeAndClock(Shell& sh) {
 // or a terminal too small to show anything.
 bool SaverHeldOff(Shell& sh) {
   const AppState& st = sh.st;
-  return st.MouseRow == st.ScreenRows || st.MouseCol == kLayoutCols || sh.con.DeviceTooSmall();
+  return st.MouseRow == st.ScreenRows || st.MouseCol == st.ScreenCols || sh.con.DeviceTooSmall();
 }
 
 // Whether the saver starts by itself now: the idle time is over, nothing
@@ -110,7 +109,7 @@ void MainLoopTurn(Shell& sh) {
   // A command, a dialog or the user screen may have spanned a minute or a
   // resize: take both up before the screen is shown and the loop sleeps.
   TakeUpSizeAndClock(sh);
-  con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, 80) - 1);
+  con.VioSetCurPos(st.ScreenRows - 2, std::clamp(st.CommandColumn, 1, st.ScreenCols) - 1);
   con.WaitInput(MainLoopWaitMs(sh));
   TakeUpSizeAndClock(sh);
   if (SaverDue(sh)) RunScreenSaver(sh);
@@ -137,7 +136,7 @@ void MainLoopTurn(Shell& sh) {
   if (mouse.action == MouseAction::kWheelDown) HandleWheel(sh, kWheelEntries);
   // A click on the clock's last cell starts the saver at once; the click
   // does nothing else.
-  if (st.MouseLeft && !drag && st.MouseRow == 1 && st.MouseCol == kLayoutCols) {
+  if (st.MouseLeft && !drag && st.MouseRow == 1 && st.MouseCol == st.ScreenCols) {
     RunScreenSaver(sh);
     st.MouseLeft = false;
   }

@@ -126,7 +126,7 @@ void HandleRightClick(Shell& sh) {
 void HandleWheel(Shell& sh, int lines) {
   AppState& st = sh.st;
   if (st.MouseRow < 2 || st.MouseRow > st.ScreenRows - 2) return;
-  if (st.MouseCol < 1 || st.MouseCol > 80) return;
+  if (st.MouseCol < 1 || st.MouseCol > st.ScreenCols) return;
   const int panel = (st.MouseCol - 1) / 40 + 1;
   PanelState& p = st.Panel(panel);
   if (p.mode == PanelMode::kInfo) return;

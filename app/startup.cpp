@@ -6,6 +6,7 @@
 #include "core/program_version.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/cp437.h"
@@ -17,16 +18,15 @@ namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
-
 // The display here reports colour unless the mode or the configuration says
 // the screen is monochrome.
 uint8_t HighlightFor(Console& con) {
   VioConfigInfo config;
   VioModeInfo mode;
-  if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError) return 0x07;
-  if (config.display == 0 || (mode.fbType & 0x01) == 0) return 0x07;
-  return 0x30;
+  if (con.VioGetConfig(config) != kNoError || con.VioGetMode(mode) != kNoError)
+    return kWhiteOnBlack;
+  if (config.display == 0 || (mode.fbType & 0x01) == 0) return kWhiteOnBlack;
+  return kBlackOnCyan;
 }
 
 // Draws panel `p` as start-up leaves it: its frame, and for a file list its
@@ -101,7 +101,7 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   // the full-screen one.
   st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
 
-  SaveScreenRect(con, 1, 1, st.ScreenRows, kLayoutCols, st.UserScreen);
+  SaveScreenRect(con, 1, 1, st.ScreenRows, st.ScreenCols, st.UserScreen);
   ProbeDrives(sh);
 
   SetStartColours(st);
@@ -182,7 +182,6 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   con.MouOpen(st.MouseHandle);
-  con.MouDrawPtr(st.MouseHandle);
 
   st.IdleSeconds = st.SaverMinutes == 0 ? 20000 : 60 * st.SaverMinutes;
   con.KbdOpen();
@@ -205,7 +204,7 @@ bool Quit(Shell& sh) {
     const int choice =
         AskYesNo(sh, {.top = 10, .left = 18, .bottom = 13, .right = 62, .title = "The Paneldeck"},
                  {{.row = 11, .col = 21, .text = "Do you want to quit the Paneldeck?"}}, 12, 35,
-                 0x70, st.HighlightAttr);
+                 kBlackOnWhite, st.HighlightAttr);
     if (choice != kChoiceYes) return false;
   }
 
@@ -233,8 +232,8 @@ bool Quit(Shell& sh) {
     message += "pandek: the directory could not be left in PANDEK_CWD_FILE\n";
   }
 
-  st.TextAttr = 0x07;
-  ClearScreen(con, 0x07);
+  st.TextAttr = kWhiteOnBlack;
+  ClearScreen(con, kWhiteOnBlack);
   st.RequestExit(0, message);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/file_prompts.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
@@ -543,7 +544,7 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
                    .title = "Delete"},
                   {{.row = 11, .col = 30, .text = "Do you want to delete"},
                    {.row = 12, .col = 40 - static_cast<int>(shown.size() / 2), .text = shown}},
-                  13, 35, 0x4F, sh.st.HighlightAttr) == kChoiceYes;
+                  13, 35, kBrightWhiteOnRed, sh.st.HighlightAttr) == kChoiceYes;
 }
 
 // Deletes the members under the cursor or selected, or `only` (stored
@@ -684,7 +685,6 @@ int ArchiveViewer(Shell& sh, std::string& archiveName, int& kind, const std::str
 void OpenArchivePanel(Shell& sh, std::string_view name) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
-  sh.con.MouRemovePtr(st.MouseHandle);
   const bool reread = p.mode == PanelMode::kArchive;
   std::string archiveName(name);
   int kind = st.ArchiveType;
@@ -711,7 +711,6 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
   ShowCursorBar(sh);
   DrawPrompt(sh);
   RestoreKeyboardMode(sh);
-  sh.con.MouDrawPtr(st.MouseHandle);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/console.h"
 #include "platform/key_names.h"
@@ -161,9 +162,11 @@ struct AppState {
   int HomePanel = 1;
   int MenuPanel = 0;
 
-  // Screen geometry; the layout is 80 columns whatever the screen has.
+  // Screen geometry, read from the console at start-up. Everything drawn
+  // across the whole screen (bars, command line, viewer, editor) takes its
+  // width from `ScreenCols`, which the terminal console keeps at kScreenCols.
   int ScreenRows = 25;
-  int ScreenCols = 80;
+  int ScreenCols = kScreenCols;
 
   // Settings of the initialisation file.
   std::string EditorCommand;
@@ -196,10 +199,10 @@ struct AppState {
   int ViewKeyInternal = kScanF3;
   int EditKeyInternal = kScanF4;
   int IdleSeconds = 20000;
-  uint8_t HighlightAttr = 0x30;
+  uint8_t HighlightAttr = kBlackOnCyan;
 
   // The current output colour, background * 16 + foreground.
-  uint8_t TextAttr = 0x07;
+  uint8_t TextAttr = kWhiteOnBlack;
 
   // Tables of the initialisation file.
   std::vector<ExtensionRule> ExtensionRules;

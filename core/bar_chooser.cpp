@@ -134,10 +134,8 @@ class Chooser {
 
   void Paint(int item, uint8_t attr) {
     if (item < 1 || item > list_.count) return;
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     PaintAttr(sh_.con, BarRow(item), BarColumn(item), BarWidth(item), attr);
     if (attr == list_.normalAttr && list_.decorate) list_.decorate(item, BarRow(item));
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
   void DrawWindow() {

@@ -15,6 +15,7 @@
 
 #include "core/modal_input.h"
 #include "core/shell.h"
+#include "lib/colour_names.h"
 
 namespace pdk {
 
@@ -47,8 +48,8 @@ struct BarList {
   int step = 1;
   int visible = 0;
   std::vector<BarCells> bars = {};
-  uint8_t normalAttr = 0x70;
-  uint8_t highlightAttr = 0x30;
+  uint8_t normalAttr = kBlackOnWhite;
+  uint8_t highlightAttr = kBlackOnCyan;
   bool wrap = true;      // moving past an end comes round to the other end
   bool homeEnd = false;  // Home and End reach the first and the last item
   // PgDn and PgUp scroll a window's height with the bar on its row, up to
@@ -107,8 +108,8 @@ struct Button {
 struct ButtonRow {
   int row = 1;
   std::vector<Button> buttons = {};
-  uint8_t normalAttr = 0x70;
-  uint8_t highlightAttr = 0x30;
+  uint8_t normalAttr = kBlackOnWhite;
+  uint8_t highlightAttr = kBlackOnCyan;
   std::function<std::optional<int>(const ModalEvent& event, int current)> onEvent = nullptr;
 };
 

@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
 
-constexpr uint8_t kPlain = 0x70;
-constexpr uint8_t kBar = 0x30;
-
 // Ten items "item 1" ... in a window of four rows from row 5, column 10.
 BarList TenItems(Shell& sh) {
-  BarList list{.count = 10, .top = 5, .left = 10, .width = 8, .visible = 4,
-               .normalAttr = kPlain, .highlightAttr = kBar};
+  BarList list{.count = 10,
+               .top = 5,
+               .left = 10,
+               .width = 8,
+               .visible = 4,
+               .normalAttr = kBlackOnWhite,
+               .highlightAttr = kBlackOnCyan};
   list.drawItem = [&sh](int item, int row) {
     std::string text = "item " + std::to_string(item);
     text.resize(8, ' ');
@@ -31,7 +34,7 @@ BarList TenItems(Shell& sh) {
 // The row of the highlighted bar, or 0.
 int BarRow(HeadlessConsole& con) {
   for (int row = 5; row <= 8; ++row) {
-    if (con.Attr(row, 10) == kBar) return row;
+    if (con.Attr(row, 10) == kBlackOnCyan) return row;
   }
   return 0;
 }
@@ -43,11 +46,10 @@ TEST(BarChooser, ArrowsWrapAndScrollTheWindowAndEnterChooses) {
     const char* wantText;  // the text on the bar
   };
   const Step steps[] = {
-      {PcKey::kUp, 8, "item 10 "},   // wrap to the end scrolls the last four into view
+      {PcKey::kUp, 8, "item 10 "},    // wrap to the end scrolls the last four into view
       {PcKey::kDown, 5, "item 1  "},  // and back to the start
-      {PcKey::kDown, 6, "item 2  "},  {PcKey::kDown, 7, "item 3  "},
-      {PcKey::kDown, 8, "item 4  "},  {PcKey::kDown, 8, "item 5  "},
-      {PcKey::kHome, 8, "item 5  "},  // Home is not asked for here
+      {PcKey::kDown, 6, "item 2  "}, {PcKey::kDown, 7, "item 3  "}, {PcKey::kDown, 8, "item 4  "},
+      {PcKey::kDown, 8, "item 5  "}, {PcKey::kHome, 8, "item 5  "},  // Home is not asked for here
   };
   TestShell t;
   BarList list = TenItems(t.sh);
@@ -83,7 +85,13 @@ TEST(BarChooser, HomeEndPagesHotKeysClicksAndEsc) {
       {"hot key", false, false, false, {PcKey::k7}, 0, 0, 7},
       {"Esc", false, false, false, {PcKey::kEsc}, 0, 0, kChooserCancel},
       {"click on the third row", false, false, false, {}, 7, 12, 3},
-      {"click outside is ignored, then Esc", false, false, false, {PcKey::kEsc}, 20, 12,
+      {"click outside is ignored, then Esc",
+       false,
+       false,
+       false,
+       {PcKey::kEsc},
+       20,
+       12,
        kChooserCancel},
       {"click outside cancels", false, false, true, {}, 20, 12, kChooserCancel},
   };
@@ -203,8 +211,8 @@ TEST(ButtonRow, BarsClicksLettersAndEsc) {
       .buttons = {{.cells = {.col = 26, .width = 5, .clickCol = 27, .clickWidth = 3}, .key = 'Y'},
                   {.cells = {.col = 32, .width = 8}, .key = 'S'},
                   {.cells = {.col = 41, .width = 4}}},
-      .normalAttr = 0x4F,
-      .highlightAttr = 0x3F};
+      .normalAttr = kBrightWhiteOnRed,
+      .highlightAttr = kBrightWhiteOnCyan};
   struct Case {
     const char* what;
     std::function<void(HeadlessConsole&)> input;
@@ -245,11 +253,11 @@ TEST(ButtonRow, BarsClicksLettersAndEsc) {
   TestShell t;
   t.con.PushPcKey(PcKey::kRight);
   t.con.SetIdleHook([](HeadlessConsole& c) {
-    EXPECT_EQ(c.Attr(14, 26), 0x4F);
-    EXPECT_NE(c.Attr(14, 31), 0x4F);  // between the bars nothing is painted
-    EXPECT_NE(c.Attr(14, 31), 0x3F);
-    for (int col = 32; col < 40; ++col) EXPECT_EQ(c.Attr(14, col), 0x3F);
-    EXPECT_NE(c.Attr(14, 40), 0x3F);
+    EXPECT_EQ(c.Attr(14, 26), kBrightWhiteOnRed);
+    EXPECT_NE(c.Attr(14, 31), kBrightWhiteOnRed);  // between the bars nothing is painted
+    EXPECT_NE(c.Attr(14, 31), kBrightWhiteOnCyan);
+    for (int col = 32; col < 40; ++col) EXPECT_EQ(c.Attr(14, col), kBrightWhiteOnCyan);
+    EXPECT_NE(c.Attr(14, 40), kBrightWhiteOnCyan);
     c.PushPcKey(PcKey::kEnter);
     c.SetIdleHook(nullptr);
   });

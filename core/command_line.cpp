@@ -12,8 +12,6 @@ namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
-
 // Each host byte comes from at most three characters of program text (an
 // escape), so a longer text never fits.
 constexpr size_t kCommandLineMaxChars = 3 * kCommandLineHostBytes;
@@ -117,7 +115,7 @@ bool InsertAtCursor(AppState& st, std::string_view text) {
 }  // namespace
 
 int CommandWidth(const AppState& st) {
-  return kLayoutCols - PromptLength(st);
+  return st.ScreenCols - PromptLength(st);
 }
 
 bool FitsCommandLine(std::string_view text) {
@@ -132,7 +130,7 @@ void UpdateCommandColumn(AppState& st) {
   // No more of the window than the cursor's cell stays empty at the right.
   scroll = std::clamp(scroll, 0, std::max(0, len + 1 - w));
   scroll = std::clamp(scroll, st.CommandPos - w, st.CommandPos - 1);
-  st.CommandColumn = std::min(PromptLength(st) + st.CommandPos - scroll, kLayoutCols);
+  st.CommandColumn = std::min(PromptLength(st) + st.CommandPos - scroll, st.ScreenCols);
 }
 
 void RedrawCommandLine(Shell& sh) {

@@ -35,7 +35,6 @@ void WaitAfterCommand(Shell& sh) {
 int WithPanelsSaved(Shell& sh, bool mayWait, const std::function<int(int&)>& run) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  con.MouRemovePtr(st.MouseHandle);
   SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
   int exitCode = 0;
   const int rc = run(exitCode);
@@ -43,7 +42,6 @@ int WithPanelsSaved(Shell& sh, bool mayWait, const std::function<int(int&)>& run
   if (rc == kNoError && !stopped && mayWait && st.WaitAfterCommand) WaitAfterCommand(sh);
   RestoreScreenRect(con, 1, 1, st.PanelScreen);
   if (st.KeyScan != kScanF3 && st.KeyScan != ScanAltF(3)) ReReadPanelKeepingCursor(sh);
-  con.MouDrawPtr(st.MouseHandle);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
   if (rc != kNoError) {
     ShowMessage(sh, "Can't run the command in " + st.Active().path + ": " + DirectoryErrorText(rc));

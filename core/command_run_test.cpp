@@ -354,7 +354,12 @@ TEST(CdCommand, TheShellExpandsVariablesAndUserHomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ChangeDirectory(t.sh, c.start);
-    EXPECT_EQ(MessageOf(t, [&] { Execute(t, c.line); }), c.message);
+    if (*c.message == '\0') {
+      // Without a hook, a message would starve for the key that closes it.
+      Execute(t, c.line);
+    } else {
+      EXPECT_EQ(MessageOf(t, [&] { Execute(t, c.line); }), c.message);
+    }
     EXPECT_EQ(t.st.Active().path, c.path);
   }
   EXPECT_FALSE(t.box.Exists("c/w/pwned"));

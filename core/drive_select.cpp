@@ -6,6 +6,7 @@
 #include "core/command_line.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -14,7 +15,6 @@ namespace pdk {
 namespace {
 
 constexpr int kWindowRow = 11;
-constexpr uint8_t kWindowAttr = 0x70;
 
 struct DriveWindow {
   int left = 0;
@@ -50,7 +50,7 @@ int ChooseDrive(Shell& sh, const DriveWindow& win, int current) {
                .left = win.LetterColumn(0) - 1,
                .width = 3,
                .step = 4,
-               .normalAttr = kWindowAttr,
+               .normalAttr = kBlackOnWhite,
                .highlightAttr = st.HighlightAttr};
   list.hotKey = [&st](const KbdKeyInfo& key) {
     const int drive = DriveNumber(static_cast<char>(key.chChar));
@@ -85,7 +85,7 @@ void SelectDrive(Shell& sh) {
   for (int i = 0; i < st.DriveCount(); ++i) {
     const char letter = DriveLetter(st.DriveList[static_cast<size_t>(i)]);
     WriteTextAttr(sh.con, kWindowRow, win.LetterColumn(i), std::string_view(&letter, 1),
-                  kWindowAttr);
+                  kBlackOnWhite);
   }
   const int current = IndexOf(st, st.Active().drive);
   const int chosen = ChooseDrive(sh, win, current);

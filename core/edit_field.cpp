@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -12,8 +13,6 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kFirstKeyColourAttr = 0x17;
-constexpr uint8_t kFirstKeyMonoAttr = 0x07;
 constexpr int kTallScreenRows = 34;
 
 class Field {
@@ -141,8 +140,7 @@ void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCod
   exitCode = kFieldEnter;
   const uint8_t normal = MakeAttr(st.STROFG, st.STROBG);
   if (firstKeyReplaces) {
-    field.DrawHighlight(st.HighlightAttr == kFirstKeyMonoAttr ? kFirstKeyMonoAttr
-                                                              : kFirstKeyColourAttr);
+    field.DrawHighlight(st.HighlightAttr == kWhiteOnBlack ? kWhiteOnBlack : kWhiteOnBlue);
   }
   for (;;) {
     st.TextAttr = normal;

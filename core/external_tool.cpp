@@ -17,7 +17,6 @@ int RunExternalTool(Shell& sh, std::string_view command, std::string_view name) 
     rc = RunCommand(sh, std::string(command) + " " + sh.sys.QuoteForShell(name), true);
   }
   RestoreKeyboardMode(sh);
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
   return rc;
 }
 

@@ -4,16 +4,13 @@
 #include <deque>
 #include <vector>
 
+#include "lib/colour_names.h"
 #include "platform/key_names.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr uint8_t kTitleAttr = 0x1F;
-constexpr uint8_t kTextAttr = 0x07;
-constexpr uint8_t kHeadAttr = 0x70;
-constexpr uint8_t kHeldAttr = 0x0E;
 constexpr int kLogTop = 5;
 
 std::string Pad(std::string s, size_t width) {
@@ -104,18 +101,20 @@ class KeysScreen {
   }
 
   int LogRows() const { return con_.Rows() - kLogTop; }
+  size_t Width() const { return static_cast<size_t>(con_.Cols()); }
 
   void DrawAll() {
-    con_.VioScrollUp(0, 0, con_.Rows() - 1, con_.Cols() - 1, con_.Rows(), Cell{' ', kTextAttr});
-    con_.VioWrtCharStrAtt(Pad(" Paneldeck key diagnostics", 60) + Pad("Esc twice ends", 20), 0, 0,
-                          kTitleAttr);
-    con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", 80), 4, 0,
-                          kHeadAttr);
-    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
+    con_.VioScrollUp(0, 0, con_.Rows() - 1, con_.Cols() - 1, con_.Rows(), Cell{' ', kWhiteOnBlack});
+    con_.VioWrtCharStrAtt(
+        Pad(" Paneldeck key diagnostics", Width() - 20) + Pad("Esc twice ends", 20), 0, 0,
+        kBrightWhiteOnBlue);
+    con_.VioWrtCharStrAtt(Pad("Event   Record         Modifiers              Bytes", Width()), 4, 0,
+                          kBlackOnWhite);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), Width()), 3, 0, kWhiteOnBlack);
     const int rows = LogRows();
     const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
     for (size_t i = first; i < lines_.size(); ++i) {
-      con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kTextAttr);
+      con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kWhiteOnBlack);
     }
     shownLines_ = static_cast<int>(lines_.size() - first);
     shownStatus_ = -1;
@@ -129,25 +128,25 @@ class KeysScreen {
     shownStatus_ = line;
     std::string source = std::string("Keyboard source: ") + KeySourceName(con_.Source());
     source += con_.HasLiveShiftState() ? " (live modifiers)" : " (modifiers with keys only)";
-    con_.VioWrtCharStrAtt(Pad(source, 80), 1, 0, kTextAttr);
-    con_.VioWrtCharStrAtt(Pad("Shift state:", 14), 2, 0, kTextAttr);
-    con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), 66), 2, 14, kHeldAttr);
+    con_.VioWrtCharStrAtt(Pad(source, Width()), 1, 0, kWhiteOnBlack);
+    con_.VioWrtCharStrAtt(Pad("Shift state:", 14), 2, 0, kWhiteOnBlack);
+    con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), Width() - 14), 2, 14, kYellowOnBlack);
   }
 
   void AddLine(const std::string& text) {
     ++events_;
-    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), 80), 3, 0, kTextAttr);
-    const std::string line = Pad(text, 80);
+    con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), Width()), 3, 0, kWhiteOnBlack);
+    const std::string line = Pad(text, Width());
     lines_.push_back(line);
     if (lines_.size() > 200) lines_.erase(lines_.begin());
     const int rows = LogRows();
     if (shownLines_ < rows) {
-      con_.VioWrtCharStrAtt(line, kLogTop + shownLines_, 0, kTextAttr);
+      con_.VioWrtCharStrAtt(line, kLogTop + shownLines_, 0, kWhiteOnBlack);
       ++shownLines_;
       return;
     }
-    con_.VioScrollUp(kLogTop, 0, con_.Rows() - 1, con_.Cols() - 1, 1, Cell{' ', kTextAttr});
-    con_.VioWrtCharStrAtt(line, con_.Rows() - 1, 0, kTextAttr);
+    con_.VioScrollUp(kLogTop, 0, con_.Rows() - 1, con_.Cols() - 1, 1, Cell{' ', kWhiteOnBlack});
+    con_.VioWrtCharStrAtt(line, con_.Rows() - 1, 0, kWhiteOnBlack);
   }
 
   Console& con_;

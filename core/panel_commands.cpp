@@ -39,13 +39,13 @@ void SwapPanels(Shell& sh) {
   Console& con = sh.con;
   // Exchange the two halves of every panel row; the menu bar, command line
   // and key bar stay.
-  std::vector<Cell> row(80);
+  std::vector<Cell> row(static_cast<size_t>(st.ScreenCols));
   for (int r = 2; r <= st.ScreenRows - 2; ++r) {
-    int count = 80;
+    int count = st.ScreenCols;
     con.VioReadCellStr(row.data(), count, r - 1, 0);
-    if (count < 80) continue;
+    if (count < st.ScreenCols) continue;
     std::rotate(row.begin(), row.begin() + 40, row.end());
-    con.VioWrtCellStr(row.data(), 80, r - 1, 0);
+    con.VioWrtCellStr(row.data(), st.ScreenCols, r - 1, 0);
   }
   std::swap(st.Panel(1), st.Panel(2));
   st.ActivePanel = OtherPanel(st);

@@ -5,6 +5,7 @@
 
 #include "core/command_line.h"
 #include "core/directory_scan.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -14,7 +15,6 @@ namespace pdk {
 namespace {
 
 constexpr uint8_t kYellow = 14;
-constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr char kHiddenMark = static_cast<char>(0xB1);
 constexpr char kColumnLine = static_cast<char>(0xB3);
 constexpr std::string_view kEmptyRow = "             \xB3         \xB3        \xB3     ";
@@ -293,7 +293,8 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
 
   if (panel.selectedCount == 0) ShowStatusName(sh);
   if (homePanel == st.ActivePanel && reread) {
-    Write(sh, Fit(PromptPath(panel.path) + ">", 80), st.ScreenRows - 1, 1, kCommandLineAttr);
+    Write(sh, Fit(PromptPath(panel.path) + ">", st.ScreenCols), st.ScreenRows - 1, 1,
+          kWhiteOnBlack);
   }
 }
 
@@ -359,8 +360,8 @@ void DrawPrompt(Shell& sh) {
         Fit(PromptPath(st.Active().path) + ">" +
                 std::string(
                     line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
-            80),
-        st.ScreenRows - 1, 1, kCommandLineAttr);
+            st.ScreenCols),
+        st.ScreenRows - 1, 1, kWhiteOnBlack);
 }
 
 std::string QuitDirectory(const PanelState& panel) {

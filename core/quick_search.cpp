@@ -105,10 +105,8 @@ int QuickSearch(Shell& sh, int scan) {
   if (c == ' ') return 0;
   const int o = (st.ActivePanel - 1) * 40;
   const int row = st.ScreenRows - 3;
-  sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, 0, 7, kFrameDouble,
           "QuickSearch");
-  sh.con.MouDrawPtr(st.MouseHandle);
   const int startCursor = st.Active().cursor;
   std::string text;
   int result = 0;
@@ -155,14 +153,14 @@ int QuickSearch(Shell& sh, int scan) {
   return result;
 }
 
-void QuickSearchKey(Shell& sh) {
+int QuickSearchKey(Shell& sh) {
   AppState& st = sh.st;
   const int result = QuickSearch(sh, st.KeyScan);
-  if (result > 0) st.KeyScan = result;
   KbdInfo status;
   sh.con.KbdGetStatus(status);
   st.AltHeld = (status.fsState & kShiftAlt) != 0;
   st.CtrlHeld = (status.fsState & kShiftCtrl) != 0;
+  return result;
 }
 
 }  // namespace pdk

@@ -24,9 +24,10 @@ bool QuickSearchApplies(Shell& sh);
 // than those are ignored while the window is open.
 int QuickSearch(Shell& sh, int scan);
 
-// The command-table action: runs the search for KeyScan and puts a
-// positive result in its place; the shift state is read again, since the
-// Alt that started the search is no longer part of the key that ended it.
-void QuickSearchKey(Shell& sh);
+// The command-table action: runs the search for KeyScan and returns its
+// result, the key the table carries out next when positive; the shift state
+// is read again, since the Alt that started the search is no longer part of
+// the key that ended it.
+int QuickSearchKey(Shell& sh);
 
 }  // namespace pdk

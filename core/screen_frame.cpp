@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "core/panel_render.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
-constexpr uint8_t kCommandLineAttr = 0x07;
 constexpr int kWhite = 15;
 
 std::string Repeat(char c, int n) {
@@ -24,29 +23,20 @@ uint8_t MainAttr(const AppState& st) {
   return MakeAttr(st.MAINFG, st.MAINBG);
 }
 
-void HidePointer(Shell& sh) {
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
-}
-void ShowPointer(Shell& sh) {
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
-}
-
 void SaveBottomRow(Shell& sh, ScreenStretch& bar) {
-  SaveScreenRect(sh.con, sh.st.ScreenRows, 1, sh.st.ScreenRows, kLayoutCols, bar);
+  SaveScreenRect(sh.con, sh.st.ScreenRows, 1, sh.st.ScreenRows, sh.st.ScreenCols, bar);
 }
 
-std::string PadTo80(std::string text) {
-  text.resize(kLayoutCols, ' ');
+std::string PadToWidth(const AppState& st, std::string text) {
+  text.resize(static_cast<size_t>(st.ScreenCols), ' ');
   return text;
 }
 
 }  // namespace
 
 void DrawMenuBar(Shell& sh) {
-  HidePointer(sh);
-  sh.con.VioWrtCharStrAtt(Repeat(' ', kLayoutCols), 0, 0, StroAttr(sh.st));
+  sh.con.VioWrtCharStrAtt(Repeat(' ', sh.st.ScreenCols), 0, 0, StroAttr(sh.st));
   sh.con.VioWrtCharStr(kMenuBarText, 0, 0);
-  ShowPointer(sh);
   DrawClock(sh);
 }
 
@@ -54,15 +44,14 @@ void DrawClock(Shell& sh) {
   const DateTime now = sh.clock.DosGetDateTime();
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", now.hours % 100, now.minutes % 100);
-  sh.con.VioWrtCharStr(text, 0, 75);
+  sh.con.VioWrtCharStr(text, 0, sh.st.ScreenCols - 5);
 }
 
 void DrawKeyBars(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
   const int row = st.ScreenRows - 1;
-  HidePointer(sh);
-  con.VioWrtCharStrAtt(PadTo80(" Name    Exten   Date    Size    UnSort  Video"), row, 0,
+  con.VioWrtCharStrAtt(PadToWidth(st, " Name    Exten   Date    Size    UnSort  Video"), row, 0,
                        StroAttr(st));
   for (int n = 1; n <= 10; ++n) {
     con.VioWrtCharStrAtt(std::to_string(n), row, (n - 1) * 8, MakeAttr(kWhite, st.STROBG));
@@ -75,7 +64,6 @@ void DrawKeyBars(Shell& sh) {
   SaveBottomRow(sh, st.KeyBarNormal);
   st.AltBarShown = false;
   st.CtrlBarShown = false;
-  ShowPointer(sh);
 }
 
 void DrawPanelFrame(Shell& sh) {
@@ -83,7 +71,6 @@ void DrawPanelFrame(Shell& sh) {
   Console& con = sh.con;
   const int c = (st.ActivePanel - 1) * 40 + 1;
   const uint8_t frame = MainAttr(st);
-  HidePointer(sh);
   DrawFrame(con, 2, c, st.ScreenRows - 2, c + 39, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
   con.VioWrtCharStrAtt("\xD1" + Repeat('\xCD', 9) + "\xD1" + Repeat('\xCD', 8) + "\xD1", 1, c + 13,
                        frame);
@@ -94,7 +81,6 @@ void DrawPanelFrame(Shell& sh) {
   con.VioWrtCharStrAtt("Name        Size      Date    Time", 2, c + 4,
                        MakeAttr(st.HEADFG, st.MAINBG));
   for (int offset : {14, 24, 33}) con.VioWrtCharStrAtt("\xB3", 2, c + offset - 1, frame);
-  ShowPointer(sh);
 }
 
 std::string PanelTitleText(std::string_view path) {
@@ -107,7 +93,6 @@ void DrawTitle(Shell& sh) {
   AppState& st = sh.st;
   const int p = st.ActivePanel;
   const int c = (p - 1) * 40 + 1;
-  HidePointer(sh);
   sh.con.VioWrtCharStrAtt(Repeat('\xCD', 13) + "\xD1" + Repeat('\xCD', 9) + "\xD1" +
                               Repeat('\xCD', 8) + "\xD1" + Repeat('\xCD', 5),
                           1, c, MainAttr(st));
@@ -117,15 +102,12 @@ void DrawTitle(Shell& sh) {
   if (col == 41) col = 42;
   const uint8_t attr = st.HomePanel == st.ActivePanel ? StroAttr(st) : MainAttr(st);
   sh.con.VioWrtCharStrAtt(title, 1, col - 1, attr);
-  ShowPointer(sh);
 }
 
 void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
-  HidePointer(sh);
-  sh.con.VioWrtCharStrAtt(PadTo80(PromptPath(st.Panel(st.HomePanel).path) + ">"), st.ScreenRows - 2,
-                          0, kCommandLineAttr);
-  ShowPointer(sh);
+  sh.con.VioWrtCharStrAtt(PadToWidth(st, PromptPath(st.Panel(st.HomePanel).path) + ">"),
+                          st.ScreenRows - 2, 0, kWhiteOnBlack);
 }
 
 }  // namespace pdk

@@ -5,24 +5,14 @@
 #include <vector>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/system.h"
 
 namespace pdk {
 
-namespace {
-
-constexpr uint8_t kShadowAttr = 0x07;
-
-void HidePointer(Shell& sh) {
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
-}
-void ShowPointer(Shell& sh) {
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
              int style, std::string_view title) {
@@ -44,9 +34,9 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
   sh.st.TextAttr = MakeAttr(fg, bg);
 
   for (int row = top + 1; row <= bottom; ++row) {
-    PaintAttr(sh.con, row, right + 1, 2, kShadowAttr);
+    PaintAttr(sh.con, row, right + 1, 2, kWhiteOnBlack);
   }
-  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kShadowAttr);
+  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kWhiteOnBlack);
 
   const int len = static_cast<int>(title.size());
   if (len > 0 && len + 2 < right - left) {
@@ -60,9 +50,7 @@ void CloseBox(Shell& sh, int slot) {
   std::vector<SavedCells>& open = sh.st.Slot(slot).open;
   if (open.empty()) return;
   const SavedCells& box = open.back();
-  HidePointer(sh);
   RestoreScreenRect(sh.con, box.top, box.left, box.saved);
-  ShowPointer(sh);
   open.pop_back();
 }
 
@@ -115,7 +103,6 @@ void WaitKeyOrClick(Shell& sh, int n) {
 namespace {
 
 void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines) {
-  HidePointer(sh);
   OpenBox(sh, box.slot, box.top, box.left, box.bottom, box.right, box.fg, box.bg, box.style,
           box.title);
   for (const MessageLine& line : lines) {
@@ -126,7 +113,6 @@ void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLin
     }
     WriteText(sh.con, line.row, col, line.text);
   }
-  ShowPointer(sh);
 }
 
 void CloseAndRestoreColour(Shell& sh, const WindowBox& box) {

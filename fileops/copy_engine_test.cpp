@@ -67,8 +67,23 @@ struct Answers {
   std::vector<std::string> keys;
   size_t next = 0;
   std::vector<std::string> screens;
-  void Attach(TestShell& t) {
-    t.con.SetIdleHook([this](HeadlessConsole& c) {
+  TestShell* shell = nullptr;
+  bool watching = false;
+  void Attach(TestShell& t) { shell = &t; }
+  // Forgets the keys and screens of the last command; the console stays
+  // watched.
+  void Reset() {
+    keys.clear();
+    next = 0;
+    screens.clear();
+  }
+  // The keys to answer with, in order. The console is watched from the
+  // first keys on; without keys a window would wait for one and fail.
+  void Give(std::vector<std::string> answers) {
+    keys = std::move(answers);
+    if (watching) return;
+    watching = true;
+    shell->con.SetIdleHook([this](HeadlessConsole& c) {
       const std::string screen = c.Dump();
       const bool waiting = screen.find("already exists.") != std::string::npos ||
                            screen.find("Attention") != std::string::npos ||
@@ -211,9 +226,9 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
       const std::string path = c.call == FileCall::kRead ? "C:\\src\\a.bin" : "D:\\a.bin";
       for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
         SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
-        f.answers = {};
-        f.answers.keys =
-            existed ? std::vector<std::string>{"y", "s"} : std::vector<std::string>{"s"};
+        f.answers.Reset();
+        f.answers.Give(existed ? std::vector<std::string>{"y", "s"}
+                               : std::vector<std::string>{"s"});
         f.t.sys.SetFaultHook({FaultPlan(c.call, 2, c.code, path)});
         bool all = false;
         if (mode == CopyMode::kMove) {
@@ -265,8 +280,8 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
   f.Open();
   for (const char* target : {"C:\\small\\big.bin", "C:\\small\\old.bin"}) {
     SCOPED_TRACE(target);
-    f.answers = {};
-    f.answers.keys = {"y", "s"};
+    f.answers.Reset();
+    f.answers.Give({"y", "s"});
     bool all = false;
     EXPECT_EQ(CopyOneFile(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
     EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
@@ -362,7 +377,7 @@ TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
       }
       f.Open();
       f.CursorOn("tree");
-      f.answers.keys = {answer};
+      f.answers.Give({answer});
       const int rc = ExecuteCopyMove(f.t.sh, full ? CopyMode::kMove : CopyMode::kCopy,
                                      full ? "C:\\small" : "D:\\");
       EXPECT_EQ(f.answers.next, 1u);
@@ -400,7 +415,7 @@ TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
   f.Write(f.C("src/a.txt"), "contents");
   f.Open();
   f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
-  f.answers.keys = {"r"};
+  f.answers.Give({"r"});
   bool all = false;
   EXPECT_EQ(CopyOneFile(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kOpDone);
   EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
@@ -428,19 +443,19 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.Write(f.C("src/plain.txt"), "again");
   f.Open();
   f.CursorOn("plain.txt");
-  f.answers.keys = {"y"};
+  f.answers.Give({"y"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kOpDone);
   EXPECT_EQ(f.answers.next, 1u);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "again");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
-  f.answers = {};
+  f.answers.Reset();
   for (const char* answer : {"n", "y"}) {
     SCOPED_TRACE(answer);
     f.Open();
     f.CursorOn("locked.txt");
-    f.answers = {};
-    f.answers.keys = {std::string(answer) == "y" ? "a" : "", answer};
-    if (std::string(answer) == "n") f.answers.keys = {answer};
+    f.answers.Reset();
+    f.answers.Give({std::string(answer) == "y" ? "a" : "", answer});
+    if (std::string(answer) == "n") f.answers.Give({answer});
     const int rc = ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other");
     EXPECT_TRUE(f.answers.Saw("is marked 'read only'"));
     EXPECT_EQ(ReadHostFile(f.C("other/locked.txt")), "locked");
@@ -471,7 +486,7 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
       f.t.sys.DosSetFileMode("C:\\dest\\a.txt", kFileReadOnly | kFileHidden);
       f.Open();
       f.CursorOn("a.txt");
-      f.answers.keys = {"y", "s"};
+      f.answers.Give({"y", "s"});
       if (failRename) f.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, 1005)});
       const int rc = ExecuteCopyMove(f.t.sh, mode, "C:\\dest");
       EXPECT_TRUE(f.answers.Saw("already exists."));
@@ -505,8 +520,8 @@ TEST(CopyOneFile, OntoItselfOrAHardLinkOfItIsRefusedAndTheSourceKept) {
   f.CursorOn("a.bin");
   for (const char* target : {"C:\\src\\a.bin", "C:\\src\\..\\src\\a.bin", "hard.bin"}) {
     SCOPED_TRACE(target);
-    f.answers = {};
-    f.answers.keys = {"y", "s"};
+    f.answers.Reset();
+    f.answers.Give({"y", "s"});
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, target), kErrorSharingViolation);
     EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
@@ -530,13 +545,13 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   EXPECT_EQ(CopyOneFile(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
             kOpDone);
   EXPECT_TRUE(answers.screens.empty());
-  answers.keys = {"s"};
+  answers.Give({"s"});
   EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
             kOpSkipped);
   EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
-  answers.keys = {"y"};
+  answers.Give({"y"});
   answers.next = 0;
   EXPECT_EQ(CopyOneFile(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kOpDone);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
@@ -560,7 +575,7 @@ TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) 
   }
   t.sys.SetFaultHook(
       {FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
-  answers.keys = {"s"};
+  answers.Give({"s"});
   EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kOpSkipped);
   t.sys.ClearFaultHook();
   ASSERT_EQ(answers.screens.size(), 1u);
@@ -625,12 +640,12 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
   EXPECT_TRUE(AsNobody(f.t, [&] {
     bool ok = true;
     f.CursorOn("secret.txt");
-    f.answers.keys = {"s"};
+    f.answers.Give({"s"});
     ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kOpSourceOpenFailed;
     ok &= f.answers.Saw("Can't open");
     f.CursorOn("open.txt");
-    f.answers = {};
-    f.answers.keys = {"s"};
+    f.answers.Reset();
+    f.answers.Give({"s"});
     ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\locked") == kErrorAccessDenied;
     ok &= f.answers.Saw("Permission denied (5)") && !f.answers.Saw("read only");
     return ok;
@@ -660,7 +675,7 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Write(f.C("src/readme"), "other");
   f.Open();
   f.CursorOn("readme");
-  f.answers.keys = {"s", "y"};
+  f.answers.Give({"s", "y"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpSkipped);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kOpDone);
@@ -669,7 +684,7 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
 
   f.Open();
   f.CursorOn("old");
-  f.answers = {};
+  f.answers.Reset();
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
   EXPECT_TRUE(f.answers.screens.empty());
@@ -696,8 +711,8 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
     for (const char* target : {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree",
                                "C:/src/tree/deeper", "C:\\alias", "C:\\alias\\new\\place"}) {
       SCOPED_TRACE(target);
-      f.answers = {};
-      f.answers.keys = {"s"};
+      f.answers.Reset();
+      f.answers.Give({"s"});
       EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kOpNothingDone);
       EXPECT_TRUE(f.answers.Saw("into itself"));
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
@@ -705,10 +720,40 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
                 2);
     }
   }
-  f.answers = {};
+  f.answers.Reset();
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kOpDone);
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_TRUE(f.answers.screens.empty());
+}
+
+// A sibling whose name begins with the source's lies beside it, not below
+// it: the tree goes into it, with no question.
+TEST(ExecuteCopyMove, ASiblingWhoseNameBeginsWithTheSourcesTakesTheTree) {
+  struct Case {
+    const char* target;
+    const char* lands;  // where f.txt is afterwards, under C:
+  } cases[] = {
+      {"C:\\src\\treehouse", "src/treehouse/tree/f.txt"},
+      {"C:\\src\\treehouse\\", "src/treehouse/tree/f.txt"},
+      {"C:\\src\\tree.old", "src/tree.old/tree/f.txt"},
+      {"\\src\\treehouse", "src/treehouse/tree/f.txt"},
+      {"C:/src/treehouse", "src/treehouse/tree/f.txt"},
+  };
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode == CopyMode::kMove ? "move to " : "copy to ") + c.target);
+      CopyFixture f;
+      f.t.MakeDir("c/src/tree/deeper");
+      f.t.MakeDir("c/src/treehouse");
+      f.t.MakeDir("c/src/tree.old");
+      f.Write(f.C("src/tree/f.txt"), "f");
+      f.Open();
+      f.CursorOn("tree");
+      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, c.target), kOpDone);
+      EXPECT_EQ(ReadHostFile(f.C(c.lands)), "f");
+      EXPECT_EQ(fs::exists(f.C("src/tree/f.txt")), mode == CopyMode::kCopy);
+    }
+  }
 }
 
 // A link is one item: copied as a link with the same text, moved as the
@@ -729,8 +774,8 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_EQ(fs::read_symlink(f.D(name)), fs::read_symlink(f.C(std::string("src/") + name)));
     // Over an existing link, after the prompt, in one step.
-    f.answers = {};
-    f.answers.keys = {"y"};
+    f.answers.Reset();
+    f.answers.Give({"y"});
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_TRUE(f.answers.Saw("is a link to"));
@@ -749,8 +794,8 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
   fs::create_directory_symlink("real", f.D("todir"));
   f.Open();
   f.CursorOn("todir");
-  f.answers = {};
-  f.answers.keys = {"s"};
+  f.answers.Reset();
+  f.answers.Give({"s"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpSkipped);
   EXPECT_EQ(fs::read_symlink(f.D("todir")), "real");
   fs::create_symlink("file.txt", f.C("src/tofile"));
@@ -770,7 +815,7 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
     f.Write(f.C(std::string("src/") + n), n);
   f.Open();
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
-  f.answers.keys = {"y", "c"};
+  f.answers.Give({"y", "c"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kOpCancelled);
   EXPECT_EQ(ReadHostFile(f.D("one.txt")), "b.txt");
   EXPECT_EQ(f.P().selectedCount, 1);
@@ -779,8 +824,8 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   // Esc typed before the next entry asks, and Yes ends the loop.
   f.Open();
   for (const char* n : {"b.txt", "c.txt"}) f.Select(n);
-  f.answers = {};
-  f.answers.keys = {"y"};
+  f.answers.Reset();
+  f.answers.Give({"y"});
   f.t.con.PushPcKey(PcKey::kEsc);
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
   EXPECT_TRUE(f.answers.Saw("Cancel the copy?"));
@@ -848,7 +893,7 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   ASSERT_EQ(mkfifo(f.C("src/tree/pipe").c_str(), 0644), 0);
   f.Open();
   f.CursorOn("tree");
-  f.answers.keys = {"s"};
+  f.answers.Give({"s"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kOpSourceOpenFailed);
   EXPECT_TRUE(f.answers.Saw("Can't open"));
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
@@ -866,7 +911,7 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   f.Open();
   f.CursorOn("tree");
   fs::rename(f.C("src/tree"), f.C("src/renamed"));
-  f.answers.keys = {"s", "s"};
+  f.answers.Give({"s", "s"});
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kErrorPathNotFound);
   }
@@ -908,7 +953,7 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   }
   f.Open();
   f.CursorOn("tree");
-  f.answers.keys = {"a", "s", "c"};
+  f.answers.Give({"a", "s", "c"});
   EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpCancelled);
   EXPECT_EQ(f.answers.next, 3u);
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
@@ -926,7 +971,7 @@ TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   bool all = false;
   EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kOpDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
-  answers.keys = {"s"};
+  answers.Give({"s"});
   EXPECT_EQ(CopyOneFile(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
             kErrorInvalidFunction);
   EXPECT_TRUE(answers.Saw("The source changed while it was copied"));
@@ -973,7 +1018,7 @@ TEST(ExecuteCopyMove, ALinkAtATargetsNameIsReplacedAndNeverWrittenThrough) {
       f.Select("a.txt");
       f.Select("b.txt");
     }
-    f.answers.keys = {"a"};
+    f.answers.Give({"a"});
     const CopyMode mode =
         std::string(how).starts_with("a move") ? CopyMode::kMove : CopyMode::kCopy;
     EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kOpDone);
@@ -1106,7 +1151,7 @@ TEST(ExecuteCopyMove, ALevelWhoseTargetCannotBeMadeIsSaidOnceAndLeft) {
   f.Write(f.D("tree/sub"), "a file");
   f.Open();
   f.CursorOn("tree");
-  f.answers.keys = {"s"};
+  f.answers.Give({"s"});
   EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kOpDone);
   EXPECT_EQ(f.answers.screens.size(), 1u);
   EXPECT_TRUE(f.answers.Saw("Can't create the directory"));

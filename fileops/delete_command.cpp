@@ -10,6 +10,7 @@
 #include "core/windows.h"
 #include "fileops/file_prompts.h"
 #include "fileops/tree_walk.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/system.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kWhite = 15;
 constexpr int kRed = 4;
-constexpr uint8_t kQuestionAttr = 0x4F;
-constexpr uint8_t kYesNoBarAttr = 0x30;
-constexpr uint8_t kReadOnlyBarAttr = 0x3F;
 constexpr size_t kInnerWidth = 59;  // between the frame edges of columns 10 and 70
 constexpr int kNameCol = 39;        // the name on the "Deleting" line
 constexpr size_t kNameWidth = 70 - kNameCol;
@@ -103,7 +101,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
       FitName(name, kInnerWidth - kReadOnlyTail.size() - (kCol - 11)) + std::string(kReadOnlyTail);
   const int answer = AskYesNo(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
                               {{11, kCol, shown}, {12, kCol, "Do you want to delete the File?"}},
-                              13, 35, kQuestionAttr, kReadOnlyBarAttr);
+                              13, 35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
   if (answer != kChoiceYes) return kOpNothingDone;
   sys.DosSetFileMode(name, static_cast<uint16_t>(attributes & ~kFileReadOnly));
   const int rc = DeleteOneFile(sh_, session_, name);
@@ -136,7 +134,6 @@ int DeleteCommand(Shell& sh) {
   const bool selection = p.selectedCount > 0;
   if (!selection && name == "..") return 1;
 
-  sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
   WriteText(sh.con, 11, 30, "Do you want to delete");
   if (selection) {
@@ -146,8 +143,7 @@ int DeleteCommand(Shell& sh) {
     WriteText(sh.con, 12, CentredCol(shown), shown);
   }
   WriteText(sh.con, 13, 36, "Yes   No");
-  sh.con.MouDrawPtr(st.MouseHandle);
-  if (YesNoChoice(sh, kQuestionAttr, kYesNoBarAttr, 13, 35) != kChoiceYes) {
+  if (YesNoChoice(sh, kBrightWhiteOnRed, kBlackOnCyan, 13, 35) != kChoiceYes) {
     CloseDeleteWindow(sh);
     return 1;
   }
@@ -159,7 +155,7 @@ int DeleteCommand(Shell& sh) {
     CloseDeleteWindow(sh);
     return rc > 0 || rc == kOpSkipped ? 1 : 0;
   }
-  WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kQuestionAttr);
+  WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kBrightWhiteOnRed);
   const int count = p.entryCount();
   for (int i = 1; i <= count; ++i) {
     if (session.Cancelled()) break;

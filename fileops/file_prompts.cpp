@@ -8,6 +8,7 @@
 #include "core/bar_chooser.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/system.h"
@@ -16,8 +17,6 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kButtonAttr = 0x4F;
-constexpr uint8_t kChosenAttr = 0x3F;
 constexpr int kWhite = 15;
 constexpr int kRed = 4;
 constexpr int kButtonRow = 14;
@@ -220,7 +219,7 @@ bool PollForCancel(Shell& sh, CopyMode mode, const ProgressWindow* window) {
                      (window != nullptr && window->CancelClicked(e));
     if (!ask) continue;
     const int answer = AskYesNo(sh, {2, 11, 25, 14, 55, kWhite, kRed, kFrameDouble, "Attention"},
-                                {{12, 0, question}}, 13, 35, kButtonAttr, kChosenAttr);
+                                {{12, 0, question}}, 13, 35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
     if (answer == kChoiceYes) return true;
   }
 }
@@ -255,7 +254,8 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
     lines.push_back({buttonRow, col, std::string(label)});
   }
   int start = count;  // Cancel
-  ButtonRow choice{.row = buttonRow, .normalAttr = kButtonAttr, .highlightAttr = kChosenAttr};
+  ButtonRow choice{
+      .row = buttonRow, .normalAttr = kBrightWhiteOnRed, .highlightAttr = kBrightWhiteOnCyan};
   for (int i = 0; i < count; ++i) {
     const ErrorButton& b = buttons[static_cast<size_t>(i)];
     if (b.answer == OpAnswer::kSkip) start = i + 1;
@@ -313,8 +313,8 @@ int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo)
   WriteText(sh.con, kButtonRow, 27, "Yes   All   Skip   Cancel");
   const ButtonRow row{.row = kButtonRow,
                       .buttons = {kOverwriteButtons.begin(), kOverwriteButtons.end()},
-                      .normalAttr = kButtonAttr,
-                      .highlightAttr = kChosenAttr};
+                      .normalAttr = kBrightWhiteOnRed,
+                      .highlightAttr = kBrightWhiteOnCyan};
   const int chosen = ChooseButton(sh, row, kOverwriteYes);
   CloseBox(sh, 1);
   return chosen == kChooserCancel ? kOverwriteCancel : chosen;
@@ -339,7 +339,7 @@ int DeleteOneFile(Shell& sh, OpSession& session, std::string_view name) {
       const int answer = AskYesNo(
           sh, box,
           {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}}, 13,
-          35, kButtonAttr, kChosenAttr);
+          35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
       if (answer != kChoiceYes) return rc;
       sys.DosSetFileMode(name, kFileNormal);
       const int again = sys.DosDelete(name);

@@ -38,7 +38,6 @@ void ApplyGroup(PanelState& panel, const GroupPattern& pattern, bool select) {
 
 int SelectGroup(Shell& sh, bool select) {
   AppState& st = sh.st;
-  sh.con.MouRemovePtr(st.MouseHandle);
   OpenBox(sh, 1, 10, 29, 13, 50, 0, 7, kFrameDouble, select ? "Select" : "UnSelect");
   WriteText(sh.con, 11, select ? 34 : 33, select ? "select files" : "unselect files");
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
@@ -56,7 +55,6 @@ int SelectGroup(Shell& sh, bool select) {
   }
   CloseBox(sh, 1);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  sh.con.MouDrawPtr(st.MouseHandle);
   return result;
 }
 

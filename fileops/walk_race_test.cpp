@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fileops/copy_engine.h"
+#include "fileops/file_prompts.h"
+#include "fileops/op_hooks.h"
 #include "fileops/tree_walk.h"
 #include "platform/system.h"
 #include "testsupport/host_files.h"
@@ -121,8 +123,12 @@ struct RaceRun {
         return ExecuteCopyMove(t.sh, CopyMode::kMove, "C:\\dst");
       case Command::kMoveAcross:
         return ExecuteCopyMove(t.sh, CopyMode::kMove, "D:\\");
-      case Command::kDelete:
-        return DeleteDirectoryTree(t.sh, "t");
+      case Command::kDelete: {
+        // As the delete command runs it: its windows ask, and Esc is
+        // looked for between files.
+        OpSession session(ScreenHooks(t.sh, CopyMode::kDelete));
+        return DeleteDirectoryTree(t.sh, session, "t");
+      }
     }
     return -1;
   }
@@ -149,8 +155,8 @@ TEST_P(WalkRace, ADirectorySwappedForALinkAtAnyCallLeadsNowhereOutside) {
   const Attack& a = GetParam();
   if (a.command == Command::kMoveAcross) {
     // D: on a file system of its own, so that a move there copies and deletes.
-    RaceRun probe;
-    if (!MountedFs(probe.t.box, "tmpfs", "size=4m", "d").ok()) GTEST_SKIP() << "no tmpfs";
+    TestShell probe{{.drives = "D=d", .dirs = {"d"}}};
+    if (!MountedFs(probe.box, "tmpfs", "size=4m", "d").ok()) GTEST_SKIP() << "no tmpfs";
   }
   const mode_t oldMask = umask(0);
   const FileCall calls[] = {FileCall::kEnter, FileCall::kMkDir,  FileCall::kFind,

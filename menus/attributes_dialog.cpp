@@ -9,6 +9,7 @@
 #include "core/modal_input.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/system.h"
@@ -30,12 +31,9 @@ constexpr int kCancelCol = 23;
 constexpr int kCancelWidth = 8;
 constexpr int kBoxClickTo = 29;
 constexpr int kNameRow = 4;
-constexpr uint8_t kNameAttr = 0x7E;  // yellow on white
-constexpr uint8_t kButtonAttr = 0x70;
 // The "Files" title of the menu bar, marked while the dialog is open.
 constexpr int kFilesTitleCol = 12;
 constexpr int kFilesTitleWidth = 7;
-constexpr uint8_t kFilesTitleAttr = 0x07;
 
 // The check boxes in focus order: their label and their bit.
 struct CheckBox {
@@ -65,7 +63,7 @@ void WriteName(Console& con, const std::string& name) {
   }
   const int len = static_cast<int>(shown.size());
   const int col = std::clamp(23 - len / 2, kLeft + 1, kRight - len);
-  WriteTextAttr(con, kNameRow, col, shown, kNameAttr);
+  WriteTextAttr(con, kNameRow, col, shown, kYellowOnWhite);
 }
 
 class Dialog {
@@ -73,10 +71,8 @@ class Dialog {
   Dialog(Shell& sh, uint16_t attributes) : sh_(sh), attributes_(attributes) {}
 
   void Open(const std::string& name) {
-    AppState& st = sh_.st;
     Console& con = sh_.con;
-    con.MouRemovePtr(st.MouseHandle);
-    PaintAttr(con, 1, kFilesTitleCol, kFilesTitleWidth, kFilesTitleAttr);
+    PaintAttr(con, 1, kFilesTitleCol, kFilesTitleWidth, kWhiteOnBlack);
     OpenBox(sh_, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameSingle, "Attributes");
     WriteText(con, 3, 13, "Change attributes of");
     WriteName(con, name);
@@ -86,7 +82,6 @@ class Dialog {
     }
     WriteText(con, kButtonRow, kSetCol, "<Set>   <Cancel>");
     Focus(kFocusHidden);
-    con.MouDrawPtr(st.MouseHandle);
   }
 
   // Runs until Esc or Enter; kAttributesNone or the focus of the Enter.
@@ -155,9 +150,9 @@ class Dialog {
     }
     sh_.con.VioSetCurType(cursor);
     PaintAttr(sh_.con, kButtonRow, kSetCol, kSetWidth,
-              focus == kFocusSet ? st.HighlightAttr : kButtonAttr);
+              focus == kFocusSet ? st.HighlightAttr : kBlackOnWhite);
     PaintAttr(sh_.con, kButtonRow, kCancelCol, kCancelWidth,
-              focus == kFocusCancel ? st.HighlightAttr : kButtonAttr);
+              focus == kFocusCancel ? st.HighlightAttr : kBlackOnWhite);
   }
 
   // Space on a check box: toggles its bit, except System and Archiv of a

@@ -12,6 +12,7 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
@@ -20,9 +21,6 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kMenuAttr = 0x70;
-constexpr uint8_t kHotAttr = 0x7E;
-constexpr uint8_t kOpenTitleAttr = 0x07;
 constexpr uint8_t kCheckMark = 0xFB;
 constexpr int kBarRow = 1;
 
@@ -36,7 +34,7 @@ struct BarTitle {
   int markCount;
 };
 constexpr BarTitle kBarTitles[] = {
-    {BarMenu::kLeft, 5, 8, 4, 6},      {BarMenu::kFiles, 13, 17, 12, 7},
+    {BarMenu::kLeft, 5, 8, 4, 6},         {BarMenu::kFiles, 13, 17, 12, 7},
     {BarMenu::kCommands, 22, 29, 21, 10}, {BarMenu::kOptions, 34, 40, 33, 9},
     {BarMenu::kRight, 45, 49, 44, 7},
 };
@@ -91,10 +89,21 @@ struct MenuLook {
 };
 
 constexpr std::string_view kFilesItems[] = {
-    "Help            F1", "User menu       F2", "View            F3", "Edit            F4",
-    "Copy            F5", "Rename or move  F6", "Make directory  F7", "Delete          F8",
-    "",                   "Attributes  CTRL-F", "",                   "Select Group     +",
-    "UnSelect Group   -", "",                   "Quit           F10",
+    "Help            F1",
+    "User menu       F2",
+    "View            F3",
+    "Edit            F4",
+    "Copy            F5",
+    "Rename or move  F6",
+    "Make directory  F7",
+    "Delete          F8",
+    "",
+    "Attributes  CTRL-F",
+    "",
+    "Select Group     +",
+    "UnSelect Group   -",
+    "",
+    "Quit           F10",
 };
 constexpr std::string_view kCommandsItems[] = {
     "Tree            ALT-F10",
@@ -104,8 +113,8 @@ constexpr std::string_view kCommandsItems[] = {
 };
 constexpr std::string_view kOptionsItems[] = {"Configuration", "Video mode"};
 constexpr std::string_view kPanelItems[] = {
-    "Full", "Info",     "", "Name", "Extension", "Date", "Size", "Unsorted", "", "change drive",
-    "re-read",
+    "Full", "Info",     "", "Name",         "Extension", "Date",
+    "Size", "Unsorted", "", "change drive", "re-read",
 };
 
 // Panel menu items.
@@ -134,12 +143,12 @@ MenuLook PanelLook(int panel) {
           o + 5 + kReReadClickWidth - 1};
 }
 
-constexpr MenuLook kFilesLook = {
-    BarMenu::kFiles, 2, 10, 18, 31, 12, 18, 12, 20, kFilesItems, "HUVECRMDASNQ"};
-constexpr MenuLook kCommandsLook = {
-    BarMenu::kCommands, 2, 19, 7, 45, 21, 23, 21, 43, kCommandsItems, "TFHP"};
-constexpr MenuLook kOptionsLook = {
-    BarMenu::kOptions, 2, 30, 5, 46, 32, 13, 32, 44, kOptionsItems, "CV"};
+constexpr MenuLook kFilesLook = {BarMenu::kFiles, 2, 10, 18, 31, 12, 18, 12, 20, kFilesItems,
+                                 "HUVECRMDASNQ"};
+constexpr MenuLook kCommandsLook = {BarMenu::kCommands, 2,     19, 7, 45, 21, 23, 21, 43,
+                                    kCommandsItems,     "TFHP"};
+constexpr MenuLook kOptionsLook = {BarMenu::kOptions, 2,   30, 5, 46, 32, 13, 32, 44,
+                                   kOptionsItems,     "CV"};
 
 char Upper(uint8_t ch) {
   return ch < 0x80 ? static_cast<char>(std::toupper(ch)) : static_cast<char>(ch);
@@ -155,8 +164,7 @@ class MenuWindow {
     Console& con = sh_.con;
     AppState& st = sh_.st;
     const BarTitle& title = TitleOf(look_.menu);
-    con.MouRemovePtr(st.MouseHandle);
-    PaintAttr(con, kBarRow, title.markFrom, title.markCount, kOpenTitleAttr);
+    PaintAttr(con, kBarRow, title.markFrom, title.markCount, kWhiteOnBlack);
     OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "");
     for (int item = 1; item <= Count(); ++item) {
       const int row = RowOf(item);
@@ -171,7 +179,6 @@ class MenuWindow {
       MarkHotLetter(item, row);
     }
     if (extra) extra();
-    con.MouDrawPtr(st.MouseHandle);
     VioCursorInfo cursor;
     con.VioGetCurType(cursor);
     cursor.attr = kCursorHidden;
@@ -181,7 +188,7 @@ class MenuWindow {
                  .top = look_.top + 1,
                  .left = look_.itemCol,
                  .width = look_.barWidth,
-                 .normalAttr = kMenuAttr,
+                 .normalAttr = kBlackOnWhite,
                  .highlightAttr = st.HighlightAttr};
     list.decorate = [this](int item, int row) { MarkHotLetter(item, row); };
     list.isSeparator = [this](int item) { return IsSeparator(item); };
@@ -189,10 +196,8 @@ class MenuWindow {
     list.onEvent = [this](const ModalEvent& e, int) { return OnEvent(e); };
     const int result = ChooseFromList(sh_, list, 1);
 
-    con.MouRemovePtr(st.MouseHandle);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, MakeAttr(st.STROFG, st.STROBG));
     CloseBox(sh_, 1);
-    con.MouDrawPtr(st.MouseHandle);
     st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
     return result;
   }
@@ -221,7 +226,7 @@ class MenuWindow {
     const std::string_view text = Text(item);
     for (size_t i = 0; i < text.size(); ++i) {
       if (Upper(static_cast<uint8_t>(text[i])) == hot) {
-        PaintAttr(sh_.con, row, look_.itemCol + static_cast<int>(i), 1, kHotAttr);
+        PaintAttr(sh_.con, row, look_.itemCol + static_cast<int>(i), 1, kYellowOnWhite);
         return;
       }
     }
@@ -323,7 +328,8 @@ int PanelMenu(Shell& sh, int& choice, int panel) {
     const int order = static_cast<int>(sh.st.Panel(panel).sortMode);
     if (order < 1 || order > 5) return;
     const int row = look.top + kItemFirstSort + order - 1;
-    WriteTextAttr(sh.con, row, o + 3, std::string(1, static_cast<char>(kCheckMark)), kHotAttr);
+    WriteTextAttr(sh.con, row, o + 3, std::string(1, static_cast<char>(kCheckMark)),
+                  kYellowOnWhite);
   });
   choice = item;
   if (item >= kItemFirstSort && item <= kItemLastSort) {

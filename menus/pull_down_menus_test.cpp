@@ -11,15 +11,12 @@
 #include "app/main_loop.h"
 #include "core/cursor_moves.h"
 #include "core/drive_select.h"
+#include "lib/colour_names.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kBar = 0x30;
-constexpr uint8_t kPlain = 0x70;
-constexpr uint8_t kHot = 0x7E;
 
 // Panel 1 shows C:\long (".." , "sub" and twelve files), panel 2 shows C:\.
 struct MenuFixture {
@@ -30,7 +27,7 @@ struct MenuFixture {
   // The row between `from` and `to` whose cell at `col` holds the bar, or 0.
   int BarRow(int from, int to, int col) const {
     for (int row = from; row <= to; ++row) {
-      if (t.con.Attr(row, col) == kBar) return row;
+      if (t.con.Attr(row, col) == kBlackOnCyan) return row;
     }
     return 0;
   }
@@ -49,12 +46,12 @@ TEST(PullDownMenus, FilesMenuWindowTitleAndHotLettersAndTheScreenAfter) {
     EXPECT_EQ(c.Text(11, 10, 22), "\xC3" + std::string(20, '\xC4') + "\xB4");
     EXPECT_EQ(c.Text(17, 12, 18), "Quit           F10");
     // The bar on the first item; elsewhere the hot letters stand out.
-    EXPECT_EQ(c.Attr(3, 12), kBar);
-    EXPECT_EQ(c.Attr(3, 29), kBar);
-    EXPECT_EQ(c.Attr(4, 12), kHot);
-    EXPECT_EQ(c.Attr(4, 13), kPlain);
-    EXPECT_EQ(c.Attr(15, 12), kPlain);  // "UnSelect Group": its N
-    EXPECT_EQ(c.Attr(15, 13), kHot);
+    EXPECT_EQ(c.Attr(3, 12), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(3, 29), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(4, 12), kYellowOnWhite);
+    EXPECT_EQ(c.Attr(4, 13), kBlackOnWhite);
+    EXPECT_EQ(c.Attr(15, 12), kBlackOnWhite);  // "UnSelect Group": its N
+    EXPECT_EQ(c.Attr(15, 13), kYellowOnWhite);
     c.PushPcKey(PcKey::kEsc);
     c.SetIdleHook(nullptr);
   });
@@ -93,7 +90,7 @@ TEST(PullDownMenus, FilesMenuArrowsSkipSeparatorsAndWrap) {
       EXPECT_EQ(f.BarRow(3, 17, 12), want);
       // The row the bar left shows its hot letter again.
       if (want != 3) {
-        EXPECT_EQ(c.Attr(3, 12), kHot);
+        EXPECT_EQ(c.Attr(3, 12), kYellowOnWhite);
       }
     }
     if (next < steps.size()) {
@@ -121,13 +118,19 @@ TEST(PullDownMenus, HotLettersInEitherCaseChooseTheirItem) {
     };
   };
   const Case cases[] = {
-      {"Files", FilesMenu, "n", 13},    {"Files", FilesMenu, "N", 13},
-      {"Files", FilesMenu, "S", 12},    {"Files", FilesMenu, "u", 2},
-      {"Files", FilesMenu, "a", 10},    {"Files", FilesMenu, "q", 15},
+      {"Files", FilesMenu, "n", 13},
+      {"Files", FilesMenu, "N", 13},
+      {"Files", FilesMenu, "S", 12},
+      {"Files", FilesMenu, "u", 2},
+      {"Files", FilesMenu, "a", 10},
+      {"Files", FilesMenu, "q", 15},
       {"Files", FilesMenu, "zq", 15},  // a letter that is none is ignored
-      {"Commands", CommandsMenu, "p", 4}, {"Commands", CommandsMenu, "H", 3},
-      {"Options", OptionsMenu, "v", 2},   {"Left", panel(1), "e", 2},
-      {"Right", panel(2), "c", kPanelMenuDrive}, {"Right", panel(2), "R", kPanelMenuReRead},
+      {"Commands", CommandsMenu, "p", 4},
+      {"Commands", CommandsMenu, "H", 3},
+      {"Options", OptionsMenu, "v", 2},
+      {"Left", panel(1), "e", 2},
+      {"Right", panel(2), "c", kPanelMenuDrive},
+      {"Right", panel(2), "R", kPanelMenuReRead},
       {"Left", panel(1), "i", kPanelMenuInfo},
   };
   for (const Case& c : cases) {
@@ -235,7 +238,7 @@ TEST(PullDownMenus, PanelMenuChecksTheSortOrderAndAppliesTheChosenOne) {
     // The right menu hangs under its title; name order is checked.
     EXPECT_EQ(c.Text(3, 45, 4), "Full");
     EXPECT_EQ(c.Char(6, 43), 0xFB);
-    EXPECT_EQ(c.Attr(6, 43), kHot);
+    EXPECT_EQ(c.Attr(6, 43), kYellowOnWhite);
     EXPECT_EQ(c.Char(9, 43), ' ');
     c.PushPcKey(PcKey::kS);
     c.SetIdleHook(nullptr);
@@ -309,9 +312,9 @@ TEST(PullDownMenus, SidewaysThroughAllMenusFromF9) {
   const Open kLeft{4, "re-read", 5}, kFiles{12, "Delete", 12}, kCommands{21, "Tree", 21},
       kOptions{33, "Video mode", 32}, kRight{44, "re-read", 45};
   const std::vector<std::pair<PcKey, Open>> steps = {
-      {PcKey::kRight, kFiles},   {PcKey::kRight, kCommands}, {PcKey::kRight, kOptions},
-      {PcKey::kRight, kRight},   {PcKey::kRight, kLeft},     {PcKey::kLeft, kRight},
-      {PcKey::kLeft, kOptions},  {PcKey::kLeft, kCommands},  {PcKey::kLeft, kFiles},
+      {PcKey::kRight, kFiles},  {PcKey::kRight, kCommands}, {PcKey::kRight, kOptions},
+      {PcKey::kRight, kRight},  {PcKey::kRight, kLeft},     {PcKey::kLeft, kRight},
+      {PcKey::kLeft, kOptions}, {PcKey::kLeft, kCommands},  {PcKey::kLeft, kFiles},
       {PcKey::kLeft, kLeft},
   };
   size_t next = 0;
@@ -352,7 +355,7 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     const char* item;
     BarMenu menu;
     int result;
-    MenuKey key;
+    PassedKey key;
   };
   const Case keys[] = {
       {"Help", BarMenu::kFiles, 1, {.scan = kScanF1}},
@@ -376,7 +379,7 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
   };
   for (const Case& c : keys) {
     SCOPED_TRACE(c.item);
-    const std::optional<MenuKey> got = MenuResultKey(c.menu, c.result);
+    const std::optional<PassedKey> got = MenuResultKey(c.menu, c.result);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->ch, c.key.ch);
     EXPECT_EQ(got->scan, c.key.scan);
@@ -444,11 +447,15 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
     MenuFixture f;
     if (r.prepare) r.prepare(f);
     bool saw = false;
-    f.t.con.SetIdleHook([&](HeadlessConsole&) {
-      if (!r.seen || saw || !r.seen(f)) return;
-      saw = true;
-      r.close(f);
-    });
+    // An item without a window to close runs with no hook: a window it
+    // opened would wait for a key and fail the test.
+    if (r.seen) {
+      f.t.con.SetIdleHook([&](HeadlessConsole&) {
+        if (saw || !r.seen(f)) return;
+        saw = true;
+        r.close(f);
+      });
+    }
     f.t.con.PushKey(r.ch, r.scan, r.shift);
     f.t.con.PushText(r.hot);
     MainLoopTurn(f.t.sh);
@@ -484,7 +491,10 @@ TEST(PullDownMenus, ConfigurationWithoutAnEditorSaysSoAndChangesNothing) {
 // "change drive" on the information panel to a drive that is not ready
 // leaves it a list of the directory it stood for, never an empty path.
 TEST(PullDownMenus, ChangeDriveOnAnInformationPanelToADriveNotReady) {
-  TestShell t({.drives = "C=c,D=gone", .dirs = {"c/a"}, .start = "c/a", .home = "c/.pandek",
+  TestShell t({.drives = "C=c,D=gone",
+               .dirs = {"c/a"},
+               .start = "c/a",
+               .home = "c/.pandek",
                .colours = true});
   t.OpenPanels();
   ProbeDrives(t.sh);

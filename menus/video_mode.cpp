@@ -5,6 +5,7 @@
 
 #include "core/bar_chooser.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 
 namespace pdk {
 
@@ -15,8 +16,6 @@ constexpr int kLeft = 34;
 constexpr int kRight = 46;
 constexpr int kTextCol = 37;
 constexpr int kBarWidth = 7;
-constexpr uint8_t kBarAttr = 0x30;
-constexpr uint8_t kPlainAttr = 0x70;
 
 // The heights the list offers: the seven modes, and the current height in
 // its place among them when it is none of them (a terminal's own height),
@@ -43,19 +42,17 @@ int ChooseMode(Shell& sh, const std::vector<VideoMode>& modes) {
   for (int i = 0; i < count; ++i) {
     if (modes[static_cast<size_t>(i)].rows == sh.st.ScreenRows) bar = i + 1;
   }
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kTop + count + 1, kRight, 0, 7, kFrameSingle, "");
   for (int i = 0; i < count; ++i) {
     WriteText(sh.con, kTop + 1 + i, kTextCol,
               "80 x " + std::to_string(modes[static_cast<size_t>(i)].rows));
   }
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
   const BarList list{.count = count,
                      .top = kTop + 1,
                      .left = kTextCol,
                      .width = kBarWidth,
-                     .normalAttr = kPlainAttr,
-                     .highlightAttr = kBarAttr};
+                     .normalAttr = kBlackOnWhite,
+                     .highlightAttr = kBlackOnCyan};
   return ChooseFromList(sh, list, bar);
 }
 

@@ -190,6 +190,8 @@ class Console {
   int MouClose(uint16_t handle);
   int MouReadEventQue(MouEventInfo& event, int wait);
   int MouFlushQue(uint16_t handle);
+  // The terminal draws the pointer itself: these two do nothing, and no
+  // window needs to hide the pointer while it draws.
   int MouDrawPtr(uint16_t handle);
   int MouRemovePtr(uint16_t handle);
 

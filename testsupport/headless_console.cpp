@@ -1,6 +1,7 @@
 #include "testsupport/headless_console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/bios_keys.h"
 
@@ -28,8 +29,31 @@ uint8_t ScanForChar(uint8_t ch) {
 
 }  // namespace
 
+[[gnu::weak]] void FailHeadlessTest(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::abort();
+}
+
 HeadlessConsole::HeadlessConsole(FakeClock& clock, int rows, int cols)
     : Console(clock, rows, cols), fake_(clock) {}
+
+HeadlessConsole::~HeadlessConsole() {
+  FailIfHookUnused();
+}
+
+void HeadlessConsole::SetIdleHook(std::function<void(HeadlessConsole&)> hook) {
+  FailIfHookUnused();
+  idleHook_ = std::move(hook);
+  hookCalled_ = false;
+}
+
+void HeadlessConsole::FailIfHookUnused() const {
+  if (!idleHook_ || hookCalled_) return;
+  FailHeadlessTest(
+      "an idle hook was set and never called: no routine polled for input, so its checks did "
+      "not run; screen:\n" +
+      Dump());
+}
 
 void HeadlessConsole::PushKey(uint8_t ch, uint8_t scan, uint16_t shift, uint8_t status) {
   KbdKeyInfo key;
@@ -123,14 +147,19 @@ void HeadlessConsole::Present(const ScreenGrid& /*grid*/) {
 void HeadlessConsole::PumpInput(int waitMs) {
   if (InputQueued()) return;
   pollWaitMs = waitMs;
-  if (idleHook_) idleHook_(*this);
+  if (idleHook_) {
+    hookCalled_ = true;
+    idleHook_(*this);
+  }
   if (InputQueued()) {
     idlePolls_ = 0;
     return;
   }
   // Nothing came: the wait passes on the virtual clock.
   fake_.Advance(waitMs);
-  if (++idlePolls_ > kIdleLimit) {
+  // Only a wait can starve: a look that does not wait (the cancel poll
+  // between files) is the routine going on with its work.
+  if (waitMs > 0 && ++idlePolls_ > kIdleLimit) {
     idlePolls_ = 0;
     throw HeadlessStarved(Dump());
   }

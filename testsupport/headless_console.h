@@ -18,6 +18,8 @@ namespace pdk {
 class HeadlessConsole final : public Console {
  public:
   explicit HeadlessConsole(FakeClock& clock, int rows = 25, int cols = 80);
+  // Fails the test when the idle hook set last was never called.
+  ~HeadlessConsole() override;
 
   // Script. Keys are PC key records: character and scan code.
   void PushKey(uint8_t ch, uint8_t scan, uint16_t shift = 0, uint8_t status = 0);
@@ -36,10 +38,12 @@ class HeadlessConsole final : public Console {
 
   // Called whenever a routine polls with nothing queued; it may check the
   // screen and push the next input. After `kIdleLimit` such polls in a row
-  // with nothing pushed the console fails the test by throwing
-  // HeadlessStarved, so a routine that waits for input no test gives ends
-  // the test instead of hanging it.
-  void SetIdleHook(std::function<void(HeadlessConsole&)> hook) { idleHook_ = std::move(hook); }
+  // that wait (a look that does not wait never counts) with nothing pushed
+  // the console fails the test by throwing HeadlessStarved, so a routine
+  // that waits for input no test gives ends the test instead of hanging it.
+  // A hook that is replaced, cleared or left at the end without having been
+  // called once fails the test too: the checks in it never ran.
+  void SetIdleHook(std::function<void(HeadlessConsole&)> hook);
   static constexpr int kIdleLimit = 2000;
 
   // Screen checks, 1-based as the screen layout is described.
@@ -51,7 +55,7 @@ class HeadlessConsole final : public Console {
   // Characters and attributes, one line of hex attributes after each text line.
   std::string DumpWithAttributes() const;
 
-  int presents = 0;      // how often the device was brought up to date
+  int presents = 0;  // how often the device was brought up to date
   // With recordPresents, the screen (DumpWithAttributes) at every present.
   bool recordPresents = false;
   std::vector<std::string> presented;
@@ -86,9 +90,17 @@ class HeadlessConsole final : public Console {
 
  private:
   FakeClock& fake_;
+  void FailIfHookUnused() const;
+
   std::function<void(HeadlessConsole&)> idleHook_;
+  bool hookCalled_ = false;
   int idlePolls_ = 0;
 };
+
+// Fails the running test with `why` without throwing. The test binary links
+// the version that reports through GoogleTest; elsewhere (the benchmarks) a
+// weak default prints `why` and aborts.
+void FailHeadlessTest(const std::string& why);
 
 // Thrown (in tests only) when a routine starves for input.
 struct HeadlessStarved : std::runtime_error {

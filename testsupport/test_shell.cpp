@@ -50,6 +50,7 @@ TestShell::TestShell(const TestShellOptions& o)
       }()),
       sh{st, con, sys, clock, random, &ToolPanelHooks()} {
   st.ScreenRows = o.rows;
+  st.ScreenCols = o.cols;
   if (o.colours) SetTestColours(st);
   // As start-up leaves them on a console other than the Linux one, with no
   // order from the initialisation file.

@@ -9,6 +9,7 @@
 #include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
@@ -31,9 +32,6 @@ constexpr int kNameCol = 17;
 constexpr int kNameWidth = 57;
 constexpr int kSearchCol = 20;
 constexpr int kSearchWidth = 54;
-constexpr uint8_t kNormalAttr = 0x70;
-constexpr uint8_t kFieldAttr = 0x30;
-constexpr uint8_t kBarAttr = 0x4F;
 constexpr std::string_view kFileIndent = "        ";
 // How often the directory being searched reaches the terminal.
 constexpr int64_t kSearchShowMs = 30;
@@ -62,13 +60,11 @@ bool EscAmongQueuedInput(Shell& sh) {
 class FindWindow {
  public:
   explicit FindWindow(Shell& sh) : sh_(sh) {
-    sh.con.MouRemovePtr(sh.st.MouseHandle);
     OpenBox(sh, kFindSlot, 2, kLeft, sh.st.ScreenRows - 1, kRight, 0, 7, kFrameDouble, "Find File");
   }
   ~FindWindow() {
     CloseBox(sh_, kFindSlot);
     sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
   FindWindow(const FindWindow&) = delete;
   FindWindow& operator=(const FindWindow&) = delete;
@@ -92,7 +88,7 @@ class FindWindow {
                            ? directory.substr(directory.size() - kNameWidth)
                            : directory;
     text.resize(kNameWidth, ' ');
-    WriteTextAttr(sh_.con, StatusRow(), kNameCol, text, kFieldAttr);
+    WriteTextAttr(sh_.con, StatusRow(), kNameCol, text, kBlackOnCyan);
     const int64_t now = sh_.clock.MonotonicMs();
     if (shownAt_ < 0 || now - shownAt_ >= kSearchShowMs) {
       sh_.con.Flush();
@@ -104,7 +100,7 @@ class FindWindow {
     if (number > static_cast<size_t>(ListRows())) return;
     std::string text = line.text.substr(0, kTextWidth);
     WriteTextAttr(sh_.con, kFirstListRow + static_cast<int>(number) - 1, kTextCol, text,
-                  kNormalAttr);
+                  kBlackOnWhite);
   }
 
  private:
@@ -204,12 +200,12 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   FindWindow window(sh);
   const int status = window.StatusRow();
   WriteText(sh.con, status, kTextCol, "Filename:");
-  PaintAttr(sh.con, status, kNameCol, kNameWidth, kFieldAttr);
+  PaintAttr(sh.con, status, kNameCol, kNameWidth, kBlackOnCyan);
   std::string typed;
   if (!window.Ask(kNameCol, kNameWidth, typed, true)) return 0;
   const GroupPattern pattern(typed);
 
-  WriteTextAttr(sh.con, status, kTextCol, "search text: ", kNormalAttr);
+  WriteTextAttr(sh.con, status, kTextCol, "search text: ", kBlackOnWhite);
   WriteText(sh.con, status, kSearchCol, std::string(kSearchWidth, ' '));
   std::string searched;
   if (!window.Ask(kSearchCol, kSearchWidth, searched, false)) return 0;
@@ -228,7 +224,7 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   };
   const FindResult found = SearchDrive(sh.sys, pattern, HostText(searched), progress);
 
-  WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kFieldAttr);
+  WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kBlackOnCyan);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");
   if (found.lines.empty()) return 0;
 
@@ -240,14 +236,14 @@ int FindFile(Shell& sh, std::string* pickedFile) {
                .left = kTextCol,
                .width = kTextWidth,
                .visible = std::max(1, window.ListRows()),
-               .normalAttr = kNormalAttr,
-               .highlightAttr = kBarAttr,
+               .normalAttr = kBlackOnWhite,
+               .highlightAttr = kBrightWhiteOnRed,
                .wrap = false,
                .homeEnd = true,
                .pageKeys = true,
                .wheel = true,
                .clickMoves = true};
-  list.drawItem = DrawTextLines(sh, texts, kTextCol, kTextWidth, kNormalAttr);
+  list.drawItem = DrawTextLines(sh, texts, kTextCol, kTextWidth, kBlackOnWhite);
   const int chosen = ChooseFromList(sh, list, 1);
   if (chosen == kChooserCancel) return 0;
   auto line = static_cast<size_t>(chosen - 1);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/colour_names.h"
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/error_text.h"
@@ -27,10 +28,6 @@
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kNormal = 0x70;
-constexpr uint8_t kField = 0x30;
-constexpr uint8_t kBar = 0x4F;
 
 // The hits as directory -> file names, each directory line checked to come
 // once and to be followed by its files only.
@@ -355,28 +352,28 @@ TEST(FindFile, DialogAsksNameAndTextAndAPickedFileLineEntersItsDirectory) {
       EXPECT_NE(c.Text(2, 5, 71).find(" Find File "), std::string::npos);
       EXPECT_EQ(c.Text(24, 75, 1), "\xBC");
       EXPECT_EQ(c.Text(23, 7, 9), "Filename:");
-      EXPECT_EQ(c.Attr(23, 17), kField);
-      EXPECT_EQ(c.Attr(23, 73), kField);
+      EXPECT_EQ(c.Attr(23, 17), kBlackOnCyan);
+      EXPECT_EQ(c.Attr(23, 73), kBlackOnCyan);
       c.PushText("*.txt");
       c.PushPcKey(PcKey::kEnter);
     } else if (stage == 1) {
       stage = 2;
       EXPECT_EQ(c.Text(23, 7, 13), "search text: ");
-      EXPECT_EQ(c.Attr(23, 7), kNormal);
-      EXPECT_EQ(c.Attr(23, 20), kField);
+      EXPECT_EQ(c.Attr(23, 7), kBlackOnWhite);
+      EXPECT_EQ(c.Attr(23, 20), kBlackOnCyan);
       c.PushText("needle");
       c.PushPcKey(PcKey::kEnter);
     } else if (stage == 2 && c.Text(23, 7, 14) == " 2 Files found") {
       stage = 3;
-      EXPECT_EQ(c.Attr(23, 60), kField);
+      EXPECT_EQ(c.Attr(23, 60), kBlackOnCyan);
       // The long directory line shows its first 67 characters.
       std::set<std::string> shown;
       for (int row = 3; row <= 6; ++row) shown.insert(TrimEnd(c.Text(row, 7, 67)));
       EXPECT_EQ(shown, (std::set<std::string>{"C:\\a", "        one.txt", longDos.substr(0, 67),
                                               "        three.txt"}));
-      EXPECT_EQ(c.Attr(3, 7), kBar);
-      EXPECT_EQ(c.Attr(3, 73), kBar);
-      EXPECT_EQ(c.Attr(4, 7), kNormal);
+      EXPECT_EQ(c.Attr(3, 7), kBrightWhiteOnRed);
+      EXPECT_EQ(c.Attr(3, 73), kBrightWhiteOnRed);
+      EXPECT_EQ(c.Attr(4, 7), kBlackOnWhite);
       // Onto the file line under the long directory, wherever it lies.
       const int downs = TrimEnd(c.Text(3, 7, 67)) == "C:\\a" ? 3 : 1;
       for (int i = 0; i < downs; ++i) c.PushPcKey(PcKey::kDown);
@@ -505,14 +502,14 @@ TEST(FindFile, TheListScrollsByLinesAndByPages) {
       stage = 2;
       // Line 21 on the last row, the bar with it; line 2 on the first row.
       rows = {row(3), row(22)};
-      EXPECT_EQ(s.con.Attr(22, 73), kBar);
-      EXPECT_EQ(s.con.Attr(21, 7), kNormal);
+      EXPECT_EQ(s.con.Attr(22, 73), kBrightWhiteOnRed);
+      EXPECT_EQ(s.con.Attr(21, 7), kBlackOnWhite);
       s.con.PushPcKey(PcKey::kEnd);
       s.con.PushPcKey(PcKey::kPgUp);
     } else if (stage == 2) {
       stage = 3;
       rows.push_back(row(3));
-      EXPECT_EQ(s.con.Attr(22, 7), kBar);
+      EXPECT_EQ(s.con.Attr(22, 7), kBrightWhiteOnRed);
       s.con.PushPcKey(PcKey::kEsc);
     }
   });

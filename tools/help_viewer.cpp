@@ -7,6 +7,7 @@
 #include "core/file_helpers.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
 #include "platform/system.h"
@@ -24,7 +25,6 @@ constexpr int kTextCol = 7;
 // The page ends inside the frame: rows 2 to 23, columns 7 to 74.
 constexpr int kLastTextRow = kBottom - 1;
 constexpr int kTextWidth = kRight - kTextCol;
-constexpr uint8_t kKeyNameAttr = 0x7E;
 
 // Where the page names keys, highlighted whatever the text says.
 struct KeyColumn {
@@ -91,7 +91,7 @@ void WritePage(Console& con, const std::vector<std::string>& lines, int page, in
   if (page == 0) {
     for (const KeyColumn& k : kKeyColumns) {
       for (int row = k.firstRow; row <= k.lastRow; ++row) {
-        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kKeyNameAttr);
+        PaintAttr(con, row, k.firstCol, k.lastCol - k.firstCol + 1, kYellowOnWhite);
       }
     }
   }
@@ -119,7 +119,6 @@ void ShowHelp(Shell& sh, std::string_view topic) {
   con.VioGetCurType(hidden);
   hidden.attr = kCursorHidden;
   con.VioSetCurType(hidden);
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   OpenBox(sh, 1, kTop, kLeft, kBottom, kRight, 0, 7, kFrameDouble, "Help");
   std::string bytes;
   std::vector<std::string> lines;
@@ -133,7 +132,6 @@ void ShowHelp(Shell& sh, std::string_view topic) {
     pages = std::max(1, static_cast<int>((lines.size() + kPageRows - 1) / kPageRows));
     WritePage(con, lines, 0, pages);
   }
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
   // PgDn and PgUp turn the pages of a long topic; any other key or a left
   // press closes the page.
   for (int page = 0;;) {

@@ -5,15 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "lib/colour_names.h"
 #include "lib/trim.h"
 #include "platform/default_files.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kPageAttr = 0x70;
-constexpr uint8_t kKeyAttr = 0x7E;
 
 // The panels on the screen and the program file in the program home, so
 // that the help file is PANDEK.HLP beside it.
@@ -58,14 +56,14 @@ TEST(HelpViewer, ShowsTheTopicsSectionsWithTheKeyNamesHighlighted) {
     EXPECT_EQ(c.Dump().find("lower"), std::string::npos);
     EXPECT_EQ(c.Dump().find("other"), std::string::npos);
     EXPECT_EQ(c.Dump().find("before"), std::string::npos);
-    for (int row : {2, 11}) EXPECT_EQ(c.Attr(row, 9), kKeyAttr);
-    EXPECT_EQ(c.Attr(2, 10), kPageAttr);
-    EXPECT_EQ(c.Attr(12, 9), kKeyAttr);
-    EXPECT_EQ(c.Attr(23, 16), kKeyAttr);
-    EXPECT_EQ(c.Attr(17, 49), kKeyAttr);
-    EXPECT_EQ(c.Attr(18, 49), kPageAttr);
-    EXPECT_EQ(c.Attr(2, 41), kPageAttr);
-    EXPECT_EQ(c.Attr(10, 48), kKeyAttr);
+    for (int row : {2, 11}) EXPECT_EQ(c.Attr(row, 9), kYellowOnWhite);
+    EXPECT_EQ(c.Attr(2, 10), kBlackOnWhite);
+    EXPECT_EQ(c.Attr(12, 9), kYellowOnWhite);
+    EXPECT_EQ(c.Attr(23, 16), kYellowOnWhite);
+    EXPECT_EQ(c.Attr(17, 49), kYellowOnWhite);
+    EXPECT_EQ(c.Attr(18, 49), kBlackOnWhite);
+    EXPECT_EQ(c.Attr(2, 41), kBlackOnWhite);
+    EXPECT_EQ(c.Attr(10, 48), kYellowOnWhite);
   });
 }
 
@@ -117,7 +115,7 @@ TEST(HelpViewer, WithoutTheFileThePageSaysSo) {
     f.Show("Main", [&](HeadlessConsole& con) {
       EXPECT_EQ(TrimEnd(con.Text(12, 30, 30)), c.text);
       EXPECT_EQ(con.Text(2, 7, 2), "  ");
-      EXPECT_EQ(con.Attr(2, 7), kPageAttr);
+      EXPECT_EQ(con.Attr(2, 7), kBlackOnWhite);
     });
   }
 }

@@ -19,7 +19,6 @@ constexpr int kLeft = 20;
 constexpr int kRight = 60;
 constexpr int kTextCol = 23;
 constexpr int kTextWidth = 35;
-constexpr uint8_t kNormalAttr = 0x70;
 
 }  // namespace
 
@@ -32,7 +31,7 @@ int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
                .top = top + 1,
                .left = kTextCol,
                .width = kTextWidth,
-               .normalAttr = kNormalAttr,
+               .normalAttr = kBlackOnWhite,
                .highlightAttr = st.HighlightAttr};
   list.onEvent = [](const ModalEvent& e, int current) -> std::optional<int> {
     if (e.IsChar(kCharCtrlEnter) && current > 0) return kHistoryEdit + current;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/colour_names.h"
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/key_names.h"
@@ -13,9 +14,6 @@
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kBar = 0x30;
-constexpr uint8_t kNormal = 0x70;
 
 struct HistoryFixture {
   HistoryFixture() { t.OpenLongAndRoot(3); }
@@ -50,9 +48,9 @@ TEST(HistoryList, OneEntryIsAWindowOfThreeRowsOnTheMiddleRow) {
     EXPECT_EQ(c.Text(12, 20, 10), "\xBA  ls -l  ");
     EXPECT_EQ(c.Text(13, 20, 1), "\xC8");
     EXPECT_EQ(c.Text(13, 60, 1), "\xBC");
-    EXPECT_EQ(c.Attr(12, 23), kBar);
-    EXPECT_EQ(c.Attr(12, 57), kBar);
-    EXPECT_EQ(c.Attr(12, 58), kNormal);
+    EXPECT_EQ(c.Attr(12, 23), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(12, 57), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(12, 58), kBlackOnWhite);
     c.PushPcKey(PcKey::kEsc);
   }),
             0);

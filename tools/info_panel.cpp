@@ -86,7 +86,6 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   const uint8_t value = MakeAttr(kYellow, st.MAINBG);
   const std::string drive = std::string(1, DriveLetter(std::clamp(active.drive, 1, 26))) + ":";
 
-  con.MouRemovePtr(st.MouseHandle);
   if (full != 0) {
     DrawFrame(con, 2, c0 + 1, st.ScreenRows - 2, c0 + 40, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
     Put(con, 2, c0 + 18, " Info ", text, last);
@@ -157,8 +156,6 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   const std::string label = VolumeLabel(sh, drive);
   col = Put(con, 12, c0 + 13, "Volume : ", text, last);
   Put(con, 12, col, label.empty() ? "unlabeled" : label, value, last);
-
-  con.MouDrawPtr(st.MouseHandle);
 }
 
 }  // namespace pdk

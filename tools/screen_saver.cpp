@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr int kLayoutCols = 80;
 constexpr std::array<uint8_t, 3> kStarChars = {'*', 0xF9, 0xFA};
 
 struct StarCell {
@@ -34,7 +34,7 @@ void Step(Shell& sh, StarField& field) {
   const int colour = static_cast<int>(15 * random.NextUniform()) + 1;
   StarCell cell;
   cell.row = static_cast<int>(sh.st.ScreenRows * random.NextUniform());
-  cell.col = static_cast<int>(kLayoutCols * random.NextUniform());
+  cell.col = static_cast<int>(sh.st.ScreenCols * random.NextUniform());
   const uint8_t ch = kStarChars[static_cast<size_t>(3 * random.NextUniform()) % 3];
   const bool drawing = field.drawing;
   StarCell& slot = field.stars[static_cast<size_t>(field.counter)];
@@ -54,7 +54,7 @@ void Step(Shell& sh, StarField& field) {
     sh.con.VioWrtCharStrAtt(std::string(1, static_cast<char>(ch)), cell.row, cell.col,
                             MakeAttr(colour, 0));
   } else {
-    sh.con.VioWrtCharStrAtt(" ", cell.row, cell.col, kSaverAttr);
+    sh.con.VioWrtCharStrAtt(" ", cell.row, cell.col, kWhiteOnBlack);
   }
 }
 
@@ -89,7 +89,6 @@ bool UserActsBefore(Shell& sh, int64_t dueMs, int& mouseRow, int& mouseCol) {
 void ScreenSaver(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  sh.con.MouRemovePtr(sh.st.MouseHandle);
   VioCursorInfo cursor;
   con.VioGetCurType(cursor);
   int cursorRow = 0;
@@ -110,7 +109,7 @@ void ScreenSaver(Shell& sh) {
   VioCursorInfo hidden = cursor;
   hidden.attr = kCursorHidden;
   con.VioSetCurType(hidden);
-  ClearScreen(con, kSaverAttr);
+  ClearScreen(con, kWhiteOnBlack);
   StarField field;
   for (;;) {
     Step(sh, field);
@@ -123,7 +122,6 @@ void ScreenSaver(Shell& sh) {
   con.VioSetCurType(cursor);
   st.MouseRow = mouseRow;
   st.MouseCol = mouseCol;
-  sh.con.MouDrawPtr(sh.st.MouseHandle);
 }
 
 }  // namespace pdk

@@ -13,8 +13,6 @@ namespace pdk {
 inline constexpr int kSaverStars = 150;
 // The pause between two steps.
 inline constexpr int kSaverStepMs = 186;
-// The blanked screen's colour, white on black.
-inline constexpr uint8_t kSaverAttr = 0x07;
 
 // Runs until a key is pressed (it is consumed, not dispatched), a mouse
 // button is pressed or the wheel turned, or the pointer leaves the cell it

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "lib/colour_names.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -143,7 +144,7 @@ std::vector<Change> RunNoting(SaverFixture& f,
 
 bool AllBlank(const HeadlessConsole& c) {
   for (const Cell& cell : Cells(c)) {
-    if (!(cell == Cell{' ', kSaverAttr})) return false;
+    if (!(cell == Cell{' ', kWhiteOnBlack})) return false;
   }
   return true;
 }
@@ -174,7 +175,7 @@ TEST(ScreenSaver, StarsComeAndGoInOrderAndTheScreenComesBack) {
     EXPECT_EQ(ch.row, s.row);
     EXPECT_EQ(ch.col, s.col);
     if (step >= kSaverStars && step < 2 * kSaverStars) {
-      EXPECT_EQ(ch.cell, (Cell{' ', kSaverAttr}));
+      EXPECT_EQ(ch.cell, (Cell{' ', kWhiteOnBlack}));
     } else {
       EXPECT_EQ(ch.cell, (Cell{kGlyphs[s.glyph], static_cast<uint8_t>(s.colour)}));
     }

@@ -7,6 +7,7 @@
 #include "core/file_helpers.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
@@ -25,8 +26,6 @@ constexpr int kScanSlot = 4;
 constexpr int kTextCol = 9;
 constexpr int kTextWidth = 63;
 constexpr int kFirstListRow = 3;
-constexpr uint8_t kNormalAttr = 0x70;
-constexpr uint8_t kBarAttr = 0x30;
 constexpr std::string_view kCacheName = "dtree.pdk";
 constexpr std::string_view kKeyHelp = " ESC - Quit   F2 - ReScan ";
 constexpr int kKeyHelpCol = 45;
@@ -119,14 +118,14 @@ class TreeWindow {
                  .left = kTextCol,
                  .width = kTextWidth,
                  .visible = std::max(1, sh_.st.ScreenRows - 5),
-                 .normalAttr = kNormalAttr,
-                 .highlightAttr = kBarAttr,
+                 .normalAttr = kBlackOnWhite,
+                 .highlightAttr = kBlackOnCyan,
                  .wrap = false,
                  .homeEnd = true,
                  .pageKeys = true,
                  .wheel = true,
                  .clickMoves = true};
-    list.drawItem = DrawTextLines(sh_, texts_, kTextCol, kTextWidth, kNormalAttr);
+    list.drawItem = DrawTextLines(sh_, texts_, kTextCol, kTextWidth, kBlackOnWhite);
     if (count == 0) list.isSeparator = [](int) { return true; };
     list.onEvent = [](const ModalEvent& e, int) -> std::optional<int> {
       if (e.IsScan(kScanF2)) return kRescanKey;
@@ -146,10 +145,8 @@ class TreeWindow {
   int Bottom() const { return sh_.st.ScreenRows - 2; }
 
   void Open() {
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
     OpenBox(sh_, kTreeSlot, 2, 7, Bottom(), 73, 0, 7, kFrameDouble, "Tree");
     WriteText(sh_.con, Bottom(), kKeyHelpCol, kKeyHelp);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
   }
 
   Shell& sh_;
@@ -326,7 +323,6 @@ std::string ChooseDirectory(Shell& sh) {
     break;
   }
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  sh.con.MouDrawPtr(st.MouseHandle);
   return result;
 }
 

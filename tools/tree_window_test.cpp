@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/file_helpers.h"
+#include "lib/colour_names.h"
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/error_text.h"
@@ -21,9 +22,6 @@
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kBar = 0x30;
-constexpr uint8_t kNormal = 0x70;
 
 // A cache that stands in the drive's root: the tree uses it.
 void WriteCache(const TestShell& t, const std::vector<TreeLine>& lines) {
@@ -40,7 +38,7 @@ std::string Kept(const TestShell& t) {
 int BarRow(const TestShell& t) {
   int found = 0;
   for (int row = 1; row <= 20; ++row) {
-    if (t.con.Attr(row + 2, 9) == kBar) {
+    if (t.con.Attr(row + 2, 9) == kBlackOnCyan) {
       EXPECT_EQ(found, 0) << "two bars";
       found = row;
     }
@@ -98,9 +96,9 @@ TEST(TreeWindow, WindowShowsBranchesAndOpensOnTheLastLineOfTheCurrentName) {
     EXPECT_EQ(ListText(t, 9), "");
     // The start line is the second src, the last of that name.
     EXPECT_EQ(BarRow(t), 6);
-    EXPECT_EQ(t.con.Attr(8, 71), kBar);
-    EXPECT_EQ(t.con.Attr(8, 72), kNormal);
-    EXPECT_EQ(t.con.Attr(3, 9), kNormal);
+    EXPECT_EQ(t.con.Attr(8, 71), kBlackOnCyan);
+    EXPECT_EQ(t.con.Attr(8, 72), kBlackOnWhite);
+    EXPECT_EQ(t.con.Attr(3, 9), kBlackOnWhite);
     t.con.PushPcKey(PcKey::kUp);
     t.con.PushPcKey(PcKey::kUp);
     t.con.PushPcKey(PcKey::kEnter);

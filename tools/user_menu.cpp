@@ -20,7 +20,6 @@ constexpr int kLeft = 25;
 constexpr int kRight = 55;
 constexpr int kLabelCol = 28;
 constexpr int kLabelWidth = 25;
-constexpr uint8_t kNormalAttr = 0x70;
 
 // The hot key a key record stands for: a function key as NUL and its scan
 // code, any other key as its character.
@@ -52,7 +51,7 @@ int Choose(Shell& sh, int count) {
                .top = top + 1,
                .left = kLabelCol,
                .width = kLabelWidth,
-               .normalAttr = kNormalAttr,
+               .normalAttr = kBlackOnWhite,
                .highlightAttr = st.HighlightAttr,
                .outsideClickCancels = true};
   // Function keys are extended keys, which the chooser keeps for moving.

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "core/modal_input.h"
+#include "lib/colour_names.h"
 #include "platform/bios_keys.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
-
-constexpr uint8_t kBar = 0x30;
-constexpr uint8_t kNormal = 0x70;
 
 MenuEntry Entry(std::string label, std::string hotKey, std::vector<std::string> commands = {}) {
   return {.label = std::move(label), .hotKey = std::move(hotKey), .commands = std::move(commands)};
@@ -64,10 +62,10 @@ TEST(UserMenu, FifteenEntriesSpanRowsFourToTwentyAndClosingRestoresTheScreen) {
     EXPECT_EQ(c.Text(5, 26, 30), "  A   a label longer than t  \xBA");  // cut at 25
     EXPECT_EQ(c.Text(19, 28, 1), "O");
     // The bar covers 25 cells of the first entry.
-    EXPECT_EQ(c.Attr(5, 28), kBar);
-    EXPECT_EQ(c.Attr(5, 52), kBar);
-    EXPECT_EQ(c.Attr(5, 53), kNormal);
-    EXPECT_EQ(c.Attr(6, 28), kNormal);
+    EXPECT_EQ(c.Attr(5, 28), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(5, 52), kBlackOnCyan);
+    EXPECT_EQ(c.Attr(5, 53), kBlackOnWhite);
+    EXPECT_EQ(c.Attr(6, 28), kBlackOnWhite);
     c.PushPcKey(PcKey::kEsc);
   }),
             0);

@@ -6,6 +6,7 @@
 
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/colour_names.h"
 #include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -18,16 +19,12 @@ namespace pdk {
 
 namespace {
 
-constexpr uint8_t kTextAttr = 0x17;
-constexpr uint8_t kCurrentAttr = 0x1F;
-constexpr uint8_t kTitleAttr = 0x70;
-constexpr uint8_t kPromptAttr = 0x70;
-constexpr int kModeColumn = 75;
+// The insert mark stands this many columns left of the screen's right edge.
+constexpr int kModeFromRight = 5;
 constexpr int kTallScreenRows = 34;
-constexpr int kScreenWidth = 80;
 // Typing in overwrite mode scrolls the view before the cursor reaches the
 // last columns.
-constexpr int kOverwriteTypingColumn = 76;
+constexpr int kOverwriteTypingFromRight = 4;
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
 // A load that takes longer than this says so and listens for Esc.
@@ -106,8 +103,7 @@ class Editor {
 
   bool Run() {
     sh_.con.VioGetCurType(savedCursor_);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
-    OpenBox(sh_, 2, 1, 1, Rows(), kScreenWidth, 7, 1, kFrameNone, "");
+    OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
     DrawTitleRow();
     if (Load()) {
       buffer_ = doc_.Text(current_);
@@ -126,12 +122,12 @@ class Editor {
     CloseBox(sh_, 2);
     sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
     sh_.con.VioSetCurType(savedCursor_);
-    sh_.con.MouDrawPtr(sh_.st.MouseHandle);
     return saved_;
   }
 
  private:
   int Rows() const { return sh_.st.ScreenRows; }
+  int Cols() const { return sh_.st.ScreenCols; }
   size_t TextRows() const { return static_cast<size_t>(Rows() - 1); }
   size_t CursorRow() const { return current_ - top_ + 1; }
   int ScreenColumn() const { return static_cast<int>(column_ - view_) + 1; }
@@ -212,14 +208,12 @@ class Editor {
                   {.row = 10, .col = 12, .text = "Its old contents are kept in"},
                   {.row = 11, .col = 12, .text = CutPath(where, 56)},
                   {.row = 12, .col = 12, .text = "Edit them instead?"}},
-                 13, 35, kPromptAttr, sh_.st.HighlightAttr);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+                 13, 35, kBlackOnWhite, sh_.st.HighlightAttr);
     if (choice != kChoiceYes) return;
     std::string bytes;
     const int rc = sh_.sys.ReadEditBackup(name_, EditableBytes(sh_.sys), bytes);
     if (rc != kNoError) {
       ShowMessage(sh_, "Can't read the backup: " + ErrorText(rc));
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return;
     }
     doc_.Load(std::move(bytes));
@@ -242,8 +236,7 @@ class Editor {
                   .bg = 7,
                   .style = kFrameSingle},
                  {{.row = 11, .col = 25, .text = "File changed. Save " + name_ + "?"}}, 12, 35,
-                 kPromptAttr, sh_.st.HighlightAttr);
-    sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+                 kBlackOnWhite, sh_.st.HighlightAttr);
     if (choice == kChoiceYes) return Save();
     return choice == kChoiceNo;
   }
@@ -270,8 +263,7 @@ class Editor {
                     .style = kFrameSingle},
                    {{.row = 10, .col = 12, .text = name_ + " is no longer the file that was read."},
                     {.row = 11, .col = 12, .text = "Save the text under this name as a new file?"}},
-                   12, 35, kPromptAttr, sh_.st.HighlightAttr);
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
+                   12, 35, kBlackOnWhite, sh_.st.HighlightAttr);
       if (choice != kChoiceYes) return false;
       rc = SaveEditFile(sh_.sys, name_, doc_, empty, EditSaveMode::kAsNewFile, identity_);
       identity_.link = false;
@@ -279,7 +271,6 @@ class Editor {
     sh_.st.LastResult = rc;
     if (rc != kNoError) {
       ShowMessage(sh_, "Can't save " + name_ + ": " + ErrorText(rc));
-      sh_.con.MouRemovePtr(sh_.st.MouseHandle);
       return false;
     }
     if (fromBackup_) {
@@ -297,9 +288,9 @@ class Editor {
   void DrawTitleRow() {
     std::string title;
     if (sh_.sys.FullPath(name_, title) != kNoError) title = name_;
-    WriteTextAttr(sh_.con, 1, 1, std::string(kScreenWidth, ' '), kTitleAttr);
+    WriteTextAttr(sh_.con, 1, 1, std::string(Cols(), ' '), kBlackOnWhite);
     const int len = static_cast<int>(title.size());
-    WriteText(sh_.con, 1, std::max(1, kScreenWidth / 2 - len / 2), title);
+    WriteText(sh_.con, 1, std::max(1, Cols() / 2 - len / 2), title);
     WriteText(sh_.con, 1, 2, "R");
   }
 
@@ -310,7 +301,7 @@ class Editor {
   }
 
   void DrawMode() {
-    WriteText(sh_.con, 1, kModeColumn, insert_ ? "I" : " ");
+    WriteText(sh_.con, 1, Cols() - kModeFromRight, insert_ ? "I" : " ");
     VioCursorInfo shape;
     const bool tall = Rows() > kTallScreenRows;
     shape.yStart = insert_ ? (tall ? 3 : 6) : (tall ? 6 : 11);
@@ -324,11 +315,11 @@ class Editor {
     std::string shown;
     if (index < doc_.Count()) {
       const std::string text = ExpandTabs(index == current_ ? buffer_ : doc_.Text(index));
-      if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, kScreenWidth);
+      if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, static_cast<size_t>(Cols()));
     }
-    shown.resize(kScreenWidth, ' ');
+    shown.resize(static_cast<size_t>(Cols()), ' ');
     WriteTextAttr(sh_.con, static_cast<int>(row) + 1, 1, shown,
-                  index == current_ ? kCurrentAttr : kTextAttr);
+                  index == current_ ? kBrightWhiteOnBlue : kWhiteOnBlue);
   }
 
   void DrawText() {
@@ -339,7 +330,8 @@ class Editor {
 
   // Moves the cursor to `column`; the view follows so that the cursor stays
   // within screen column `lastColumn`, redrawing when it scrolls.
-  void MoveTo(size_t column, int lastColumn = kScreenWidth) {
+  void MoveTo(size_t column) { MoveTo(column, Cols()); }
+  void MoveTo(size_t column, int lastColumn) {
     column_ = column;
     const auto last = static_cast<size_t>(lastColumn);
     size_t view = view_;
@@ -402,7 +394,7 @@ class Editor {
     DrawRow(CursorRow());
     MoveTo(cell.column);
     if (column_ < kEditLineWidth) {
-      MoveTo(column_ + 1, insert_ ? kScreenWidth : kOverwriteTypingColumn);
+      MoveTo(column_ + 1, insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
     }
     KeepOutOfEscape(true);
   }

@@ -25,10 +25,6 @@ constexpr size_t kLineWidth = 256;
 // After a piece's first byte this many more show where it ends, a CR LF
 // behind it included.
 constexpr size_t kPieceSpan = kLineWidth + 2;
-constexpr int kScreenWidth = 80;
-constexpr size_t kWrapWidth = 80;
-// The leftmost column that still shows 80 of the 256 characters.
-constexpr int kLastColumn = static_cast<int>(kLineWidth) - kScreenWidth + 1;
 constexpr int kColumnStep = 10;
 constexpr size_t kTabWidth = 8;
 // Marks a wrapped part that the next row continues, one past the width.
@@ -60,10 +56,11 @@ bool MayBeUtf8(std::string_view bytes, bool atEnd) {
 }
 
 // How pieces become rows: decoded from UTF-8 (a piece that is not valid
-// UTF-8 stays as it is), and wrapped.
+// UTF-8 stays as it is), and wrapped at `width` characters.
 struct PieceForm {
   bool utf8 = false;
   bool wrap = false;
+  size_t width = 0;
 };
 
 // One row of the table: a piece of a line of at most 256 characters (tabs
@@ -90,19 +87,19 @@ std::string ExpandTabs(std::string_view raw) {
   return out;
 }
 
-// Adds the rows of one piece: itself, or in wrap mode its parts of 80
+// Adds the rows of one piece: itself, or in wrap mode its parts of `width`
 // characters (trailing blanks left out), each but the last marked.
 void AddPiece(std::vector<ViewRow>& rows, uint64_t start, uint64_t next, std::string text,
-              bool wrap) {
+              bool wrap, size_t width) {
   const size_t used = text.find_last_not_of(' ') + 1;  // 0 for blanks only
-  if (!wrap || used <= kWrapWidth) {
+  if (!wrap || used <= width) {
     rows.push_back({start, next, 0, std::move(text)});
     return;
   }
   int part = 0;
-  for (size_t from = 0; from < used; from += kWrapWidth) {
-    std::string piece = text.substr(from, std::min(kWrapWidth, used - from));
-    if (from + kWrapWidth < used) piece.push_back(kWrapMark);
+  for (size_t from = 0; from < used; from += width) {
+    std::string piece = text.substr(from, std::min(width, used - from));
+    if (from + width < used) piece.push_back(kWrapMark);
     rows.push_back({start, next, part++, std::move(piece)});
   }
 }
@@ -133,7 +130,7 @@ void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, 
     }
     const std::string_view raw = buf.substr(pos, end - pos);
     const std::string text = form.utf8 ? TextFileToCp437(raw) : std::string(raw);
-    AddPiece(rows, offset + pos, offset + next, ExpandTabs(text), form.wrap);
+    AddPiece(rows, offset + pos, offset + next, ExpandTabs(text), form.wrap, form.width);
     pos = next;
   }
 }
@@ -153,6 +150,11 @@ class Viewer {
   static const KeyRow kKeys[];
 
   size_t Visible() const { return static_cast<size_t>(sh_.st.ScreenRows - 1); }
+  int Cols() const { return sh_.st.ScreenCols; }
+  size_t WrapWidth() const { return static_cast<size_t>(Cols()); }
+  // The leftmost column that still shows a screen's width of the 256
+  // characters.
+  int RightmostColumn() const { return static_cast<int>(kLineWidth) - Cols() + 1; }
   uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
 
   bool Read(uint64_t offset, uint64_t length, std::string& buf);
@@ -173,7 +175,7 @@ class Viewer {
   bool CanDown();
   bool CanUp();
   bool NotWrapped() { return !wrap_; }
-  bool NotLastColumn() { return column_ < kLastColumn; }
+  bool NotLastColumn() { return column_ < RightmostColumn(); }
   bool NotFirstColumn() { return column_ > 1; }
   void Wrap();
   void LineDown();
@@ -261,7 +263,8 @@ bool Viewer::LoadForward() {
   std::vector<ViewRow> more;
   // The file's start tells whether it is UTF-8 text.
   if (end_ == 0) utf8_ = MayBeUtf8(buf, atEnd);
-  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd, {utf8_, wrap_}, more);
+  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd,
+            {utf8_, wrap_, WrapWidth()}, more);
   if (more.empty()) return false;
   if (rows_.empty()) begin_ = more.front().start;
   rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
@@ -293,7 +296,7 @@ bool Viewer::LoadBackward() {
   if (!Read(from, want, buf)) return false;
   std::vector<ViewRow> more;
   CutPieces(buf, from, static_cast<size_t>(std::min<uint64_t>(stop - from, buf.size())),
-            buf.size() < want, {utf8_, wrap_}, more);
+            buf.size() < want, {utf8_, wrap_, WrapWidth()}, more);
   if (more.empty()) return false;
   const bool wasEmpty = rows_.empty();
   top_ += more.size();
@@ -386,7 +389,7 @@ std::string Viewer::Cells(size_t index, int from, int count) const {
 // the cells keep the window's colours.
 void Viewer::DrawRow(size_t screenRow) {
   WriteText(sh_.con, static_cast<int>(screenRow) + 2, 1,
-            Cells(top_ + screenRow, column_ - 1, kScreenWidth));
+            Cells(top_ + screenRow, column_ - 1, Cols()));
 }
 
 void Viewer::DrawRows() {
@@ -402,7 +405,7 @@ void Viewer::DrawColumns(int screenCol, int count) {
 }
 
 void Viewer::ScrollText(void (*scroll)(Console&, int, int, int, int, int, uint8_t), int count) {
-  scroll(sh_.con, 1, 0, sh_.st.ScreenRows - 1, kScreenWidth - 1, count, FillAttr());
+  scroll(sh_.con, 1, 0, sh_.st.ScreenRows - 1, Cols() - 1, count, FillAttr());
 }
 
 bool Viewer::CanDown() {
@@ -422,7 +425,7 @@ void Viewer::Wrap() {
   size_t newTop = 0;
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (i == top_) newTop = wrapped.size();
-    AddPiece(wrapped, rows_[i].start, rows_[i].next, std::move(rows_[i].text), true);
+    AddPiece(wrapped, rows_[i].start, rows_[i].next, std::move(rows_[i].text), true, WrapWidth());
   }
   rows_ = std::move(wrapped);
   top_ = newTop;
@@ -483,7 +486,7 @@ void Viewer::GoEnd() {
 void Viewer::ColumnRight() {
   ScrollText(ScrollRectLeft, 1);
   ++column_;
-  DrawColumns(kScreenWidth - 1, 1);
+  DrawColumns(Cols() - 1, 1);
 }
 
 void Viewer::ColumnLeft() {
@@ -493,10 +496,10 @@ void Viewer::ColumnLeft() {
 }
 
 void Viewer::TenRight() {
-  const int step = std::min(kColumnStep, kLastColumn - column_);
+  const int step = std::min(kColumnStep, RightmostColumn() - column_);
   column_ += step;
   ScrollText(ScrollRectLeft, step);
-  DrawColumns(kScreenWidth - step, step);
+  DrawColumns(Cols() - step, step);
 }
 
 void Viewer::TenLeft() {
@@ -512,19 +515,17 @@ void Viewer::FirstColumn() {
 }
 
 void Viewer::LastColumn() {
-  column_ = kLastColumn;
+  column_ = RightmostColumn();
   DrawRows();
 }
 
 void Viewer::Run() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  con.MouRemovePtr(st.MouseHandle);
-  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, kScreenWidth, st.VIEWFG, st.VIEWBG, kFrameNone,
-          "");
+  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "");
   const std::string title = "View " + name_;
-  WriteTextAttr(con, 1, 1, std::string(kScreenWidth, ' '), MakeAttr(st.VIEWBG, st.VIEWFG));
-  WriteText(con, 1, std::max(1, kScreenWidth / 2 - static_cast<int>(title.size()) / 2), title);
+  WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), MakeAttr(st.VIEWBG, st.VIEWFG));
+  WriteText(con, 1, std::max(1, Cols() / 2 - static_cast<int>(title.size()) / 2), title);
 
   LoadForward();
   EnsureBelow(Visible());
@@ -553,7 +554,6 @@ void Viewer::Run() {
   }
   CloseBox(sh_, kViewerSlot);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  con.MouDrawPtr(st.MouseHandle);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ struct ViewerRun {
   }
 
   // Views C:\`name`, pressing `scans` in turn and then Esc; `check` runs
-  // with the number of keys pressed so far. Returns how many checks ran.
-  int View(std::string_view name, const std::vector<uint8_t>& scans,
-           const std::function<void(size_t pressed)>& check) {
+  // with the number of keys pressed so far, before the first key and after
+  // each, or the test fails.
+  void View(std::string_view name, const std::vector<uint8_t>& scans,
+            const std::function<void(size_t pressed)>& check) {
     size_t next = 0;
     int checks = 0;
     bool closed = false;
@@ -54,7 +55,7 @@ struct ViewerRun {
     });
     ViewFile(t.sh, name);
     t.con.SetIdleHook(nullptr);
-    return checks;
+    EXPECT_EQ(checks, static_cast<int>(scans.size()) + 1);
   }
 
   TestShell t;
