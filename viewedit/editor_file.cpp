@@ -22,15 +22,18 @@ int ReadWhole(System& sys, HFile file, uint64_t size, uint64_t limit, std::strin
   size_t piece = kFirstRead;
   for (;;) {
     if (have == bytes.size()) {
-      // Past the size it reported: read on in pieces until the end.
-      if (have >= limit) {
-        char probe = 0;
-        size_t got = 0;
-        if (int rc = sys.DosRead(file, &probe, 1, got); rc != kNoError) return rc;
-        if (got == 0) break;
-        return kErrorNotEnoughMemory;
-      }
-      bytes.resize(static_cast<size_t>(std::min<uint64_t>(have + piece, limit)));
+      // At the size it reported (or past it): a small read tells whether
+      // there is more, so a file of the size it said is never moved to a
+      // larger buffer.
+      char probe[kFirstRead];
+      size_t got = 0;
+      if (int rc = sys.DosRead(file, probe, sizeof probe, got); rc != kNoError) return rc;
+      if (got == 0) break;
+      if (have + got > limit) return kErrorNotEnoughMemory;
+      bytes.resize(static_cast<size_t>(std::min<uint64_t>(have + std::max(piece, got), limit)));
+      std::copy_n(probe, got, bytes.data() + have);
+      have += got;
+      continue;
     }
     const size_t want = std::min(piece, bytes.size() - have);
     size_t got = 0;
