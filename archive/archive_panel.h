@@ -44,8 +44,9 @@ void OpenArchivePanel(Shell& sh, std::string_view name);
 // Rows of the command table.
 // F3 and Alt+F3 in an archive panel: the member under the cursor viewed.
 void ArchiveViewKey(Shell& sh);
-// F5 and F6: the copy or move dialog, then members extracted from an
-// archive panel, files added to the archive opposite, or the plain copy.
+// F5 and F6 while either panel shows an archive: the copy or move dialog,
+// then members extracted from an archive panel, files added to the archive
+// opposite, or the plain copy for a target elsewhere.
 void ArchiveCopyMoveKey(Shell& sh, CopyMode mode);
 // F8 in an archive panel: the members deleted after the question.
 void ArchiveDeleteKey(Shell& sh);

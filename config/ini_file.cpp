@@ -1,8 +1,8 @@
 #include "config/ini_file.h"
 
+#include "core/drive_select.h"
 #include "core/file_helpers.h"
-#include "core/startup.h"
-#include "menus/video_mode.h"
+#include "core/video_modes.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -87,7 +87,7 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
     }
   }
 
-  for (int mode : actions.videoModes) SelectVideoMode(sh, mode);
+  for (int mode : actions.videoModes) SetNumberedVideoMode(sh, mode);
   if (actions.numLock) SwitchNumLockOn(sh.con);
 
   if (st.TempPath.empty()) return Fail(st, std::string(kIniNoTempPath));

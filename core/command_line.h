@@ -1,7 +1,7 @@
 // The command line under the panels: its editing keys, the prompt row, the
 // history of executed lines and its recall keys, and the reading of what a
 // line asks for (a directory change, a drive change or a command). The main
-// loop hands it the editing keys; EnterAction (core/command_run) executes it.
+// loop hands it the editing keys; ExecuteCommandLine (core/command_run) executes it.
 #pragma once
 
 #include <string>

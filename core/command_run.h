@@ -1,8 +1,8 @@
-// Executing the command line and the entry under the cursor: Enter's
-// action, the directory change that Enter, the tree and "CD" share, running
-// a command through the command processor (or in a session of its own with
-// Alt held) and the main loop's command-line keys. Called by the main loop,
-// the tree, the user menu and the archive panel.
+// Executing the command line: the line Enter executes, the directory change
+// that Enter, the tree and "CD" share, running a command through the
+// command processor (or in a session of its own with Alt held) and the
+// main loop's command-line keys. Called by the main loop, the tree, the
+// history, the user menu, make directory and the archive panel.
 #pragma once
 
 #include <string>
@@ -13,10 +13,11 @@
 
 namespace pdk {
 
-// Enter: executes the command line, or with an empty line acts on the entry
-// under the cursor (enters a directory, runs the extension rule's command,
-// a program or a program-extension file). Empties the command line.
-void EnterAction(Shell& sh);
+// Enter on the command line: a line that is not empty goes into the history,
+// is executed (ExecuteCommandText) and the line is emptied; an archive panel
+// leaves the line alone. Returns false when the line is empty (the entry
+// under the cursor is Enter's then), else true.
+bool ExecuteCommandLine(Shell& sh);
 
 // Executes `line` (program text, not empty) as Enter executes the command
 // line, without the history: a "CD" line changes the active panel's
@@ -70,8 +71,6 @@ std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome);
 void PutCursorOn(AppState& st, std::string_view name);
 
 // Main-loop rows. Each takes the key from KeyChar/KeyScan.
-// Enter, Alt+Enter (0xA6) and keypad Enter.
-void CommandEnterKey(Shell& sh);
 // Ctrl+Enter: the quoted name of the cursor's entry onto the command line.
 void CommandCtrlEnterKey(Shell& sh);
 // Ctrl+E and Ctrl+Up: history recall.

@@ -4,7 +4,6 @@
 
 #include "core/panel_render.h"
 #include "lib/screen_helpers.h"
-#include "tools/descriptions.h"
 
 namespace pdk {
 
@@ -52,7 +51,9 @@ void AfterCursorMove(Shell& sh) {
   if (st.Active().selectedCount == 0) ShowStatusName(sh);
   const int other = OtherPanel(st);
   if (st.ShowGifInfo && st.Panel(other).mode == PanelMode::kInfo) ShowGifSize(sh, other);
-  if (st.ShowDescriptions) ShowDescription(sh);
+  if (st.ShowDescriptions && sh.hooks != nullptr && sh.hooks->showDescription != nullptr) {
+    sh.hooks->showDescription(sh);
+  }
 }
 
 void CursorLineDown(Shell& sh) {

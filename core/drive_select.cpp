@@ -173,4 +173,17 @@ void DriveSelectKey(Shell& sh) {
   SelectDrive(sh);
 }
 
+bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath) {
+  System& sys = sh.sys;
+  uint16_t current = 0;
+  uint32_t driveMap = 0;
+  sys.DosQCurDisk(current, driveMap);
+  if (drive < 1 || drive > 26 || (driveMap & (1u << (drive - 1))) == 0) return false;
+  std::string before;
+  if (sys.DosQCurDir(static_cast<uint16_t>(drive), before) != kNoError) return false;
+  if (sys.DosChDir(dosPath) != kNoError) return false;
+  sys.DosChDir(DrivePath(drive, before));
+  return true;
+}
+
 }  // namespace pdk

@@ -1,8 +1,11 @@
 // Drive selection: which drives exist, the small window of drive letters that
-// picks one for a panel, and the switch of a panel to a drive with its "Drive
-// not ready" report. Used by Alt+F1/Alt+F2, the Left and Right menus, a drive
-// typed on the command line and Ctrl+R.
+// picks one for a panel, the switch of a panel to a drive with its "Drive
+// not ready" report, and whether a panel can stand in a directory. Used by
+// Alt+F1/Alt+F2, the Left and Right menus, a drive typed on the command
+// line, Ctrl+R, start-up and the initialisation file.
 #pragma once
+
+#include <string>
 
 #include "core/shell.h"
 
@@ -30,5 +33,10 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive);
 // Main-loop row for Alt+F1 (panel 1) and Alt+F2 (panel 2): the drive window
 // for that panel.
 void DriveSelectKey(Shell& sh);
+
+// True when a panel can stand in `dosPath` on `drive` (1 = A): the drive is
+// mapped and ready and the directory can be entered. Leaves every drive's
+// current directory as it was.
+bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath);
 
 }  // namespace pdk

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/main_loop.h"
 #include "core/cursor_moves.h"
-#include "core/main_loop.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 

@@ -11,7 +11,6 @@
 #include "core/drive_select.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
-#include "core/startup.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"

@@ -5,13 +5,11 @@
 
 #include "core/command_line.h"
 #include "core/directory_scan.h"
-#include "core/startup.h"
 #include "lib/colour_names.h"
 #include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
-#include "tools/info_panel.h"
 
 namespace pdk {
 
@@ -367,6 +365,15 @@ void DrawPrompt(Shell& sh) {
         st.ScreenRows - 1, 1, kWhiteOnBlack);
 }
 
+std::string QuitDirectory(const PanelState& panel) {
+  if (panel.mode != PanelMode::kArchive) return panel.path;
+  const size_t cut = panel.path.rfind('\\');
+  if (cut == std::string::npos) return panel.path;
+  std::string dir = panel.path.substr(0, cut);
+  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+  return dir;
+}
+
 void EnterActiveDirectory(Shell& sh) {
   const PanelState& panel = sh.st.Active();
   if (panel.drive >= 1 && panel.drive <= 26) {
@@ -541,7 +548,9 @@ void ShowGifSize(Shell& sh, int panel) {
 void RefreshInfoPanel(Shell& sh, bool full) {
   const int other = OtherPanel(sh.st);
   if (sh.st.Panel(other).mode != PanelMode::kInfo) return;
-  DrawInfoPanel(sh, full ? 1 : 0, other);
+  if (sh.hooks != nullptr && sh.hooks->drawInfoPanel != nullptr) {
+    sh.hooks->drawInfoPanel(sh, full ? 1 : 0, other);
+  }
 }
 
 }  // namespace pdk

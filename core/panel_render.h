@@ -138,5 +138,9 @@ void RefreshInfoPanel(Shell& sh, bool full);
 // Makes drive and directory of the active panel current (for an archive
 // panel, the directory that holds the archive).
 void EnterActiveDirectory(Shell& sh);
+// The directory a panel stands for (the one made current for it, the one
+// the quit leaves for): its `path`, or for an archive panel the directory
+// that holds the archive.
+std::string QuitDirectory(const PanelState& panel);
 
 }  // namespace pdk

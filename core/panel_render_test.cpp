@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "core/command_table.h"
+#include "app/command_table.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
-#include "core/main_loop.h"
 #include "core/panel_commands.h"
-#include "core/startup.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
@@ -366,6 +366,18 @@ TEST(ReReadPanelOn, TheBarGoesToTheNameOrStaysWhereItWas) {
   EXPECT_EQ(EntryFileName(p, p.cursor), "a.txt");
   ReReadPanelOn(t.sh, "A.TXT");
   EXPECT_EQ(EntryFileName(p, p.cursor), "A.TXT");
+}
+
+// An archive panel stands for the directory that holds the archive.
+TEST(QuitDirectory, ArchivePanelStandsForItsDirectory) {
+  PanelState archive;
+  archive.mode = PanelMode::kArchive;
+  archive.path = "D:\\WORK\\A.ZIP";
+  EXPECT_EQ(QuitDirectory(archive), "D:\\WORK");
+  archive.path = "D:\\A.ZIP";
+  EXPECT_EQ(QuitDirectory(archive), "D:\\");
+  archive.mode = PanelMode::kList;
+  EXPECT_EQ(QuitDirectory(archive), "D:\\A.ZIP");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/edit_field.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "fileops/copy_engine.h"
-#include "fileops/edit_field.h"
 #include "fileops/file_prompts.h"
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"

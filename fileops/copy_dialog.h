@@ -36,8 +36,8 @@ int CopyMoveDialog(Shell& sh, CopyMode mode);
 // entry has gone.
 void AfterCopyOrMove(Shell& sh, CopyMode mode, int result, std::string_view source = {});
 
-// F5 and F6 of the panels: the dialog, then the active panel re-read and
-// redrawn and a file list opposite read again.
+// F5 and F6 while neither panel shows an archive: the dialog, then the
+// active panel re-read and redrawn and a file list opposite read again.
 void CopyFilesKey(Shell& sh);
 void MoveFilesKey(Shell& sh);
 

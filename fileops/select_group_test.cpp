@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
@@ -95,20 +95,6 @@ TEST(SelectGroup, PatternsMatchTheWholeNameAsTheShellDoes) {
     EXPECT_EQ(p.selectedCount, static_cast<int64_t>(c.selected.size()));
     EXPECT_EQ(p.selectedBytes, bytes);
   }
-}
-
-// An archive panel's member may hold a path: "*" runs over its separators.
-TEST(SelectGroup, AMemberWithAPathIsMatchedWhole) {
-  EXPECT_TRUE(GroupPattern("sub*.txt").Matches("sub/gamma.txt"));
-  EXPECT_TRUE(GroupPattern("*gamma*").Matches("sub\\gamma.txt"));
-  EXPECT_FALSE(GroupPattern("gamma*").Matches("sub/gamma.txt"));
-}
-
-// Many stars over a long name that does not match: no backtracking blow-up.
-TEST(SelectGroup, ManyStarsOverALongNameStayFast) {
-  const GroupPattern many("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b");
-  EXPECT_FALSE(many.Matches(std::string(250, 'a')));
-  EXPECT_TRUE(many.Matches(std::string(250, 'a') + "b"));
 }
 
 TEST(SelectGroup, SelectingTwiceAndUnselectingKeepTheTotals) {

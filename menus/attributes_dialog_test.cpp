@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"

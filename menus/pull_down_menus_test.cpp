@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/command_table.h"
+#include "app/command_table.h"
+#include "app/main_loop.h"
 #include "core/cursor_moves.h"
 #include "core/drive_select.h"
-#include "core/main_loop.h"
 #include "lib/colour_names.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"

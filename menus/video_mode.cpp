@@ -17,25 +17,6 @@ constexpr int kRight = 46;
 constexpr int kTextCol = 37;
 constexpr int kBarWidth = 7;
 
-int SetMode(Shell& sh, const VideoMode& m) {
-  VioModeInfo info;
-  sh.con.VioGetMode(info);
-  info.cb = 14;
-  info.vres = static_cast<uint16_t>(m.vres);
-  info.row = static_cast<uint16_t>(m.rows);
-  info.hres = static_cast<uint16_t>(m.hres);
-  const int rc = sh.con.VioSetMode(info);
-  sh.st.LastResult = rc;
-  if (rc != kNoError) {
-    // The terminal has no room for this height: keep the one it has, so the
-    // layout never runs past the screen.
-    sh.con.DosBeep(800, 100);
-    return kNothingDone;
-  }
-  sh.st.ScreenRows = sh.con.Rows();
-  return kDone;
-}
-
 // The heights the list offers: the seven modes, and the current height in
 // its place among them when it is none of them (a terminal's own height),
 // so that the list always opens on the height the screen has.
@@ -84,10 +65,9 @@ int SelectVideoMode(Shell& sh, int mode) {
     CloseBox(sh, 1);
     sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
     if (chosen == 0) return kNothingDone;
-    return SetMode(sh, modes[static_cast<size_t>(chosen - 1)]);
+    return SetVideoMode(sh, modes[static_cast<size_t>(chosen - 1)]);
   }
-  if (mode < 1 || mode > static_cast<int>(kVideoModes.size())) return kNothingDone;
-  return SetMode(sh, kVideoModes[static_cast<size_t>(mode - 1)]);
+  return SetNumberedVideoMode(sh, mode);
 }
 
 }  // namespace pdk

@@ -1,30 +1,11 @@
-// The seven screen heights the program offers, the list to choose one from
-// (Ctrl+F6 and the Options menu), and setting one at once (VIMODE at
-// start-up). A height the terminal cannot show is refused.
+// The list to choose a screen height from (Ctrl+F6 and the Options menu),
+// over the modes of core/video_modes.
 #pragma once
 
-#include <array>
-
 #include "core/shell.h"
+#include "core/video_modes.h"
 
 namespace pdk {
-
-// One entry of the mode table.
-struct VideoMode {
-  int rows;
-  int vres;  // vertical resolution in pixels
-  int hres;  // horizontal resolution in pixels
-};
-
-inline constexpr std::array<VideoMode, 7> kVideoModes = {{
-    {25, 400, 720},
-    {28, 400, 720},
-    {30, 480, 720},
-    {34, 480, 720},
-    {43, 350, 640},
-    {50, 400, 720},
-    {60, 480, 720},
-}};
 
 // With 0 shows the list (the seven heights, and the current one among them
 // when it is none of them) with the bar on the current height, and sets the

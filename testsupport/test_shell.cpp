@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/panel_hooks.h"
 #include "core/directory_scan.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
@@ -47,7 +48,7 @@ TestShell::TestShell(const TestShellOptions& o)
         for (std::string_view d : o.dirs) box.MakeDir(d);
         return system_.emplace(box.Options(o.drives, o.start, o.home));
       }()),
-      sh{st, con, sys, clock, random} {
+      sh{st, con, sys, clock, random, &ToolPanelHooks()} {
   st.ScreenRows = o.rows;
   st.ScreenCols = o.cols;
   if (o.colours) SetTestColours(st);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/shell.h"
-#include "fileops/select_group.h"
+#include "lib/name_pattern.h"
 
 namespace pdk {
 

@@ -64,7 +64,7 @@ void HistoryListKey(Shell& sh) {
     return;
   }
   st.FromHistory = true;
-  EnterAction(sh);
+  ExecuteCommandLine(sh);
   // An archive panel leaves the line alone; the next typed line counts.
   st.FromHistory = false;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/startup.h"
+#include "core/program_version.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"

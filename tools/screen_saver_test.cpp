@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "lib/colour_names.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"

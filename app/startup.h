@@ -10,23 +10,12 @@
 
 namespace pdk {
 
-// The program's version, as the information panel, the farewell line and
-// `--version` show it.
-inline constexpr std::string_view kProgramVersion = "0.80wb";
-inline constexpr std::string_view kFarewellLine = " The Paneldeck V 0.80wb";
-static_assert(kFarewellLine.ends_with(kProgramVersion));
-
 // Builds the shared state, reads the initialisation file and draws the
 // screen, ready for the main loop. A non-empty `startDirectory` (an
 // absolute host path) is the active panel's directory. Returns kDone, or 1 when the program must
 // end (the program home, the initialisation file or the start directory failed; `ExitRequested` is
 // set with the message).
 int StartUp(Shell& sh, std::string_view startDirectory = {});
-
-// True when a panel can stand in `dosPath` on `drive` (1 = A): the drive is
-// mapped and ready and the directory can be entered. Leaves every drive's
-// current directory as it was.
-bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath);
 
 // Asks "Do you want to quit the Paneldeck?". Any answer but Yes puts the
 // screen back as it was and returns false. Yes writes the quit batch file and
@@ -38,10 +27,6 @@ bool Quit(Shell& sh);
 // The quit batch file's name: `programPath` without its last six characters,
 // followed by ".CMD".
 std::string QuitBatchFileName(std::string_view programPath);
-
-// The directory a panel stands for at the quit: its `path`, or for an
-// archive panel the directory that holds the archive.
-std::string QuitDirectory(const PanelState& panel);
 
 // The quit batch file's content for the directory `dir` (DOS form), lines
 // ending in CR LF.

@@ -1,15 +1,17 @@
-#include "core/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/main_loop.h"
+#include "app/panel_hooks.h"
+#include "app/startup.h"
 #include "core/app_state.h"
 #include "core/keys_screen.h"
-#include "core/main_loop.h"
+#include "core/program_version.h"
 #include "core/shell.h"
 #include "core/shell_init.h"
-#include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
 #include "platform/system.h"
@@ -88,7 +90,7 @@ int RunFileManager(std::string_view directoryArgument) {
     TerminalConsole con(clock);
     if (!StartTerminal(con)) return 1;
     SystemRandom random;
-    Shell sh{st, con, sys, clock, random};
+    Shell sh{st, con, sys, clock, random, &ToolPanelHooks()};
     if (StartUp(sh, startDirectory) == kDone) MainLoop(sh);
     con.Stop();
   }

@@ -1,9 +1,9 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
+#include "app/main_loop.h"
 #include "config/ini_file.h"
-#include "core/main_loop.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -284,17 +284,9 @@ TEST(Quit, ABatchFileThatCannotBeWrittenWholeIsRemovedAndSaid) {
   }
 }
 
-TEST(QuitBatchFile, NameAndArchivePanelDirectory) {
+TEST(QuitBatchFile, Name) {
   EXPECT_EQ(QuitBatchFileName("C:\\TOOLS\\PANDEK.EXE"), "C:\\TOOLS\\PAND.CMD");
   EXPECT_EQ(QuitBatchText("D:\\WORK"), "@echo off\r\npandek.exe\r\nD:\r\nCD D:\\WORK\r\n");
-  PanelState archive;
-  archive.mode = PanelMode::kArchive;
-  archive.path = "D:\\WORK\\A.ZIP";
-  EXPECT_EQ(QuitDirectory(archive), "D:\\WORK");
-  archive.path = "D:\\A.ZIP";
-  EXPECT_EQ(QuitDirectory(archive), "D:\\");
-  archive.mode = PanelMode::kList;
-  EXPECT_EQ(QuitDirectory(archive), "D:\\A.ZIP");
 }
 
 TEST(MainLoop, EscClearsTheCommandLineThenF10AsksAndEnterEnds) {

@@ -1,4 +1,4 @@
-#include "fileops/edit_field.h"
+#include "core/edit_field.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The real program on a pseudo-terminal, read through a terminal emulator.
 
-#include "core/program.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {

@@ -1,7 +1,9 @@
-#include "core/command_table.h"
+#include "app/command_table.h"
 
 #include <string>
 
+#include "app/enter_key.h"
+#include "app/startup.h"
 #include "archive/archive_panel.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
@@ -11,7 +13,6 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/quick_search.h"
-#include "core/startup.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
 #include "fileops/make_directory.h"
@@ -162,10 +163,17 @@ bool ActiveIsArchive(Shell& sh) {
 }
 
 // F5 and F6 go to the archive panel when either panel shows an archive.
-void CopyKey(Shell& sh) {
+bool ArchiveShown(Shell& sh) {
+  return sh.st.Active().mode == PanelMode::kArchive ||
+         sh.st.Panel(OtherPanel(sh.st)).mode == PanelMode::kArchive;
+}
+bool NoArchiveShown(Shell& sh) {
+  return !ArchiveShown(sh);
+}
+void ArchiveCopyKey(Shell& sh) {
   ArchiveCopyMoveKey(sh, CopyMode::kCopy);
 }
-void MoveKey(Shell& sh) {
+void ArchiveMoveKey(Shell& sh) {
   ArchiveCopyMoveKey(sh, CopyMode::kMove);
 }
 
@@ -372,8 +380,21 @@ constexpr CommandRow kCommandTable[] = {
      .listOnly = true,
      .condition = UserMenuKeyApplies,
      .action = UserMenuKey},
-    {.name = "F5 copy", .scans = {kScanF5}, .action = CopyKey},
-    {.name = "F6 rename or move", .scans = {kScanF6}, .action = MoveKey},
+    // Every row that applies runs: the plain rows come first, since an
+    // archive operation may leave a panel that shows no archive.
+    {.name = "F5 copy", .scans = {kScanF5}, .condition = NoArchiveShown, .action = CopyFilesKey},
+    {.name = "F6 rename or move",
+     .scans = {kScanF6},
+     .condition = NoArchiveShown,
+     .action = MoveFilesKey},
+    {.name = "F5 copy with an archive",
+     .scans = {kScanF5},
+     .condition = ArchiveShown,
+     .action = ArchiveCopyKey},
+    {.name = "F6 move with an archive",
+     .scans = {kScanF6},
+     .condition = ArchiveShown,
+     .action = ArchiveMoveKey},
     {.name = "F7 make directory", .scans = {kScanF7}, .listOnly = true, .action = MakeDirectoryKey},
     {.name = "F8 delete members",
      .scans = {kScanF8},

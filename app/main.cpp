@@ -1,4 +1,4 @@
-#include "core/program.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
   return pdk::RunProgram(argc, argv);

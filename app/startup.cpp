@@ -1,8 +1,9 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "config/ini_file.h"
 #include "core/drive_select.h"
 #include "core/panel_render.h"
+#include "core/program_version.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
@@ -71,15 +72,6 @@ std::string QuitBatchFileName(std::string_view programPath) {
   return std::string(programPath.substr(0, keep)) + ".CMD";
 }
 
-std::string QuitDirectory(const PanelState& panel) {
-  if (panel.mode != PanelMode::kArchive) return panel.path;
-  const size_t cut = panel.path.rfind('\\');
-  if (cut == std::string::npos) return panel.path;
-  std::string dir = panel.path.substr(0, cut);
-  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-  return dir;
-}
-
 std::string QuitBatchText(std::string_view dir) {
   std::string text = "@echo off\r\npandek.exe\r\n";
   text += dir.substr(0, 2);
@@ -90,19 +82,6 @@ std::string QuitBatchText(std::string_view dir) {
   for (char c : dir) AppendCp437AsUtf8(text, static_cast<uint8_t>(c));
   text += "\r\n";
   return text;
-}
-
-bool CanEnterDirectory(Shell& sh, int drive, const std::string& dosPath) {
-  System& sys = sh.sys;
-  uint16_t current = 0;
-  uint32_t driveMap = 0;
-  sys.DosQCurDisk(current, driveMap);
-  if (drive < 1 || drive > 26 || (driveMap & (1u << (drive - 1))) == 0) return false;
-  std::string before;
-  if (sys.DosQCurDir(static_cast<uint16_t>(drive), before) != kNoError) return false;
-  if (sys.DosChDir(dosPath) != kNoError) return false;
-  sys.DosChDir(DrivePath(drive, before));
-  return true;
 }
 
 int StartUp(Shell& sh, std::string_view startDirectory) {

@@ -1,4 +1,4 @@
-#include "core/mouse_actions.h"
+#include "app/mouse_actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/command_table.h"
+#include "app/command_table.h"
+#include "app/mouse_actions.h"
 #include "core/modal_input.h"
-#include "core/mouse_actions.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"

@@ -1,4 +1,4 @@
-#include "core/command_table.h"
+#include "app/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/main_loop.h"
 #include "archive/archive_panel.h"
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
 #include "core/cursor_moves.h"
-#include "core/main_loop.h"
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
@@ -317,6 +318,19 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_FALSE(f.t.box.Exists("c/long/f04.txt"));
          EXPECT_EQ(f.P().entryCount(), 22);
        }},
+      // Esc in the dialog leaves the archive as it was.
+      {"F5 copy with an archive", kCharNone, kScanF5, 0,
+       [inArchive](TableFixture& f) {
+         inArchive(f);
+         CursorToVisible(f.t.sh, 2);
+       },
+       windowShowing("Copy 'a.txt' to:"), archiveAsItWas},
+      {"F6 move with an archive", kCharNone, kScanF6, 0,
+       [inArchive](TableFixture& f) {
+         inArchive(f);
+         CursorToVisible(f.t.sh, 2);
+       },
+       windowShowing("Rename or move 'a.txt' to:"), archiveAsItWas},
       {"F7 make directory", kCharNone, kScanF7, 0, nullptr,
        [](TableFixture& f, bool& saw) {
          if (saw || !f.ScreenShows("Create the directory")) return;
@@ -416,6 +430,44 @@ std::string FirstRowReached(Shell& sh) {
     if (RowApplies(sh, row)) return row.name;
   }
   return "";
+}
+
+// F5 and F6 reach the copy dialog's own rows while no panel shows an
+// archive, and the archive panel's rows while either does.
+TEST(CommandTable, CopyKeysGoToTheArchiveRowsOnlyWithAnArchive) {
+  const std::string lzh = LzhArchive(1, {{"", "a.txt", "alpha"}});
+  const struct {
+    const char* panels;
+    int archivePanel;  // 0 for none
+    uint8_t scan;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"two lists", 0, kScanF5, {"F5 copy"}},
+      {"two lists", 0, kScanF6, {"F6 rename or move"}},
+      {"archive active", 1, kScanF5, {"F5 copy with an archive"}},
+      {"archive active", 1, kScanF6, {"F6 move with an archive"}},
+      {"archive opposite", 2, kScanF5, {"F5 copy with an archive"}},
+      {"archive opposite", 2, kScanF6, {"F6 move with an archive"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.panels) + (c.scan == kScanF5 ? " F5" : " F6"));
+    TableFixture f;
+    if (c.archivePanel != 0) {
+      f.t.box.WriteFile("c/long/t.lzh", lzh);
+      f.t.st.ArchiveType = kArchiveLzh;
+      const ActivePanelScope scope(f.t.st, c.archivePanel);
+      f.t.sys.DosChDir("C:\\long");
+      OpenArchivePanel(f.t.sh, "t.lzh");
+      ASSERT_EQ(f.P().mode, PanelMode::kArchive);
+    }
+    f.t.st.KeyChar = kCharNone;
+    f.t.st.KeyScan = c.scan;
+    std::vector<std::string> applying;
+    for (const CommandRow& row : CommandTable()) {
+      if (RowApplies(f.t.sh, row)) applying.emplace_back(row.name);
+    }
+    EXPECT_EQ(applying, c.rows);
+  }
 }
 
 // The chains of the table: each row that passes its key on, the key it
