@@ -2,6 +2,7 @@
 
 #include "core/file_helpers.h"
 #include "core/startup.h"
+#include "lib/program_path.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 
@@ -82,8 +83,7 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
   if (!st.TempPath.empty() && st.TempPath.front() == '/') {
     std::string dos;
     if (sh.sys.HostDirectoryToDos(st.TempPath, dos) == kNoError) {
-      if (dos.back() != '\\') dos += '\\';
-      st.TempPath = dos;
+      st.TempPath = WithClosingSeparator(dos);
     }
   }
 
