@@ -1,5 +1,6 @@
 #include "core/file_helpers.h"
 
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -7,8 +8,7 @@ namespace pdk {
 namespace {
 
 bool IsDriveRoot(std::string_view path) {
-  return (path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'))) &&
-         path[1] == ':';
+  return !DrivePart(path).empty() && (path.size() == 2 || IsRootPath(path));
 }
 
 // One search for `path`; true when something matched. The record goes to

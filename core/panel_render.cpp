@@ -7,6 +7,7 @@
 #include "core/directory_scan.h"
 #include "core/startup.h"
 #include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -479,11 +480,9 @@ std::string NameInActiveDirectory(Shell& sh, std::string_view path) {
       sh.sys.FullPath(".", here) != kNoError) {
     return {};
   }
-  const size_t cut = full.rfind('\\');
-  if (cut == std::string::npos || cut + 1 == full.size()) return {};
-  std::string parent = full.substr(0, cut);
-  if (!here.empty() && here.back() == '\\') here.pop_back();
-  return parent == here ? full.substr(cut + 1) : std::string();
+  const std::string_view name = LastPart(full);
+  if (!HasSeparator(full) || name.empty()) return {};
+  return ParentPath(full) == WithoutClosingSeparator(here) ? std::string(name) : std::string();
 }
 
 void ToggleSelection(Shell& sh) {

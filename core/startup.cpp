@@ -5,6 +5,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/cp437.h"
@@ -73,11 +74,7 @@ std::string QuitBatchFileName(std::string_view programPath) {
 
 std::string QuitDirectory(const PanelState& panel) {
   if (panel.mode != PanelMode::kArchive) return panel.path;
-  const size_t cut = panel.path.rfind('\\');
-  if (cut == std::string::npos) return panel.path;
-  std::string dir = panel.path.substr(0, cut);
-  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-  return dir;
+  return HasSeparator(panel.path) ? ParentPath(panel.path) : panel.path;
 }
 
 std::string QuitBatchText(std::string_view dir) {
