@@ -421,8 +421,7 @@ bool DirectoryTarget(Shell& sh, const CopyCommand& cmd, std::string_view name, s
     top = cmd.TargetFor(name);
     return true;
   }
-  top = JoinPath(t, name);
-  if (DrivePart(top).empty() && !IsSeparator(top[0])) top = JoinPath("\\", top);
+  top = RootedPath(JoinPath(t, name));
   return true;
 }
 
