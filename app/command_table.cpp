@@ -19,6 +19,7 @@
 #include "fileops/select_group.h"
 #include "menus/attributes_dialog.h"
 #include "menus/pull_down_menus.h"
+#include "lib/program_path.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
@@ -122,7 +123,7 @@ void FindAction(Shell& sh) {
 
 bool PathNotRoot(Shell& sh) {
   const std::string& path = sh.st.Active().path;
-  return !path.empty() && path.back() != '\\';
+  return !path.empty() && !IsRootPath(path);
 }
 
 void ParentAction(Shell& sh) {

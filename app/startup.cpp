@@ -7,6 +7,7 @@
 #include "core/screen_frame.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/cp437.h"

@@ -7,6 +7,7 @@
 #include "core/directory_scan.h"
 #include "core/file_helpers.h"
 #include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/file_attributes.h"
@@ -21,12 +22,6 @@ constexpr size_t kBlockSize = 64 * 1024;
 // The last three characters of `name` in capitals.
 std::string Ending(std::string_view name) {
   return AsciiUpper(name.substr(name.size() >= 3 ? name.size() - 3 : 0));
-}
-
-// The name without its directory part.
-std::string_view BaseName(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
 void PackLocal(int64_t seconds, uint16_t& date, uint16_t& time) {
@@ -126,7 +121,7 @@ int DetectArchiveKind(Shell& sh, std::string_view name) {
   // The extension as Enter's other rules see it: after the first ".", or
   // after the last when that is no archive extension.
   const std::string_view extension = NameExtension(
-      BaseName(name), [&](std::string_view e) { return kindOf(e) != kArchiveExtensions.end(); });
+      LastPart(name), [&](std::string_view e) { return kindOf(e) != kArchiveExtensions.end(); });
   const auto known = kindOf(extension);
   if (!extension.empty() && known != kArchiveExtensions.end()) {
     return file->Size() > 0 ? static_cast<int>(known - kArchiveExtensions.begin()) + 1
@@ -153,7 +148,7 @@ void OpenArchive(Shell& sh, std::string& name, int& error, int kind,
                  std::unique_ptr<ArchiveFile>& file, ArchiveWalk& walk) {
   file.reset();
   error = kNotAnArchive;
-  if (!FileExists(sh, name) && BaseName(name).find('.') == std::string_view::npos) {
+  if (!FileExists(sh, name) && LastPart(name).find('.') == std::string_view::npos) {
     static constexpr std::string_view kTried[] = {".ZIP", ".LZH", ".ARC", ".PAK",
                                                   ".ZOO", ".ARJ", ".EXE", ".COM"};
     for (std::string_view extension : kTried) {

@@ -17,6 +17,7 @@
 #include "fileops/file_prompts.h"
 #include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
@@ -54,15 +55,16 @@ std::string ProgramPath(std::string_view stored) {
     // The archivers drop "." and ".." parts, so no name leads out of the
     // directory it was extracted into.
     if (!part.empty() && part != "." && part != "..") {
-      if (!out.empty()) out += '\\';
-      out += HostNameToProgram(part);
+      out = JoinPath(out, HostNameToProgram(part));
     }
     start = slash + 1;
   }
   return out;
 }
 
-std::string LastPart(std::string_view stored) {
+// The last part of a stored member path, which archivers made on DOS
+// separate with "\" too.
+std::string MemberLastPart(std::string_view stored) {
   const size_t slash = stored.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
 }
@@ -102,7 +104,7 @@ bool MemberNames(Shell& sh, const PanelState& p, std::vector<std::string>& selec
 
 // Selects the drive of `dir` and makes it current; false when it cannot be.
 bool EnterDirectory(Shell& sh, const std::string& dir) {
-  if (dir.size() >= 2 && dir[1] == ':') {
+  if (!DrivePart(dir).empty()) {
     if (sh.sys.DosSelectDisk(static_cast<uint16_t>(DriveNumber(dir[0]))) != kNoError) return false;
   }
   return sh.sys.DosChDir(dir) == kNoError;
@@ -114,18 +116,15 @@ bool EnterDirectory(Shell& sh, const std::string& dir) {
 class PrivateDir {
  public:
   explicit PrivateDir(Shell& sh) : sh_(sh) {
-    std::string parent = sh.st.TempPath;
-    if (parent.size() > 3 && parent.back() == '\\') parent.pop_back();
+    const std::string parent(WithoutClosingSeparator(sh.st.TempPath));
     error_ = sh.sys.MakePrivateDirectory(parent, path_);
     if (error_ != kNoError) path_.clear();
   }
   ~PrivateDir() {
     if (path_.empty()) return;
-    const size_t cut = path_.rfind('\\');
-    const std::string parent = path_.substr(0, cut == 2 ? 3 : cut);
-    if (EnterDirectory(sh_, parent)) {
+    if (EnterDirectory(sh_, ParentPath(path_))) {
       OpSession session(ScreenHooksWithoutCancel(sh_, CopyMode::kDelete));
-      DeleteDirectoryTree({sh_.sys, sh_.clock}, session, path_.substr(cut + 1));
+      DeleteDirectoryTree({sh_.sys, sh_.clock}, session, LastPart(path_));
     }
     EnterActiveDirectory(sh_);
   }
@@ -139,7 +138,7 @@ class PrivateDir {
                          ErrorTextWithCode(error_));
     return true;
   }
-  std::string File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+  std::string File(std::string_view name) const { return JoinPath(path_, name); }
 
  private:
   Shell& sh_;
@@ -342,7 +341,7 @@ int ViewMember(Shell& sh, int operation) {
   const bool keepsPath = p.archive.archiver == kArchiveZip && !p.archive.unzipVariant;
   const int rc = RunBuilt(sh, in, place.Path());
   const std::string file =
-      place.File(keepsPath ? ProgramPath(stored) : ProgramPath(LastPart(stored)));
+      place.File(keepsPath ? ProgramPath(stored) : ProgramPath(MemberLastPart(stored)));
   if (rc == kNotRun) return rc;
   if (!FileExists(sh, file)) {
     ShowMessage(sh, "The archiver did not extract " + HostTextToProgram(stored));
@@ -362,7 +361,7 @@ int ViewMember(Shell& sh, int operation) {
 std::string ExtractedName(const PanelState& p, const std::string& member) {
   const int a = p.archive.archiver;
   const bool keepsPath = a != kArchiveZoo && a != kArchiveSqz;
-  return ProgramPath(keepsPath ? member : LastPart(member));
+  return ProgramPath(keepsPath ? member : MemberLastPart(member));
 }
 
 const ArchiveMember* FindMember(const ArchiveListing& listing, const std::string& stored) {
@@ -457,8 +456,7 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
       return kNotRun;
     }
   }
-  std::string dir = target.empty() ? QuitDirectory(p) : target;
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  const std::string dir = target.empty() ? QuitDirectory(p) : target;
   std::string name = p.archiveName;
   int kind = p.archive.archiver;
   const ArchiveListing listing = ListByKind(sh, name, kind);
@@ -470,7 +468,7 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   std::vector<Outgoing> going;
   bool all = false;
   for (const std::string& stored : wanted) {
-    Outgoing e{stored, dir + ExtractedName(p, stored), FindMember(listing, stored)};
+    Outgoing e{stored, JoinPath(dir, ExtractedName(p, stored)), FindMember(listing, stored)};
     const bool directory = e.member != nullptr && (e.member->attributes & kFileDirectory) != 0;
     const bool exists = !directory && FileExists(sh, e.target);
     if (exists && !all) {
@@ -613,7 +611,7 @@ int AddFiles(Shell& sh, bool move) {
       held = held || stored == host || stored.starts_with(host + "/");
     }
     if (held && !all) {
-      const int answer = OverwritePrompt(sh, archive.path + "\\" + name);
+      const int answer = OverwritePrompt(sh, JoinPath(archive.path, name));
       if (answer == kOverwriteCancel) return kNotRun;
       if (answer == kOverwriteSkip) continue;
       all = answer == kOverwriteAll;
@@ -707,8 +705,7 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
     p.cursorRow = kFirstFileRow;
     p.mode = PanelMode::kArchive;
     if (!reread) {
-      if (p.path.empty() || p.path.back() != '\\') p.path += '\\';
-      p.path += archiveName;
+      p.path = JoinPath(p.path, archiveName);
     }
     DrawPanel(sh, false, st.HomePanel);
     DrawTitle(sh);

@@ -3,6 +3,7 @@
 #include "core/drive_select.h"
 #include "core/file_helpers.h"
 #include "core/video_modes.h"
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -82,8 +83,7 @@ int ReadIniFile(Shell& sh, IniChoices& choices) {
   if (!st.TempPath.empty() && st.TempPath.front() == '/') {
     std::string dos;
     if (sh.sys.HostDirectoryToDos(st.TempPath, dos) == kNoError) {
-      if (dos.back() != '\\') dos += '\\';
-      st.TempPath = dos;
+      st.TempPath = WithClosingSeparator(dos);
     }
   }
 

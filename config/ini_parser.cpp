@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/text_encoding.h"
 #include "platform/default_files.h"
 
@@ -33,16 +35,6 @@ bool IsBlank(char c) {
 }
 bool IsBlankOrNul(char c) {
   return IsBlank(c) || c == '\0';
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -159,12 +151,12 @@ bool ResolvePathValue(std::string_view value, const IniHostPathMapper& mapHostPa
     for (char& c : dosPath) {
       if (c == '/') c = '\\';
     }
-    if (dosPath.size() == 2) dosPath += '\\';
+    if (dosPath.size() == 2) dosPath = DriveRoot(dosPath[0]);
     drive = DriveNumber(dosPath[0]);
   } else {
     return false;
   }
-  if (dosPath.size() > 3 && dosPath.back() == '\\') dosPath.pop_back();
+  dosPath.resize(WithoutClosingSeparator(dosPath).size());
   return drive >= 1 && drive <= 26;
 }
 
@@ -224,7 +216,7 @@ class IniParser {
     std::string_view extension = TrimTrailing(line.substr(0, colon));
     // ".txt : less" is the same rule as "txt : less".
     if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
-    rule.extension = UpperAscii(extension);
+    rule.extension = AsciiUpper(extension);
     rule.command.assign(TrimLeading(line.substr(colon + 1)));
     // A rule without a command would run the file's name as one.
     if (rule.command.empty()) return;
@@ -256,8 +248,7 @@ class IniParser {
         }
         path = dos;
       }
-      if (!path.empty() && path.back() != '\\') path += '\\';
-      st_.TempPath = path;
+      st_.TempPath = WithClosingSeparator(path);
     }
   }
 

@@ -46,6 +46,8 @@ TEST(IniFile, ExternalKeysArePrefixesAndKeepTheirCase) {
       {"VIEWER less -R", &AppState::ViewerCommand, "less -R"},
       {"TEMPPATH C:\\Tmp", &AppState::TempPath, "C:\\Tmp\\"},
       {"TEMPPATH C:\\Tmp\\", &AppState::TempPath, "C:\\Tmp\\"},
+      // A closing "/" is a separator already: no "\" is put after it.
+      {"TEMPPATH D:/Tmp/", &AppState::TempPath, "D:/Tmp/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

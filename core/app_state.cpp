@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 
+#include "lib/program_path.h"
 #include "lib/trim.h"
 
 namespace pdk {
@@ -46,7 +47,7 @@ int DriveNumber(char letter) {
 }
 
 std::string DrivePath(int drive, std::string_view dir) {
-  return std::string(1, DriveLetter(drive)) + ":\\" + TrimEnd(dir);
+  return JoinPath(DriveRoot(DriveLetter(drive)), TrimEnd(dir));
 }
 
 std::string FormatThousands(std::string_view digits) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/panel_render.h"
+#include "lib/ascii_case.h"
 #include "lib/escape_span.h"
+#include "lib/program_path.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
 #include "platform/shell_words.h"
@@ -20,14 +22,6 @@ constexpr size_t kCommandLineMaxChars = 3 * kCommandLineHostBytes;
 constexpr std::string_view kEscapedBackslash =
     "\x7F"
     "5C";
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // A key record that stands for a character of the line: every CP437 code
 // from the blank up, the escape mark 0x7F too (Ctrl+Backspace is 0x7F with

@@ -9,6 +9,7 @@
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
@@ -152,8 +153,7 @@ std::string CdTargetPath(Shell& sh, std::string_view target, bool fromHome) {
   if (sh.sys.DosScanEnv("HOME", home) != kNoError || home.empty()) return {};
   if (sh.sys.HostPathToDos(ProgramTextToHost(home), dos) != kNoError) return {};
   if (target.empty()) return dos;
-  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
-  return dos + "\\" + std::string(target.substr(1));
+  return JoinPath(dos, target.substr(1));
 }
 
 int ChangeDirectory(Shell& sh, std::string_view target) {
@@ -163,8 +163,7 @@ int ChangeDirectory(Shell& sh, std::string_view target) {
   std::string lookFor;
   bool leavesArchive = false;
   if (to == "..") {
-    const size_t cut = panel.path.rfind('\\');
-    if (cut != std::string::npos) lookFor = panel.path.substr(cut + 1);
+    if (HasSeparator(panel.path)) lookFor = LastPart(panel.path);
     // The process never left the directory that holds the archive.
     leavesArchive = panel.mode == PanelMode::kArchive;
     if (leavesArchive) to.clear();

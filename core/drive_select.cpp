@@ -7,6 +7,7 @@
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
+#include "lib/program_path.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -109,8 +110,7 @@ void SwitchDrive(Shell& sh, int newDrive, int oldDrive) {
   if (!ready) {
     ShowDriveNotReady(sh);
     if (panel.mode == PanelMode::kArchive) {
-      const size_t cut = panel.path.rfind('\\');
-      if (cut != std::string::npos) panel.path.resize(cut == 2 ? 3 : cut);
+      if (HasSeparator(panel.path)) panel.path = ParentPath(panel.path);
     }
     panel.mode = PanelMode::kList;
     // Back to the panel's own directory: with both panels on one drive the

@@ -1,6 +1,7 @@
 #include "core/file_helpers.h"
 
 #include "core/shell.h"
+#include "lib/program_path.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -8,8 +9,7 @@ namespace pdk {
 namespace {
 
 bool IsDriveRoot(std::string_view path) {
-  return (path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'))) &&
-         path[1] == ':';
+  return !DrivePart(path).empty() && (path.size() == 2 || IsRootPath(path));
 }
 
 // One search for `path` into `buf`, whose date, time and name are cleared

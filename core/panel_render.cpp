@@ -7,6 +7,7 @@
 #include "core/directory_scan.h"
 #include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -367,11 +368,7 @@ void DrawPrompt(Shell& sh) {
 
 std::string QuitDirectory(const PanelState& panel) {
   if (panel.mode != PanelMode::kArchive) return panel.path;
-  const size_t cut = panel.path.rfind('\\');
-  if (cut == std::string::npos) return panel.path;
-  std::string dir = panel.path.substr(0, cut);
-  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-  return dir;
+  return HasSeparator(panel.path) ? ParentPath(panel.path) : panel.path;
 }
 
 void EnterActiveDirectory(Shell& sh) {
@@ -487,11 +484,9 @@ std::string NameInActiveDirectory(Shell& sh, std::string_view path) {
       sh.sys.FullPath(".", here) != kNoError) {
     return {};
   }
-  const size_t cut = full.rfind('\\');
-  if (cut == std::string::npos || cut + 1 == full.size()) return {};
-  std::string parent = full.substr(0, cut);
-  if (!here.empty() && here.back() == '\\') here.pop_back();
-  return parent == here ? full.substr(cut + 1) : std::string();
+  const std::string_view name = LastPart(full);
+  if (!HasSeparator(full) || name.empty()) return {};
+  return ParentPath(full) == WithoutClosingSeparator(here) ? std::string(name) : std::string();
 }
 
 void ToggleSelection(Shell& sh) {

@@ -400,8 +400,7 @@ bool DirectoryTarget(const OpContext& cx, const CopyCommand& cmd, std::string_vi
     top = cmd.TargetFor(name);
     return true;
   }
-  top = JoinPath(t, name);
-  if (DrivePart(top).empty() && !IsSeparator(top[0])) top = JoinPath("\\", top);
+  top = RootedPath(JoinPath(t, name));
   return true;
 }
 

@@ -205,8 +205,7 @@ std::string TopTarget(const WalkTarget& target, std::string_view startPath) {
   const size_t root = below.find('\\');
   below = root == std::string::npos ? std::string() : below.substr(root + 1);
   const std::string r = below.substr(std::min(target.prefix, below.size()));
-  const std::string d = JoinPath(target.target, r);
-  return DrivePart(d).empty() && !d.starts_with('\\') ? JoinPath("\\", d) : d;
+  return RootedPath(JoinPath(target.target, r));
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return out;
 }
 
+std::string RootedPath(std::string_view path) {
+  const bool rooted = !DrivePart(path).empty() || (!path.empty() && IsSeparator(path[0]));
+  return rooted ? std::string(path) : JoinPath("\\", path);
+}
+
 std::string ParentPath(std::string_view path) {
   const size_t sep = path.find_last_of(kSeparators);
   const std::string_view drive = DrivePart(path);

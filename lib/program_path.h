@@ -30,6 +30,11 @@ bool IsRootPath(std::string_view path);
 // in the drive's current directory). An empty `dir` gives `name` itself.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+// `path` read from the root of the current drive when it names no drive and
+// starts with no separator: "x\y" gives "\x\y", "" gives "\"; "C:x" and
+// "\x" stay.
+std::string RootedPath(std::string_view path);
+
 // The directory `path` lies in, as the file services take it: the text
 // before its last separator, a root keeping its separator ("C:\" of "C:\x",
 // "\" of "\x"); "C:." for "C:x" and "." for a bare name.

@@ -84,6 +84,15 @@ TEST(ProgramPath, JoinPutsOneSeparatorBetweenDirectoryAndName) {
   }
 }
 
+TEST(ProgramPath, APathWithoutDriveOrRootIsReadFromTheRoot) {
+  EXPECT_EQ(RootedPath("x\\y"), "\\x\\y");
+  EXPECT_EQ(RootedPath(""), "\\");
+  EXPECT_EQ(RootedPath("\\x"), "\\x");
+  EXPECT_EQ(RootedPath("/x"), "/x");
+  EXPECT_EQ(RootedPath("C:x"), "C:x");
+  EXPECT_EQ(RootedPath("C:\\x"), "C:\\x");
+}
+
 TEST(ProgramPath, ClosingSeparatorIsAddedOnce) {
   struct Case {
     std::string_view dir;

@@ -1,7 +1,6 @@
 #include "menus/pull_down_menus.h"
 
 #include <array>
-#include <cctype>
 #include <functional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/panel_render.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
+#include "lib/ascii_case.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
@@ -150,10 +150,6 @@ constexpr MenuLook kCommandsLook = {BarMenu::kCommands, 2,     19, 7, 45, 21, 23
 constexpr MenuLook kOptionsLook = {BarMenu::kOptions, 2,   30, 5, 46, 32, 13, 32, 44,
                                    kOptionsItems,     "CV"};
 
-char Upper(uint8_t ch) {
-  return ch < 0x80 ? static_cast<char>(std::toupper(ch)) : static_cast<char>(ch);
-}
-
 class MenuWindow {
  public:
   MenuWindow(Shell& sh, const MenuLook& look) : sh_(sh), look_(look) {}
@@ -225,7 +221,7 @@ class MenuWindow {
     if (hot == 0) return;
     const std::string_view text = Text(item);
     for (size_t i = 0; i < text.size(); ++i) {
-      if (Upper(static_cast<uint8_t>(text[i])) == hot) {
+      if (Upper(text[i]) == hot) {
         PaintAttr(sh_.con, row, look_.itemCol + static_cast<int>(i), 1, kYellowOnWhite);
         return;
       }
@@ -235,7 +231,7 @@ class MenuWindow {
   int HotItem(uint8_t ch) const {
     if (ch == 0) return 0;
     for (int item = 1; item <= Count(); ++item) {
-      if (HotLetter(item) == Upper(ch)) return item;
+      if (HotLetter(item) == Upper(static_cast<char>(ch))) return item;
     }
     return 0;
   }
