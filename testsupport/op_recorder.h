@@ -1,7 +1,6 @@
-// The file-operations engine in tests: its context in a test shell, hooks
-// that record what the engine asks and answer from a script (nothing is
-// drawn, no screen geometry is needed), and the engine's calls through the
-// screen's windows for the tests that look at those windows.
+// The file-operations engine in tests: its context in a test shell, and
+// hooks that record what the engine asks and answer from a script (nothing
+// is drawn, no screen geometry is needed).
 #pragma once
 
 #include <string>
@@ -9,10 +8,7 @@
 #include <vector>
 
 #include "core/shell.h"
-#include "fileops/copy_engine.h"
-#include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
-#include "fileops/tree_walk.h"
 
 namespace pdk {
 
@@ -85,25 +81,5 @@ struct OpRecorder {
     return asked <= script.size() ? script[asked - 1] : otherwise;
   }
 };
-
-// The engine's single calls through the screen's windows, as the dialogs
-// make them (a copy polls for a cancel; a delete or a walk alone does not).
-inline int CopyOnScreen(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
-                        bool& overwriteAll) {
-  OpSession session(ScreenHooks(sh, mode));
-  return CopyOneFile(EngineOf(sh), session, source, target, mode, overwriteAll);
-}
-inline int DeleteOnScreen(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteOneFile(EngineOf(sh), session, name);
-}
-inline int DeleteTreeOnScreen(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteDirectoryTree(EngineOf(sh), session, name);
-}
-inline int WalkOnScreen(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
-  OpSession session(ScreenHooksWithoutCancel(sh, mode));
-  return WalkDirectoryTree(EngineOf(sh), session, mode, target, step);
-}
 
 }  // namespace pdk
