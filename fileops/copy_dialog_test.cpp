@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "core/modal_input.h"
 #include "core/panel_render.h"
+#include "fileops/copy_engine.h"
+#include "fileops/file_prompts.h"
 #include "platform/key_names.h"
+#include "testsupport/host_files.h"
+#include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -143,6 +149,126 @@ TEST(CopyMoveDialog, F10TakesTheDirectoryChosenInTheTree) {
   EXPECT_EQ(f.t.st.CopyTarget, "\\long\\sub\\deeper");
   EXPECT_TRUE(f.t.box.Exists("c/long/sub/deeper/f02.txt"));
   EXPECT_TRUE(f.t.box.Exists("c/long/f02.txt"));
+}
+
+// The copy's windows as the engine's hooks: drive C: holds C:\src, drive
+// D: another directory.
+struct ScreenCopyFixture {
+  TestShell t{{.drives = "C=c,D=d", .dirs = {"c/src", "d"}}};
+  std::string C(std::string_view rel) const { return t.box.Path("c/" + std::string(rel)); }
+  std::string D(std::string_view rel) const { return t.box.Path("d/" + std::string(rel)); }
+};
+
+// Esc, Ctrl+C or a click on the progress window's Cancel between two
+// blocks asks "Cancel the copy?"; Yes leaves no partial target (an
+// overwrite keeps the old one), No lets the copy end whole. What else was
+// typed meanwhile is read and dropped, never left for the panels.
+TEST(CopyScreenHooks, CancelBetweenBlocksAsksAndDropsWhatWasTyped) {
+  namespace fs = std::filesystem;
+  const std::string bytes(3 << 20, 'b');  // three blocks
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> press;
+    const char* answer;
+    bool existed;
+  } cases[] = {
+      {"Esc, Yes", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", false},
+      {"Esc, Yes over a file", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", true},
+      {"Ctrl+C, Yes", [](HeadlessConsole& c) { c.PushKey(kCharCtrlC, 0x2E); }, "y", false},
+      {"click on Cancel, Yes", [](HeadlessConsole& c) { c.PushClick(17, 39); }, "y", true},
+      {"Esc, No", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenCopyFixture f;
+    WriteHostFile(f.C("src/big.bin"), bytes);
+    if (c.existed) WriteHostFile(f.D("big.bin"), "old contents");
+    f.t.ScanInto("C:\\src");
+    bool pressed = false;
+    bool asked = false;
+    f.t.con.SetIdleHook([&](HeadlessConsole& con) {
+      const std::string screen = con.Dump();
+      if (screen.find("already exists.") != std::string::npos) {
+        con.PushText("y");
+      } else if (screen.find("Cancel the copy?") != std::string::npos) {
+        asked = true;
+        con.PushText(c.answer);
+      } else if (!pressed && screen.find("Copying the file") != std::string::npos) {
+        // Typed during the first block.
+        pressed = true;
+        con.PushText("x");
+        c.press(con);
+        con.PushText("z");
+      }
+    });
+    bool all = false;
+    const bool yes = std::string(c.answer) == "y";
+    OpSession session(ScreenHooks(f.t.sh, CopyMode::kCopy));
+    EXPECT_EQ(
+        CopyOneFile(EngineOf(f.t.sh), session, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
+        yes ? kCancelAll : kDone);
+    EXPECT_TRUE(asked);
+    f.t.con.SetIdleHook(nullptr);
+    EXPECT_EQ(PollModalEvent(f.t.sh).kind, ModalKind::kNone);  // "x" and "z" were taken
+    if (!yes) {
+      EXPECT_TRUE(ReadHostFile(f.D("big.bin")) == bytes);
+    } else if (c.existed) {
+      EXPECT_EQ(ReadHostFile(f.D("big.bin")), "old contents");
+    } else {
+      EXPECT_FALSE(fs::exists(f.D("big.bin")));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
+              yes && !c.existed ? 0 : 1);
+    EXPECT_TRUE(ReadHostFile(f.C("src/big.bin")) == bytes);
+  }
+}
+
+// The terminal sees the progress at most every 30 ms: once at the start of
+// a quick command however many files and blocks it copies.
+TEST(CopyScreenHooks, ProgressReachesTheTerminalAtMostEvery30Ms) {
+  ScreenCopyFixture f;
+  for (int i = 0; i < 20; ++i)
+    WriteHostFile(f.C("src/f" + std::to_string(i)), std::string(1000, 'a' + i));
+  const std::string big(3 << 20, 'g');
+  WriteHostFile(f.C("src/big"), big);
+  f.t.ScanInto("C:\\src");
+  PanelState& p = f.t.st.Active();
+  p.selectedCount = 0;
+  for (int i = 2; i <= p.entryCount(); ++i) {
+    p.Entry(i).selected = 1;
+    ++p.selectedCount;
+  }
+  const int before = f.t.con.presents;
+  f.t.con.recordPresents = true;
+  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
+  EXPECT_EQ(f.t.con.presents - before, 1);
+  ASSERT_EQ(f.t.con.presented.size(), 1u);
+  const std::string& shown = f.t.con.presented[0];
+  EXPECT_NE(shown.find("Copying the file"), std::string::npos);
+  EXPECT_NE(shown.find("D:\\" + p.Entry(2).fileName), std::string::npos);
+  EXPECT_NE(shown.find(std::string(33, '\xB0')), std::string::npos);
+  EXPECT_TRUE(ReadHostFile(f.D("big")) == big);
+}
+
+// A target that is a link is asked about as a link: the window says where
+// it leads and that the link itself is replaced.
+TEST(CopyScreenHooks, ALinkAtTheTargetIsAskedAboutAsALink) {
+  ScreenCopyFixture f;
+  const std::string victim = f.t.box.Path("victim");
+  WriteHostFile(victim, "precious");
+  std::filesystem::create_symlink(victim, f.D("a.txt"));
+  std::string shown;
+  f.t.con.SetIdleHook([&](HeadlessConsole& con) {
+    if (!shown.empty()) return;
+    shown = con.Dump();
+    con.PushText("s");
+  });
+  EXPECT_EQ(ScreenHooks(f.t.sh, CopyMode::kCopy).confirmOverwrite("D:\\a.txt"), kOverwriteSkip);
+  EXPECT_NE(shown.find("D:\\a.txt"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("is a link to"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(victim), std::string::npos) << shown;
+  EXPECT_NE(shown.find("replace the link"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("already exists."), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/directory_scan.h"
-#include "core/modal_input.h"
 #include "fileops/copy_dialog.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
@@ -62,53 +61,42 @@ HostStat StatOf(const std::string& path) {
   return r;
 }
 
-// Answers the windows the engine opens, one key each, in order, and keeps
-// every screen it saw. The progress window is left alone: it waits for
-// nothing.
-struct Answers {
-  std::vector<std::string> keys;
-  size_t next = 0;
-  std::vector<std::string> screens;
-  TestShell* shell = nullptr;
-  bool watching = false;
-  void Attach(TestShell& t) { shell = &t; }
-  // Forgets the keys and screens of the last command; the console stays
-  // watched.
-  void Reset() {
-    keys.clear();
-    next = 0;
-    screens.clear();
-  }
-  // The keys to answer with, in order. The console is watched from the
-  // first keys on; without keys a window would wait for one and fail.
-  void Give(std::vector<std::string> answers) {
-    keys = std::move(answers);
-    if (watching) return;
-    watching = true;
-    shell->con.SetIdleHook([this](HeadlessConsole& c) {
-      const std::string screen = c.Dump();
-      const bool waiting = screen.find("already exists.") != std::string::npos ||
-                           screen.find("Attention") != std::string::npos ||
-                           screen.find("Warning") != std::string::npos;
-      if (!waiting) return;
-      screens.push_back(screen);
-      if (next < keys.size()) c.PushText(keys[next++]);
-    });
-  }
-  bool Saw(std::string_view text) const {
-    for (const std::string& s : screens) {
-      if (s.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+// The engine's copy or move of the active panel's cursor entry, as the
+// panel hands it over, asking through `rec`.
+int CopyCursorEntry(TestShell& t, OpRecorder& rec, CopyMode mode, std::string_view target) {
+  const PanelState& p = t.st.Active();
+  const FileEntry& e = p.Entry(p.cursor);
+  const CopyRequest request{
+      .mode = mode,
+      .target = std::string(target),
+      .cursor = {
+          .name = e.fileName, .directory = (e.attributes & kFileDirectory) != 0, .link = e.link}};
+  OpSession session(rec.Hooks());
+  std::string copiedTo;
+  return CopyEntries(EngineOf(t.sh), session, request, nullptr, copiedTo);
+}
+
+int CopyFile(TestShell& t, OpRecorder& rec, std::string_view source, std::string_view target,
+             CopyMode mode, bool& overwriteAll) {
+  OpSession session(rec.Hooks());
+  return CopyOneFile(EngineOf(t.sh), session, source, target, mode, overwriteAll);
+}
 
 // Drive C: holds C:\src, drive D: another directory of the sandbox.
 struct CopyFixture {
   TestShell t{{.drives = "C=c,D=d", .dirs = {"c/src", "d"}}};
-  Answers answers;
-  CopyFixture() { answers.Attach(t); }
+  OpRecorder rec;
+  CopyFixture() = default;
   CopyFixture(const CopyFixture&) = delete;
+  // The engine on the cursor's entry, and one file.
+  int Run(CopyMode mode, std::string_view target) { return CopyCursorEntry(t, rec, mode, target); }
+  int One(std::string_view source, std::string_view target, CopyMode mode, bool& all) {
+    return CopyFile(t, rec, source, target, mode, all);
+  }
+  // Through the panel: its selection goes, and what was done leaves it.
+  int Panel(CopyMode mode, std::string_view target) {
+    return ExecuteCopyMove(t.sh, mode, target, rec.Hooks());
+  }
   std::string C(std::string_view rel) const { return t.box.Path("c/" + std::string(rel)); }
   std::string D(std::string_view rel) const { return t.box.Path("d/" + std::string(rel)); }
   void Write(const std::string& host, const std::string& bytes) const {
@@ -185,7 +173,7 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
     f.t.sys.DosSetFileMode("C:\\src\\a.bin", kFileHidden | kFileSystem);
     f.Open();
     bool all = false;
-    EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
+    EXPECT_EQ(f.One("a.bin", "D:\\a.bin", CopyMode::kCopy, all), kDone);
     EXPECT_EQ(Sum(ReadHostFile(f.D("a.bin"))), Sum(bytes));
     const HostStat s = StatOf(f.D("a.bin"));
     EXPECT_EQ(s.mtimeSec, when.sec);
@@ -193,24 +181,24 @@ TEST(CopyOneFile, CopiesExactlyWithTimesAndAttributes) {
     EXPECT_EQ(s.mode, 0751u);
     EXPECT_EQ(f.Attr("D:\\a.bin"), f.Attr("C:\\src\\a.bin"));
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
-    EXPECT_TRUE(f.answers.screens.empty());
+    EXPECT_EQ(f.rec.Questions(), 0u);
   }
 }
 
 // Failures once the copy has begun: the old target stays as it was, a new
-// name is left without a file, the source is untouched, and a message says
-// so.
+// name is left without a file, the source is untouched, and the question
+// says how far the copy came and whether the target was there before.
 TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
   const size_t size = (size_t{1} << 20) + 7;  // two transfers
   struct Case {
     const char* what;
     FileCall call;
     int code;
-    const char* shown;
+    OpStage stage;
   } cases[] = {
-      {"read error", FileCall::kRead, 1005, "Read error: Input/output error (1005)"},
-      {"disk full while writing", FileCall::kWrite, kErrorDiskFull, "Not enough disk-space"},
-      {"write error", FileCall::kWrite, 1005, "Input/output error (1005)"},
+      {"read error", FileCall::kRead, 1005, OpStage::kRead},
+      {"disk full while writing", FileCall::kWrite, kErrorDiskFull, OpStage::kWrite},
+      {"write error", FileCall::kWrite, 1005, OpStage::kWrite},
   };
   for (const Case& c : cases) {
     for (const char* over : {"", "a file", "a read-only file"}) {
@@ -228,19 +216,24 @@ TEST(CopyOneFile, FailuresInTheLoopLeaveTheOldTargetOrNoFile) {
       const std::string path = c.call == FileCall::kRead ? "C:\\src\\a.bin" : "D:\\a.bin";
       for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
         SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
-        f.answers.Reset();
-        f.answers.Give(existed ? std::vector<std::string>{"y", "s"}
-                               : std::vector<std::string>{"s"});
+        f.rec.Clear();  // Yes to the overwrite, Skip to the failure
         f.t.sys.SetFaultHook({FaultPlan(c.call, 2, c.code, path)});
         bool all = false;
         if (mode == CopyMode::kMove) {
-          EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), c.code);
+          EXPECT_EQ(f.Run(mode, "D:\\"), c.code);
         } else {
-          EXPECT_EQ(CopyOnScreen(f.t.sh, "a.bin", "D:\\a.bin", mode, all), c.code);
+          EXPECT_EQ(f.One("a.bin", "D:\\a.bin", mode, all), c.code);
         }
-        EXPECT_EQ(f.answers.next, f.answers.keys.size());
-        EXPECT_TRUE(f.answers.Saw(c.shown));
-        EXPECT_TRUE(f.answers.Saw(existed ? "The old target was kept" : "No copy was left"));
+        EXPECT_EQ(f.rec.overwrites,
+                  existed ? std::vector<std::string>{"D:\\a.bin"} : std::vector<std::string>{});
+        ASSERT_EQ(f.rec.errors.size(), 1u);
+        const OpError& e = f.rec.errors[0];
+        EXPECT_EQ(e.action, OpAction::kCopy);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.stage, c.stage);
+        EXPECT_EQ(e.path, "C:\\src\\a.bin");
+        EXPECT_EQ(e.target, "D:\\a.bin");
+        EXPECT_EQ(e.targetExisted, existed);
         EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
         if (existed) {
           EXPECT_EQ(ReadHostFile(f.D("a.bin")), "old contents");
@@ -282,75 +275,48 @@ TEST(CopyOneFile, TooLittleRoomIsFoundBeforeTheFirstByte) {
   f.Open();
   for (const char* target : {"C:\\small\\big.bin", "C:\\small\\old.bin"}) {
     SCOPED_TRACE(target);
-    f.answers.Reset();
-    f.answers.Give({"y", "s"});
+    f.rec.Clear();  // Yes to the overwrite, Skip to the failure
     bool all = false;
-    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
-    EXPECT_TRUE(f.answers.Saw("on target-drive to copy"));
+    EXPECT_EQ(f.One("big.bin", target, CopyMode::kCopy, all), kErrorDiskFull);
+    ASSERT_EQ(f.rec.errors.size(), 1u);
+    EXPECT_EQ(f.rec.errors[0].action, OpAction::kCopy);
+    EXPECT_EQ(f.rec.errors[0].code, kErrorDiskFull);
+    EXPECT_EQ(f.rec.errors[0].stage, OpStage::kBefore);
+    EXPECT_EQ(f.rec.errors[0].target, target);
     EXPECT_FALSE(fs::exists(f.C("small/big.bin")));
     EXPECT_EQ(ReadHostFile(f.C("small/old.bin")), "old");
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/big.bin"))), Sum(bytes));
   }
 }
 
-// Esc, Ctrl+C or a click on the progress window's Cancel between two
-// blocks asks; Yes leaves no partial target (an overwrite keeps the old
-// one), No lets the copy end whole. What else was typed meanwhile is read
-// and dropped, never left for the panels.
-TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
+// A cancel between two blocks leaves no partial target (an overwrite
+// keeps the old one); without it the copy ends whole.
+TEST(CopyOneFile, CancelBetweenBlocksLeavesNoPartialTarget) {
   const std::string bytes = Pattern(3 << 20);  // three blocks
-  struct Case {
-    const char* what;
-    std::function<void(HeadlessConsole&)> press;
-    const char* answer;
-    bool existed;
-  } cases[] = {
-      {"Esc, Yes", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", false},
-      {"Esc, Yes over a file", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "y", true},
-      {"Ctrl+C, Yes", [](HeadlessConsole& c) { c.PushKey(kCharCtrlC, 0x2E); }, "y", false},
-      {"click on Cancel, Yes", [](HeadlessConsole& c) { c.PushClick(17, 39); }, "y", true},
-      {"Esc, No", [](HeadlessConsole& c) { c.PushPcKey(PcKey::kEsc); }, "n", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CopyFixture f;
-    f.Write(f.C("src/big.bin"), bytes);
-    if (c.existed) f.Write(f.D("big.bin"), "old contents");
-    f.Open();
-    bool pressed = false;
-    bool asked = false;
-    f.t.con.SetIdleHook([&](HeadlessConsole& con) {
-      const std::string screen = con.Dump();
-      if (screen.find("already exists.") != std::string::npos) {
-        con.PushText("y");
-      } else if (screen.find("Cancel the copy?") != std::string::npos) {
-        asked = true;
-        con.PushText(c.answer);
-      } else if (!pressed && screen.find("Copying the file") != std::string::npos) {
-        // Typed during the first block.
-        pressed = true;
-        con.PushText("x");
-        c.press(con);
-        con.PushText("z");
+  for (bool existed : {false, true}) {
+    for (bool cancel : {true, false}) {
+      SCOPED_TRACE(std::string(existed ? "over a file" : "new name") +
+                   (cancel ? ", cancelled" : ", not cancelled"));
+      CopyFixture f;
+      f.Write(f.C("src/big.bin"), bytes);
+      if (existed) f.Write(f.D("big.bin"), "old contents");
+      f.Open();
+      f.rec.cancelAtPoll = cancel ? 1 : 0;  // after the first block
+      bool all = false;
+      EXPECT_EQ(f.One("big.bin", "D:\\big.bin", CopyMode::kCopy, all), cancel ? kCancelAll : kDone);
+      EXPECT_GE(f.rec.polls, cancel ? 1 : 2);
+      EXPECT_TRUE(f.rec.errors.empty());
+      if (!cancel) {
+        EXPECT_EQ(Sum(ReadHostFile(f.D("big.bin"))), Sum(bytes));
+      } else if (existed) {
+        EXPECT_EQ(ReadHostFile(f.D("big.bin")), "old contents");
+      } else {
+        EXPECT_FALSE(fs::exists(f.D("big.bin")));
       }
-    });
-    bool all = false;
-    const bool yes = std::string(c.answer) == "y";
-    EXPECT_EQ(CopyOnScreen(f.t.sh, "big.bin", "D:\\big.bin", CopyMode::kCopy, all),
-              yes ? kCancelAll : kDone);
-    EXPECT_TRUE(asked);
-    f.t.con.SetIdleHook(nullptr);
-    EXPECT_EQ(PollModalEvent(f.t.sh).kind, ModalKind::kNone);  // "x" and "z" were taken
-    if (!yes) {
-      EXPECT_EQ(Sum(ReadHostFile(f.D("big.bin"))), Sum(bytes));
-    } else if (c.existed) {
-      EXPECT_EQ(ReadHostFile(f.D("big.bin")), "old contents");
-    } else {
-      EXPECT_FALSE(fs::exists(f.D("big.bin")));
+      EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
+                cancel && !existed ? 0 : 1);
+      EXPECT_EQ(Sum(ReadHostFile(f.C("src/big.bin"))), Sum(bytes));
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
-              yes && !c.existed ? 0 : 1);
-    EXPECT_EQ(Sum(ReadHostFile(f.C("src/big.bin"))), Sum(bytes));
   }
 }
 
@@ -360,8 +326,8 @@ TEST(CopyOneFile, CancelBetweenBlocksAsksAndLeavesNoPartialTarget) {
 // file by its full path; nothing is lost or left half copied.
 TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
   for (const char* kind : {"fifos", "full disk"}) {
-    for (const char* answer : {"a", "c"}) {
-      SCOPED_TRACE(std::string(kind) + ", " + answer);
+    for (OpAnswer answer : {OpAnswer::kSkipAll, OpAnswer::kCancel}) {
+      SCOPED_TRACE(std::string(kind) + (answer == OpAnswer::kCancel ? ", cancel" : ", skip all"));
       CopyFixture f;
       const bool full = std::string(kind) == "full disk";
       SmallMount small(f.C("small"), "size=2m");
@@ -379,18 +345,18 @@ TEST(ExecuteCopyMove, ATreeWhoseFilesFailIsAskedOnceForSkipAllOrCancel) {
       }
       f.Open();
       f.CursorOn("tree");
-      f.answers.Give({answer});
-      const int rc = ExecuteCopyMove(f.t.sh, full ? CopyMode::kMove : CopyMode::kCopy,
-                                     full ? "C:\\small" : "D:\\");
-      EXPECT_EQ(f.answers.next, 1u);
-      EXPECT_EQ(f.answers.screens.size(), 1u);
-      ASSERT_FALSE(f.answers.screens.empty());
-      const std::string& asked = f.answers.screens[0];
-      EXPECT_NE(asked.find(full ? "Not enough disk-space" : "Can't open"), std::string::npos)
-          << asked;
-      EXPECT_NE(asked.find("C:\\src\\tree\\d"), std::string::npos) << asked;
-      EXPECT_NE(asked.find("Skip all"), std::string::npos) << asked;
-      if (std::string(answer) == "c") {
+      f.rec.errorAnswer = answer;
+      const int rc = f.Run(full ? CopyMode::kMove : CopyMode::kCopy, full ? "C:\\small" : "D:\\");
+      EXPECT_EQ(f.rec.Questions(), 1u);
+      ASSERT_EQ(f.rec.errors.size(), 1u);
+      const OpError& asked = f.rec.errors[0];
+      EXPECT_EQ(asked.action, full ? OpAction::kCopy : OpAction::kOpenSource);
+      if (full) {
+        EXPECT_EQ(asked.code, kErrorDiskFull);
+      }
+      EXPECT_EQ(asked.path.rfind("C:\\src\\tree\\d", 0), 0u) << asked.path;
+      EXPECT_TRUE(asked.canSkip);
+      if (answer == OpAnswer::kCancel) {
         EXPECT_EQ(rc, kCancelAll);
       } else {
         // A failure, already shown: the system's code, or the named one of
@@ -419,11 +385,14 @@ TEST(CopyOneFile, RetryAfterAFailureCopiesTheFile) {
   f.Write(f.C("src/a.txt"), "contents");
   f.Open();
   f.t.sys.SetFaultHook({FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "D:\\a.txt")});
-  f.answers.Give({"r"});
+  f.rec.errorScript = {OpAnswer::kRetry};
   bool all = false;
-  EXPECT_EQ(CopyOnScreen(f.t.sh, "a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
-  EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
-  EXPECT_TRUE(f.answers.Saw("Retry"));
+  EXPECT_EQ(f.One("a.txt", "D:\\a.txt", CopyMode::kCopy, all), kDone);
+  ASSERT_EQ(f.rec.errors.size(), 1u);
+  EXPECT_EQ(f.rec.errors[0].action, OpAction::kCopy);
+  EXPECT_EQ(f.rec.errors[0].code, kErrorSharingViolation);
+  EXPECT_EQ(f.rec.errors[0].target, "D:\\a.txt");
+  EXPECT_TRUE(f.rec.errors[0].canRetry);
   EXPECT_EQ(ReadHostFile(f.D("a.txt")), "contents");
 }
 
@@ -438,7 +407,7 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.t.sys.DosSetFileMode("C:\\src\\locked.txt", kFileReadOnly);
   f.Open();
   f.CursorOn("plain.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "C:\\other"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "plain");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
   // Reached through a link, the other file system is found when the rename
@@ -447,24 +416,23 @@ TEST(ExecuteCopyMove, MoveToAnotherFileSystemOfTheDriveCopiesAndAsksForAReadOnly
   f.Write(f.C("src/plain.txt"), "again");
   f.Open();
   f.CursorOn("plain.txt");
-  f.answers.Give({"y"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\tolink"), kDone);
-  EXPECT_EQ(f.answers.next, 1u);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "C:\\tolink"), kDone);
+  EXPECT_EQ(f.rec.overwrites.size(), 1u);  // the first one's plain.txt, answered Yes
   EXPECT_EQ(ReadHostFile(f.C("other/plain.txt")), "again");
   EXPECT_FALSE(fs::exists(f.C("src/plain.txt")));
-  f.answers.Reset();
-  for (const char* answer : {"n", "y"}) {
-    SCOPED_TRACE(answer);
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
     f.Open();
     f.CursorOn("locked.txt");
-    f.answers.Reset();
-    f.answers.Give({std::string(answer) == "y" ? "a" : "", answer});
-    if (std::string(answer) == "n") f.answers.Give({answer});
-    const int rc = ExecuteCopyMove(f.t.sh, CopyMode::kMove, "C:\\other");
-    EXPECT_TRUE(f.answers.Saw("is marked 'read only'"));
+    f.rec.Clear();
+    f.rec.overwriteAnswer = kOverwriteAll;  // the copy the No left
+    f.rec.confirmAnswer = yes;
+    const int rc = f.Run(CopyMode::kMove, "C:\\other");
+    EXPECT_EQ(f.rec.confirms, std::vector<std::string>{"locked.txt"});
+    EXPECT_EQ(f.rec.overwrites.size(), yes ? 1u : 0u);
     EXPECT_EQ(ReadHostFile(f.C("other/locked.txt")), "locked");
     EXPECT_NE(f.Attr("C:\\other\\locked.txt") & kFileReadOnly, 0);
-    if (std::string(answer) == "n") {
+    if (!yes) {
       EXPECT_EQ(rc, kErrorAccessDenied);
       EXPECT_EQ(ReadHostFile(f.C("src/locked.txt")), "locked");
     } else {
@@ -490,14 +458,15 @@ TEST(ExecuteCopyMove, ReadOnlyTargetsAreReplacedAfterThePromptAndKeptWhenTheRena
       f.t.sys.DosSetFileMode("C:\\dest\\a.txt", kFileReadOnly | kFileHidden);
       f.Open();
       f.CursorOn("a.txt");
-      f.answers.Give({"y", "s"});
       if (failRename) f.t.sys.SetFaultHook({FaultPlan(FileCall::kMove, 1, 1005)});
-      const int rc = ExecuteCopyMove(f.t.sh, mode, "C:\\dest");
-      EXPECT_TRUE(f.answers.Saw("already exists."));
+      const int rc = f.Run(mode, "C:\\dest");  // Yes to the overwrite, Skip to the failure
+      EXPECT_EQ(f.rec.overwrites, std::vector<std::string>{"C:\\dest\\a.txt"});
       if (failRename) {
         EXPECT_EQ(rc, 1005);
-        EXPECT_TRUE(f.answers.Saw("Can't rename/move"));
-        EXPECT_TRUE(f.answers.Saw("Input/output error (1005)"));
+        ASSERT_EQ(f.rec.errors.size(), 1u);
+        EXPECT_EQ(f.rec.errors[0].action, OpAction::kRename);
+        EXPECT_EQ(f.rec.errors[0].code, 1005);
+        EXPECT_EQ(f.rec.errors[0].target, "C:\\dest\\a.txt");
         EXPECT_EQ(ReadHostFile(f.C("src/a.txt")), "new");
         EXPECT_EQ(ReadHostFile(f.C("dest/a.txt")), "old");
         EXPECT_EQ(f.Attr("C:\\dest\\a.txt") & (kFileReadOnly | kFileHidden),
@@ -524,10 +493,10 @@ TEST(CopyOneFile, OntoItselfOrAHardLinkOfItIsRefusedAndTheSourceKept) {
   f.CursorOn("a.bin");
   for (const char* target : {"C:\\src\\a.bin", "C:\\src\\..\\src\\a.bin", "hard.bin"}) {
     SCOPED_TRACE(target);
-    f.answers.Reset();
-    f.answers.Give({"y", "s"});
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, target), kErrorSharingViolation);
-    EXPECT_TRUE(f.answers.Saw("Target file in use by another process"));
+    f.rec.Clear();  // Yes to the overwrite, Skip to the failure
+    EXPECT_EQ(f.Run(CopyMode::kCopy, target), kErrorSharingViolation);
+    EXPECT_EQ(f.rec.overwrites.size(), 1u);
+    EXPECT_TRUE(f.rec.Asked(OpAction::kCopy, kErrorSharingViolation));
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/a.bin"))), Sum(bytes));
     EXPECT_EQ(Sum(ReadHostFile(f.C("src/hard.bin"))), Sum(bytes));
   }
@@ -537,27 +506,23 @@ TEST(CopyOneFile, OntoItselfOrAHardLinkOfItIsRefusedAndTheSourceKept) {
 // second name with the same short form meets the overwrite prompt.
 TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
   TestShell t{{.drives = "C=c,A=a:fat", .dirs = {"c/src", "a"}}};
-  Answers answers;
-  answers.Attach(t);
+  OpRecorder rec;
   WriteHostFile(t.box.Path("c/src/notes.textfile"), "first");
   WriteHostFile(t.box.Path("c/src/notes.texture"), "second");
   WriteHostFile(t.box.Path("c/src/verylongname.c"), "third");
   t.ScanInto("C:\\src");
   bool all = false;
-  EXPECT_EQ(CopyOnScreen(t.sh, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all),
-            kDone);
-  EXPECT_EQ(CopyOnScreen(t.sh, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all),
-            kDone);
-  EXPECT_TRUE(answers.screens.empty());
-  answers.Give({"s"});
-  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all),
-            kSkipped);
-  EXPECT_TRUE(answers.Saw("A:\\notes.tex"));
+  EXPECT_EQ(CopyFile(t, rec, "notes.textfile", "A:\\notes.textfile", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyFile(t, rec, "verylongname.c", "A:\\verylongname.c", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(rec.Questions(), 0u);
+  rec.overwriteAnswer = kOverwriteSkip;
+  EXPECT_EQ(CopyFile(t, rec, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kSkipped);
+  EXPECT_EQ(rec.overwrites, std::vector<std::string>{"A:\\notes.tex"});
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "first");
   EXPECT_EQ(ReadHostFile(t.box.Path("a/verylong.c")), "third");
-  answers.Give({"y"});
-  answers.next = 0;
-  EXPECT_EQ(CopyOnScreen(t.sh, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
+  rec.overwriteAnswer = kOverwriteYes;
+  EXPECT_EQ(CopyFile(t, rec, "notes.texture", "A:\\notes.texture", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(rec.overwrites.size(), 2u);
   EXPECT_EQ(ReadHostFile(t.box.Path("a/notes.tex")), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.box.Path("a")), fs::directory_iterator()), 2);
 }
@@ -567,8 +532,7 @@ TEST(CopyOneFile, ShortenedNamesAreAskedAboutLikeAnyTarget) {
 // attempt that something stood in the way of) is asked about as ever.
 TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) {
   TestShell t{{.drives = "C=c,A=a:fat", .dirs = {"c/src/tree", "a"}}};
-  Answers answers;
-  answers.Attach(t);
+  OpRecorder rec{.overwriteAnswer = kOverwriteSkip};
   WriteHostFile(t.box.Path("c/src/tree/notes.textfile"), "one");
   WriteHostFile(t.box.Path("c/src/tree/notes.texture"), "two");
   WriteHostFile(t.box.Path("c/src/tree/plain.txt"), "three");
@@ -579,11 +543,10 @@ TEST(ExecuteCopyMove, ATreeCopiedIntoADirectoryItMakesStillAsksAboutTakenNames) 
   }
   t.sys.SetFaultHook(
       {FaultPlan(FileCall::kOpen, 1, kErrorSharingViolation, "A:\\tree\\plain.txt")});
-  answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(t.sh, CopyMode::kCopy, "A:\\"), kSkipped);
+  EXPECT_EQ(CopyCursorEntry(t, rec, CopyMode::kCopy, "A:\\"), kSkipped);
   t.sys.ClearFaultHook();
-  ASSERT_EQ(answers.screens.size(), 1u);
-  EXPECT_TRUE(answers.Saw("A:\\tree\\notes.tex"));
+  EXPECT_EQ(rec.Questions(), 1u);
+  EXPECT_EQ(rec.overwrites, std::vector<std::string>{"A:\\tree\\notes.tex"});
   const std::string first = ReadHostFile(t.box.Path("a/tree/notes.tex"));
   EXPECT_TRUE(first == "one" || first == "two") << first;
   EXPECT_EQ(ReadHostFile(t.box.Path("a/tree/plain.txt")), "three");
@@ -604,7 +567,7 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
       if (f.P().Entry(i).fileName != "..") f.Select(f.P().Entry(i).fileName);
     }
     ASSERT_EQ(f.P().selectedCount, static_cast<int64_t>(names.size()));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
+    EXPECT_EQ(f.Panel(mode, "D:\\"), kDone);
     EXPECT_EQ(f.P().selectedCount, 0);
     for (size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
@@ -615,7 +578,7 @@ TEST(ExecuteCopyMove, ASelectionOfAwkwardNamesIsCopiedAndMovedExactly) {
     EXPECT_FALSE(fs::exists(f.D("x")));
     EXPECT_EQ(std::distance(fs::directory_iterator(f.D("")), fs::directory_iterator()),
               static_cast<long>(names.size()));
-    EXPECT_TRUE(f.answers.screens.empty());
+    EXPECT_EQ(f.rec.Questions(), 0u);
   }
 }
 
@@ -644,14 +607,14 @@ TEST(ExecuteCopyMove, RefusalsOfThePermissionBitsLeaveBothSides) {
   EXPECT_TRUE(AsNobody(f.t, [&] {
     bool ok = true;
     f.CursorOn("secret.txt");
-    f.answers.Give({"s"});
-    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\") == kSourceOpenFailed;
-    ok &= f.answers.Saw("Can't open");
+    ok &= f.Run(CopyMode::kMove, "D:\\") == kSourceOpenFailed;
+    ok &= f.rec.errors.size() == 1 && f.rec.errors[0].action == OpAction::kOpenSource &&
+          f.rec.errors[0].path == "C:\\src\\secret.txt";
     f.CursorOn("open.txt");
-    f.answers.Reset();
-    f.answers.Give({"s"});
-    ok &= ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\locked") == kErrorAccessDenied;
-    ok &= f.answers.Saw("Permission denied (5)") && !f.answers.Saw("read only");
+    f.rec.Clear();
+    ok &= f.Run(CopyMode::kMove, "D:\\locked") == kErrorAccessDenied;
+    ok &= f.rec.errors.size() == 1 && f.rec.errors[0].code == kErrorAccessDenied &&
+          f.rec.confirms.empty();
     return ok;
   }));
   EXPECT_EQ(ReadHostFile(f.C("src/secret.txt")), "secret");
@@ -670,8 +633,8 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.t.MakeDir("c/src/sub");
   f.Open();
   f.CursorOn("readme");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "readme"), kNothingDone);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "readme"), kNothingDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "README"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
@@ -679,24 +642,26 @@ TEST(ExecuteCopyMove, CaseOnlyRenamesAndDirectoriesRenamedAsFiles) {
   f.Write(f.C("src/readme"), "other");
   f.Open();
   f.CursorOn("readme");
-  f.answers.Give({"s", "y"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kSkipped);
+  EXPECT_EQ(f.rec.Questions(), 0u);
+  f.rec.overwriteScript = {kOverwriteSkip, kOverwriteYes};
+  EXPECT_EQ(f.Run(CopyMode::kMove, "README"), kSkipped);
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "lower");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "README"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "README"), kDone);
+  EXPECT_EQ(f.rec.overwrites, (std::vector<std::string>{"README", "README"}));
   EXPECT_EQ(ReadHostFile(f.C("src/README")), "other");
   EXPECT_FALSE(fs::exists(f.C("src/readme")));
 
   f.Open();
   f.CursorOn("old");
-  f.answers.Reset();
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "new"), kDone);
+  f.rec.Clear();
+  EXPECT_EQ(f.Run(CopyMode::kCopy, "new"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/new/inside.txt")), "inside");
-  EXPECT_TRUE(f.answers.screens.empty());
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "OLD"), kDone);
+  EXPECT_EQ(f.rec.Questions(), 0u);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "OLD"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/OLD/inside.txt")), "inside");
   f.Open();
   f.CursorOn("OLD");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "sub"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub/OLD/inside.txt")), "inside");
 }
 
@@ -715,19 +680,23 @@ TEST(ExecuteCopyMove, ADirectoryIntoItselfIsRefusedFirst) {
     for (const char* target : {"C:\\src\\tree\\deeper", "C:\\src", "\\src\\tree",
                                "C:/src/tree/deeper", "C:\\alias", "C:\\alias\\new\\place"}) {
       SCOPED_TRACE(target);
-      f.answers.Reset();
-      f.answers.Give({"s"});
-      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kNothingDone);
-      EXPECT_TRUE(f.answers.Saw("into itself"));
+      f.rec.Clear();
+      EXPECT_EQ(f.Run(mode, target), kNothingDone);
+      ASSERT_EQ(f.rec.notices.size(), 1u);
+      EXPECT_EQ(f.rec.notices[0].action, OpAction::kIntoItself);
+      EXPECT_EQ(f.rec.notices[0].path, "tree");
+      EXPECT_EQ(f.rec.notices[0].move, mode == CopyMode::kMove);
+      EXPECT_EQ(f.rec.Questions(), 0u);
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.C("src/tree")),
                               fs::recursive_directory_iterator()),
                 2);
     }
   }
-  f.answers.Reset();
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "C:\\out"), kDone);
+  f.rec.Clear();
+  EXPECT_EQ(f.Run(CopyMode::kCopy, "C:\\out"), kDone);
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
-  EXPECT_TRUE(f.answers.screens.empty());
+  EXPECT_EQ(f.rec.Questions(), 0u);
+  EXPECT_TRUE(f.rec.notices.empty());
 }
 
 // A sibling whose name begins with the source's lies beside it, not below
@@ -753,8 +722,10 @@ TEST(ExecuteCopyMove, ASiblingWhoseNameBeginsWithTheSourcesTakesTheTree) {
       f.Write(f.C("src/tree/f.txt"), "f");
       f.Open();
       f.CursorOn("tree");
-      EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, c.target), kDone);
+      EXPECT_EQ(f.Run(mode, c.target), kDone);
       EXPECT_EQ(ReadHostFile(f.C(c.lands)), "f");
+      EXPECT_TRUE(f.rec.notices.empty());
+      EXPECT_EQ(f.rec.Questions(), 0u);
       EXPECT_EQ(fs::exists(f.C("src/tree/f.txt")), mode == CopyMode::kCopy);
     }
   }
@@ -774,17 +745,17 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
     SCOPED_TRACE(name);
     f.Open();
     f.CursorOn(name);
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
+    f.rec.Clear();
+    EXPECT_EQ(f.Run(CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_EQ(fs::read_symlink(f.D(name)), fs::read_symlink(f.C(std::string("src/") + name)));
+    EXPECT_EQ(f.rec.Questions(), 0u);
     // Over an existing link, after the prompt, in one step.
-    f.answers.Reset();
-    f.answers.Give({"y"});
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
+    EXPECT_EQ(f.Run(CopyMode::kCopy, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
-    EXPECT_TRUE(f.answers.Saw("is a link to"));
+    EXPECT_EQ(f.rec.overwrites, std::vector<std::string>{"D:\\" + std::string(name)});
     fs::remove(f.D(name));
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
+    EXPECT_EQ(f.Run(CopyMode::kMove, "D:\\"), kDone);
     EXPECT_TRUE(fs::is_symlink(f.D(name)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.C(std::string("src/") + name))));
   }
@@ -798,14 +769,15 @@ TEST(ExecuteCopyMove, LinksUnderTheCursorAreCopiedAndMovedAsLinks) {
   fs::create_directory_symlink("real", f.D("todir"));
   f.Open();
   f.CursorOn("todir");
-  f.answers.Reset();
-  f.answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kSkipped);
+  f.rec.Clear();
+  f.rec.overwriteAnswer = kOverwriteSkip;
+  EXPECT_EQ(f.Run(CopyMode::kCopy, "D:\\"), kSkipped);
+  EXPECT_EQ(f.rec.overwrites, std::vector<std::string>{"D:\\todir"});
   EXPECT_EQ(fs::read_symlink(f.D("todir")), "real");
   fs::create_symlink("file.txt", f.C("src/tofile"));
   f.Open();
   f.CursorOn("tofile");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "renamed"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kMove, "renamed"), kDone);
   EXPECT_TRUE(fs::is_symlink(f.C("src/renamed")));
   EXPECT_EQ(ReadHostFile(f.C("src/file.txt")), "file");
 }
@@ -819,20 +791,20 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
     f.Write(f.C(std::string("src/") + n), n);
   f.Open();
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) f.Select(n);
-  f.answers.Give({"y", "c"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\one.txt"), kCancelAll);
+  f.rec.overwriteScript = {kOverwriteYes, kOverwriteCancel};
+  EXPECT_EQ(f.Panel(CopyMode::kCopy, "D:\\one.txt"), kCancelAll);
+  EXPECT_EQ(f.rec.overwrites, (std::vector<std::string>{"D:\\one.txt", "D:\\one.txt"}));
   EXPECT_EQ(ReadHostFile(f.D("one.txt")), "b.txt");
   EXPECT_EQ(f.P().selectedCount, 1);
   EXPECT_EQ(f.P().Entry(4).selected & 1, 1);  // c.txt, not reached
 
-  // Esc typed before the next entry asks, and Yes ends the loop.
+  // A cancel before the next entry ends the loop.
   f.Open();
   for (const char* n : {"b.txt", "c.txt"}) f.Select(n);
-  f.answers.Reset();
-  f.answers.Give({"y"});
-  f.t.con.PushPcKey(PcKey::kEsc);
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
-  EXPECT_TRUE(f.answers.Saw("Cancel the copy?"));
+  f.rec.Clear();
+  f.rec.cancelAtPoll = 1;
+  EXPECT_EQ(f.Panel(CopyMode::kCopy, "D:\\"), kCancelAll);
+  EXPECT_EQ(f.rec.polls, 1);
   EXPECT_FALSE(fs::exists(f.D("b.txt")));
   EXPECT_EQ(f.P().selectedCount, 2);
 
@@ -840,7 +812,8 @@ TEST(ExecuteCopyMove, SelectionsMarksCancelAndTheCursorAfterAMove) {
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) f.Select(n);
   f.CursorOn("d.txt");
   f.P().cursorRow = kFirstFileRow + f.P().cursor - 1;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kDone);
+  f.rec.cancelAtPoll = 0;
+  EXPECT_EQ(f.Panel(CopyMode::kMove, "D:\\"), kDone);
   EXPECT_EQ(f.P().entryCount(), 2);
   EXPECT_EQ(f.P().cursor, 2);
   EXPECT_EQ(f.P().cursorRow, kFirstFileRow + 1);
@@ -871,7 +844,7 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
     f.CursorOn("tree");
     const CopyMode mode = std::string(how) == "copy" ? CopyMode::kCopy : CopyMode::kMove;
     const int entries = f.P().entryCount();
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, target), kDone);
+    EXPECT_EQ(f.Panel(mode, target), kDone);
     const std::string out = f.t.box.Path(dest + "/tree");
     EXPECT_EQ(Sum(ReadHostFile(out + "/top.bin")), Sum(Pattern(70000, 1)));
     EXPECT_EQ(ReadHostFile(out + "/a/mid.bin"), Pattern(5, 2));
@@ -884,7 +857,7 @@ TEST(ExecuteCopyMove, ADirectoryTreeIsCopiedAndMovedWhole) {
         7);
     EXPECT_EQ(fs::exists(f.C("src/tree")), mode == CopyMode::kCopy);
     EXPECT_EQ(f.P().entryCount(), mode == CopyMode::kCopy ? entries : entries - 1);
-    EXPECT_TRUE(f.answers.screens.empty());
+    EXPECT_EQ(f.rec.Questions(), 0u);
     // Nothing of the target stays open, so its file system is not kept busy.
     EXPECT_EQ(DescriptorsOn(out + "/a/b"), 0);
   }
@@ -897,9 +870,10 @@ TEST(ExecuteCopyMove, AFifoInATreeIsRefusedAndStays) {
   ASSERT_EQ(mkfifo(f.C("src/tree/pipe").c_str(), 0644), 0);
   f.Open();
   f.CursorOn("tree");
-  f.answers.Give({"s"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kMove, "D:\\"), kSourceOpenFailed);
-  EXPECT_TRUE(f.answers.Saw("Can't open"));
+  EXPECT_EQ(f.Run(CopyMode::kMove, "D:\\"), kSourceOpenFailed);
+  ASSERT_EQ(f.rec.errors.size(), 1u);
+  EXPECT_EQ(f.rec.errors[0].action, OpAction::kOpenSource);
+  EXPECT_EQ(f.rec.errors[0].path, "C:\\src\\tree\\pipe");
   EXPECT_EQ(ReadHostFile(f.D("tree/f.txt")), "f");
   EXPECT_FALSE(fs::exists(f.C("src/tree/f.txt")));
   EXPECT_TRUE(fs::is_fifo(f.C("src/tree/pipe")));
@@ -915,35 +889,17 @@ TEST(ExecuteCopyMove, ADirectoryGoneBehindTheListingIsReported) {
   f.Open();
   f.CursorOn("tree");
   fs::rename(f.C("src/tree"), f.C("src/renamed"));
-  f.answers.Give({"s", "s"});
   for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kErrorPathNotFound);
+    EXPECT_EQ(f.Run(mode, "D:\\"), kErrorPathNotFound);
   }
-  EXPECT_TRUE(f.answers.Saw("Can't enter"));
-  EXPECT_TRUE(f.answers.Saw("C:\\src\\tree"));
-  EXPECT_TRUE(f.answers.Saw("No such directory (3)"));
+  ASSERT_EQ(f.rec.errors.size(), 2u);
+  for (const OpError& e : f.rec.errors) {
+    EXPECT_EQ(e.action, OpAction::kEnter);
+    EXPECT_EQ(e.path, "C:\\src\\tree");
+    EXPECT_EQ(e.code, kErrorPathNotFound);
+  }
   EXPECT_TRUE(fs::is_empty(f.D("")));
   EXPECT_EQ(ReadHostFile(f.C("src/renamed/f.txt")), "f");
-}
-
-// The terminal sees the progress at most every 30 ms: once at the start of
-// a quick command however many files and blocks it copies.
-TEST(ExecuteCopyMove, ProgressReachesTheTerminalAtMostEvery30Ms) {
-  CopyFixture f;
-  for (int i = 0; i < 20; ++i) f.Write(f.C("src/f" + std::to_string(i)), Pattern(1000, i));
-  f.Write(f.C("src/big"), Pattern(3 << 20));
-  f.Open();
-  for (int i = 2; i <= f.P().entryCount(); ++i) f.Select(f.P().Entry(i).fileName);
-  const int before = f.t.con.presents;
-  f.t.con.recordPresents = true;
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
-  EXPECT_EQ(f.t.con.presents - before, 1);
-  ASSERT_EQ(f.t.con.presented.size(), 1u);
-  const std::string& shown = f.t.con.presented[0];
-  EXPECT_NE(shown.find("Copying the file"), std::string::npos);
-  EXPECT_NE(shown.find("D:\\" + f.P().Entry(2).fileName), std::string::npos);
-  EXPECT_NE(shown.find(std::string(33, '\xB0')), std::string::npos);
-  EXPECT_EQ(Sum(ReadHostFile(f.D("big"))), Sum(Pattern(3 << 20)));
 }
 
 // Skip, All and Cancel through the engine in a tree: All holds for the rest
@@ -957,9 +913,9 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
   }
   f.Open();
   f.CursorOn("tree");
-  f.answers.Give({"a", "s", "c"});
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kCancelAll);
-  EXPECT_EQ(f.answers.next, 3u);
+  f.rec.overwriteScript = {kOverwriteAll, kOverwriteSkip, kOverwriteCancel};
+  EXPECT_EQ(f.Run(CopyMode::kCopy, "D:\\"), kCancelAll);
+  EXPECT_EQ(f.rec.overwrites.size(), 3u);
   EXPECT_EQ(ReadHostFile(f.D("tree/a")) + ReadHostFile(f.D("tree/b")), "newnew");
   EXPECT_EQ(ReadHostFile(f.D("tree/sub/c")) + ReadHostFile(f.D("tree/sub/d")), "oldold");
 }
@@ -969,16 +925,17 @@ TEST(ExecuteCopyMove, AnswersInATreeHoldForTheirLevel) {
 // move does not let it go: its copy is not committed.
 TEST(CopyOneFile, AMoveOfASourceThatIsNotItsSizeIsNotCommitted) {
   TestShell t{{.drives = "C=c,P=/proc/self", .dirs = {"c"}}};
-  Answers answers;
-  answers.Attach(t);
+  OpRecorder rec;
   t.ScanInto("C:\\");
   bool all = false;
-  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(CopyFile(t, rec, "P:\\status", "C:\\copied", CopyMode::kCopy, all), kDone);
   EXPECT_NE(ReadHostFile(t.box.Path("c/copied")).find("Name:"), std::string::npos);
-  answers.Give({"s"});
-  EXPECT_EQ(CopyOnScreen(t.sh, "P:\\status", "C:\\moved", CopyMode::kMove, all),
+  EXPECT_EQ(rec.Questions(), 0u);
+  EXPECT_EQ(CopyFile(t, rec, "P:\\status", "C:\\moved", CopyMode::kMove, all),
             kErrorInvalidFunction);
-  EXPECT_TRUE(answers.Saw("The source changed while it was copied"));
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].action, OpAction::kCopy);
+  EXPECT_EQ(rec.errors[0].stage, OpStage::kChanged);
   EXPECT_FALSE(fs::exists(t.box.Path("c/moved")));
 }
 
@@ -990,10 +947,10 @@ TEST(ExecuteCopyMove, TheTargetMatchesADirectoryOnlyByItsExactName) {
   f.Write(f.C("src/a.txt"), "a");
   f.Open();
   f.CursorOn("a.txt");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "sub"), kDone);
+  EXPECT_EQ(f.Panel(CopyMode::kCopy, "sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/sub")), "a");
   EXPECT_TRUE(fs::is_empty(f.C("src/Sub")));
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "Sub"), kDone);
+  EXPECT_EQ(f.Panel(CopyMode::kCopy, "Sub"), kDone);
   EXPECT_EQ(ReadHostFile(f.C("src/Sub/a.txt")), "a");
 }
 
@@ -1022,16 +979,17 @@ TEST(ExecuteCopyMove, ALinkAtATargetsNameIsReplacedAndNeverWrittenThrough) {
       f.Select("a.txt");
       f.Select("b.txt");
     }
-    f.answers.Give({"a"});
+    f.rec.overwriteAnswer = kOverwriteAll;
     const CopyMode mode =
         std::string(how).starts_with("a move") ? CopyMode::kMove : CopyMode::kCopy;
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
+    EXPECT_EQ(f.Panel(mode, "D:\\"), kDone);
     EXPECT_EQ(ReadHostFile(victim), "precious");
-    EXPECT_EQ(f.answers.screens.size(), 1u);
-    EXPECT_TRUE(f.answers.Saw("is a link to"));
-    EXPECT_TRUE(f.answers.Saw(victim));
-    EXPECT_TRUE(f.answers.Saw("replace the link"));
     const std::string out = f.D(tree ? "tree/a.txt" : "a.txt");
+    // One question, about a link's own name (its window says where it leads).
+    ASSERT_EQ(f.rec.overwrites.size(), 1u);
+    const std::string& asked = f.rec.overwrites[0];
+    EXPECT_TRUE(asked.ends_with("a.txt") || asked.ends_with("b.txt")) << asked;
+    EXPECT_EQ(asked.rfind(tree ? "D:\\tree\\" : "D:\\", 0), 0u) << asked;
     EXPECT_FALSE(StatOf(out).link);
     EXPECT_EQ(ReadHostFile(out), "new a.txt");
     if (std::string(how) != "one file") {
@@ -1067,7 +1025,7 @@ TEST(ExecuteCopyMove, ADirectoryIsCopiedAndMovedUnderANewName) {
     f.t.MakeDir("d/other");
     f.Open();
     f.CursorOn("dates");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, c.mode, c.target), kDone);
+    EXPECT_EQ(f.Run(c.mode, c.target), kDone);
     const std::string out = f.t.box.Path(c.arrives);
     EXPECT_EQ(ReadHostFile(out + "/f.txt"), "f");
     EXPECT_EQ(ReadHostFile(out + "/sub/g.txt"), "g");
@@ -1075,7 +1033,7 @@ TEST(ExecuteCopyMove, ADirectoryIsCopiedAndMovedUnderANewName) {
         std::distance(fs::recursive_directory_iterator(out), fs::recursive_directory_iterator()),
         3);
     EXPECT_EQ(fs::exists(f.C("src/dates")), c.mode == CopyMode::kCopy);
-    EXPECT_TRUE(f.answers.screens.empty());
+    EXPECT_EQ(f.rec.Questions(), 0u);
   }
 }
 
@@ -1097,7 +1055,7 @@ TEST(ExecuteCopyMove, ATreeKeepsTheDirectoriesDates) {
     const HostStat deep = StatOf(f.C("src/tree/a/b"));
     f.Open();
     f.CursorOn("tree");
-    EXPECT_EQ(ExecuteCopyMove(f.t.sh, mode, "D:\\"), kDone);
+    EXPECT_EQ(f.Run(mode, "D:\\"), kDone);
     for (const auto& [rel, want] :
          {std::pair{"tree", top}, std::pair{"tree/a", mid}, std::pair{"tree/a/b", deep}}) {
       SCOPED_TRACE(rel);
@@ -1130,10 +1088,10 @@ TEST(CopyOneFile, ASparseFileIsCopiedSparse) {
   const std::string bytes = ReadHostFile(source);
   f.Open("C:\\src\\tree");
   bool all = false;
-  EXPECT_EQ(CopyOnScreen(f.t.sh, "sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
+  EXPECT_EQ(f.One("sparse.img", "D:\\alone.img", CopyMode::kCopy, all), kDone);
   f.Open();
   f.CursorOn("tree");
-  EXPECT_EQ(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
+  EXPECT_EQ(f.Run(CopyMode::kCopy, "D:\\"), kDone);
   for (const char* rel : {"alone.img", "tree/sparse.img"}) {
     SCOPED_TRACE(rel);
     ASSERT_EQ(stat(f.D(rel).c_str(), &st), 0);
@@ -1155,12 +1113,12 @@ TEST(ExecuteCopyMove, ALevelWhoseTargetCannotBeMadeIsSaidOnceAndLeft) {
   f.Write(f.D("tree/sub"), "a file");
   f.Open();
   f.CursorOn("tree");
-  f.answers.Give({"s"});
-  EXPECT_NE(ExecuteCopyMove(f.t.sh, CopyMode::kCopy, "D:\\"), kDone);
-  EXPECT_EQ(f.answers.screens.size(), 1u);
-  EXPECT_TRUE(f.answers.Saw("Can't create the directory"));
-  EXPECT_TRUE(f.answers.Saw("D:\\tree\\sub"));
-  EXPECT_TRUE(f.answers.Saw("File exists"));
+  EXPECT_NE(f.Run(CopyMode::kCopy, "D:\\"), kDone);
+  EXPECT_EQ(f.rec.Questions(), 1u);
+  ASSERT_EQ(f.rec.errors.size(), 1u);
+  EXPECT_EQ(f.rec.errors[0].action, OpAction::kMakeDirectory);
+  EXPECT_EQ(f.rec.errors[0].path, "D:\\tree\\sub");
+  EXPECT_EQ(f.rec.errors[0].code, kErrorFileExists);
   EXPECT_EQ(ReadHostFile(f.D("tree/sub")), "a file");
   EXPECT_EQ(ReadHostFile(f.D("tree/a.txt")), "a");
   EXPECT_EQ(ReadHostFile(f.D("tree/ok/e.txt")), "e");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/op_recorder.h"
@@ -170,6 +171,36 @@ TEST(ErrorQuestion, ReasonsInWords) {
        {"Can't enter", "C:\\gone", "No such directory (3)"}},
       {{.action = OpAction::kMakeDirectory, .code = kErrorAccessDenied, .path = "C:\\new"},
        {"Can't create the directory", "C:\\new", "Permission denied (5)"}},
+      {{.action = OpAction::kCopy,
+        .code = kErrorHostBase + 5,
+        .path = "C:\\a",
+        .target = "D:\\a",
+        .stage = OpStage::kWrite},
+       {"Can't copy", "C:\\a to", "D:\\a", "Input/output error (1005)", "No copy was left"}},
+      {{.action = OpAction::kCopy,
+        .code = kErrorInvalidFunction,
+        .path = "P:\\status",
+        .target = "C:\\moved",
+        .stage = OpStage::kChanged},
+       {"Can't copy", "P:\\status to", "C:\\moved", "The source changed while it was copied",
+        "No copy was left"}},
+      {{.action = OpAction::kCopy,
+        .code = kErrorSharingViolation,
+        .path = "C:\\a.txt",
+        .target = "D:\\a.txt"},
+       {"Can't copy", "C:\\a.txt to", "D:\\a.txt", "Target file in use by another process"}},
+      {{.action = OpAction::kOpenSource, .code = kErrorAccessDenied, .path = "C:\\secret.txt"},
+       {"Can't open", "C:\\secret.txt", "Permission denied (5)"}},
+      {{.action = OpAction::kMountPoint, .code = kErrorAccessDenied, .path = "C:\\t\\p\\m"},
+       {"Not deleted: another file system is mounted on", "C:\\t\\p\\m"}},
+      {{.action = OpAction::kDelete, .code = kErrorAccessDenied, .path = "C:\\sub"},
+       {"Can't delete", "C:\\sub", "Permission denied (5)"}},
+      {{.action = OpAction::kDelete, .code = kErrorSharingViolation, .path = "C:\\f.txt"},
+       {"Can't delete", "C:\\f.txt", "File is in use by another process"}},
+      {{.action = OpAction::kDelete, .code = kErrorFileNotFound, .path = "C:\\none.txt"},
+       {"Can't delete", "C:\\none.txt", "No such file (2)"}},
+      {{.action = OpAction::kEnter, .code = kErrorChanged, .path = "C:\\t\\a"},
+       {"Can't enter", "C:\\t\\a", ErrorTextWithCode(kErrorChanged)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0] + " " + c.lines.back());
@@ -184,6 +215,30 @@ TEST(ErrorQuestion, ReasonsInWords) {
       con.PushPcKey(PcKey::kEsc);
     });
     EXPECT_EQ(ErrorQuestion(t.sh, c.error), OpAnswer::kCancel);
+  }
+}
+
+// A directory refused into itself is told in a message of its own, with
+// the words of the command.
+TEST(ScreenHooks, ADirectoryIntoItselfIsToldInAMessage) {
+  for (CopyMode mode : {CopyMode::kCopy, CopyMode::kMove}) {
+    SCOPED_TRACE(mode == CopyMode::kMove ? "move" : "copy");
+    TestShell t;
+    const std::string before = t.con.DumpWithAttributes();
+    std::string shown;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (shown.empty()) shown = con.Dump();
+      con.PushPcKey(PcKey::kEnter);
+    });
+    ScreenHooks(t.sh, mode)
+        .notice({.action = OpAction::kIntoItself, .path = "tree", .move = mode == CopyMode::kMove});
+    EXPECT_NE(shown.find(mode == CopyMode::kMove ? "Can't move the directory"
+                                                 : "Can't copy the directory"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("tree"), std::string::npos);
+    EXPECT_NE(shown.find("into itself"), std::string::npos);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
   }
 }
 
@@ -223,6 +278,11 @@ class DeleteOneFileTest : public ::testing::Test {
     t.sys.DosQFileMode(kName, attr);
     return attr;
   }
+  // The engine's delete of kName, asking `answers`.
+  int Delete(OpRecorder& answers) {
+    OpSession session(answers.Hooks());
+    return DeleteOneFile(EngineOf(t.sh), session, kName);
+  }
   // Answers the question with `keys` after checking the window.
   void Answer(std::string_view keys) {
     t.con.SetIdleHook([this, keys](HeadlessConsole& c) {
@@ -240,42 +300,58 @@ class DeleteOneFileTest : public ::testing::Test {
 };
 
 TEST_F(DeleteOneFileTest, ReadOnlyFileAnsweredYesIsDeleted) {
-  Answer("y");
-  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kNoError);
-  EXPECT_TRUE(asked);
+  OpRecorder answers;
+  EXPECT_EQ(Delete(answers), kNoError);
+  EXPECT_EQ(answers.confirms, std::vector<std::string>{"C:\\ro.txt"});
+  EXPECT_TRUE(answers.errors.empty());
   EXPECT_FALSE(Exists());
 }
 
 TEST_F(DeleteOneFileTest, ReadOnlyFileAnsweredNoStays) {
-  Answer("n");
-  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kErrorAccessDenied);
-  EXPECT_TRUE(asked);
+  OpRecorder answers{.confirmAnswer = false};
+  EXPECT_EQ(Delete(answers), kErrorAccessDenied);
+  EXPECT_EQ(answers.confirms, std::vector<std::string>{"C:\\ro.txt"});
+  EXPECT_TRUE(answers.errors.empty());
   EXPECT_TRUE(Exists());
   EXPECT_EQ(Attributes() & kFileReadOnly, kFileReadOnly);
 }
 
+// The read-only question in its window, through the screen's hooks.
+TEST_F(DeleteOneFileTest, TheScreenAsksInTheWarningWindow) {
+  for (const char* keys : {"n", "y"}) {
+    SCOPED_TRACE(keys);
+    asked = false;
+    Answer(keys);
+    OpSession session(ScreenHooksWithoutCancel(t.sh, CopyMode::kDelete));
+    EXPECT_EQ(DeleteOneFile(EngineOf(t.sh), session, kName),
+              keys[0] == 'y' ? kNoError : kErrorAccessDenied);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Exists(), keys[0] == 'n');
+  }
+}
+
 TEST_F(DeleteOneFileTest, RefusedSecondAttemptWritesTheAttributesBack) {
   t.sys.SetFaultHook({FaultPlan(FileCall::kDelete, 2, kErrorSharingViolation)});
-  Answer("y");
-  EXPECT_EQ(DeleteOnScreen(t.sh, kName), kErrorSharingViolation);
-  EXPECT_TRUE(asked);
+  OpRecorder answers;
+  EXPECT_EQ(Delete(answers), kErrorSharingViolation);
+  EXPECT_EQ(answers.confirms.size(), 1u);
+  EXPECT_TRUE(answers.errors.empty());  // returned, not asked again
   EXPECT_EQ(t.sys.PendingFaults(), 0);
   EXPECT_TRUE(Exists());
   EXPECT_EQ(Attributes() & (kFileReadOnly | kFileArchived), kFileReadOnly | kFileArchived);
 }
 
-TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
+TEST(DeleteOneFile, OtherRefusalsAreAskedWithTheirCode) {
   struct Case {
     const char* what;
     bool fault;
     std::string name;
     int code;
-    std::string text;
   } cases[] = {
       // A directory refuses with 5 without being read-only: no question.
-      {"refused with 5", false, "C:\\sub", kErrorAccessDenied, "Permission denied (5)"},
-      {"in use", true, "C:\\f.txt", kErrorSharingViolation, "File is in use by another process"},
-      {"not found", false, "C:\\none.txt", kErrorFileNotFound, "No such file (2)"},
+      {"refused with 5", false, "C:\\sub", kErrorAccessDenied},
+      {"in use", true, "C:\\f.txt", kErrorSharingViolation},
+      {"not found", false, "C:\\none.txt", kErrorFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,19 +360,17 @@ TEST(DeleteOneFile, OtherRefusalsAreShownWithTheirCode) {
     t.MakeFile("c/f.txt", 1);
     if (c.fault) t.sys.SetFaultHook({FaultPlan(FileCall::kDelete, 1, c.code)});
     const std::string before = t.con.DumpWithAttributes();
-    bool shown = false;
-    t.con.SetIdleHook([&](HeadlessConsole& con) {
-      if (shown) return;
-      shown = true;
-      EXPECT_EQ(con.Text(11, 34, 12), "Can't delete");
-      EXPECT_EQ(con.Text(12, 40 - static_cast<int>(c.name.size() / 2), c.name.size()), c.name);
-      EXPECT_EQ(con.Text(13, 40 - static_cast<int>(c.text.size() / 2), c.text.size()), c.text);
-      EXPECT_NE(con.Text(15, 11, 59).find("Skip all"), std::string::npos);
-      con.PushText("s");
-    });
-    EXPECT_EQ(DeleteOnScreen(t.sh, c.name), c.code);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+    OpRecorder answers;
+    OpSession session(answers.Hooks());
+    EXPECT_EQ(DeleteOneFile(EngineOf(t.sh), session, c.name), c.code);
+    EXPECT_TRUE(answers.confirms.empty());
+    ASSERT_EQ(answers.errors.size(), 1u);
+    const OpError& e = answers.errors[0];
+    EXPECT_EQ(e.action, OpAction::kDelete);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.path, c.name);
+    EXPECT_TRUE(e.canSkip);
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);  // nothing drawn
   }
 }
 
@@ -312,17 +386,11 @@ TEST(DeleteOneFile, FileInADirectoryWithoutWritePermissionIsNotAskedAbout) {
   }
   fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0555));
   const bool ok = AsNobody([&] {
-    bool shown = false;
-    bool asked = false;
-    t.con.SetIdleHook([&](HeadlessConsole& con) {
-      if (con.pollWaitMs == 0) return;
-      shown =
-          con.Text(11, 34, 12) == "Can't delete" && con.Text(13, 30, 21) == "Permission denied (5)";
-      asked = con.Text(12, 25, 31) == "Do you want to delete the File?";
-      con.PushText(asked ? "y" : "s");
-    });
-    const int rc = DeleteOnScreen(t.sh, "C:\\locked\\f.txt");
-    return rc == kErrorAccessDenied && shown && !asked;
+    OpRecorder answers;
+    OpSession session(answers.Hooks());
+    const int rc = DeleteOneFile(EngineOf(t.sh), session, "C:\\locked\\f.txt");
+    return rc == kErrorAccessDenied && answers.confirms.empty() && answers.errors.size() == 1 &&
+           answers.Asked(OpAction::kDelete, kErrorAccessDenied);
   });
   fs::permissions(t.DriveC() + "/locked", static_cast<fs::perms>(0755));
   EXPECT_TRUE(ok);

@@ -16,7 +16,6 @@
 
 #include "core/directory_walk.h"
 #include "core/file_helpers.h"
-#include "fileops/file_prompts.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
 #include "testsupport/op_recorder.h"
@@ -52,10 +51,11 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
 }
 
 // A copy of one file through the system's calls, as the engine's step does
-// it, with the overwrite question for a target that exists. Links are
-// recreated. Every call is counted.
+// it, with the overwrite question for a target that exists asked of `rec`.
+// Links are recreated. Every call is counted.
 struct TestStep {
   Shell& sh;
+  OpRecorder& rec;
   bool move = false;
   int calls = 0;
   std::vector<std::string> targets = {};
@@ -64,7 +64,7 @@ struct TestStep {
     ++calls;
     targets.emplace_back(target);
     if (!overwriteAll && FileExists(sh, target)) {
-      switch (OverwritePrompt(sh, target)) {
+      switch (rec.Hooks().confirmOverwrite(target)) {
         case kOverwriteCancel:
           return kCancelAll;
         case kOverwriteSkip:
@@ -107,30 +107,21 @@ struct TestStep {
   }
 };
 
-// Answers the windows that open, one text per window, and records the
-// screen each showed. A look without waiting (the walk's poll for Esc) is
-// no window.
-struct Answers {
-  std::vector<std::string> keys = {};
-  std::vector<std::string> seen = {};
-  void Install(TestShell& t) {
-    t.con.SetIdleHook([this](HeadlessConsole& c) {
-      if (c.pollWaitMs == 0) return;
-      const std::string shown = c.Dump();
-      seen.push_back(shown);
-      ASSERT_FALSE(keys.empty()) << shown;
-      c.PushText(keys.front());
-      keys.erase(keys.begin());
-    });
-  }
-  bool Saw(std::string_view text) const {
-    return std::any_of(seen.begin(), seen.end(),
-                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
-  }
-};
-
 struct WalkFixture : ::testing::Test {
   TestShell t;
+  OpRecorder rec;  // Yes to each overwrite, Skip to each failure
+  // The engine's walk and tree delete, asking `answers`.
+  int Walk(OpRecorder& answers, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+    OpSession session(answers.Hooks());
+    return WalkDirectoryTree(EngineOf(t.sh), session, mode, target, step);
+  }
+  int Walk(CopyMode mode, const WalkTarget& target, const ItemStep& step) {
+    return Walk(rec, mode, target, step);
+  }
+  int DeleteTree(std::string_view name) {
+    OpSession session(rec.Hooks());
+    return DeleteDirectoryTree(EngineOf(t.sh), session, name);
+  }
   std::string C(std::string_view rel = "") const { return t.DriveC() + "/" + std::string(rel); }
   void Write(std::string_view rel, std::string_view text) const { WriteHostFile(C(rel), text); }
   void In(std::string_view dos) { ASSERT_EQ(t.sys.DosChDir(dos), kNoError); }
@@ -211,7 +202,8 @@ TEST_F(WalkFixture, ListingPutsLinksFifosAndHiddenDirectoriesInTheirPlace) {
 TEST_F(WalkFixture, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
   MakeAwkwardTree(*this);
   In("C:\\");
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "t"), kNoError);
+  EXPECT_EQ(DeleteTree("t"), kNoError);
+  EXPECT_EQ(rec.Questions(), 0u);
   EXPECT_FALSE(fs::exists(fs::symlink_status(C("t"))));
   EXPECT_EQ(Tree(C("keep")), (std::map<std::string, std::string>{{"k.txt", "kept"}}));
   EXPECT_EQ(Here(), "");
@@ -222,10 +214,11 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
   fs::remove(C("t/pipe"));  // never opened by a copy
   const auto before = Tree(C("t"));
   In("C:\\t");
-  TestStep step{t.sh};
+  TestStep step{t.sh, rec};
   const WalkTarget target{.target = "C:\\copy", .prefix = 0};
   fs::create_directory(C("copy"));
-  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, target, step.Step()), kDone);
+  EXPECT_EQ(Walk(CopyMode::kCopy, target, step.Step()), kDone);
+  EXPECT_EQ(rec.Questions(), 0u);
   EXPECT_EQ(Tree(C("copy/t")), before);
   EXPECT_EQ(Here(), "t");
   // Every target lies below the target directory; nothing was entered by a link.
@@ -234,11 +227,12 @@ TEST_F(WalkFixture, CopyAndMoveGoThroughTheStepAndRecreateTheTree) {
 
   // The move empties and removes the subdirectories; the start directory is
   // the caller's to remove.
-  TestStep mover{t.sh, true};
+  TestStep mover{t.sh, rec, true};
   fs::create_directory(C("moved"));
   In("C:\\copy\\t");
   const WalkTarget moved{.target = "\\moved", .prefix = 5};  // "copy\" dropped
-  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kMove, moved, mover.Step()), kDone);
+  EXPECT_EQ(Walk(CopyMode::kMove, moved, mover.Step()), kDone);
+  EXPECT_EQ(rec.Questions(), 0u);
   EXPECT_EQ(Tree(C("moved/t")), before);
   EXPECT_EQ(Tree(C("copy/t")), (std::map<std::string, std::string>{}));
   EXPECT_EQ(Here(), "copy\\t");
@@ -261,7 +255,7 @@ struct LevelsFixture : WalkFixture {
 TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<int> answers;  // to the overwrite questions, in order
     int result;
     int prompts;
     std::map<std::string, std::string> after;  // target contents
@@ -269,18 +263,22 @@ TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
       // All holds for the rest of its level only; a Skip leaves one file and
       // the levels below are still copied.
       {"all then skip",
-       {"a", "s", "y"},
+       {kOverwriteAll, kOverwriteSkip, kOverwriteYes},
        kSkipped,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "old"}, {"s/deep/c1", "new"}}},
-      {"cancel at the top", {"y", "c"}, kCancelAll, 2, {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
+      {"cancel at the top",
+       {kOverwriteYes, kOverwriteCancel},
+       kCancelAll,
+       2,
+       {{"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel one level down",
-       {"s", "s", "c"},
+       {kOverwriteSkip, kOverwriteSkip, kOverwriteCancel},
        kCancelAll,
        3,
        {{"a1", "old"}, {"a2", "old"}, {"s/b1", "old"}, {"s/deep/c1", "old"}}},
       {"cancel two levels down",
-       {"a", "y", "c"},
+       {kOverwriteAll, kOverwriteYes, kOverwriteCancel},
        kCancelAll,
        3,
        {{"a1", "new"}, {"a2", "new"}, {"s/b1", "new"}, {"s/deep/c1", "old"}}},
@@ -291,27 +289,23 @@ TEST_F(LevelsFixture, SkipAllAndCancelHoldAsFarAsTheyShould) {
       Write(std::string("dst/src/") + rel, "old");
     }
     In("C:\\src");
-    Answers answers{c.keys};
-    answers.Install(t);
-    TestStep step{t.sh};
-    const int rc =
-        WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step());
+    OpRecorder answers{.overwriteScript = c.answers};
+    TestStep step{t.sh, answers};
+    const int rc = Walk(answers, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step());
     EXPECT_EQ(rc, c.result);
-    EXPECT_EQ(answers.seen.size(), static_cast<size_t>(c.prompts));
-    EXPECT_TRUE(answers.keys.empty());
+    EXPECT_EQ(answers.Questions(), static_cast<size_t>(c.prompts));
+    EXPECT_TRUE(answers.ScriptsUsed());
     for (const auto& [rel, text] : c.after) EXPECT_EQ(Dst(rel), text) << rel;
     EXPECT_EQ(Here(), "src");
-    t.con.SetIdleHook(nullptr);
   }
 }
 
 TEST_F(LevelsFixture, AMoveKeepsTheDirectoriesThatStillHoldASkippedFile) {
   In("C:\\src");
-  Answers answers{{"a", "s", "y"}};
-  answers.Install(t);
-  TestStep step{t.sh, true};
-  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-            kSkipped);
+  rec.overwriteScript = {kOverwriteAll, kOverwriteSkip, kOverwriteYes};
+  TestStep step{t.sh, rec, true};
+  EXPECT_EQ(Walk(CopyMode::kMove, {.target = "C:\\dst", .prefix = 0}, step.Step()), kSkipped);
+  EXPECT_EQ(rec.overwrites.size(), 3u);
   EXPECT_EQ(Tree(C("src")), (std::map<std::string, std::string>{{"s", "d"}, {"s/b1", "new"}}));
   EXPECT_EQ(Dst("s/deep/c1"), "new");
   EXPECT_EQ(Dst("s/b1"), "old");
@@ -325,7 +319,7 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
   fs::create_directory(C("dst"));
   In("C:\\t");
   // The first file's copy takes two directories away before they are entered.
-  TestStep inner{t.sh};
+  TestStep inner{t.sh, rec};
   bool done = false;
   ItemStep step = [&](std::string_view s, std::string_view tg, const ItemFacts&, bool& all) {
     if (!done) {
@@ -335,25 +329,27 @@ TEST_F(WalkFixture, ADirectoryRemovedOrRenamedBehindTheWalkIsReported) {
     }
     return inner(s, tg, all);
   };
-  Answers answers{{"s", "s"}};
-  answers.Install(t);
-  const int rc = WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
+  const int rc = Walk(CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step);
   EXPECT_NE(rc, kDone);
-  EXPECT_TRUE(answers.Saw("Can't enter"));
-  EXPECT_TRUE(answers.Saw("C:\\t\\gone"));
-  EXPECT_TRUE(answers.Saw("C:\\t\\renamed"));
-  EXPECT_TRUE(answers.Saw("No such directory (3)"));
+  std::vector<std::string> entered;
+  for (const OpError& e : rec.errors) {
+    EXPECT_EQ(e.action, OpAction::kEnter);
+    entered.push_back(e.path);
+  }
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"C:\\t\\gone", "C:\\t\\renamed"}));
+  EXPECT_TRUE(rec.Asked(OpAction::kEnter, kErrorPathNotFound));
   EXPECT_EQ(ReadHostFile(C("dst/t/stays/z")), "z");
   EXPECT_EQ(ReadHostFile(C("elsewhere/y")), "y");
   EXPECT_EQ(Here(), "t");
 
   // The whole directory gone between the panel's listing and the delete.
   In("C:\\");
-  Answers again{{"s"}};
-  again.Install(t);
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "nothere"), kSkipped);
-  EXPECT_TRUE(again.Saw("Can't enter"));
-  EXPECT_TRUE(again.Saw("C:\\nothere"));
+  rec.Clear();
+  EXPECT_EQ(DeleteTree("nothere"), kSkipped);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].action, OpAction::kEnter);
+  EXPECT_EQ(rec.errors[0].path, "C:\\nothere");
 }
 
 // A target directory that cannot be made is said once; nothing of the
@@ -362,15 +358,14 @@ TEST_F(WalkFixture, ATargetDirectoryThatCannotBeMadeIsReportedOnce) {
   Write("t/a.txt", "a");
   Write("t/sub/b.txt", "b");
   In("C:\\t");
-  Answers answers{{"s"}};
-  answers.Install(t);
-  TestStep step{t.sh};
-  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
+  TestStep step{t.sh, rec};
+  EXPECT_EQ(Walk(CopyMode::kCopy, {.target = "C:\\none", .prefix = 0}, step.Step()),
             kErrorPathNotFound);
-  EXPECT_EQ(answers.seen.size(), 1u);
-  EXPECT_TRUE(answers.Saw("Can't create the directory"));
-  EXPECT_TRUE(answers.Saw("C:\\none\\t"));
-  EXPECT_TRUE(answers.Saw("No such directory (3)"));
+  EXPECT_EQ(rec.Questions(), 1u);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].action, OpAction::kMakeDirectory);
+  EXPECT_EQ(rec.errors[0].path, "C:\\none\\t");
+  EXPECT_EQ(rec.errors[0].code, kErrorPathNotFound);
   EXPECT_EQ(step.calls, 0);
   EXPECT_EQ(Here(), "t");
 }
@@ -413,12 +408,12 @@ TEST_F(WalkFixture, AwkwardNamesAreDeletedAndCopiedExactly) {
   const auto before = Tree(C("t"));
   fs::create_directory(C("dst"));
   In("C:\\t");
-  TestStep step{t.sh};
-  EXPECT_EQ(WalkOnScreen(t.sh, CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()),
-            kDone);
+  TestStep step{t.sh, rec};
+  EXPECT_EQ(Walk(CopyMode::kCopy, {.target = "C:\\dst", .prefix = 0}, step.Step()), kDone);
   EXPECT_EQ(Tree(C("dst/t")), before);
   In("C:\\");
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "t"), kNoError);
+  EXPECT_EQ(DeleteTree("t"), kNoError);
+  EXPECT_EQ(rec.Questions(), 0u);
   EXPECT_FALSE(fs::exists(C("t")));
   EXPECT_FALSE(fs::exists(C("x")));
   EXPECT_FALSE(fs::exists("x"));
@@ -454,8 +449,9 @@ TEST_F(WalkFixture, CurrentDirectoriesInsideTheTree) {
   }
   ASSERT_EQ(t.sys.DosChDir("D:\\"), kNoError);
   In("C:\\t");
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "held"), kErrorCurrentDirectory);
-  EXPECT_EQ(DeleteTreeOnScreen(t.sh, "other"), kNoError);
+  EXPECT_EQ(DeleteTree("held"), kErrorCurrentDirectory);
+  EXPECT_EQ(DeleteTree("other"), kNoError);
+  EXPECT_EQ(rec.Questions(), 0u);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(Tree(C("t")), (std::map<std::string, std::string>{{"held", "d"}}));
@@ -471,14 +467,13 @@ TEST_F(WalkFixture, AMountPointInsideTheTreeStaysAndIsReported) {
   }
   WriteHostFile(C("t/p/m/inside"), "i");
   In("C:\\");
-  Answers answers{{"s"}};
-  answers.Install(t);
-  const int rc = DeleteTreeOnScreen(t.sh, "t");
+  const int rc = DeleteTree("t");
   const auto left = Tree(C("t"));
   umount(C("t/p/m").c_str());
   EXPECT_EQ(rc, kErrorAccessDenied);
-  EXPECT_TRUE(answers.Saw("another file system is mounted on"));
-  EXPECT_TRUE(answers.Saw("C:\\t\\p\\m"));
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].action, OpAction::kMountPoint);
+  EXPECT_EQ(rec.errors[0].path, "C:\\t\\p\\m");
   EXPECT_EQ(left,
             (std::map<std::string, std::string>{{"p", "d"}, {"p/m", "d"}, {"p/m/inside", "i"}}));
 }

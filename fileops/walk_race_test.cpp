@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fileops/copy_dialog.h"
 #include "fileops/copy_engine.h"
-#include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
 #include "fileops/tree_walk.h"
 #include "platform/system.h"
@@ -80,17 +78,9 @@ struct Attack {
 // false when the walk makes fewer such calls (the swap never happened).
 struct RaceRun {
   TestShell t{{.drives = "C=c,D=d", .dirs = {"c/src", "c/dst", "d", "outside"}}};
-  std::vector<std::string> screens;
+  // Skip answers every question the walk asks, No the read-only one.
+  OpRecorder rec{.overwriteAnswer = kOverwriteSkip, .confirmAnswer = false};
 
-  RaceRun() {
-    // Skip answers every window the walk opens (a message takes any key).
-    t.con.SetIdleHook([this](HeadlessConsole& c) {
-      if (c.pollWaitMs == 0) return;  // a look for Esc between files
-      ASSERT_LT(screens.size(), 100u) << c.Dump();
-      screens.push_back(c.Dump());
-      c.PushText("s");
-    });
-  }
   std::string P(std::string_view rel) const { return t.box.Path(std::string(rel)); }
 
   void Build() const {
@@ -112,32 +102,33 @@ struct RaceRun {
     }
   }
 
+  // The engine on the directory t of C:\src, as the panel hands it over.
   int Execute(Command command) {
     t.ScanInto("C:\\src");
-    PanelState& p = t.st.Active();
-    for (int i = 1; i <= p.entryCount(); ++i) {
-      if (p.Entry(i).fileName == "t") p.cursor = i;
-    }
+    OpSession session(rec.Hooks());
+    const auto copy = [&](CopyMode mode, const char* target) {
+      std::string copiedTo;
+      const CopyRequest request{
+          .mode = mode, .target = target, .cursor = {.name = "t", .directory = true}};
+      return CopyEntries(EngineOf(t.sh), session, request, nullptr, copiedTo);
+    };
     switch (command) {
       case Command::kCopy:
-        return ExecuteCopyMove(t.sh, CopyMode::kCopy, "C:\\dst");
+        return copy(CopyMode::kCopy, "C:\\dst");
       case Command::kMoveHere:
-        return ExecuteCopyMove(t.sh, CopyMode::kMove, "C:\\dst");
+        return copy(CopyMode::kMove, "C:\\dst");
       case Command::kMoveAcross:
-        return ExecuteCopyMove(t.sh, CopyMode::kMove, "D:\\");
-      case Command::kDelete: {
-        // As the delete command runs it: its windows ask, and Esc is
-        // looked for between files.
-        OpSession session(ScreenHooks(t.sh, CopyMode::kDelete));
+        return copy(CopyMode::kMove, "D:\\");
+      case Command::kDelete:
         return DeleteDirectoryTree(EngineOf(t.sh), session, "t");
-      }
     }
     return -1;
   }
 
-  bool Saw(std::string_view text) const {
-    for (const std::string& s : screens) {
-      if (s.find(text) != std::string::npos) return true;
+  // True when a question said that something changed during the work.
+  bool ToldOfAChange() const {
+    for (const OpError& e : rec.errors) {
+      if (e.code == kErrorChanged) return true;
     }
     return false;
   }
@@ -183,6 +174,7 @@ TEST_P(WalkRace, ADirectorySwappedForALinkAtAnyCallLeadsNowhereOutside) {
       run.t.sys.SetFaultHook(
           {FaultPlan(call, nth, kNoError, {}, [&] { SwapForLink(swapped, outside); })});
       run.Execute(a.command);
+      EXPECT_LT(run.rec.Questions(), 100u);
       const bool fired = run.t.sys.PendingFaults() == 0;
       run.t.sys.ClearFaultHook();
       const auto targetAfter = Tree(run.P(a.command == Command::kMoveAcross ? "d" : "c/dst"));
@@ -190,7 +182,7 @@ TEST_P(WalkRace, ADirectorySwappedForALinkAtAnyCallLeadsNowhereOutside) {
       // it was read into the target.
       EXPECT_EQ(Tree(run.P("outside")), outsideBefore);
       EXPECT_FALSE(AnyFileHolds(targetAfter, kOutside));
-      changedSeen |= run.Saw("hanged during the operation");
+      changedSeen |= run.ToldOfAChange();
       if (!fired) break;
       ++swaps;
     }

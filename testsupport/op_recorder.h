@@ -1,7 +1,6 @@
-// The file-operations engine in tests: its context in a test shell, hooks
-// that record what the engine asks and answer from a script (nothing is
-// drawn, no screen geometry is needed), and the engine's calls through the
-// screen's windows for the tests that look at those windows.
+// The file-operations engine in tests: its context in a test shell, and
+// hooks that record what the engine asks and answer from a script (nothing
+// is drawn, no screen geometry is needed).
 #pragma once
 
 #include <string>
@@ -9,10 +8,7 @@
 #include <vector>
 
 #include "core/shell.h"
-#include "fileops/copy_engine.h"
-#include "fileops/file_prompts.h"
 #include "fileops/op_hooks.h"
-#include "fileops/tree_walk.h"
 
 namespace pdk {
 
@@ -20,33 +16,41 @@ inline OpContext EngineOf(Shell& sh) {
   return {sh.sys, sh.clock};
 }
 
-// Records every question and notice and answers each kind the same way.
+// Records every question and notice and answers each kind from its script,
+// in order, and then the same way; a cancel poll says the user asked to
+// stop at the poll `cancelAtPoll` (counted from 1; 0: never).
 struct OpRecorder {
   int overwriteAnswer = kOverwriteYes;
   bool confirmAnswer = true;
   OpAnswer errorAnswer = OpAnswer::kSkip;
+  std::vector<int> overwriteScript = {};
+  std::vector<bool> confirmScript = {};
+  std::vector<OpAnswer> errorScript = {};
+  int cancelAtPoll = 0;
   std::vector<std::string> overwrites = {};  // the targets asked about
   std::vector<std::string> confirms = {};    // the read-only files asked about
   std::vector<OpError> errors = {};
   std::vector<OpError> notices = {};
+  int polls = 0;
 
   OpHooks Hooks() {
     return {.confirmOverwrite =
                 [this](std::string_view target) {
                   overwrites.emplace_back(target);
-                  return overwriteAnswer;
+                  return Next(overwriteScript, overwrites.size(), overwriteAnswer);
                 },
             .confirm =
                 [this](OpQuestion, std::string_view path) {
                   confirms.emplace_back(path);
-                  return confirmAnswer;
+                  return Next(confirmScript, confirms.size(), confirmAnswer);
                 },
             .error =
                 [this](const OpError& e) {
                   errors.push_back(e);
-                  return errorAnswer;
+                  return Next(errorScript, errors.size(), errorAnswer);
                 },
-            .notice = [this](const OpError& e) { notices.push_back(e); }};
+            .notice = [this](const OpError& e) { notices.push_back(e); },
+            .cancelPoll = [this] { return ++polls == cancelAtPoll; }};
   }
   // True when an error of `action` with `code` was asked about.
   bool Asked(OpAction action, int code) const {
@@ -55,26 +59,27 @@ struct OpRecorder {
     }
     return false;
   }
-};
+  // Every question asked, of all kinds.
+  size_t Questions() const { return overwrites.size() + confirms.size() + errors.size(); }
+  // True when every scripted answer was taken.
+  bool ScriptsUsed() const {
+    return overwrites.size() >= overwriteScript.size() && confirms.size() >= confirmScript.size() &&
+           errors.size() >= errorScript.size();
+  }
+  // Forgets what was asked; the answers stay.
+  void Clear() {
+    overwrites.clear();
+    confirms.clear();
+    errors.clear();
+    notices.clear();
+    polls = 0;
+  }
 
-// The engine's single calls through the screen's windows, as the dialogs
-// make them (a copy polls for a cancel; a delete or a walk alone does not).
-inline int CopyOnScreen(Shell& sh, std::string_view source, std::string_view target, CopyMode mode,
-                        bool& overwriteAll) {
-  OpSession session(ScreenHooks(sh, mode));
-  return CopyOneFile(EngineOf(sh), session, source, target, mode, overwriteAll);
-}
-inline int DeleteOnScreen(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteOneFile(EngineOf(sh), session, name);
-}
-inline int DeleteTreeOnScreen(Shell& sh, std::string_view name) {
-  OpSession session(ScreenHooksWithoutCancel(sh, CopyMode::kDelete));
-  return DeleteDirectoryTree(EngineOf(sh), session, name);
-}
-inline int WalkOnScreen(Shell& sh, CopyMode mode, const WalkTarget& target, const ItemStep& step) {
-  OpSession session(ScreenHooksWithoutCancel(sh, mode));
-  return WalkDirectoryTree(EngineOf(sh), session, mode, target, step);
-}
+ private:
+  template <typename T>
+  static T Next(const std::vector<T>& script, size_t asked, T otherwise) {
+    return asked <= script.size() ? script[asked - 1] : otherwise;
+  }
+};
 
 }  // namespace pdk
