@@ -699,8 +699,10 @@ struct MatrixCase {
 };
 
 void RunMatrixCase(const ArchiveKind& kind, const MatrixCase& c) {
-  std::unique_ptr<MountedFs> disk;
   ArchiveRun a;
+  // Declared after the run so it is unmounted first and the sandbox can
+  // remove its mount point.
+  std::unique_ptr<MountedFs> disk;
   const std::string src = a.r.C() + "/src";
   fs::create_directories(src + "/sub");
   std::vector<std::string> members = {"alpha.txt", "beta.txt", "big.bin"};
