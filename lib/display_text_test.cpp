@@ -1,0 +1,270 @@
+#include "lib/display_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/host_path.h"
+
+namespace pdk {
+namespace {
+
+constexpr DisplayMode kModes[] = {DisplayMode::kUnicode, DisplayMode::kLinuxConsole};
+
+struct CorpusName {
+  std::string label;
+  int cells = 0;
+  int consoleCells = 0;
+  std::string host;
+};
+
+std::vector<CorpusName> ReadCorpus() {
+  std::ifstream in(std::string(PDK_SOURCE_DIR) + "/testdata/display/names.txt");
+  std::vector<CorpusName> names;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    CorpusName name;
+    std::string hex;
+    fields >> name.label >> name.cells >> name.consoleCells >> hex;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+      name.host.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// What a terminal is sent for the units, as UTF-8.
+std::string Shown(const std::vector<DisplayUnit>& units) {
+  std::string out;
+  for (const DisplayUnit& unit : units) {
+    if (unit.kind == DisplayUnitKind::kGrapheme) {
+      out += unit.text;
+    } else {
+      for (char c : unit.text) AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string Shown(std::string_view form, DisplayMode mode = DisplayMode::kUnicode) {
+  return Shown(DisplayUnits(form, mode));
+}
+
+std::vector<char32_t> CodePoints(std::string_view utf8) {
+  std::vector<char32_t> out;
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(utf8, pos, cp);
+    EXPECT_GT(len, 0) << "a grapheme that is not UTF-8";
+    if (len <= 0) break;
+    out.push_back(cp);
+    pos += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+bool MayChangeTheTerminal(char32_t cp) {
+  const bool bidi = cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                    (cp >= 0x2066 && cp <= 0x2069);
+  const bool invisible = cp == 0x200B || cp == 0x00AD || cp == 0xFEFF || cp == 0x2060 ||
+                         (cp >= 0xE0000 && cp <= 0xE007F) || cp == 0x2028 || cp == 0x2029;
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || bidi || invisible;
+}
+
+// What holds for the units of any text: they cover the source in order,
+// their widths are what they draw, escapes are the source's own escapes, no
+// grapheme holds a control or an invisible format character, and the
+// console is never sent a wide or a stacked grapheme.
+void ExpectSoundUnits(std::string_view form, DisplayMode mode) {
+  const std::vector<DisplayUnit> units = DisplayUnits(form, mode);
+  uint32_t at = 0;
+  int cells = 0;
+  for (const DisplayUnit& unit : units) {
+    ASSERT_EQ(unit.begin, at);
+    ASSERT_GT(unit.end, unit.begin);
+    at = unit.end;
+    cells += unit.width;
+    const std::string_view source = form.substr(unit.begin, unit.end - unit.begin);
+    switch (unit.kind) {
+      case DisplayUnitKind::kCp437:
+        EXPECT_EQ(unit.width, 1);
+        EXPECT_EQ(unit.text, source);
+        break;
+      case DisplayUnitKind::kEscape:
+        EXPECT_EQ(unit.width, 3);
+        EXPECT_EQ(unit.text, source);
+        break;
+      case DisplayUnitKind::kGrapheme: {
+        EXPECT_TRUE(unit.width == 1 || unit.width == 2);
+        const std::vector<char32_t> cps = CodePoints(unit.text);
+        for (size_t i = 0; i < cps.size(); ++i) {
+          EXPECT_FALSE(MayChangeTheTerminal(cps[i])) << std::hex << static_cast<uint32_t>(cps[i]);
+          if (cps[i] == 0x200D) {
+            EXPECT_TRUE(i > 0 && i + 1 < cps.size()) << "a joiner at an edge";
+          }
+        }
+        if (mode == DisplayMode::kLinuxConsole) {
+          EXPECT_EQ(unit.width, 1);
+          EXPECT_EQ(cps.size(), 1u);
+        }
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(at, form.size());
+  EXPECT_EQ(cells, DisplayCells(form, mode));
+}
+
+TEST(DisplayText, CorpusWidthsAndUnits) {
+  const std::vector<CorpusName> corpus = ReadCorpus();
+  ASSERT_GE(corpus.size(), 40u);
+  for (const CorpusName& name : corpus) {
+    SCOPED_TRACE(name.label);
+    const std::string form = HostNameToProgram(name.host);
+    EXPECT_EQ(DisplayCells(form, DisplayMode::kUnicode), name.cells);
+    EXPECT_EQ(DisplayCells(form, DisplayMode::kLinuxConsole), name.consoleCells);
+    for (DisplayMode mode : kModes) ExpectSoundUnits(form, mode);
+  }
+}
+
+TEST(DisplayText, ShowsHostTextAndEscapesWhatCouldHideIt) {
+  struct Case {
+    const char* label;
+    std::string host;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"cyrillic", "Документы", "Документы"},
+      {"cjk", "日本語.txt", "日本語.txt"},
+      {"decomposed", "e\u0301cole", "e\u0301cole"},
+      {"override", "evil\u202Etxt.exe", "evil⌂E2⌂80⌂AEtxt.exe"},
+      {"zero-width space", "a\u200Bb", "a⌂E2⌂80⌂8Bb"},
+      {"c1", "\u009B31m", "⌂C2⌂9B31m"},
+      {"escape", "\x1B[2J", "⌂1B[2J"},
+      {"invalid", "caf\xE9", "caf⌂E9"},
+      {"overlong", "\xC0\xAF", "⌂C0⌂AF"},
+      {"lone mark", "\u0301a", "⌂CC⌂81a"},
+      {"lone joiner", "a\u200D", "a⌂E2⌂80⌂8D"},
+      {"family", "👨\u200D👩\u200D👧", "👨\u200D👩\u200D👧"},
+      {"name rules", "a:b?", "a:b?"},
+      {"the mark as a host character", "⌂", "⌂"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Shown(HostNameToProgram(c.host)), c.shown);
+  }
+}
+
+TEST(DisplayText, GraphemesAreOneUnitEach) {
+  const std::string decomposed = HostNameToProgram("e\u0301x");
+  const std::vector<DisplayUnit> units = DisplayUnits(decomposed, DisplayMode::kUnicode);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].kind, DisplayUnitKind::kGrapheme);
+  EXPECT_EQ(units[0].text, "e\u0301");
+  EXPECT_EQ(units[0].end, 7u);  // "e" and two escapes
+  EXPECT_EQ(units[1].kind, DisplayUnitKind::kCp437);
+
+  const std::vector<DisplayUnit> family =
+      DisplayUnits(HostNameToProgram("👨\u200D👩\u200D👧\u200D👦"), DisplayMode::kUnicode);
+  ASSERT_EQ(family.size(), 1u);
+  EXPECT_EQ(family[0].width, 2);
+}
+
+TEST(DisplayText, ProgramTextKeepsItsGlyphs) {
+  // Codes below 32 and a mark that starts no escape are the program's own
+  // glyphs, and small hex digits are no escape.
+  const std::string own =
+      "\x01\x7Fzz\x7F"
+      "e2\xB3";
+  const std::vector<DisplayUnit> units = DisplayUnits(own, DisplayMode::kUnicode);
+  ASSERT_EQ(units.size(), own.size());
+  for (const DisplayUnit& unit : units) EXPECT_EQ(unit.kind, DisplayUnitKind::kCp437);
+  EXPECT_EQ(Shown(units), "☺⌂zz⌂e2│");
+}
+
+TEST(DisplayText, ConsoleGetsEscapesForWhatItCannotDraw) {
+  EXPECT_EQ(Shown(HostNameToProgram("日x"), DisplayMode::kLinuxConsole), "⌂E6⌂97⌂A5x");
+  EXPECT_EQ(Shown(HostNameToProgram("e\u0301"), DisplayMode::kLinuxConsole), "e⌂CC⌂81");
+  EXPECT_EQ(Shown(HostNameToProgram("Дом"), DisplayMode::kLinuxConsole), "Дом");
+}
+
+TEST(DisplayText, CutsFallBetweenGraphemesAtEveryWidth) {
+  for (const CorpusName& name : ReadCorpus()) {
+    const std::string form = HostNameToProgram(name.host);
+    for (DisplayMode mode : kModes) {
+      SCOPED_TRACE(name.label + (mode == DisplayMode::kUnicode ? "" : " (console)"));
+      const std::vector<DisplayUnit> units = DisplayUnits(form, mode);
+      const int total = DisplayCells(form, mode);
+      for (int width = 0; width <= total; ++width) {
+        SCOPED_TRACE(width);
+        const DisplayFit fit = FitDisplay(form, width, mode);
+        EXPECT_LE(fit.cells, width);
+        // It ends on a unit boundary, and the next unit would not fit.
+        size_t whole = 0;
+        int cells = 0;
+        for (const DisplayUnit& unit : units) {
+          if (cells + unit.width > width) break;
+          cells += unit.width;
+          whole = unit.end;
+        }
+        EXPECT_EQ(fit.sourceLength, whole);
+        EXPECT_EQ(fit.cells, cells);
+
+        const std::vector<DisplayUnit> window = DisplayWindow(form, 0, width, mode);
+        int windowCells = 0;
+        for (const DisplayUnit& unit : window) windowCells += unit.width;
+        EXPECT_EQ(windowCells, width);
+        EXPECT_EQ(Shown(window), Shown(DisplayUnits(form.substr(0, fit.sourceLength), mode)) +
+                                     std::string(static_cast<size_t>(width - fit.cells), ' '));
+      }
+      EXPECT_EQ(FitDisplay(form, total, mode).sourceLength, form.size());
+    }
+  }
+}
+
+TEST(DisplayText, SourcePositionsAndColumnsRoundTrip) {
+  for (const CorpusName& name : ReadCorpus()) {
+    const std::string form = HostNameToProgram(name.host);
+    for (DisplayMode mode : kModes) {
+      SCOPED_TRACE(name.label);
+      const std::vector<DisplayUnit> units = DisplayUnits(form, mode);
+      int column = 0;
+      size_t previous = 0;
+      for (const DisplayUnit& unit : units) {
+        EXPECT_EQ(ColumnOfSource(units, unit.begin), column);
+        EXPECT_EQ(ColumnOfSource(units, unit.end - 1), column);
+        for (int cell = 0; cell < unit.width; ++cell)
+          EXPECT_EQ(SourceOfColumn(units, column + cell), unit.begin);
+        EXPECT_EQ(NextDisplayBoundary(form, unit.begin, mode), unit.end);
+        EXPECT_EQ(PreviousDisplayBoundary(form, unit.end, mode), unit.begin);
+        EXPECT_EQ(PreviousDisplayBoundary(form, unit.begin, mode), previous);
+        previous = unit.begin;
+        column += unit.width;
+      }
+      EXPECT_EQ(ColumnOfSource(units, form.size()), column);
+      EXPECT_EQ(SourceOfColumn(units, column), form.size());
+      EXPECT_EQ(NextDisplayBoundary(form, form.size(), mode), form.size());
+      EXPECT_EQ(PreviousDisplayBoundary(form, 0, mode), 0u);
+    }
+  }
+}
+
+TEST(DisplayText, WindowBlanksWideGraphemesCutByItsEdges) {
+  // Columns: 日 0-1, 本 2-3, 語 4-5.
+  const std::string form = HostNameToProgram("日本語");
+  const std::vector<DisplayUnit> window = DisplayWindow(form, 1, 4, DisplayMode::kUnicode);
+  EXPECT_EQ(Shown(window), " 本 ");
+  ASSERT_EQ(window.size(), 3u);
+  EXPECT_EQ(window[0].begin, window[0].end);
+  EXPECT_EQ(window[1].begin, 9u);
+  EXPECT_EQ(Shown(DisplayWindow(form, 4, 5, DisplayMode::kUnicode)), "語   ");
+  EXPECT_EQ(Shown(DisplayWindow(form, 7, 2, DisplayMode::kUnicode)), "  ");
+}
+
+}  // namespace
+}  // namespace pdk
