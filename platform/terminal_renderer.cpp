@@ -134,21 +134,60 @@ void TerminalRenderer::RenderCells(const ScreenGrid& grid, std::string& out) {
         ++col;
         continue;
       }
+      // A two-cell grapheme is drawn from its left half.
+      if (col > 0 && grid.At(row, col).IsRightHalf()) --col;
       // A run of changed cells, bridging short gaps of unchanged ones.
       int end = col + 1;
       for (int next = end; next < cols && next - end <= kMaxGap; ++next) {
         if (full || !(front_.At(row, next) == grid.At(row, next))) end = next + 1;
       }
       MoveTo(row, col, out);
-      for (; col < end; ++col) {
+      bool placed = true;  // the terminal's cursor stands at `col`
+      while (col < end) {
         const Cell cell = grid.At(row, col);
+        if (!placed) {
+          curRow_ = -1;
+          MoveTo(row, col, out);
+          placed = true;
+        }
         SetPen(cell.attr, out);
-        AppendCp437AsUtf8(out, cell.ch);
-        front_.At(row, col) = cell;
+        if (!cell.IsGrapheme()) {
+          AppendCp437AsUtf8(out, cell.ch);
+          front_.At(row, col++) = cell;
+          continue;
+        }
+        if (cell.IsRightHalf()) {
+          // Its left half is gone (only a grid written around the console's
+          // services holds one): a blank keeps the columns.
+          out += ' ';
+          front_.At(row, col++) = cell;
+          continue;
+        }
+        const GraphemeEntry& g = grid.Grapheme(cell);
+        if (g.width > cols - col) {
+          // The terminal is narrower than the grid and cuts it in half.
+          out += ' ';
+          front_.At(row, col++) = cell;
+          continue;
+        }
+        const int width = g.width;
+        if (g.uncertain) {
+          // Where the terminal gives it fewer cells, the rest shows blank;
+          // where more, it covers cells after it, which are drawn again.
+          out += "\x1b[";
+          AppendNumber(out, width);
+          out += 'X';
+          end = std::max(end, std::min(cols, col + g.span));
+          placed = false;
+        }
+        out += g.utf8;
+        for (int c = col; c < col + width; ++c) front_.At(row, c) = grid.At(row, c);
+        col += width;
+        end = std::max(end, col);
       }
       // Without autowrap the cursor stays on the last column, but terminals
       // disagree on what the next character does there.
-      curCol_ = end < termCols_ ? end : -1;
+      curCol_ = placed && end < termCols_ ? end : -1;
       if (curCol_ < 0) curRow_ = -1;
     }
   }
