@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -54,6 +55,10 @@ void ScreenGrid::Resize(int rows, int cols) {
   for (int r = 0; r < std::min(rows, oldRows); ++r) MendWideHalves(r, cols - 1, cols - 1);
   cursorRow = std::clamp(cursorRow, 0, std::max(0, rows - 1));
   cursorCol = std::clamp(cursorCol, 0, std::max(0, cols - 1));
+}
+
+bool ScreenGrid::SameRowStart(const ScreenGrid& other, int row, int cols) const {
+  return std::memcmp(&At(row, 0), &other.At(row, 0), sizeof(Cell) * static_cast<size_t>(cols)) == 0;
 }
 
 uint16_t ScreenGrid::InternGrapheme(std::string_view utf8, int width) {

@@ -4,6 +4,7 @@
 // renderer compares two.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,8 +36,11 @@ struct Cell {
   uint16_t grapheme = 0;
   bool IsGrapheme() const { return grapheme != 0; }
   bool IsRightHalf() const { return (grapheme & kRightHalf) != 0; }
-  friend bool operator==(const Cell&, const Cell&) = default;
+  friend bool operator==(const Cell& a, const Cell& b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  }
 };
+static_assert(sizeof(Cell) == 4);
 
 // A grapheme of the grid's table.
 struct GraphemeEntry {
@@ -80,6 +84,8 @@ class ScreenGrid {
   }
   Cell& At(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   const Cell& At(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
+  // True when the first `cols` cells of `row` equal those of `other`.
+  bool SameRowStart(const ScreenGrid& other, int row, int cols) const;
 
   // The id of `utf8` (one grapheme, already checked) in the table, added with
   // `width` cells when new; 0 when the table is full.

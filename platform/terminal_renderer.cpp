@@ -128,6 +128,7 @@ void TerminalRenderer::RenderCells(const ScreenGrid& grid, std::string& out) {
   const int rows = std::min(grid.Rows(), termRows_);
   const int cols = std::min(grid.Cols(), termCols_);
   for (int row = 0; row < rows; ++row) {
+    if (!full && front_.SameRowStart(grid, row, cols)) continue;
     int col = 0;
     while (col < cols) {
       if (!full && front_.At(row, col) == grid.At(row, col)) {
@@ -142,48 +143,46 @@ void TerminalRenderer::RenderCells(const ScreenGrid& grid, std::string& out) {
         if (full || !(front_.At(row, next) == grid.At(row, next))) end = next + 1;
       }
       MoveTo(row, col, out);
+      const Cell* src = &grid.At(row, 0);
+      Cell* dst = &front_.At(row, 0);
       bool placed = true;  // the terminal's cursor stands at `col`
       while (col < end) {
-        const Cell cell = grid.At(row, col);
-        if (!placed) {
-          curRow_ = -1;
-          MoveTo(row, col, out);
-          placed = true;
+        // The program's own text: a stretch of CP437 cells.
+        for (; col < end && !src[col].IsGrapheme(); ++col) {
+          SetPen(src[col].attr, out);
+          AppendCp437AsUtf8(out, src[col].ch);
+          dst[col] = src[col];
         }
+        if (col >= end) break;
+        const Cell cell = src[col];
         SetPen(cell.attr, out);
-        if (!cell.IsGrapheme()) {
-          AppendCp437AsUtf8(out, cell.ch);
-          front_.At(row, col++) = cell;
-          continue;
-        }
-        if (cell.IsRightHalf()) {
-          // Its left half is gone (only a grid written around the console's
-          // services holds one): a blank keeps the columns.
+        if (cell.IsRightHalf() || grid.Grapheme(cell).width > cols - col) {
+          // A right half without its left (only a grid written around the
+          // console's services holds one), or a terminal narrower than the
+          // grid cutting the grapheme: a blank keeps the columns.
           out += ' ';
-          front_.At(row, col++) = cell;
+          dst[col++] = cell;
           continue;
         }
         const GraphemeEntry& g = grid.Grapheme(cell);
-        if (g.width > cols - col) {
-          // The terminal is narrower than the grid and cuts it in half.
-          out += ' ';
-          front_.At(row, col++) = cell;
-          continue;
-        }
-        const int width = g.width;
         if (g.uncertain) {
           // Where the terminal gives it fewer cells, the rest shows blank;
           // where more, it covers cells after it, which are drawn again.
           out += "\x1b[";
-          AppendNumber(out, width);
+          AppendNumber(out, g.width);
           out += 'X';
           end = std::max(end, std::min(cols, col + g.span));
-          placed = false;
         }
         out += g.utf8;
-        for (int c = col; c < col + width; ++c) front_.At(row, c) = grid.At(row, c);
-        col += width;
+        for (int c = col; c < col + g.width; ++c) dst[c] = src[c];
+        col += g.width;
         end = std::max(end, col);
+        placed = !g.uncertain;
+        if (!placed && col < end) {
+          curRow_ = -1;
+          MoveTo(row, col, out);
+          placed = true;
+        }
       }
       // Without autowrap the cursor stays on the last column, but terminals
       // disagree on what the next character does there.
