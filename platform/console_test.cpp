@@ -160,6 +160,7 @@ TEST(Console, ReadsOfGraphemeCellsGiveStandInsAndWriteBackWhole) {
   con.VioWrtCellStr(saved, count, 0, 0);
   EXPECT_EQ(con.Text(1, 1, 6), before);
   EXPECT_EQ(before, "a日\xC3\xA9\x65\xCC\x81 ");
+  EXPECT_EQ(con.Text(1, 3, 2), "\xC3\xA9");  // a right half gives nothing
   // Written one cell to the right of where it was read, the right half
   // leads and the left trails: both are cut pairs.
   con.VioWrtCellStr(saved + 2, 3, 1, 0);
