@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/terminal_renderer.h"
 #include "testsupport/pty_harness.h"
 
@@ -43,6 +44,22 @@ void FillLikePanels(ScreenGrid& g) {
   g.cursorCol = 10;
 }
 
+// The same screen with its names in CJK: each pair of name cells one
+// two-cell character.
+void FillNamesWithCjk(ScreenGrid& g) {
+  for (int r = 2; r < g.Rows() - 3; ++r) {
+    for (int c = 1; c + 1 < g.Cols() - 1; c += 2) {
+      if (c + 1 == 39 || c == 39 || c == 40) continue;
+      std::string utf8;
+      AppendUtf8(utf8, static_cast<char32_t>(0x4E00 + (r * 37 + c) % 500));
+      const uint16_t id = g.InternGrapheme(utf8, 2);
+      const Cell left = g.At(r, c);
+      g.At(r, c) = Cell{'?', left.attr, id};
+      g.At(r, c + 1) = Cell{' ', left.attr, static_cast<uint16_t>(id | kRightHalf)};
+    }
+  }
+}
+
 // Renders `rounds` times, calling `change` before each; gives the bytes of
 // the last round and the mean time of one.
 template <typename Change>
@@ -59,7 +76,7 @@ std::pair<size_t, double> TimeRenders(TerminalRenderer& r, ScreenGrid& g, Change
   return {out.size(), std::chrono::duration<double, std::micro>(elapsed).count() / kRounds};
 }
 
-void BenchRender(int rows, bool truecolor) {
+void BenchRender(int rows, bool truecolor, bool cjk) {
   TerminalRenderer r;
   RenderOptions o;
   o.truecolor = truecolor;
@@ -67,11 +84,14 @@ void BenchRender(int rows, bool truecolor) {
   r.SetTerminalSize(rows, 80);
   ScreenGrid g(rows, 80);
   FillLikePanels(g);
+  if (cjk) FillNamesWithCjk(g);
   const auto [fullBytes, fullUs] = TimeRenders(r, g, [&](int) { r.Invalidate(); });
   const auto [oneBytes, oneUs] =
       TimeRenders(r, g, [&](int i) { g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2); });
-  std::printf("80x%-3d %-10s full repaint %6zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n",
-              rows, truecolor ? "truecolor" : "16 colours", fullBytes, fullUs, oneBytes, oneUs);
+  std::printf(
+      "80x%-3d %-10s %-5s full repaint %6zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n", rows,
+      truecolor ? "truecolor" : "16 colours", cjk ? "CJK" : "Latin", fullBytes, fullUs, oneBytes,
+      oneUs);
 }
 
 struct ProcStat {
@@ -162,8 +182,10 @@ int main(int argc, char** argv) {
       idleSeconds = std::atoi(argv[++i]);
   }
   for (int rows : {25, 60}) {
-    pdk::BenchRender(rows, false);
-    pdk::BenchRender(rows, true);
+    for (bool cjk : {false, true}) {
+      pdk::BenchRender(rows, false, cjk);
+      pdk::BenchRender(rows, true, cjk);
+    }
   }
   if (idleSeconds <= 0) return 0;
   int rc = pdk::BenchIdle(idleSeconds, false, false);

@@ -1,7 +1,10 @@
 #include "platform/console.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "platform/key_names.h"
 
 namespace pdk {
@@ -16,6 +19,37 @@ bool IsQuitKey(const KbdKeyInfo& key) {
 
 // How long one wait for more of an open paste lasts.
 constexpr int kPasteWaitMs = 100;
+
+// One grapheme as valid UTF-8 that cannot change how the terminal shows
+// anything: no control, no invisible format character but a joiner, no line
+// or paragraph separator.
+bool IsOneDrawableGrapheme(std::string_view utf8) {
+  if (utf8.empty()) return false;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(utf8, pos, cp);
+    if (len <= 0) return false;
+    pos += static_cast<size_t>(len);
+    const auto c = static_cast<utf8proc_int32_t>(cp);
+    switch (utf8proc_category(c)) {
+      case UTF8PROC_CATEGORY_CC:
+      case UTF8PROC_CATEGORY_ZL:
+      case UTF8PROC_CATEGORY_ZP:
+      case UTF8PROC_CATEGORY_CS:
+        return false;
+      case UTF8PROC_CATEGORY_CF:
+        if (cp != 0x200D) return false;
+        break;
+      default:
+        break;
+    }
+    if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, c, &state)) return false;
+    previous = c;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -39,43 +73,101 @@ Console::Console(Clock& clock, int rows, int cols) : clock_(clock), grid_(rows, 
 
 Console::~Console() = default;
 
+bool Console::KnownGrapheme(const Cell& cell) const {
+  return !cell.IsGrapheme() || ((cell.grapheme & kGraphemeIdMask) != 0 &&
+                                (cell.grapheme & kGraphemeIdMask) <= grid_.GraphemeCount());
+}
+
 int Console::CheckCell(int row, int col) const {
   if (row < 0 || row >= grid_.Rows()) return kErrorVioRow;
   if (col < 0 || col >= grid_.Cols()) return kErrorVioCol;
   return kNoError;
 }
 
+void Console::MendEdges(int row, int from, int end) {
+  grid_.MendWideHalves(row, from - 1, from - 1);
+  grid_.MendWideHalves(row, end, end);
+}
+
 int Console::VioWrtCharStr(std::string_view text, int row, int col) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
+  const int from = col;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
-    grid_.At(row, col).ch = static_cast<uint8_t>(text[i]);
+    Cell& cell = grid_.At(row, col);
+    cell.ch = static_cast<uint8_t>(text[i]);
+    cell.grapheme = 0;
   }
+  MendEdges(row, from, col);
   return kNoError;
 }
 
 int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t attr) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
+  const int from = col;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
     grid_.At(row, col) = Cell{static_cast<uint8_t>(text[i]), attr};
   }
+  MendEdges(row, from, col);
   return kNoError;
 }
 
 int Console::VioWrtNAttr(uint8_t attr, int count, int row, int col) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
-  for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).attr = attr;
+  if (count <= 0) return kNoError;
+  // Both halves of a two-cell grapheme take the colour, as the terminal
+  // shows it in one.
+  int end = std::min(col + count, grid_.Cols());
+  if (col > 0 && grid_.At(row, col).IsRightHalf()) --col;
+  if (end < grid_.Cols() && grid_.At(row, end).IsRightHalf()) ++end;
+  for (; col < end; ++col) grid_.At(row, col).attr = attr;
   return kNoError;
 }
 
 int Console::VioWrtNChar(uint8_t ch, int count, int row, int col) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
-  for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col).ch = ch;
+  const int from = col;
+  for (; count > 0 && col < grid_.Cols(); --count, ++col) {
+    Cell& cell = grid_.At(row, col);
+    cell.ch = ch;
+    cell.grapheme = 0;
+  }
+  MendEdges(row, from, col);
   return kNoError;
 }
 
 int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
+  if (!KnownGrapheme(cell)) cell = Cell{' ', cell.attr};
+  const int from = col;
   for (; count > 0 && col < grid_.Cols(); --count, ++col) grid_.At(row, col) = cell;
+  if (cell.IsGrapheme()) {
+    grid_.MendWideHalves(row, from - 1, col);
+  } else {
+    MendEdges(row, from, col);
+  }
+  return kNoError;
+}
+
+int Console::VioWrtGraphemeAtt(std::string_view utf8, int cells, int row, int col, uint8_t attr) {
+  if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
+  const bool valid = (cells == 1 || cells == 2) && IsOneDrawableGrapheme(utf8);
+  cells = std::clamp(cells, 1, 2);
+  const int end = std::min(col + cells, grid_.Cols());
+  const uint16_t id = valid && col + cells <= grid_.Cols() ? grid_.InternGrapheme(utf8, cells) : 0;
+  if (id == 0) {
+    // Refused, cut by the right edge, or no room left in the table: what it
+    // covers goes blank, or '?' for a grapheme the table cannot take, so
+    // the cells after it stay where the caller counted them.
+    const bool full = valid && col + cells <= grid_.Cols();
+    for (int c = col; c < end; ++c) {
+      grid_.At(row, c) = Cell{static_cast<uint8_t>(full && c == col ? '?' : ' '), attr};
+    }
+    MendEdges(row, col, end);
+    return valid ? kNoError : kErrorInvalidParameter;
+  }
+  grid_.At(row, col) = Cell{grid_.Grapheme(Cell{' ', attr, id}).standIn, attr, id};
+  if (cells == 2) grid_.At(row, col + 1) = Cell{' ', attr, static_cast<uint16_t>(id | kRightHalf)};
+  MendEdges(row, col, end);
   return kNoError;
 }
 
@@ -95,13 +187,16 @@ int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
 
 int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
+  int from = col;
   for (int n = 0; n < count && row < grid_.Rows(); ++n) {
-    grid_.At(row, col) = cells[n];
+    grid_.At(row, col) = KnownGrapheme(cells[n]) ? cells[n] : Cell{' ', cells[n].attr};
     if (++col == grid_.Cols()) {
-      col = 0;
+      grid_.MendWideHalves(row, from - 1, col);
+      from = col = 0;
       ++row;
     }
   }
+  if (col > from) grid_.MendWideHalves(row, from - 1, col);
   return kNoError;
 }
 
@@ -169,6 +264,9 @@ void ShiftRect(ScreenGrid& g, Rect r, int dr, int dc, Cell fill) {
       g.At(row, col) = inside ? g.At(srcRow, srcCol) : fill;
     }
   }
+  // A two-cell grapheme cut by the rectangle's edges, or a fill that is one,
+  // leaves blanks.
+  for (int row = r.top; row <= r.bottom; ++row) g.MendWideHalves(row, r.left - 1, r.right + 1);
 }
 
 }  // namespace

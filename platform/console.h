@@ -1,5 +1,6 @@
-// The console services: a grid of CP437 cells with a text cursor, a keyboard
-// of PC key records with a shift state, and a mouse event queue. Every module
+// The console services: a grid of cells (CP437 codes, or graphemes given as
+// UTF-8) with a text cursor, a keyboard of PC key records with a shift
+// state, and a mouse event queue. Every module
 // draws and reads input through a Console; the terminal console and the
 // headless test console derive from it and supply only the device side.
 #pragma once
@@ -139,9 +140,19 @@ class Console {
   int VioWrtNAttr(uint8_t attr, int count, int row, int col);
   int VioWrtNChar(uint8_t ch, int count, int row, int col);
   int VioWrtNCell(Cell cell, int count, int row, int col);
+  // Writes one grapheme, given as UTF-8, `cells` (1 or 2) cells wide, at
+  // (row, col) in `attr`. Whatever the write covers of another two-cell
+  // grapheme, its other half goes blank. A two-cell grapheme that does not
+  // fit before the right edge leaves a blank. Text that is not exactly one
+  // grapheme of valid UTF-8, or that holds a control or an invisible format
+  // character other than a joiner, is refused with kErrorInvalidParameter
+  // and its cells go blank.
+  int VioWrtGraphemeAtt(std::string_view utf8, int cells, int row, int col, uint8_t attr);
 
   // Screen save: `count` cells from (row, col), running on into later rows.
-  // VioReadCellStr sets `count` to the number of cells read.
+  // VioReadCellStr sets `count` to the number of cells read; grapheme cells
+  // read back whole and write back as they were. VioReadCharStr gives each
+  // cell's CP437 code, and for a grapheme cell its stand-in (see Cell).
   int VioReadCellStr(Cell* cells, int& count, int row, int col) const;
   int VioWrtCellStr(const Cell* cells, int count, int row, int col);
   int VioReadCharStr(std::string& text, int count, int row, int col) const;
@@ -282,6 +293,11 @@ class Console {
  private:
   // kErrorVioRow or kErrorVioCol when (row, col) lies off the grid, else kNoError.
   int CheckCell(int row, int col) const;
+  // After a write of columns [from, end) of `row`: a two-cell grapheme that
+  // the write cut in half goes blank.
+  void MendEdges(int row, int from, int end);
+  // False for a cell naming a grapheme this grid never held.
+  bool KnownGrapheme(const Cell& cell) const;
   void ApplyShiftEventsBeforeKey();
   void Trace(InputTrace trace, std::string_view raw);
   bool TakeKey(KbdKeyInfo& key, bool remove);

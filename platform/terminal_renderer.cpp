@@ -128,27 +128,65 @@ void TerminalRenderer::RenderCells(const ScreenGrid& grid, std::string& out) {
   const int rows = std::min(grid.Rows(), termRows_);
   const int cols = std::min(grid.Cols(), termCols_);
   for (int row = 0; row < rows; ++row) {
+    if (!full && front_.SameRowStart(grid, row, cols)) continue;
     int col = 0;
     while (col < cols) {
       if (!full && front_.At(row, col) == grid.At(row, col)) {
         ++col;
         continue;
       }
+      // A two-cell grapheme is drawn from its left half.
+      if (col > 0 && grid.At(row, col).IsRightHalf()) --col;
       // A run of changed cells, bridging short gaps of unchanged ones.
       int end = col + 1;
       for (int next = end; next < cols && next - end <= kMaxGap; ++next) {
         if (full || !(front_.At(row, next) == grid.At(row, next))) end = next + 1;
       }
       MoveTo(row, col, out);
-      for (; col < end; ++col) {
-        const Cell cell = grid.At(row, col);
+      const Cell* src = &grid.At(row, 0);
+      Cell* dst = &front_.At(row, 0);
+      bool placed = true;  // the terminal's cursor stands at `col`
+      while (col < end) {
+        // The program's own text: a stretch of CP437 cells.
+        for (; col < end && !src[col].IsGrapheme(); ++col) {
+          SetPen(src[col].attr, out);
+          AppendCp437AsUtf8(out, src[col].ch);
+          dst[col] = src[col];
+        }
+        if (col >= end) break;
+        const Cell cell = src[col];
         SetPen(cell.attr, out);
-        AppendCp437AsUtf8(out, cell.ch);
-        front_.At(row, col) = cell;
+        if (cell.IsRightHalf() || grid.Grapheme(cell).width > cols - col) {
+          // A right half without its left (only a grid written around the
+          // console's services holds one), or a terminal narrower than the
+          // grid cutting the grapheme: a blank keeps the columns.
+          out += ' ';
+          dst[col++] = cell;
+          continue;
+        }
+        const GraphemeEntry& g = grid.Grapheme(cell);
+        if (g.uncertain) {
+          // Where the terminal gives it fewer cells, the rest shows blank;
+          // where more, it covers cells after it, which are drawn again.
+          out += "\x1b[";
+          AppendNumber(out, g.width);
+          out += 'X';
+          end = std::max(end, std::min(cols, col + g.span));
+        }
+        out += g.utf8;
+        for (int c = col; c < col + g.width; ++c) dst[c] = src[c];
+        col += g.width;
+        end = std::max(end, col);
+        placed = !g.uncertain;
+        if (!placed && col < end) {
+          curRow_ = -1;
+          MoveTo(row, col, out);
+          placed = true;
+        }
       }
       // Without autowrap the cursor stays on the last column, but terminals
       // disagree on what the next character does there.
-      curCol_ = end < termCols_ ? end : -1;
+      curCol_ = placed && end < termCols_ ? end : -1;
       if (curCol_ < 0) curRow_ = -1;
     }
   }

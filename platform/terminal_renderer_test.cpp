@@ -2,12 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/cp437.h"
 #include "testsupport/headless_console.h"
 #include "testsupport/vterm_screen.h"
 
 namespace pdk {
 namespace {
+
+std::u32string CodePoints(std::string_view utf8) {
+  std::u32string out;
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(utf8, pos, cp);
+    if (len <= 0) break;
+    out.push_back(cp);
+    pos += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+// What a grapheme cell of the grid must look like in the emulator. A
+// grapheme that terminals agree on is held whole, as wide as the grid has
+// it. One they disagree on (emoji sequences, flags), which this emulator
+// draws character by character, may show in its cells as some of its own
+// characters or blanks, never anything else.
+void ExpectGraphemeShown(const VtermScreen& vt, const ScreenGrid& grid, int r, int c) {
+  const Cell want = grid.At(r, c);
+  const EmuCell got = vt.CellAt(r, c);
+  const GraphemeEntry& g = grid.Grapheme(want);
+  if (!g.uncertain) {
+    if (want.IsRightHalf()) {
+      ASSERT_TRUE(got.rightHalf);
+    } else {
+      std::u32string held = CodePoints(g.utf8);
+      held.resize(std::min<size_t>(held.size(), 6));  // the emulator keeps six
+      ASSERT_EQ(got.chars, held);
+      ASSERT_EQ(got.width, g.width);
+    }
+    return;
+  }
+  const std::u32string own = CodePoints(g.utf8);
+  for (char32_t cp : got.chars) ASSERT_NE(own.find(cp), std::u32string::npos) << int(cp);
+}
 
 // Every cell the emulator shows must be the grid's glyph in the grid's colours,
 // and the cursor must stand where the grid has it.
@@ -17,7 +56,19 @@ void ExpectEmulatorShows(const VtermScreen& vt, const ScreenGrid& grid) {
       const Cell want = grid.At(r, c);
       const EmuCell got = vt.CellAt(r, c);
       SCOPED_TRACE(testing::Message() << "cell " << r << "," << c);
-      ASSERT_EQ(got.cp, Cp437ToUnicode(want.ch));
+      if (want.IsGrapheme()) {
+        ExpectGraphemeShown(vt, grid, r, c);
+      } else {
+        ASSERT_FALSE(got.rightHalf);
+        ASSERT_EQ(got.cp, Cp437ToUnicode(want.ch));
+        ASSERT_LE(got.chars.size(), 1u);
+      }
+      // A two-cell character is drawn in its left cell's colours; the
+      // emulator keeps none of its own in the right one.
+      if (got.rightHalf) {
+        ASSERT_EQ(want.attr, grid.At(r, c - 1).attr);
+        continue;
+      }
       ASSERT_EQ(got.fg, want.attr & 0x0F);
       ASSERT_EQ(got.bg, want.attr >> 4);
       ASSERT_FALSE(got.bold);
@@ -32,12 +83,16 @@ void ExpectEmulatorShows(const VtermScreen& vt, const ScreenGrid& grid) {
   }
 }
 
+// The terminal console turns autowrap off before the first frame.
+constexpr const char* kNoAutowrap = "\x1b[?7l";
+
 struct RoundTrip {
   explicit RoundTrip(bool truecolor, int rows = 25) : con(clock, rows, 80), vt(rows, 80) {
     RenderOptions options;
     options.truecolor = truecolor;
     renderer.SetOptions(options);
     renderer.SetTerminalSize(rows, 80);
+    vt.Feed(kNoAutowrap);
   }
   // Renders the console's grid into the emulator; returns the bytes sent.
   std::string Step() {
@@ -189,6 +244,131 @@ TEST(TerminalRenderer, NoControlCodeFromCellsReachesTheTerminal) {
                            0x1F);
   }
   ExpectNoStrayControls(t.Step());
+  ExpectEmulatorShows(t.vt, t.con.Grid());
+}
+
+// Graphemes of every kind, each with the width the grid gives it.
+struct Sample {
+  const char* what;
+  const char* utf8;
+  int cells;
+};
+const Sample kSamples[] = {
+    {"CJK", "\xE6\x97\xA5", 2},
+    {"Hangul", "\xED\x95\x9C", 2},
+    {"fullwidth A", "\xEF\xBC\xA1", 2},
+    {"Cyrillic", "\xD0\x94", 1},
+    {"decomposed e acute", "e\xCC\x81", 1},
+    {"two marks", "a\xCC\x88\xCC\xB1", 1},
+    {"emoji", "\xF0\x9F\x98\x80", 2},
+    {"thumbs up, skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2},
+    {"ZWJ family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},
+    {"ZWJ family, skin tones",
+     "\xF0\x9F\x91\xA8\xF0\x9F\x8F\xBB\xE2\x80\x8D\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBF\xE2\x80\x8D"
+     "\xF0\x9F\x91\xA7\xF0\x9F\x8F\xBD",
+     2},
+    {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},
+    {"heart as emoji", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},
+};
+
+TEST(TerminalRenderer, EmulatorMatchesGridWithWideAndCombiningGraphemes) {
+  RoundTrip t(false);
+  // Frame lines the graphemes must never push out of place.
+  for (int r = 0; r < 25; ++r) {
+    t.con.VioWrtNCell(Cell{'.', 0x1B}, 80, r, 0);
+    t.con.VioWrtCharStrAtt("\xBA", r, 30, 0x1B);
+    t.con.VioWrtCharStrAtt("\xBA", r, 79, 0x1B);
+  }
+  t.Step();
+  struct Step {
+    const char* what;
+    std::function<void(HeadlessConsole&)> write;
+  };
+  const Step steps[] = {
+      {"each sample on a row of its own, unchanged cells after it",
+       [](HeadlessConsole& c) {
+         int row = 0;
+         for (const Sample& s : kSamples) c.VioWrtGraphemeAtt(s.utf8, s.cells, row++, 10, 0x1E);
+       }},
+      {"all of them in one run, then text",
+       [](HeadlessConsole& c) {
+         int col = 31;
+         for (const Sample& s : kSamples) {
+           c.VioWrtGraphemeAtt(s.utf8, s.cells, 14, col, 0x3F);
+           col += s.cells;
+         }
+         c.VioWrtCharStrAtt("end", 14, col, 0x3F);
+       }},
+      {"each sample ending at the last column",
+       [](HeadlessConsole& c) {
+         int row = 0;
+         for (const Sample& s : kSamples)
+           c.VioWrtGraphemeAtt(s.utf8, s.cells, row++, 80 - s.cells, 0x2F);
+       }},
+      {"wide graphemes at the last column leave blanks",
+       [](HeadlessConsole& c) {
+         for (int row = 0; row < 12; ++row)
+           c.VioWrtGraphemeAtt(kSamples[row].utf8, 2, row, 79, 0x5F);
+       }},
+      {"CP437 over either half",
+       [](HeadlessConsole& c) {
+         for (int row = 0; row < 12; ++row) c.VioWrtCharStrAtt("#", row, row % 2 ? 10 : 11, 0x4F);
+       }},
+      {"graphemes over either half of others",
+       [](HeadlessConsole& c) {
+         for (int row = 0; row < 12; ++row)
+           c.VioWrtGraphemeAtt(kSamples[row].utf8, 2, row, 31, 0x1E);
+         for (int row = 0; row < 12; ++row) {
+           c.VioWrtGraphemeAtt(kSamples[11 - row].utf8, kSamples[11 - row].cells, row,
+                               row % 2 ? 32 : 30, 0x71);
+         }
+       }},
+      {"a recoloured half and a cutting scroll",
+       [](HeadlessConsole& c) {
+         c.VioWrtNAttr(0x4E, 1, 14, 32);
+         c.VioScrollRt(14, 36, 14, 60, 3, Cell{'~', 0x07});
+         c.VioScrollUp(0, 31, 12, 40, 1, Cell{' ', 0x07});
+         c.VioSetCurPos(14, 33);
+       }},
+      {"back to CP437",
+       [](HeadlessConsole& c) {
+         for (int r = 0; r < 25; ++r) c.VioWrtCharStrAtt(std::string(79, 'z'), r, 0, 0x07);
+         c.VioSetCurPos(3, 3);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.write(t.con);
+    t.con.VioSetCurPos(t.con.Grid().cursorRow, t.con.Grid().cursorCol);
+    const std::string out = t.Step();
+    ExpectNoStrayControls(out);
+    ExpectEmulatorShows(t.vt, t.con.Grid());
+    // And a terminal that starts from nothing shows the same.
+    VtermScreen fresh(25, 80);
+    TerminalRenderer renderer;
+    renderer.SetTerminalSize(25, 80);
+    std::string all = kNoAutowrap;
+    renderer.Render(t.con.Grid(), all);
+    fresh.Feed(all);
+    ExpectEmulatorShows(fresh, t.con.Grid());
+  }
+}
+
+TEST(TerminalRenderer, GraphemesGoOutAsUtf8InTheFrameWrite) {
+  RoundTrip t(false);
+  t.Step();
+  t.con.VioWrtGraphemeAtt("\xE6\x97\xA5", 2, 3, 3, 0x07);
+  t.con.VioWrtGraphemeAtt("e\xCC\x81", 1, 3, 5, 0x07);
+  t.con.VioSetCurPos(3, 6);
+  // Terminals agree on these: no move between them, the cursor already
+  // stands where it belongs.
+  EXPECT_EQ(t.Step(), "\x1b[4;4H\xE6\x97\xA5\x65\xCC\x81");
+  // An emoji sequence is blanked first, what follows is placed, and the
+  // cells it could cover where each of its characters is drawn apart are
+  // drawn again.
+  t.con.VioWrtGraphemeAtt("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2, 3, 3, 0x07);
+  EXPECT_EQ(t.Step(),
+            "\x1b[4;4H\x1b[2X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\x1b[4;6He\xCC\x81 \x1b[4;7H");
   ExpectEmulatorShows(t.vt, t.con.Grid());
 }
 

@@ -102,7 +102,12 @@ void HeadlessConsole::PushClick(int row1, int col1) {
 std::string HeadlessConsole::Text(int row1, int col1, int len) const {
   std::string out;
   for (int c = col1 - 1; c < col1 - 1 + len && Grid().Contains(row1 - 1, c); ++c) {
-    out.push_back(static_cast<char>(Grid().At(row1 - 1, c).ch));
+    const Cell& cell = Grid().At(row1 - 1, c);
+    if (!cell.IsGrapheme()) {
+      out.push_back(static_cast<char>(cell.ch));
+    } else if (!cell.IsRightHalf()) {
+      out += Grid().Grapheme(cell).utf8;
+    }
   }
   return out;
 }

@@ -46,11 +46,15 @@ class HeadlessConsole final : public Console {
   void SetIdleHook(std::function<void(HeadlessConsole&)> hook);
   static constexpr int kIdleLimit = 2000;
 
-  // Screen checks, 1-based as the screen layout is described.
+  // Screen checks, 1-based as the screen layout is described. Text gives
+  // CP437 cells as their codes and grapheme cells as their UTF-8, a
+  // two-cell grapheme once (its right half gives nothing). Char gives a
+  // cell's code, for a grapheme cell its stand-in.
   std::string Text(int row1, int col1, int len) const;
   uint8_t Attr(int row1, int col1) const;
   uint8_t Char(int row1, int col1) const;
-  // The whole screen as text lines (CP437 bytes), for golden dumps.
+  // The whole screen as text lines (CP437 bytes, graphemes as in Text), for
+  // golden dumps.
   std::string Dump() const;
   // Characters and attributes, one line of hex attributes after each text line.
   std::string DumpWithAttributes() const;

@@ -96,6 +96,19 @@ EmuCell VtermScreen::CellAt(int row, int col) const {
   VTermScreenCell cell;
   VTermPos pos{row, col};
   if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
+  out.width = cell.width;
+  if (cell.chars[0] == static_cast<uint32_t>(-1)) {
+    out.rightHalf = true;
+    out.cp = 0;
+    out.ch = ' ';
+    out.fg = VgaOf(cell.fg, false);
+    out.bg = VgaOf(cell.bg, true);
+    out.bold = cell.attrs.bold;
+    return out;
+  }
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    out.chars.push_back(static_cast<char32_t>(cell.chars[i]));
+  }
   out.cp = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
   if (out.cp < 0x20 || out.cp == 0x7F || (out.cp >= 0x80 && out.cp < 0xA0)) {
     // A raw control code can never be a cell's glyph; flag it loudly.
@@ -113,8 +126,21 @@ EmuCell VtermScreen::CellAt(int row, int col) const {
 
 std::string VtermScreen::Text(int row, int col, int len) const {
   std::string out;
-  for (int c = col; c < col + len && c < cols_; ++c)
-    out.push_back(static_cast<char>(CellAt(row, c).ch));
+  for (int c = col; c < col + len && c < cols_; ++c) {
+    const EmuCell cell = CellAt(row, c);
+    if (!cell.rightHalf) out.push_back(static_cast<char>(cell.ch));
+  }
+  return out;
+}
+
+std::string VtermScreen::Utf8Text(int row, int col, int len) const {
+  std::string out;
+  for (int c = col; c < col + len && c < cols_; ++c) {
+    const EmuCell cell = CellAt(row, c);
+    if (cell.rightHalf) continue;
+    if (cell.chars.empty()) out += ' ';
+    for (char32_t cp : cell.chars) AppendUtf8(out, cp);
+  }
   return out;
 }
 

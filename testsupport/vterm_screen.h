@@ -1,6 +1,6 @@
 // A real terminal emulator (libvterm) fed with the program's output, read
-// back as CP437 cells. The renderer tests and the pseudo-terminal harness
-// compare what a terminal would show with what the program drew.
+// back as CP437 cells or as the characters it holds. The renderer tests and the pseudo-terminal
+// harness compare what a terminal would show with what the program drew.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,17 @@ struct VTermState;
 namespace pdk {
 
 // One emulator cell: the glyph in CP437 (0x20 for an empty cell, '?' when
-// the glyph is not in CP437), its code point, and its colours as VGA
-// numbers (-1 for the terminal's default colour, -2 for an RGB value that
-// is not a VGA palette colour).
+// the glyph is not in CP437), its first code point, every code point it
+// holds (the emulator keeps at most six), its width in cells, and its
+// colours as VGA numbers (-1 for the terminal's default colour, -2 for an
+// RGB value that is not a VGA palette colour). The right half of a
+// two-cell character holds no code point and has rightHalf set.
 struct EmuCell {
   uint8_t ch = ' ';
   char32_t cp = U' ';
+  std::u32string chars;
+  int width = 1;
+  bool rightHalf = false;
   int fg = -1;
   int bg = -1;
   bool bold = false;
@@ -41,8 +46,12 @@ class VtermScreen {
   int Cols() const { return cols_; }
   // The cell at 0-based (row, col).
   EmuCell CellAt(int row, int col) const;
-  // One row as CP437 text, `len` cells from `col` (0-based).
+  // One row as CP437 text, `len` cells from `col` (0-based); the right half
+  // of a two-cell character gives nothing.
   std::string Text(int row, int col, int len) const;
+  // The same cells as UTF-8, each cell's code points as the emulator holds
+  // them.
+  std::string Utf8Text(int row, int col, int len) const;
   // The whole screen, one line per row, trailing blanks kept.
   std::string Dump() const;
   // True when some row holds `cp437Text`.
