@@ -1,5 +1,6 @@
 #include "lib/screen_helpers.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pdk {
@@ -40,6 +41,89 @@ void WriteText(Console& con, int row, int col, std::string_view text) {
 
 void WriteTextAttr(Console& con, int row, int col, std::string_view text, uint8_t attr) {
   con.VioWrtCharStrAtt(text, row - 1, col - 1, attr);
+}
+
+namespace {
+
+// Text without the escape mark is CP437 all through: one cell a byte.
+bool PlainCp437(std::string_view text) {
+  return text.find('\x7F') == std::string_view::npos;
+}
+
+// Draws `units` from 0-based (row, col) on; CP437 units go out in runs.
+// Returns the cells they take (as far as the screen reaches).
+int DrawUnits(Console& con, int row, int col, const std::vector<DisplayUnit>& units, uint8_t attr) {
+  const int start = col;
+  std::string run;
+  int runCol = col;
+  auto flush = [&] {
+    if (!run.empty()) con.VioWrtCharStrAtt(run, row, runCol, attr);
+    run.clear();
+  };
+  for (const DisplayUnit& unit : units) {
+    if (col >= con.Cols()) break;
+    if (unit.kind == DisplayUnitKind::kGrapheme) {
+      flush();
+      con.VioWrtGraphemeAtt(unit.text, unit.width, row, col, attr);
+      col += unit.width;
+    } else {
+      if (run.empty()) runCol = col;
+      run += unit.text;
+      col += static_cast<int>(unit.text.size());
+    }
+  }
+  flush();
+  return std::min(col, con.Cols()) - start;
+}
+
+}  // namespace
+
+DisplayMode DisplayModeOf(const Console& con) {
+  return con.NarrowFont() ? DisplayMode::kLinuxConsole : DisplayMode::kUnicode;
+}
+
+int WriteHostText(Console& con, int row, int col, std::string_view text, uint8_t attr) {
+  if (row < 1 || row > con.Rows() || col < 1 || col > con.Cols()) return 0;
+  if (PlainCp437(text)) {
+    con.VioWrtCharStrAtt(text, row - 1, col - 1, attr);
+    return std::min(static_cast<int>(text.size()), con.Cols() - col + 1);
+  }
+  return DrawUnits(con, row - 1, col - 1, DisplayUnits(text, DisplayModeOf(con)), attr);
+}
+
+void WriteHostTextFit(Console& con, int row, int col, std::string_view text, int cells,
+                      uint8_t attr) {
+  WriteHostTextWindow(con, row, col, text, 0, cells, attr);
+}
+
+void WriteHostTextWindow(Console& con, int row, int col, std::string_view text, int firstColumn,
+                         int cells, uint8_t attr) {
+  if (row < 1 || row > con.Rows() || col < 1 || col > con.Cols() || cells <= 0) return;
+  if (PlainCp437(text)) {
+    const size_t from = std::min(text.size(), static_cast<size_t>(std::max(firstColumn, 0)));
+    std::string shown(text.substr(from, static_cast<size_t>(cells)));
+    shown.resize(static_cast<size_t>(cells), ' ');
+    con.VioWrtCharStrAtt(shown, row - 1, col - 1, attr);
+    return;
+  }
+  DrawUnits(con, row - 1, col - 1, DisplayWindow(text, firstColumn, cells, DisplayModeOf(con)),
+            attr);
+}
+
+size_t DisplayTailStart(std::string_view text, int maxCells, DisplayMode mode) {
+  if (PlainCp437(text)) {
+    const size_t keep = static_cast<size_t>(std::max(maxCells, 0));
+    return text.size() > keep ? text.size() - keep : 0;
+  }
+  const std::vector<DisplayUnit> units = DisplayUnits(text, mode);
+  size_t start = text.size();
+  int cells = 0;
+  for (auto it = units.rbegin(); it != units.rend(); ++it) {
+    if (cells + it->width > maxCells) break;
+    cells += it->width;
+    start = it->begin;
+  }
+  return start;
 }
 
 void PaintAttr(Console& con, int row, int col, int count, uint8_t attr) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/display_text.h"
 #include "platform/console.h"
 
 namespace pdk {
@@ -45,6 +46,26 @@ void DrawFrame(Console& con, int top, int left, int bottom, int right, int fg, i
 void WriteText(Console& con, int row, int col, std::string_view text);
 void WriteTextAttr(Console& con, int row, int col, std::string_view text, uint8_t attr);
 void PaintAttr(Console& con, int row, int col, int count, uint8_t attr);
+// Host text: a name, a path or other text of the host in the program's
+// form, drawn as the screen shows it (lib/display_text): CP437 characters
+// through the table, a run of escapes that spells UTF-8 as its graphemes,
+// what is unsafe or not UTF-8 as its escapes. The program's own texts go
+// through WriteText instead. DisplayModeOf says how `con` shows it.
+// WriteHostText draws `text` at a 1-based (row, col), clipped at the right
+// edge, and returns the cells it took; WriteHostTextFit draws it cut to
+// exactly `cells` cells, between graphemes, blanks padding what is left;
+// WriteHostTextWindow draws columns [firstColumn, firstColumn + cells) of
+// it (0-based) in the same way, for a line scrolled sideways.
+DisplayMode DisplayModeOf(const Console& con);
+int WriteHostText(Console& con, int row, int col, std::string_view text, uint8_t attr);
+void WriteHostTextFit(Console& con, int row, int col, std::string_view text, int cells,
+                      uint8_t attr);
+void WriteHostTextWindow(Console& con, int row, int col, std::string_view text, int firstColumn,
+                         int cells, uint8_t attr);
+// The source position where the longest tail of `text` that takes at most
+// `maxCells` cells begins (a grapheme or escape is kept or left whole).
+size_t DisplayTailStart(std::string_view text, int maxCells, DisplayMode mode);
+
 // Blanks the whole screen in `attr` and puts the cursor on the first cell.
 void ClearScreen(Console& con, uint8_t attr);
 // Puts the text cursor on a 1-based (row, col).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "testsupport/headless_console.h"
 
 namespace pdk {
@@ -125,6 +126,77 @@ TEST(Trim, BlanksAndNulsGoFromTheEnds) {
   EXPECT_EQ(TrimBoth(std::string("\0 ab c  ", 8)), "ab c");
   EXPECT_EQ(TrimBoth(std::string(" \0 \0", 4)), "");
   EXPECT_EQ(TrimEnd(""), "");
+}
+
+TEST(WriteHostText, DrawsGraphemesAndEscapesAndCountsCells) {
+  FakeClock clock;
+  HeadlessConsole con(clock);
+  struct Case {
+    const char* host;
+    bool narrow;
+    int cells;
+    const char* shown;  // as HeadlessConsole::Text gives it, 20 cells
+  } cases[] = {
+      {"\u65e5\u672c.txt", false, 8, "\u65e5\u672c.txt            "},
+      {"e\u0301cole", false, 5, "e\u0301cole               "},
+      {"evil\u202etxt.exe", false, 20,
+       "evil\x7f"
+       "E2\x7f"
+       "80\x7f"
+       "AEtxt.exe"},
+      {"ab\xe9", false, 5,
+       "ab\x7f"
+       "E9               "},
+      {"plain", false, 5, "plain               "},
+      // The Linux console: wide graphemes as their escapes.
+      {"\u65e5", true, 9,
+       "\x7f"
+       "E6\x7f"
+       "97\x7f"
+       "A5           "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    con.SetNarrowFont(c.narrow);
+    con.VioWrtNChar(' ', 80, 2, 0);
+    EXPECT_EQ(WriteHostText(con, 3, 1, HostNameToProgram(c.host), 0x1B), c.cells);
+    EXPECT_EQ(con.Text(3, 1, 20), c.shown);
+    EXPECT_EQ(con.Attr(3, 1), 0x1B);
+  }
+  con.SetNarrowFont(false);
+  // Clipped at the right edge: a wide grapheme in the last cell leaves a blank.
+  EXPECT_EQ(WriteHostText(con, 4, 79, HostNameToProgram("a\u65e5"), 7), 2);
+  EXPECT_EQ(con.Text(4, 79, 2), "a ");
+}
+
+TEST(WriteHostTextFit, CutsBetweenGraphemesAndPads) {
+  FakeClock clock;
+  HeadlessConsole con(clock);
+  Scribble(con);
+  // Seven CJK characters in 13 cells: six and a blank, never half of one;
+  // the cell after the field is untouched.
+  const std::string name = HostNameToProgram("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5");
+  const uint8_t after = con.Char(5, 14);
+  WriteHostTextFit(con, 5, 1, name, 13, 0x1E);
+  EXPECT_EQ(con.Text(5, 1, 13), "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e ");
+  EXPECT_EQ(con.Char(5, 14), after);
+  EXPECT_EQ(con.Attr(5, 13), 0x1E);
+  // Plain text is cut and padded as before.
+  WriteHostTextFit(con, 6, 1, "f000.txt", 13, 7);
+  EXPECT_EQ(con.Text(6, 1, 14).substr(0, 13), "f000.txt     ");
+  // A window from column 1 leaves the half it cuts blank.
+  WriteHostTextWindow(con, 7, 1, name, 1, 5, 7);
+  EXPECT_EQ(con.Text(7, 1, 5), " \u672c\u8a9e");
+}
+
+TEST(DisplayTailStart, KeepsWholeGraphemesAndEscapes) {
+  const std::string name = HostNameToProgram("ab\u65e5\u672c");
+  EXPECT_EQ(name.substr(DisplayTailStart(name, 4, DisplayMode::kUnicode)),
+            HostNameToProgram("\u65e5\u672c"));
+  EXPECT_EQ(name.substr(DisplayTailStart(name, 3, DisplayMode::kUnicode)),
+            HostNameToProgram("\u672c"));
+  EXPECT_EQ(DisplayTailStart("abcdef", 4, DisplayMode::kUnicode), 2u);
+  EXPECT_EQ(DisplayTailStart("ab", 4, DisplayMode::kUnicode), 0u);
 }
 
 }  // namespace

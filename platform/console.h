@@ -249,6 +249,11 @@ class Console {
   // True when the device reports modifier presses and releases on their own,
   // so the Alt and Ctrl key bars can follow them.
   bool HasLiveShiftState() const { return liveShift_; }
+  // True when the device's font has no wide glyphs and cannot stack marks
+  // (the Linux console): whoever draws host text shows it there as its
+  // parts. The device sets it as it starts; tests may set it themselves.
+  bool NarrowFont() const { return narrowFont_; }
+  void SetNarrowFont(bool narrow) { narrowFont_ = narrow; }
   const ScreenGrid& Grid() const { return grid_; }
   Clock& GetClock() { return clock_; }
   int Rows() const { return grid_.Rows(); }
@@ -314,6 +319,7 @@ class Console {
   bool resized_ = false;
   bool tooSmall_ = false;
   bool mouseOpen_ = false;
+  bool narrowFont_ = false;
   std::function<void(const InputTrace&)> tap_;
 };
 

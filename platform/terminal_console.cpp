@@ -323,6 +323,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
   options.truecolor =
       !options.linuxConsole && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   renderer_.SetOptions(options);
+  SetNarrowFont(options.linuxConsole);
   shiftSource_ = std::move(setup.shiftSource);
   if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
 
