@@ -215,10 +215,10 @@ TEST(ArchivePanelPty, ZipViewCopyMoveDeleteAddAndComment) {
 namespace pdk {
 namespace {
 
-// How the panel shows a name: "*" would read as a pattern, so it is the
-// escape mark and its code.
+// How the panel shows a name: as its text, "*" too (inside, the program
+// keeps it as an escape, so it never reads as a pattern).
 std::string Shown(const std::string& name) {
-  return name == "*" ? std::string("\x7F") + "2A" : name;
+  return name;
 }
 
 // Runs the program as an unprivileged user, for whom a directory's

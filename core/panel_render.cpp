@@ -5,8 +5,8 @@
 
 #include "core/command_line.h"
 #include "core/directory_scan.h"
-#include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/colour_names.h"
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -71,6 +71,8 @@ void DrawRows(Shell& sh, bool reread, int homePanel);
 namespace {
 
 constexpr size_t kSizeColumnWidth = 9;
+// The name column of a file row, in cells.
+constexpr int kNameCells = 13;
 constexpr size_t kStatusWidth = 38;
 
 // A byte count as its digits and, when it is given in units, the unit letter.
@@ -112,7 +114,7 @@ std::string SelectionSummaryText(int64_t bytes, int64_t count) {
 }
 
 std::string FileRowText(const FileEntry& entry) {
-  std::string row = Fit(entry.name, 13);
+  std::string row = Fit(entry.name, kNameCells);
   row += (entry.attributes & kFileHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
@@ -286,7 +288,7 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
     const FileEntry& e = panel.Entry(panel.topIndex + i - 1);
     const int row = i + kFirstFileRow - 1;
     const uint8_t attr = RowAttr(st, panel, e);
-    Write(sh, Fit(e.name, 13), row, col, attr);
+    WriteHostTextFit(sh.con, row, col, e.name, kNameCells, attr);
     if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
     Write(sh, SizeOrMark(e), row, col + 14, attr);
     Write(sh, EntryDate(e), row, col + 24, attr);
@@ -330,7 +332,10 @@ void DrawCursorLineText(Shell& sh) {
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
   const FileEntry& e = panel.CursorEntry();
-  Write(sh, FileRowText(e), panel.cursorRow, InteriorColumn(st.ActivePanel), CursorBarAttr(st, e));
+  const int col = InteriorColumn(st.ActivePanel);
+  const uint8_t attr = CursorBarAttr(st, e);
+  WriteHostTextFit(sh.con, panel.cursorRow, col, e.name, kNameCells, attr);
+  Write(sh, FileRowText(e).substr(kNameCells), panel.cursorRow, col + kNameCells, attr);
 }
 
 void ShowStatusName(Shell& sh) {
@@ -338,7 +343,8 @@ void ShowStatusName(Shell& sh) {
   const PanelState& panel = st.Active();
   std::string_view name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
-  Write(sh, Fit(name, 38), st.ScreenRows - 3, InteriorColumn(st.ActivePanel), MainAttr(st));
+  WriteHostTextFit(sh.con, st.ScreenRows - 3, InteriorColumn(st.ActivePanel), name,
+                   static_cast<int>(kStatusWidth), MainAttr(st));
 }
 
 void ShowSelectionSummary(Shell& sh) {

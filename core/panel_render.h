@@ -39,7 +39,8 @@ std::string FormatSizeColumn(int64_t size);
 // in K, M, G, T, P or E as in the size column, so no word is ever cut.
 std::string SelectionSummaryText(int64_t bytes, int64_t count);
 // The 38 characters of a file row: name, hidden mark or column line, size or
-// directory mark, date and time with their column lines.
+// directory mark, date and time with their column lines. The name is its
+// first 13 characters in the program's form; the panel draws it by cells.
 std::string FileRowText(const FileEntry& entry);
 // The path as the prompt shows it: whole when it has at most 40 characters,
 // otherwise its start, "..." and its end, 40 characters in all.

@@ -11,6 +11,7 @@
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
 #include "core/panel_commands.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
@@ -83,6 +84,24 @@ TEST(PanelTitle, PathsOf36CharactersAreShortened) {
   // 38 characters from column 20 - 19 would start on the frame: column 2.
   EXPECT_EQ(s.con.Text(2, 2, 38), t);
   EXPECT_EQ(s.con.Attr(2, 3), MakeAttr(s.st.STROFG, s.st.STROBG));
+}
+
+TEST(PanelTitle, HostPathsAreShortenedAndCentredByCells) {
+  // Twenty CJK characters: 40 cells, shortened to " C:" and the last 31
+  // cells whole, 15 characters and the closing blank.
+  std::string host;
+  for (int i = 0; i < 20; ++i) host += "\u65e5";
+  const std::string path = "C:\\" + HostNameToProgram(host);
+  const std::string t = PanelTitleText(path);
+  const std::string tail = HostNameToProgram(host.substr(0, 15 * 3)) + " ";
+  EXPECT_EQ(t, " C:\\..." + tail);
+  EXPECT_EQ(DisplayCells(t, DisplayMode::kUnicode), 38);
+  TestShell s({.panels = TestPanels::kOnC});
+  s.st.Active().path = path;
+  DrawTitle(s.sh);
+  std::string shown;
+  for (int i = 0; i < 15; ++i) shown += "\u65e5";
+  EXPECT_EQ(s.con.Text(2, 2, 38), " C:\\..." + shown + " ");
 }
 
 uint16_t PackedDate(int year, int month, int day) {

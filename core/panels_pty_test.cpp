@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "lib/trim.h"
 #include "testsupport/host_files.h"
@@ -234,6 +237,139 @@ TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {
   ASSERT_TRUE(WaitRow(24, 0, "1Name   2Exten")) << pty.Screen().Dump();
   pty.Write(KittyKey(kKittyLeftCtrl, kKittyPlain, kKittyRelease));
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs));
+}
+
+// The names of testdata/display/names.txt, by label, as host bytes.
+std::map<std::string, std::string> CorpusNames() {
+  std::map<std::string, std::string> names;
+  std::ifstream in(std::string(PDK_SOURCE_DIR) + "/testdata/display/names.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string label, cells, consoleCells, hex;
+    fields >> label >> cells >> consoleCells >> hex;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+      bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    names[label] = bytes;
+  }
+  return names;
+}
+
+// The code points of UTF-8 `bytes`; false at the first byte that is not
+// part of a well-formed sequence.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return false;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    out += cp;
+    i += static_cast<size_t>(len);
+  }
+  return true;
+}
+
+// A directory of names in every script (and of names that try to hide or
+// reorder text) at 80 x 24: every row keeps its frame and column lines,
+// the names show as text, and nothing that could change how the terminal
+// shows text reaches it.
+TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
+  options.rows = 24;
+  const std::string dir = C() + "/names";
+  std::filesystem::create_directories(dir);
+  std::map<std::string, std::string> names = CorpusNames();
+  ASSERT_GT(names.size(), 30u);
+  names["seven-cjk"] = "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5";
+  for (const auto& [label, bytes] : names) WriteHostFile(dir + "/" + bytes, label);
+  WriteHostFile(box.Root() + "/home/PANDEK.INI",
+                "[EXTERNAL]\nTEMPPATH C:\\tmp\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"
+                "MAINBG 1\nSCBAFG 0\nSCBABG 3\n"
+                "[STARTUP]\nORIGHPFS Y\nRWLIST Y\nLWPATH C:\\names\nRWPATH C:\\names\n");
+  std::string error;
+  ASSERT_TRUE(pty.Start(options, error)) << error;
+  ASSERT_TRUE(pty.WaitForText("10Quit", kTimeoutMs)) << pty.Screen().Dump();
+  const VtermScreen& vt = pty.Screen();
+
+  // Frame and column lines of both panels on every file row (0-based 3 to
+  // 18), the heading row and the separator below.
+  auto linesHold = [&](std::string& why) {
+    for (int row = 2; row <= 19; ++row) {
+      for (int base : {0, 40}) {
+        const bool separator = row == 19;
+        const struct {
+          int col;
+          uint8_t ch;
+        } lines[] = {{base, separator ? uint8_t{0xC7} : uint8_t{0xBA}},
+                     {base + 14, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {base + 24, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {base + 33, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {base + 39, separator ? uint8_t{0xB6} : uint8_t{0xBA}}};
+        for (const auto& l : lines) {
+          if (vt.CellAt(row, l.col).ch != l.ch) {
+            why = "row " + std::to_string(row) + " col " + std::to_string(l.col);
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  };
+
+  // What the name column shows on each page, left panel.
+  std::map<std::string, int> shown;
+  std::string previousTop;
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    std::string why;
+    ASSERT_TRUE(pty.WaitUntil(
+        [&] {
+          return vt.Utf8Text(3, 1, 13) != previousTop && linesHold(why) &&
+                 (page > 0 || vt.Utf8Text(3, 41, 13) == vt.Utf8Text(3, 1, 13));
+        },
+        kTimeoutMs))
+        << why << "\n"
+        << vt.Dump();
+    previousTop = vt.Utf8Text(3, 1, 13);
+    for (int row = 3; row <= 18; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
+    pty.Write(kPtyPgDn);
+  }
+  struct Expected {
+    const char* label;
+    std::string text;  // the name column, trailing blanks trimmed
+  } expected[] = {
+      {"cyrillic", "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"},
+      {"cjk", "\u65e5\u672c\u8a9e.txt"},
+      {"seven-cjk", "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e"},
+      {"hangul", "\ud55c\uad6d\uc5b4"},
+      {"decomposed-latin", "e\u0301cole.txt"},
+      {"emoji", "\U0001F600.txt"},
+      {"flag", "\U0001F1EF\U0001F1F5"},
+      {"bidi-override", "evil\u2302E2\u230280\u2302AE"},
+      {"c1-csi", "\u2302C2\u23029B31m"},
+      {"invalid-latin1", "caf\u2302E9.txt"},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_TRUE(shown.count(e.text)) << e.label << " not shown as " << e.text;
+  }
+
+  // Every byte written is UTF-8, and none of it a C1 control or a
+  // bidirectional control.
+  std::u32string written;
+  ASSERT_TRUE(DecodeUtf8(pty.Output(), written));
+  for (char32_t cp : written) {
+    const bool c1 = cp >= 0x80 && cp <= 0x9F;
+    const bool bidi = cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                      (cp >= 0x2066 && cp <= 0x2069);
+    ASSERT_FALSE(c1 || bidi) << "U+" << std::hex << static_cast<uint32_t>(cp);
+  }
 }
 
 }  // namespace

@@ -83,9 +83,12 @@ void DrawPanelFrame(Shell& sh) {
   for (int offset : {14, 24, 33}) con.VioWrtCharStrAtt("\xB3", 2, c + offset - 1, frame);
 }
 
-std::string PanelTitleText(std::string_view path) {
+std::string PanelTitleText(std::string_view path, DisplayMode mode) {
   std::string title = " " + std::string(path) + " ";
-  if (title.size() > 37) title = title.substr(0, 4) + "..." + title.substr(title.size() - 31);
+  if (DisplayCells(title, mode) > 37) {
+    const size_t head = FitDisplay(title, 4, mode).sourceLength;
+    title = title.substr(0, head) + "..." + title.substr(DisplayTailStart(title, 31, mode));
+  }
   return title;
 }
 
@@ -96,12 +99,13 @@ void DrawTitle(Shell& sh) {
   sh.con.VioWrtCharStrAtt(Repeat('\xCD', 13) + "\xD1" + Repeat('\xCD', 9) + "\xD1" +
                               Repeat('\xCD', 8) + "\xD1" + Repeat('\xCD', 5),
                           1, c, MainAttr(st));
-  const std::string title = PanelTitleText(st.Active().path);
-  int col = (p - 1) * 40 + 20 - static_cast<int>(title.size()) / 2;
+  const DisplayMode mode = DisplayModeOf(sh.con);
+  const std::string title = PanelTitleText(st.Active().path, mode);
+  int col = (p - 1) * 40 + 20 - DisplayCells(title, mode) / 2;
   if (col == 1) col = 2;
   if (col == 41) col = 42;
   const uint8_t attr = st.HomePanel == st.ActivePanel ? StroAttr(st) : MainAttr(st);
-  sh.con.VioWrtCharStrAtt(title, 1, col - 1, attr);
+  WriteHostText(sh.con, 2, col, title, attr);
 }
 
 void DrawPromptLine(Shell& sh) {

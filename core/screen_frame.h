@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/shell.h"
+#include "lib/display_text.h"
 
 namespace pdk {
 
@@ -35,9 +36,10 @@ void DrawPanelFrame(Shell& sh);
 // the panel owns the command line.
 void DrawTitle(Shell& sh);
 
-// The title text for `path`: a blank, the path, a blank; shortened to 4 +
-// "..." + 31 characters when longer than 37.
-std::string PanelTitleText(std::string_view path);
+// The title text for `path` (in the program's form): a blank, the path, a
+// blank; shortened to 4 + "..." + 31 cells, as `mode` shows it, when it
+// takes more than 37 (a grapheme or escape is kept or left whole).
+std::string PanelTitleText(std::string_view path, DisplayMode mode = DisplayMode::kUnicode);
 
 // The prompt line: the home panel's `path`, ">", blanks to 80 columns, in
 // attribute 7 on row `ScreenRows` - 1.
