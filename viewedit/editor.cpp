@@ -289,8 +289,8 @@ class Editor {
     std::string title;
     if (sh_.sys.FullPath(name_, title) != kNoError) title = name_;
     WriteTextAttr(sh_.con, 1, 1, std::string(Cols(), ' '), kBlackOnWhite);
-    const int len = static_cast<int>(title.size());
-    WriteText(sh_.con, 1, std::max(1, Cols() / 2 - len / 2), title);
+    const int len = DisplayCells(title, DisplayModeOf(sh_.con));
+    WriteHostText(sh_.con, 1, std::max(1, Cols() / 2 - len / 2), title, kBlackOnWhite);
     WriteText(sh_.con, 1, 2, "R");
   }
 

@@ -524,8 +524,10 @@ void Viewer::Run() {
   Console& con = sh_.con;
   OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "");
   const std::string title = "View " + name_;
-  WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), MakeAttr(st.VIEWBG, st.VIEWFG));
-  WriteText(con, 1, std::max(1, Cols() / 2 - static_cast<int>(title.size()) / 2), title);
+  const uint8_t titleAttr = MakeAttr(st.VIEWBG, st.VIEWFG);
+  WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), titleAttr);
+  const int len = DisplayCells(title, DisplayModeOf(con));
+  WriteHostText(con, 1, std::max(1, Cols() / 2 - len / 2), title, titleAttr);
 
   LoadForward();
   EnsureBelow(Visible());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/screen_helpers.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -64,6 +65,18 @@ struct ViewerRun {
 std::string Padded(std::string text) {
   text.resize(kWidth, ' ');
   return text;
+}
+
+TEST(ViewFile, TitleShowsAHostNameAsTextCentredByCells) {
+  ViewerRun v;
+  v.t.OpenPanels();
+  v.t.box.WriteFile("c/\u65e5\u672c\u8a9e.txt", "text\n");
+  v.View(HostNameToProgram("\u65e5\u672c\u8a9e.txt"), {}, [&](size_t) {
+    // "View " and the name take 15 cells (the CJK ones two each): from
+    // column 40 - 7, as for a title of 15 characters.
+    EXPECT_EQ(v.t.con.Text(1, 1, kWidth),
+              std::string(32, ' ') + "View \u65e5\u672c\u8a9e.txt" + std::string(33, ' '));
+  });
 }
 
 TEST(ViewFile, CoversTheScreenWithItsTitleAndPutsItBack) {
