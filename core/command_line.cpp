@@ -4,7 +4,6 @@
 
 #include "core/panel_render.h"
 #include "lib/ascii_case.h"
-#include "lib/escape_span.h"
 #include "lib/line_view.h"
 #include "lib/program_path.h"
 #include "lib/trim.h"
