@@ -4,7 +4,7 @@
 
 #include "core/panel_render.h"
 #include "lib/ascii_case.h"
-#include "lib/escape_span.h"
+#include "lib/line_view.h"
 #include "lib/program_path.h"
 #include "lib/trim.h"
 #include "platform/host_path.h"
@@ -81,10 +81,13 @@ std::string Unquote(std::string_view text) {
   return out;
 }
 
-// The highest cursor position: behind the text, or the window's last cell
-// while the text is shorter (the cursor may stand on blanks there).
-int MaxCommandPos(const AppState& st) {
-  return std::max(CommandWidth(st), static_cast<int>(st.CommandLine.size()) + 1);
+// The highest cursor position (0-based): behind the text, or on the
+// window's last cell while the text is narrower (the cursor may stand on
+// blanks there).
+size_t MaxCommandAt(const AppState& st, const LineView& view) {
+  const size_t len = st.CommandLine.size();
+  const int spare = CommandWidth(st) - 1 - view.ColumnOf(len);
+  return len + static_cast<size_t>(std::max(spare, 0));
 }
 
 // Inserts `text` at the cursor (blanks filling up to a cursor behind the
@@ -98,11 +101,12 @@ bool InsertAtCursor(AppState& st, std::string_view text) {
   line = TrimEnd(line);
   if (!FitsCommandLine(line)) return false;
   st.CommandLine = std::move(line);
-  // Text typed before the digits of an escape may complete it: the cursor
-  // goes behind it.
+  // Typed text may complete an escape or a character with what stands
+  // behind it: the cursor goes behind the whole character.
   const size_t after = at + text.size();
-  const TextSpan span = CharacterSpan(st.CommandLine, after);
-  st.CommandPos = static_cast<int>(span.begin < after ? span.end : after) + 1;
+  const LineView view(st.CommandLine, kCommandLineDisplay);
+  const size_t start = view.StartOf(after);
+  st.CommandPos = static_cast<int>(start < after ? view.EndOf(after) : after) + 1;
   return true;
 }
 
@@ -118,13 +122,15 @@ bool FitsCommandLine(std::string_view text) {
 
 void UpdateCommandColumn(AppState& st) {
   const int w = std::max(1, CommandWidth(st));
-  const int len = static_cast<int>(st.CommandLine.size());
-  st.CommandPos = std::clamp(st.CommandPos, 1, std::max(w, len + 1));
-  int& scroll = st.CommandScroll;
-  // No more of the window than the cursor's cell stays empty at the right.
-  scroll = std::clamp(scroll, 0, std::max(0, len + 1 - w));
-  scroll = std::clamp(scroll, st.CommandPos - w, st.CommandPos - 1);
-  st.CommandColumn = std::min(PromptLength(st) + st.CommandPos - scroll, st.ScreenCols);
+  const LineView view(st.CommandLine, kCommandLineDisplay);
+  const size_t maxAt = MaxCommandAt(st, view);
+  const size_t at =
+      view.StartOf(std::min(static_cast<size_t>(std::max(st.CommandPos, 1) - 1), maxAt));
+  st.CommandPos = static_cast<int>(at) + 1;
+  const size_t scroll = view.Scroll(static_cast<size_t>(std::max(st.CommandScroll, 0)), at, w);
+  st.CommandScroll = static_cast<int>(scroll);
+  st.CommandColumn =
+      std::min(PromptLength(st) + 1 + view.ColumnOf(at) - view.ColumnOf(scroll), st.ScreenCols);
 }
 
 void RedrawCommandLine(Shell& sh) {
@@ -154,6 +160,7 @@ void EditCommandLine(Shell& sh) {
   int& pos = st.CommandPos;
   const uint8_t ch = st.KeyChar;
   const size_t at = static_cast<size_t>(pos - 1);
+  const LineView view(line, kCommandLineDisplay);
 
   if (IsLineCharacter(ch, st.KeyScan)) {
     std::string text(1, static_cast<char>(ch));
@@ -162,23 +169,20 @@ void EditCommandLine(Shell& sh) {
         TakeKeyText(sh.con, (st.KeyStatus & kKbdPasted) != 0, kCommandLineMaxChars, text);
     if (!whole || !InsertAtCursor(st, text)) sh.con.DosBeep(800, 250);
   } else if (ch == kCharBackspace) {
-    // An escape is one character: the cursor steps over it and a deletion
-    // takes all of it.
+    // A character the screen shows as one (a grapheme, an escape) is one
+    // step of the cursor and one deletion.
     if (pos > 1) {
-      const size_t from = PreviousCharacter(line, at);
+      const size_t from = view.Previous(at);
       if (from < line.size()) line.erase(from, std::min(at, line.size()) - from);
       pos = static_cast<int>(from) + 1;
     }
   } else if (ch == 0 && st.KeyScan == kScanDel) {
-    if (at < line.size()) {
-      const TextSpan span = CharacterSpan(line, at);
-      line.erase(span.begin, span.end - span.begin);
-    }
+    if (at < line.size()) line.erase(at, view.Next(at) - at);
   } else if (ch == 0 && st.KeyScan == kScanLeft) {
-    if (pos > 1) pos = static_cast<int>(PreviousCharacter(line, at)) + 1;
+    if (pos > 1) pos = static_cast<int>(view.Previous(at)) + 1;
   } else if (ch == 0 && st.KeyScan == kScanRight) {
-    const auto next = static_cast<int>(NextCharacter(line, at)) + 1;
-    if (next <= MaxCommandPos(st)) pos = next;
+    const size_t next = view.Next(at);
+    if (next <= MaxCommandAt(st, view)) pos = static_cast<int>(next) + 1;
   } else if (ch == 0 && st.KeyScan == kScanCtrlHome) {
     pos = 1;
   } else if (ch == 0 && st.KeyScan == kScanCtrlEnd) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/shell.h"
+#include "lib/display_text.h"
 
 namespace pdk {
 
@@ -15,6 +16,10 @@ namespace pdk {
 // argument the host passes to a program (its MAX_ARG_STRLEN less the NUL),
 // which is what the command processor gets the line as.
 inline constexpr size_t kCommandLineHostBytes = 131071;
+
+// How the command line's text is shown, which its cursor steps and
+// columns follow.
+inline constexpr DisplayMode kCommandLineDisplay = DisplayMode::kUnicode;
 
 // The visible width of the command line: the prompt ("path>") and the text
 // window fill exactly 80 columns. The line itself may be longer; it scrolls
@@ -25,8 +30,10 @@ int CommandWidth(const AppState& st);
 // form).
 bool FitsCommandLine(std::string_view text);
 
-// Keeps CommandPos within the line, scrolls the window (CommandScroll) so
-// that the cursor is visible, and recomputes CommandColumn.
+// Keeps CommandPos within the line and on a character boundary, scrolls
+// the window (CommandScroll, the line's offset at the window's first cell,
+// moved by cells) so that the cursor is visible, and recomputes
+// CommandColumn from the cells before the cursor.
 void UpdateCommandColumn(AppState& st);
 
 // Writes the prompt row (prompt, the visible part of CommandLine, blanks to

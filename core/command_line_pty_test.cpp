@@ -302,5 +302,42 @@ TEST(CommandLinePty, DirectoriesThatCannotBeSearchedAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(work + "later/made"));
 }
 
+// Characters CP437 lacks, typed as UTF-8 on the terminal, reach the host as
+// the bytes typed; Backspace takes one character of them, not one byte.
+TEST(CommandLinePty, TypedCharactersOfAnyScriptReachTheHostAsTyped) {
+  namespace fs = std::filesystem;
+  Running r;
+  const std::string docs = r.Work() + "/Документы";
+  fs::create_directories(docs);
+  ASSERT_TRUE(r.Start());
+  // A letter too many taken back with Backspace, then the change and a command
+  // run where it leads.
+  r.pty.Write("cd Документыы\x7f" + kPtyEnter);
+  r.Run("echo here > mark.txt");
+  ASSERT_TRUE(r.Until([&] { return fs::exists(docs + "/mark.txt"); }));
+
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(docs)) {
+      if (e.is_directory()) out.push_back(e.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.Shown("Create the directory"));
+  r.pty.Write("日本語" + kPtyEnter);
+  ASSERT_TRUE(r.Until([&] { return names().size() == 1; }));
+  EXPECT_EQ(names(), std::vector<std::string>{"日本語"});
+  ASSERT_TRUE(r.Until([&] { return !r.pty.Screen().Contains("Create the directory"); }));
+
+  // Backspace after "日本語x" twice leaves "日本".
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.Shown("Create the directory"));
+  r.pty.Write("日本語x\x7f\x7f" + kPtyEnter);
+  ASSERT_TRUE(r.Until([&] { return names().size() == 2; }));
+  EXPECT_EQ(names(), (std::vector<std::string>{"日本", "日本語"}));
+}
+
 }  // namespace
 }  // namespace pdk

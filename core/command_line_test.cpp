@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/panel_render.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
@@ -81,10 +82,10 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
        "abc",
        4},
       {"other keys change nothing", "ab", {{kCharNone, kScanUp}, {kCharEsc, kScanEsc}}, "ab", 3},
-      // An escape is one character: "x", then the two escapes of a letter.
+      // An escape is one character: "x", then two bytes that are no UTF-8.
       {"del takes a whole escape",
        "x\x7F"
-       "D0\x7F"
+       "FF\x7F"
        "9A",
        {{kCharNone, kScanCtrlHome}, {kCharNone, kScanRight}, {kCharNone, kScanDel}},
        "x\x7F"
@@ -92,15 +93,15 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
        2},
       {"backspace takes a whole escape",
        "x\x7F"
-       "D0\x7F"
+       "FF\x7F"
        "9A",
        {{kCharBackspace, kScanBackspace}},
        "x\x7F"
-       "D0",
+       "FF",
        5},
       {"left and right step over escapes",
        "x\x7F"
-       "D0\x7F"
+       "FF\x7F"
        "9A",
        {{kCharNone, kScanLeft},
         {kCharNone, kScanLeft},
@@ -108,7 +109,7 @@ TEST_F(LineFixture, EditingKeysChangeTextAndCursor) {
         {kCharNone, kScanRight},
         {'z', kScanZ}},
        "xy\x7F"
-       "D0z\x7F"
+       "FFz\x7F"
        "9A",
        7},
   };
@@ -160,6 +161,83 @@ TEST_F(LineFixture, LongLineScrollsSoTheCursorStaysVisible) {
   EXPECT_EQ(con.Text(24, 9, 50), text.substr(0, 50));
   EXPECT_EQ(st.CommandColumn, 9 + 50);
   EXPECT_EQ(con.beeps, 0);
+}
+
+// Characters CP437 lacks come as the key records of their escapes, one
+// record a key; the line steps and deletes by what the screen shows.
+TEST_F(LineFixture, TypedCharactersOfAnyScriptAreEditedAsShown) {
+  struct Step {
+    uint8_t ch;
+    int scan;
+  };
+  const Step bs{kCharBackspace, kScanBackspace};
+  const Step left{kCharNone, kScanLeft};
+  const Step right{kCharNone, kScanRight};
+  const Step del{kCharNone, kScanDel};
+  const Step home{kCharNone, kScanCtrlHome};
+  struct Case {
+    const char* name;
+    const char* typed;  // UTF-8, typed as the terminal's key records
+    std::vector<Step> keys;
+    const char* line;    // UTF-8
+    const char* before;  // UTF-8 before the cursor
+  } cases[] = {
+      {"Cyrillic goes in as typed", "cd Документы", {}, "cd Документы", "cd Документы"},
+      {"Backspace takes one letter", "cd Документы", {bs}, "cd Документ", "cd Документ"},
+      {"Backspace takes one CJK character", "日本語x", {bs, bs}, "日本", "日本"},
+      {"a decomposed letter is one step", "e\xCC\x81t", {left, left, bs}, "e\xCC\x81t", ""},
+      {"Left, Right and Del step over graphemes",
+       "ab日本語",
+       {left, left, left, right, del},
+       "ab日語",
+       "ab日"},
+      {"typing between CJK characters", "日語", {left, left}, "日語", ""},
+      {"a byte that is no UTF-8 is still one step",
+       "a\xFF"
+       "b",
+       {left, bs},
+       "ab",
+       "a"},
+      {"Ctrl+Home then Del takes a whole letter", "Жx", {home, del}, "x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st.CommandLine.clear();
+    st.CommandPos = 1;
+    st.CommandScroll = 0;
+    Type(HostTextToProgram(c.typed));
+    for (const Step& k : c.keys) Key(k.ch, k.scan);
+    EXPECT_EQ(ProgramTextToHost(st.CommandLine), c.line);
+    const std::string before = HostTextToProgram(c.before);
+    EXPECT_EQ(st.CommandPos, static_cast<int>(before.size()) + 1);
+    // The cursor column counts cells: a CJK character takes two.
+    EXPECT_EQ(st.CommandColumn, 9 + DisplayCells(before, kCommandLineDisplay));
+  }
+  EXPECT_EQ(con.beeps, 0);
+}
+
+TEST_F(LineFixture, ALineOfWideCharactersScrollsByCells) {
+  ASSERT_EQ(CommandWidth(st), 72);
+  std::string line;
+  for (int i = 0; i < 50; ++i) line += "日";  // 100 cells
+  Type(HostTextToProgram(line));
+  const std::string form = HostTextToProgram(line);
+  // The window shows the last 35 characters and the cursor's cell; its last
+  // cell stays blank, as the window cannot start inside a character.
+  EXPECT_EQ(st.CommandColumn, 79);
+  EXPECT_EQ(st.CommandScroll, 15 * 9);
+  Key(kCharNone, kScanCtrlHome);
+  EXPECT_EQ(st.CommandScroll, 0);
+  EXPECT_EQ(st.CommandColumn, 9);
+  for (int i = 0; i < 35; ++i) Key(kCharNone, kScanRight);
+  EXPECT_EQ(st.CommandScroll, 0);
+  EXPECT_EQ(st.CommandColumn, 9 + 70);
+  // The next step would put the cursor on the window's last cell with the
+  // character cut: the window moves one character.
+  Key(kCharNone, kScanRight);
+  EXPECT_EQ(st.CommandScroll, 9);
+  EXPECT_EQ(st.CommandColumn, 9 + 70);
+  EXPECT_EQ(st.CommandLine, form);
 }
 
 TEST_F(LineFixture, TextThatDoesNotFitIsRefusedWithABeep) {

@@ -5,8 +5,10 @@
 #include "core/modal_input.h"
 #include "lib/colour_names.h"
 #include "lib/escape_span.h"
+#include "lib/line_view.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/cp437.h"
 #include "platform/host_path.h"
 
 namespace pdk {
@@ -14,6 +16,35 @@ namespace pdk {
 namespace {
 
 constexpr int kTallScreenRows = 34;
+
+bool IsCapitalHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Where a character still being typed starts that ends at `end`: a
+// character CP437 lacks comes as the key records of its escapes, so until
+// its last record is in, the text ends in the escapes of a UTF-8 sequence
+// not yet complete, or in a mark whose digits are still to come. `end` when
+// the text ends in no such character.
+size_t PendingStart(std::string_view t, size_t end) {
+  for (size_t back = std::min<size_t>(4 * kEscapeLength, end); back > 0; --back) {
+    const size_t from = end - back;
+    if (t[from] != kEscapeMark) continue;
+    std::string bytes;
+    size_t i = from;
+    for (; i + kEscapeLength <= end && EscapeAt(t, i); i += kEscapeLength) {
+      bytes += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
+    }
+    const size_t rest = end - i;
+    const bool partial = rest > 0;
+    if (partial && (rest > 2 || t[i] != kEscapeMark || (rest == 2 && !IsCapitalHex(t[i + 1])))) {
+      continue;
+    }
+    char32_t cp = 0;
+    if (bytes.empty() ? partial : DecodeUtf8(bytes, 0, cp) == 0) return from;
+  }
+  return end;
+}
 
 class Field {
  public:
@@ -23,53 +54,47 @@ class Field {
     sh.con.VioGetCurPos(row_, col_);  // 0-based
   }
 
-  void Draw(uint8_t attr) {
-    const size_t w = static_cast<size_t>(size_.width);
-    std::string view = scroll_ < text_.size() ? text_.substr(scroll_, w) : std::string();
-    view.resize(w, ' ');
-    WriteTextAttr(sh_.con, row_ + 1, col_ + 1, view, attr);
-  }
+  void Draw(uint8_t attr) { WriteTextAttr(sh_.con, row_ + 1, col_ + 1, View(), attr); }
   void DrawHighlight(uint8_t attr) {
     const std::string shown = text_.substr(0, static_cast<size_t>(size_.width));
     WriteTextAttr(sh_.con, row_ + 1, col_ + 1, shown, attr);
   }
   void Rewrite() {
     Follow();
-    const size_t w = static_cast<size_t>(size_.width);
-    std::string view = scroll_ < text_.size() ? text_.substr(scroll_, w) : std::string();
-    view.resize(w, ' ');
-    sh_.con.VioWrtCharStr(view, row_, col_);
+    sh_.con.VioWrtCharStr(View(), row_, col_);
   }
   void PlaceCursor() {
     Follow();
-    sh_.con.VioSetCurPos(row_, col_ + static_cast<int>(pos_ - scroll_));
+    const LineView view(text_, size_.display);
+    sh_.con.VioSetCurPos(row_, col_ + view.ColumnOf(pos_) - view.ColumnOf(scroll_));
   }
 
   void Clear() { text_.clear(); }
-  // The cursor stands before a character, never inside an escape; beyond
-  // the text each blank is a character.
+  // The cursor stands before a character as the screen shows it (a
+  // grapheme, or an escape of a byte that is no UTF-8), never inside one;
+  // beyond the text each blank is a character.
   void Right() {
-    const size_t next = NextCharacter(text_, pos_);
-    if (next < max_) pos_ = next;
+    const LineView view(text_, size_.display);
+    const size_t next = view.Next(pos_);
+    if (view.CharactersBefore(next) < max_) pos_ = next;
   }
   void Left() {
-    if (pos_ > 0) pos_ = PreviousCharacter(text_, pos_);
+    if (pos_ > 0) pos_ = LineView(text_, size_.display).Previous(pos_);
   }
   void Home() { pos_ = 0; }
   void End() {
-    size_t len = text_.size();
-    if (len >= max_) len = max_ - 1;
-    pos_ = CharacterStart(text_, len);
+    const LineView view(text_, size_.display);
+    pos_ = view.AfterCharacters(std::min(view.Characters(), max_ - 1));
   }
   void Del() {
-    if (pos_ + 1 < max_ && pos_ < text_.size()) {
-      const TextSpan span = CharacterSpan(text_, pos_);
-      text_.erase(span.begin, span.end - span.begin);
+    const LineView view(text_, size_.display);
+    if (view.CharactersBefore(pos_) + 1 < max_ && pos_ < text_.size()) {
+      text_.erase(pos_, view.Next(pos_) - pos_);
     }
   }
   void Backspace() {
     if (pos_ == 0) return;
-    const size_t from = PreviousCharacter(text_, pos_);
+    const size_t from = LineView(text_, size_.display).Previous(pos_);
     if (from < text_.size()) text_.erase(from, std::min(pos_, text_.size()) - from);
     pos_ = from;
   }
@@ -78,40 +103,57 @@ class Field {
   }
 
   // Puts `s` at the cursor, inserted or over as many characters of the
-  // text; false, with nothing changed, when the field cannot hold it.
+  // text; false, with nothing changed, when the field cannot hold it (more
+  // characters than it holds as shown, or more bytes than the host takes).
   bool Put(std::string_view s, bool insert) {
     std::string t = text_;
     if (t.size() < pos_) t.append(pos_ - t.size(), ' ');
     if (insert) {
       t.insert(pos_, s);
     } else {
+      const LineView old(t, size_.display);
+      const LineView typed(s, size_.display);
       size_t end = pos_;
-      for (size_t i = 0; i < s.size(); i = NextCharacter(s, i)) {
-        if (end < t.size()) end = std::min(NextCharacter(t, end), t.size());
-      }
+      for (size_t i = 0; i < typed.Characters() && end < t.size(); ++i) end = old.Next(end);
       t.replace(pos_, end - pos_, s);
     }
     t = TrimEnd(t);
-    if (t.size() > max_) return false;
+    const LineView view(t, size_.display);
+    // A character still being typed counts as the one it will be.
+    size_t after = pos_ + s.size();
+    const size_t pending = PendingStart(t, std::min(after, t.size()));
+    size_t count = view.Characters();
+    if (pending < after) count -= view.CharactersBefore(after) - view.CharactersBefore(pending) - 1;
+    if (count > max_) return false;
     if (size_.maxHostBytes != 0 && !FitsHostBytes(t, size_.maxHostBytes)) return false;
+    // Typed text may complete an escape or a character with what stands
+    // behind it: the cursor goes behind the whole character, or before it
+    // when that is too far. Behind a character still being typed it waits
+    // for the rest.
+    if (pending < after) {
+      pos_ = after;
+    } else {
+      if (view.CharactersBefore(after) >= max_) after = view.AfterCharacters(max_ - 1);
+      const size_t start = view.StartOf(after);
+      const size_t end = view.EndOf(after);
+      pos_ = start == after || view.CharactersBefore(end) >= max_ ? start : end;
+    }
     text_ = std::move(t);
-    // Typed text may complete an escape with the digits behind it: the
-    // cursor goes behind the escape, or before it when that is too far.
-    const size_t after = std::min(pos_ + s.size(), max_ - 1);
-    const TextSpan span = CharacterSpan(text_, after);
-    pos_ = span.begin == after || span.end >= max_ ? span.begin : span.end;
     return true;
   }
 
   void Finish() { text_ = TrimEnd(text_); }
 
  private:
-  // The view follows the cursor.
-  void Follow() {
+  // The text the window shows from its scroll, blanks to its width.
+  std::string View() {
     const size_t w = static_cast<size_t>(size_.width);
-    if (pos_ < scroll_) scroll_ = pos_;
-    if (pos_ >= scroll_ + w) scroll_ = pos_ + 1 - w;
+    std::string view = scroll_ < text_.size() ? text_.substr(scroll_, w) : std::string();
+    view.resize(static_cast<size_t>(size_.width), ' ');
+    return view;
   }
+  // The view follows the cursor, by cells.
+  void Follow() { scroll_ = LineView(text_, size_.display).Scroll(scroll_, pos_, size_.width); }
 
   Shell& sh_;
   FieldSize size_;
@@ -122,6 +164,15 @@ class Field {
   int row_ = 0;
   int col_ = 0;
 };
+
+// The most key records a paste into the field may bring: a character
+// CP437 lacks comes as three records per host byte, and a grapheme of more
+// than kLongestGraphemeBytes is no text a field is given.
+constexpr size_t kLongestGraphemeBytes = 64;
+size_t PasteRecordLimit(const FieldSize& size) {
+  if (size.maxHostBytes != 0) return kEscapeLength * size.maxHostBytes;
+  return kEscapeLength * kLongestGraphemeBytes * std::max<size_t>(size.maxChars, 1);
+}
 
 VioCursorInfo CursorShape(const AppState& st, bool insert) {
   VioCursorInfo c;
@@ -159,7 +210,7 @@ void EditField(Shell& sh, const FieldSize& size, std::string& text, int& exitCod
       // Line ends and other characters the field cannot hold refuse the
       // whole paste: a part of it would be another name.
       std::string s(1, static_cast<char>(key.chChar));
-      bool ok = TakeKeyText(con, true, size.maxChars, s);
+      bool ok = TakeKeyText(con, true, PasteRecordLimit(size), s);
       ok = ok && std::all_of(s.begin(), s.end(),
                              [](char c) { return IsTypedTextChar(static_cast<uint8_t>(c)); });
       if (!ok || !field.Put(s, insertMode)) con.DosBeep(800, 250);

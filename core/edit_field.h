@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/shell.h"
+#include "lib/display_text.h"
 
 namespace pdk {
 
@@ -19,12 +20,16 @@ inline constexpr int kFieldF10 = 10;
 inline constexpr size_t kHostPathMaxBytes = 4095;
 
 // A field's size: `width` cells on the screen, a view that scrolls with the
-// cursor over text of at most `maxChars` characters (and, when
-// `maxHostBytes` is not 0, at most that many bytes in host form).
+// cursor over text of at most `maxChars` characters as the screen shows
+// them (a grapheme, or an escape of a byte that is no UTF-8, is one), and,
+// when `maxHostBytes` is not 0, at most that many bytes in host form.
+// `display` is how the screen shows the text, which the cursor's steps and
+// columns follow.
 struct FieldSize {
   int width = 1;
   size_t maxChars = 1;
   size_t maxHostBytes = 0;
+  DisplayMode display = DisplayMode::kUnicode;
 
   // A field that holds exactly what its cells show.
   static FieldSize Fixed(int w) { return {w, static_cast<size_t>(w), 0}; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/host_path.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -242,7 +243,7 @@ TEST(EditField, PathFieldIsFullAtTheHostLimit) {
 TEST(EditField, AnEscapeIsOneCharacter) {
   const std::string letter =
       "\x7F"
-      "D0\x7F"
+      "FF\x7F"
       "9A";
   struct Case {
     const char* what;
@@ -259,14 +260,14 @@ TEST(EditField, AnEscapeIsOneCharacter) {
          c.PushPcKey(PcKey::kDelete);
        },
        "\x7F"
-       "D0"},
+       "FF"},
       {"Backspace at the end", true,
        [](HeadlessConsole& c) {
          c.PushPcKey(PcKey::kEnd);
          c.PushKey(kCharBackspace, kScanBackspace);
        },
        "\x7F"
-       "D0"},
+       "FF"},
       {"Left from the end, then typing between", true,
        [](HeadlessConsole& c) {
          c.PushPcKey(PcKey::kEnd);
@@ -274,7 +275,7 @@ TEST(EditField, AnEscapeIsOneCharacter) {
          c.PushText("x");
        },
        "\x7F"
-       "D0x\x7F"
+       "FFx\x7F"
        "9A"},
       {"overwrite replaces a whole escape", false, [](HeadlessConsole& c) { c.PushText("x"); },
        "x\x7F"
@@ -289,6 +290,78 @@ TEST(EditField, AnEscapeIsOneCharacter) {
           c.PushPcKey(PcKey::kEnter);
         });
     EXPECT_EQ(r.text, k.expected);
+  }
+}
+
+// Characters CP437 lacks are typed and pasted as the key records of their
+// escapes; the field steps, deletes and counts its limit by what the screen
+// shows, and a host limit by bytes.
+TEST(EditField, TextOfAnyScriptIsEditedAsShown) {
+  const auto typed = [](const char* utf8) { return HostTextToProgram(utf8); };
+  struct Case {
+    const char* what;
+    FieldSize size;
+    const char* text;  // UTF-8
+    std::function<void(HeadlessConsole&)> feed;
+    const char* expected;  // UTF-8
+    int beeps;
+    int cursorCells;  // the cursor's cells from the field's start before Enter
+  } cases[] = {
+      {"typed Japanese goes in", FieldSize::HostPath(20), "",
+       [&](HeadlessConsole& c) { c.PushText(typed("日本語")); }, "日本語", 0, 6},
+      {"Backspace takes one character", FieldSize::HostPath(20), "",
+       [&](HeadlessConsole& c) {
+         c.PushText(typed("日本語x"));
+         c.PushKey(kCharBackspace, kScanBackspace);
+         c.PushKey(kCharBackspace, kScanBackspace);
+       },
+       "日本", 0, 4},
+      {"Left, Del and Backspace step over graphemes", FieldSize::HostPath(20), "Доке\xCC\x81мент",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         for (int i = 0; i < 4; ++i) c.PushPcKey(PcKey::kLeft);
+         c.PushPcKey(PcKey::kDelete);
+         c.PushKey(kCharBackspace, kScanBackspace);
+       },
+       "Докент", 0, 3},
+      {"Home and End", FieldSize::HostPath(20), "日本",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPcKey(PcKey::kLeft);
+         c.PushPcKey(PcKey::kHome);
+         c.PushPcKey(PcKey::kRight);
+       },
+       "日本", 0, 2},
+      {"a limit counts characters as shown", FieldSize::Fixed(4), "",
+       // The full field's cursor stays on its last character, and its four
+       // cells show from the third.
+       [&](HeadlessConsole& c) { c.PushText(typed("日本語がx")); }, "日本語が", 1, 2},
+      {"a paste of as many characters as the limit fits", FieldSize::Fixed(4), "",
+       [&](HeadlessConsole& c) { c.PushPaste(typed("Дом!")); }, "Дом!", 0, 3},
+      {"a paste over the limit is refused whole", FieldSize::Fixed(4), "x",
+       [&](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushPaste(typed("Дом!"));
+       },
+       "x", 1, 1},
+      {"a host limit counts bytes", FieldSize{8, 100, 7}, "",
+       [&](HeadlessConsole& c) { c.PushPaste(typed("日本語")); }, "", 1, 0},
+      {"a host limit holds what fits", FieldSize{8, 100, 7}, "",
+       [&](HeadlessConsole& c) { c.PushPaste(typed("日本x")); }, "日本x", 0, 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestShell t;
+    const Edited r = Edit(t, k.size, typed(k.text), false, true, [&](HeadlessConsole& c) {
+      k.feed(c);
+      c.PushPcKey(PcKey::kEnter);
+    });
+    EXPECT_EQ(ProgramTextToHost(r.text), k.expected);
+    EXPECT_EQ(t.con.beeps, k.beeps);
+    int row = 0;
+    int col = 0;
+    t.con.VioGetCurPos(row, col);
+    EXPECT_EQ(col, kCol - 1 + k.cursorCells);
   }
 }
 
