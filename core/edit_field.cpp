@@ -54,14 +54,23 @@ class Field {
     sh.con.VioGetCurPos(row_, col_);  // 0-based
   }
 
-  void Draw(uint8_t attr) { WriteTextAttr(sh_.con, row_ + 1, col_ + 1, View(), attr); }
-  void DrawHighlight(uint8_t attr) {
-    const std::string shown = text_.substr(0, static_cast<size_t>(size_.width));
-    WriteTextAttr(sh_.con, row_ + 1, col_ + 1, shown, attr);
+  void Draw(uint8_t attr) {
+    WriteHostTextFit(sh_.con, row_ + 1, col_ + 1, Visible(), size_.width, attr);
   }
+  void DrawHighlight(uint8_t attr) {
+    const DisplayFit fit = FitDisplay(text_, size_.width, size_.display);
+    WriteHostText(sh_.con, row_ + 1, col_ + 1, std::string_view(text_).substr(0, fit.sourceLength),
+                  attr);
+  }
+  // Draws the text again in the colours the field has on the screen.
   void Rewrite() {
     Follow();
-    sh_.con.VioWrtCharStr(View(), row_, col_);
+    Cell first;
+    int count = 1;
+    const uint8_t attr = sh_.con.VioReadCellStr(&first, count, row_, col_) == kNoError && count == 1
+                             ? first.attr
+                             : sh_.st.TextAttr;
+    WriteHostTextFit(sh_.con, row_ + 1, col_ + 1, Visible(), size_.width, attr);
   }
   void PlaceCursor() {
     Follow();
@@ -146,11 +155,9 @@ class Field {
 
  private:
   // The text the window shows from its scroll, blanks to its width.
-  std::string View() {
-    const size_t w = static_cast<size_t>(size_.width);
-    std::string view = scroll_ < text_.size() ? text_.substr(scroll_, w) : std::string();
-    view.resize(static_cast<size_t>(size_.width), ' ');
-    return view;
+  // The text from the first character in view.
+  std::string_view Visible() const {
+    return scroll_ < text_.size() ? std::string_view(text_).substr(scroll_) : std::string_view();
   }
   // The view follows the cursor, by cells.
   void Follow() { scroll_ = LineView(text_, size_.display).Scroll(scroll_, pos_, size_.width); }

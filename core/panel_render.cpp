@@ -125,15 +125,18 @@ std::string FileRowText(const FileEntry& entry) {
 }
 
 std::string PromptPath(std::string_view path) {
-  constexpr size_t kMax = 40;
-  if (path.size() <= kMax) return std::string(path);
-  constexpr size_t kHead = 12;
-  constexpr size_t kTail = kMax - kHead - 3;
-  return std::string(path.substr(0, kHead)) + "..." + std::string(path.substr(path.size() - kTail));
+  // Counted in cells as the prompt shows them, and cut between characters.
+  constexpr int kMax = 40;
+  if (DisplayCells(path, kCommandLineDisplay) <= kMax) return std::string(path);
+  constexpr int kHead = 12;
+  constexpr int kTail = kMax - kHead - 3;
+  const size_t head = FitDisplay(path, kHead, kCommandLineDisplay).sourceLength;
+  const size_t tail = std::max(head, DisplayTailStart(path, kTail, kCommandLineDisplay));
+  return std::string(path.substr(0, head)) + "..." + std::string(path.substr(tail));
 }
 
 int PromptLength(const AppState& st) {
-  return static_cast<int>(PromptPath(st.Active().path).size()) + 1;
+  return DisplayCells(PromptPath(st.Active().path), kCommandLineDisplay) + 1;
 }
 
 uint8_t RowAttr(const AppState& st, const PanelState& panel, const FileEntry& entry) {
@@ -364,12 +367,10 @@ void DrawPrompt(Shell& sh) {
   AppState& st = sh.st;
   UpdateCommandColumn(st);
   const std::string_view line = st.CommandLine;
-  Write(sh,
-        Fit(PromptPath(st.Active().path) + ">" +
-                std::string(
-                    line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll)))),
-            st.ScreenCols),
-        st.ScreenRows - 1, 1, kWhiteOnBlack);
+  const std::string shown =
+      PromptPath(st.Active().path) + ">" +
+      std::string(line.substr(std::min(line.size(), static_cast<size_t>(st.CommandScroll))));
+  WriteHostTextFit(sh.con, st.ScreenRows - 1, 1, shown, st.ScreenCols, kWhiteOnBlack);
 }
 
 std::string QuitDirectory(const PanelState& panel) {

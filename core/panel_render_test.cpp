@@ -11,6 +11,7 @@
 #include "core/cursor_moves.h"
 #include "core/directory_scan.h"
 #include "core/panel_commands.h"
+#include "lib/display_text.h"
 #include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
@@ -68,6 +69,23 @@ TEST(PromptPath, LongPathsKeepStartAndEnd) {
   EXPECT_EQ(shown.substr(0, 12), path.substr(0, 12));
   EXPECT_EQ(shown.substr(12, 3), "...");
   EXPECT_EQ(shown.substr(15), path.substr(path.size() - 25));
+}
+
+TEST(PromptPath, NamesOfOtherScriptsAreCountedAndCutByCells) {
+  // Д is two escapes inside; the prompt counts what the screen shows.
+  std::string cyrillic;
+  for (int i = 0; i < 30; ++i) cyrillic += "\x7F" "D0\x7F" "94";
+  const std::string path = "C:\\tmp\\" + cyrillic + "\\" + cyrillic;
+  const std::string shown = PromptPath(path);
+  EXPECT_EQ(DisplayCells(shown, DisplayMode::kUnicode), 40);
+  EXPECT_EQ(shown.substr(0, 7), "C:\\tmp\\");
+  EXPECT_EQ(shown.substr(shown.size() - 6), "\x7F" "D0\x7F" "94");
+  // Never half a character: every escape that is shown is whole.
+  for (size_t i = shown.find('\x7F'); i != std::string::npos; i = shown.find('\x7F', i + 1)) {
+    ASSERT_LE(i + 3, shown.size());
+  }
+  const std::string short8 = "C:\\" + cyrillic.substr(0, 6 * 8);
+  EXPECT_EQ(PromptPath(short8), short8);
 }
 
 TEST(PanelTitle, PathsOf36CharactersAreShortened) {
