@@ -117,7 +117,10 @@ class Field {
   bool Put(std::string_view s, bool insert) {
     std::string t = text_;
     if (t.size() < pos_) t.append(pos_ - t.size(), ' ');
-    if (insert) {
+    if (insert || PendingStart(t, pos_) < pos_) {
+      // In overwrite mode too, the later key records of a character still
+      // being typed go in beside its first, which took the place of the
+      // one character it overwrites.
       t.insert(pos_, s);
     } else {
       const LineView old(t, size_.display);

@@ -365,5 +365,31 @@ TEST(EditField, TextOfAnyScriptIsEditedAsShown) {
   }
 }
 
+TEST(EditField, OverwritingTakesOneCharacterForOneCharacterOfAnyScript) {
+  const auto typed = [](const char* utf8) { return HostTextToProgram(utf8); };
+  struct Case {
+    const char* text;   // UTF-8
+    const char* keys;   // UTF-8, typed over the text from its start
+    const char* after;  // UTF-8
+  } cases[] = {
+      {"abcd", "Д", "Дbcd"},
+      {"abcd", "日本", "日本cd"},
+      {"日本語", "x", "x本語"},
+      {"Дом", "Кот", "Кот"},
+      {"e\xCC\x81" "cole", "É", "École"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.after);
+    TestShell t;
+    const Edited r = Edit(t, FieldSize::HostPath(20), typed(k.text), false, false,
+                          [&](HeadlessConsole& c) {
+                            c.PushPcKey(PcKey::kHome);
+                            c.PushText(typed(k.keys));
+                            c.PushPcKey(PcKey::kEnter);
+                          });
+    EXPECT_EQ(ProgramTextToHost(r.text), k.after);
+  }
+}
+
 }  // namespace
 }  // namespace pdk
