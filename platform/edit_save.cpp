@@ -339,37 +339,40 @@ int FileService::AbandonEditSave(HFile file) {
   return Close(file);
 }
 
-int FileService::FindEditBackup(std::string_view name, std::string& where) {
-  where.clear();
+int FileService::LocateEditBackup(std::string_view name, EditBackup& backup, std::string& hostPath,
+                                  bool& found) {
+  found = false;
   ResolvedPath r;
   if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
   const int fd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return StatError(r, errno);
-  int dirFd = -1;
-  std::string backup;
-  std::string hostPath;
-  const bool found = FindBackupOf(fd, dirFd, backup, hostPath);
+  found = FindBackupOf(fd, backup.dirFd, backup.name, hostPath);
   close(fd);
+  return kNoError;
+}
+
+int FileService::FindEditBackup(std::string_view name, std::string& where) {
+  where.clear();
+  EditBackup backup;
+  std::string hostPath;
+  bool found = false;
+  if (int code = LocateEditBackup(name, backup, hostPath, found); code != kNoError) return code;
   if (!found) return kErrorFileNotFound;
-  close(dirFd);
+  close(backup.dirFd);
   where = HostTextToProgram(hostPath);
   return kNoError;
 }
 
 int FileService::ReadEditBackup(std::string_view name, uint64_t maxBytes, std::string& bytes) {
   bytes.clear();
-  ResolvedPath r;
-  if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
-  const int fd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return StatError(r, errno);
-  int dirFd = -1;
-  std::string backup;
+  EditBackup backup;
   std::string hostPath;
-  const bool found = FindBackupOf(fd, dirFd, backup, hostPath);
-  close(fd);
+  bool found = false;
+  if (int code = LocateEditBackup(name, backup, hostPath, found); code != kNoError) return code;
   if (!found) return kErrorFileNotFound;
-  const int in = openat(dirFd, backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  close(dirFd);
+  const int in =
+      openat(backup.dirFd, backup.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  close(backup.dirFd);
   if (in < 0) return MapHostError(errno);
   struct stat st;
   int code = kNoError;
@@ -397,18 +400,14 @@ int FileService::ReadEditBackup(std::string_view name, uint64_t maxBytes, std::s
 }
 
 int FileService::DeleteEditBackup(std::string_view name) {
-  ResolvedPath r;
-  if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
-  const int fd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return StatError(r, errno);
-  int dirFd = -1;
-  std::string backup;
+  EditBackup backup;
   std::string hostPath;
-  const bool found = FindBackupOf(fd, dirFd, backup, hostPath);
-  close(fd);
+  bool found = false;
+  if (int code = LocateEditBackup(name, backup, hostPath, found); code != kNoError) return code;
   if (!found) return kNoError;
+  const int dirFd = backup.dirFd;
   int code = kNoError;
-  if (unlinkat(dirFd, backup.c_str(), 0) != 0) {
+  if (unlinkat(dirFd, backup.name.c_str(), 0) != 0) {
     code = MapHostError(errno);
   } else {
     fsync(dirFd);

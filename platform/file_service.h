@@ -166,6 +166,11 @@ class FileService {
   // Copies the old contents of the file open as `fd` (the handle `file`
   // of an in-place save) to a synced backup, or keeps one that is there.
   int MakeEditBackup(HFile file, int fd, bool keepExisting);
+  // The leftover backup of the file `name`: `found`, its directory (opened
+  // into `backup.dirFd` when found, for the caller to close), its name there
+  // and its host path. 0 or the code of the file's lookup.
+  int LocateEditBackup(std::string_view name, EditBackup& backup, std::string& hostPath,
+                       bool& found);
 
   DriveMap& drives_;
   std::map<HFile, OpenFile> open_;
