@@ -16,23 +16,6 @@
 namespace pdk {
 namespace {
 
-std::string CursorName(const TestShell& t) {
-  return EntryFileName(t.st.Active(), t.st.Active().cursor);
-}
-
-// Puts the cursor on the entry `name` of the active panel.
-void CursorTo(TestShell& t, std::string_view name) {
-  PanelState& p = t.st.Active();
-  for (int i = 1; i <= p.entryCount(); ++i) {
-    if (EntryFileName(p, i) == name) {
-      p.cursor = i;
-      p.cursorRow = i + 3;
-      return;
-    }
-  }
-  FAIL() << "no entry " << name;
-}
-
 TEST(EnterOnEntries, DirectoriesAreEnteredAndParentsLeft) {
   TestShell t(
       {.dirs = {"c/src/lib"}, .start = "c/src", .colours = true, .panels = TestPanels::kOpen});

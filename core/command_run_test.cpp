@@ -35,23 +35,6 @@ void Execute(TestShell& t, std::string_view line) {
   ExecuteCommandLine(t.sh);
 }
 
-std::string CursorName(const TestShell& t) {
-  return EntryFileName(t.st.Active(), t.st.Active().cursor);
-}
-
-// Puts the cursor on the entry `name` of the active panel.
-void CursorTo(TestShell& t, std::string_view name) {
-  PanelState& p = t.st.Active();
-  for (int i = 1; i <= p.entryCount(); ++i) {
-    if (EntryFileName(p, i) == name) {
-      p.cursor = i;
-      p.cursorRow = i + 3;
-      return;
-    }
-  }
-  FAIL() << "no entry " << name;
-}
-
 // Runs `act`; a message window it opens is read (its text row, trimmed)
 // and closed with Esc. Empty when no window asked for a key.
 std::string MessageOf(TestShell& t, const std::function<void()>& act) {

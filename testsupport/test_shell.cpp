@@ -1,5 +1,7 @@
 #include "testsupport/test_shell.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,6 +177,22 @@ void TestShell::OpenLongAndRoot(int files) {
   DrawKeyBars(sh);
   EnterActiveDirectory(sh);
   DrawStartPanels(sh);
+}
+
+std::string CursorName(const TestShell& t) {
+  return EntryFileName(t.st.Active(), t.st.Active().cursor);
+}
+
+void CursorTo(TestShell& t, std::string_view name) {
+  PanelState& p = t.st.Active();
+  for (int i = 1; i <= p.entryCount(); ++i) {
+    if (EntryFileName(p, i) == name) {
+      p.cursor = i;
+      p.cursorRow = i + 3;
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << name;
 }
 
 }  // namespace pdk

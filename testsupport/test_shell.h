@@ -114,4 +114,11 @@ std::string GoldenScreen(const HeadlessConsole& con);
 // difference.
 std::string CompareGolden(std::string_view name, const std::string& actual);
 
+// The name of the entry under the active panel's cursor.
+std::string CursorName(const TestShell& t);
+
+// Puts the cursor on the entry `name` of the active panel; a test failure
+// when it has none.
+void CursorTo(TestShell& t, std::string_view name);
+
 }  // namespace pdk
