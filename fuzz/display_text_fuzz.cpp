@@ -12,19 +12,12 @@
 #include "lib/display_text.h"
 #include "platform/cp437.h"
 #include "platform/host_path.h"
+#include "testsupport/terminal_safety.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-bool MayChangeTheTerminal(char32_t cp) {
-  const bool bidi = cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-                    (cp >= 0x2066 && cp <= 0x2069);
-  const bool invisible = cp == 0x200B || cp == 0x00AD || cp == 0xFEFF || cp == 0x2060 ||
-                         (cp >= 0xE0000 && cp <= 0xE007F) || cp == 0x2028 || cp == 0x2029;
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || bidi || invisible;
 }
 
 void CheckText(std::string_view form, pdk::DisplayMode mode) {
@@ -40,7 +33,7 @@ void CheckText(std::string_view form, pdk::DisplayMode mode) {
       for (size_t pos = 0; pos < unit.text.size(); ++count) {
         char32_t cp = 0;
         const int len = pdk::DecodeUtf8(unit.text, pos, cp);
-        Check(len > 0 && !MayChangeTheTerminal(cp));
+        Check(len > 0 && !pdk::MayChangeTheTerminal(cp));
         Check(cp != 0x200D || (pos > 0 && pos + 3 < unit.text.size()));
         pos += static_cast<size_t>(len);
       }

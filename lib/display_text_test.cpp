@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_path.h"
+#include "testsupport/terminal_safety.h"
 
 namespace pdk {
 namespace {
@@ -66,14 +67,6 @@ std::vector<char32_t> CodePoints(std::string_view utf8) {
     pos += static_cast<size_t>(len);
   }
   return out;
-}
-
-bool MayChangeTheTerminal(char32_t cp) {
-  const bool bidi = cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-                    (cp >= 0x2066 && cp <= 0x2069);
-  const bool invisible = cp == 0x200B || cp == 0x00AD || cp == 0xFEFF || cp == 0x2060 ||
-                         (cp >= 0xE0000 && cp <= 0xE007F) || cp == 0x2028 || cp == 0x2029;
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || bidi || invisible;
 }
 
 // What holds for the units of any text: they cover the source in order,
