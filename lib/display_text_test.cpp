@@ -2,42 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/cp437.h"
 #include "platform/host_path.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/terminal_safety.h"
 
 namespace pdk {
 namespace {
 
 constexpr DisplayMode kModes[] = {DisplayMode::kUnicode, DisplayMode::kLinuxConsole};
-
-struct CorpusName {
-  std::string label;
-  int cells = 0;
-  int consoleCells = 0;
-  std::string host;
-};
-
-std::vector<CorpusName> ReadCorpus() {
-  std::ifstream in(std::string(PDK_SOURCE_DIR) + "/testdata/display/names.txt");
-  std::vector<CorpusName> names;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    CorpusName name;
-    std::string hex;
-    fields >> name.label >> name.cells >> name.consoleCells >> hex;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-      name.host.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    names.push_back(std::move(name));
-  }
-  return names;
-}
 
 // What a terminal is sent for the units, as UTF-8.
 std::string Shown(const std::vector<DisplayUnit>& units) {
@@ -114,7 +87,7 @@ void ExpectSoundUnits(std::string_view form, DisplayMode mode) {
 }
 
 TEST(DisplayText, CorpusWidthsAndUnits) {
-  const std::vector<CorpusName> corpus = ReadCorpus();
+  const std::vector<CorpusName> corpus = ReadNameCorpus();
   ASSERT_GE(corpus.size(), 40u);
   for (const CorpusName& name : corpus) {
     SCOPED_TRACE(name.label);
@@ -187,7 +160,7 @@ TEST(DisplayText, ConsoleGetsEscapesForWhatItCannotDraw) {
 }
 
 TEST(DisplayText, CutsFallBetweenGraphemesAtEveryWidth) {
-  for (const CorpusName& name : ReadCorpus()) {
+  for (const CorpusName& name : ReadNameCorpus()) {
     const std::string form = HostNameToProgram(name.host);
     for (DisplayMode mode : kModes) {
       SCOPED_TRACE(name.label + (mode == DisplayMode::kUnicode ? "" : " (console)"));
@@ -221,7 +194,7 @@ TEST(DisplayText, CutsFallBetweenGraphemesAtEveryWidth) {
 }
 
 TEST(DisplayText, SourcePositionsAndColumnsRoundTrip) {
-  for (const CorpusName& name : ReadCorpus()) {
+  for (const CorpusName& name : ReadNameCorpus()) {
     const std::string form = HostNameToProgram(name.host);
     for (DisplayMode mode : kModes) {
       SCOPED_TRACE(name.label);
