@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <tuple>
+#include <utility>
 
 #include "lib/trim.h"
 #include "testsupport/host_files.h"
@@ -239,11 +241,16 @@ TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {
 }
 
 // A directory of names in every script (and of names that try to hide or
-// reorder text) at 80 x 24: every row keeps its frame and column lines,
-// the names show as text, and nothing that could change how the terminal
-// shows text reaches it.
-TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
-  options.rows = 24;
+// reorder text) at 80 x 24 and in a wide terminal: every row keeps its
+// frame and column lines, the names show as text, and nothing that could
+// change how the terminal shows text reaches it.
+struct NamesPty : PanelsPty, ::testing::WithParamInterface<std::pair<int, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NamesPty, ::testing::Values(std::pair{24, 80}, std::pair{30, 132}));
+
+TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
+  std::tie(options.rows, options.cols) = GetParam();
+  const int separatorRow = options.rows - 5;
   const std::string dir = C() + "/names";
   std::filesystem::create_directories(dir);
   std::map<std::string, std::string> names;
@@ -263,9 +270,9 @@ TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   // Frame and column lines of both panels on every file row (0-based 3 to
   // 18), the heading row and the separator below.
   auto linesHold = [&](std::string& why) {
-    for (int row = 2; row <= 19; ++row) {
+    for (int row = 2; row <= separatorRow; ++row) {
       for (int base : {0, 40}) {
-        const bool separator = row == 19;
+        const bool separator = row == separatorRow;
         const struct {
           int col;
           uint8_t ch;
@@ -288,7 +295,9 @@ TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   // What the name column shows on each page, left panel.
   std::map<std::string, int> shown;
   std::string previousTop;
-  for (int page = 0; page < 3; ++page) {
+  const int fileRows = separatorRow - 3;
+  const int pages = (static_cast<int>(names.size()) + 1 + fileRows - 1) / fileRows;
+  for (int page = 0; page < pages; ++page) {
     SCOPED_TRACE(page);
     std::string why;
     ASSERT_TRUE(pty.WaitUntil(
@@ -300,7 +309,7 @@ TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
         << why << "\n"
         << vt.Dump();
     previousTop = vt.Utf8Text(3, 1, 13);
-    for (int row = 3; row <= 18; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
+    for (int row = 3; row < separatorRow; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
     pty.Write(kPtyPgDn);
   }
   struct Expected {

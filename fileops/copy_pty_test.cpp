@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "testsupport/host_files.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
 
@@ -109,6 +111,61 @@ TEST(CopyPty, EscDuringALargeCopyCancelsItAndNoKeyIsLeftOver) {
   EXPECT_TRUE(fs::is_empty(c.r.C() + "/tmp"));
   EXPECT_TRUE(fs::exists(c.r.Work() + "/big.bin"));
   EXPECT_EQ(fs::file_size(c.r.Work() + "/big.bin"), uintmax_t{1024} << 20);
+}
+
+// Every name of the corpus (every script, hostile names, bytes that are
+// not UTF-8) copied with F5 and then moved with F6 as one selection: each
+// arrives under its own bytes, with its own content, and leaves nothing
+// behind.
+TEST(CopyPty, EveryNameOfAnyScriptSurvivesCopyAndMoveByteForByte) {
+  CopyRun c;
+  const std::vector<CorpusName> corpus = ReadNameCorpus();
+  ASSERT_GT(corpus.size(), 30u);
+  std::set<std::string> expected;
+  for (const CorpusName& name : corpus) {
+    WriteHostFile(c.r.Work() + "/" + name.host, name.label);
+    expected.insert(name.host);
+  }
+  std::filesystem::create_directories(c.r.Work() + "/moved");
+  ASSERT_TRUE(c.r.Start());
+  auto namesIn = [](const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  auto selectAll = [&] {
+    c.r.pty.Write("\x1bOk");  // gray +
+    ASSERT_TRUE(c.Shown("select files"));
+    c.r.pty.Write(kPtyEnter);
+    ASSERT_TRUE(c.Shown(" in " + std::to_string(corpus.size()) + " selected files"));
+  };
+
+  selectAll();
+  if (HasFatalFailure()) return;
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy " + std::to_string(corpus.size()) + " selected files to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] { return namesIn(c.r.C() + "/tmp") == expected; }));
+  ASSERT_TRUE(c.r.Prompt());
+
+  // The right panel (C:\tmp) moves its copies to C:\work\moved, the
+  // directory the left panel shows.
+  c.r.Run("cd moved");
+  ASSERT_TRUE(c.r.Prompt("C:\\work\\moved"));
+  c.r.pty.Write(kPtyTab);
+  selectAll();
+  if (HasFatalFailure()) return;
+  c.r.pty.Write(kPtyF6);
+  ASSERT_TRUE(c.Shown("Rename or move " + std::to_string(corpus.size()) + " selected files to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] { return namesIn(c.r.Work() + "/moved") == expected; }));
+  EXPECT_TRUE(c.Until([&] { return namesIn(c.r.C() + "/tmp").empty(); }));
+  for (const CorpusName& name : corpus) {
+    EXPECT_EQ(ReadHostFile(c.r.Work() + "/moved/" + name.host), name.label) << name.label;
+    EXPECT_EQ(ReadHostFile(c.r.Work() + "/" + name.host), name.label) << name.label;
+  }
 }
 
 }  // namespace
