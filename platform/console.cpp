@@ -150,15 +150,18 @@ int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
 
 int Console::VioWrtGraphemeAtt(std::string_view utf8, int cells, int row, int col, uint8_t attr) {
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
-  const bool valid = (cells == 1 || cells == 2) && IsOneDrawableGrapheme(utf8);
+  // A grapheme the table holds was checked when it went in.
+  const uint16_t known = cells == 1 || cells == 2 ? grid_.FindGrapheme(utf8, cells) : 0;
+  const bool valid = known != 0 || ((cells == 1 || cells == 2) && IsOneDrawableGrapheme(utf8));
   cells = std::clamp(cells, 1, 2);
   const int end = std::min(col + cells, grid_.Cols());
-  const uint16_t id = valid && col + cells <= grid_.Cols() ? grid_.InternGrapheme(utf8, cells) : 0;
+  const bool fits = col + cells <= grid_.Cols();
+  const uint16_t id = !valid || !fits ? 0 : known != 0 ? known : grid_.InternGrapheme(utf8, cells);
   if (id == 0) {
     // Refused, cut by the right edge, or no room left in the table: what it
     // covers goes blank, or '?' for a grapheme the table cannot take, so
     // the cells after it stay where the caller counted them.
-    const bool full = valid && col + cells <= grid_.Cols();
+    const bool full = valid && fits;
     for (int c = col; c < end; ++c) {
       grid_.At(row, c) = Cell{static_cast<uint8_t>(full && c == col ? '?' : ' '), attr};
     }

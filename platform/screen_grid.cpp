@@ -61,6 +61,13 @@ bool ScreenGrid::SameRowStart(const ScreenGrid& other, int row, int cols) const 
   return std::memcmp(&At(row, 0), &other.At(row, 0), sizeof(Cell) * static_cast<size_t>(cols)) == 0;
 }
 
+uint16_t ScreenGrid::FindGrapheme(std::string_view utf8, int width) const {
+  std::string key(utf8);
+  key.push_back(static_cast<char>('0' + width));
+  const auto it = graphemeIds_.find(key);
+  return it == graphemeIds_.end() ? 0 : it->second;
+}
+
 uint16_t ScreenGrid::InternGrapheme(std::string_view utf8, int width) {
   std::string key(utf8);
   key.push_back(static_cast<char>('0' + width));

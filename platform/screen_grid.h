@@ -90,6 +90,8 @@ class ScreenGrid {
   // The id of `utf8` (one grapheme, already checked) in the table, added with
   // `width` cells when new; 0 when the table is full.
   uint16_t InternGrapheme(std::string_view utf8, int width);
+  // The id of `utf8` shown `width` cells wide when the table holds it, else 0.
+  uint16_t FindGrapheme(std::string_view utf8, int width) const;
   // The table's entry for a grapheme cell (either half).
   const GraphemeEntry& Grapheme(const Cell& cell) const {
     return graphemes_[(cell.grapheme & kGraphemeIdMask) - 1];
