@@ -532,7 +532,7 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
     shown = NameList(names);
     if (shown.size() > kWidth) shown = " " + std::to_string(names.size()) + " selected files";
   } else {
-    shown = FitName(EntryFileName(p, p.cursor), kWidth);
+    shown = FitName(EntryFileName(p, p.cursor), static_cast<int>(kWidth), DisplayModeOf(sh.con));
   }
   shown += "?";
   return AskYesNo(sh,
@@ -545,7 +545,7 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
                    .bg = 4,
                    .title = "Delete"},
                   {{.row = 11, .col = 30, .text = "Do you want to delete"},
-                   {.row = 12, .col = 40 - static_cast<int>(shown.size() / 2), .text = shown}},
+                   {.row = 12, .col = CentredColumn(sh.con, 40, shown), .text = shown}},
                   13, 35, kBrightWhiteOnRed, sh.st.HighlightAttr) == kChoiceYes;
 }
 

@@ -38,10 +38,10 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
   }
   PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kWhiteOnBlack);
 
-  const int len = static_cast<int>(title.size());
+  const int len = DisplayCells(title, DisplayModeOf(sh.con));
   if (len > 0 && len + 2 < right - left) {
     const std::string text = " " + std::string(title) + " ";
-    WriteText(sh.con, top, left + (right - left - len) / 2, text);
+    WriteHostText(sh.con, top, left + (right - left - len) / 2, text, MakeAttr(fg, bg));
   }
 }
 
@@ -105,13 +105,18 @@ namespace {
 void OpenWithLines(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& lines) {
   OpenBox(sh, box.slot, box.top, box.left, box.bottom, box.right, box.fg, box.bg, box.style,
           box.title);
+  const DisplayMode mode = DisplayModeOf(sh.con);
+  const uint8_t attr = MakeAttr(box.fg, box.bg);
   for (const MessageLine& line : lines) {
     int col = line.col;
     if (col == 0) {
       const int inside = box.right - box.left - 1;
-      col = box.left + 1 + std::max(0, (inside - static_cast<int>(line.text.size())) / 2);
+      col = box.left + 1 + std::max(0, (inside - DisplayCells(line.text, mode)) / 2);
     }
-    WriteText(sh.con, line.row, col, line.text);
+    // A line never runs over the right edge of the frame, nor halves a
+    // grapheme there.
+    const size_t fits = FitDisplay(line.text, box.right - col, mode).sourceLength;
+    WriteHostText(sh.con, line.row, col, std::string_view(line.text).substr(0, fits), attr);
   }
 }
 
@@ -147,11 +152,13 @@ int AskChoice(Shell& sh, const WindowBox& box, const std::vector<MessageLine>& l
 
 int ChooseFromWindow(Shell& sh, const WindowBox& box, std::span<const std::string> labels,
                      const BarList& list) {
+  const DisplayMode mode = DisplayModeOf(sh.con);
   std::vector<MessageLine> lines;
   for (size_t i = 0; i < labels.size(); ++i) {
-    lines.push_back({.row = list.top + static_cast<int>(i),
-                     .col = list.left,
-                     .text = labels[i].substr(0, static_cast<size_t>(list.width))});
+    lines.push_back(
+        {.row = list.top + static_cast<int>(i),
+         .col = list.left,
+         .text = labels[i].substr(0, FitDisplay(labels[i], list.width, mode).sourceLength)});
   }
   OpenWithLines(sh, box, lines);
   const int choice = ChooseFromList(sh, list, 1);
@@ -160,19 +167,26 @@ int ChooseFromWindow(Shell& sh, const WindowBox& box, std::span<const std::strin
 }
 
 void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
-  constexpr size_t kMaxText = 74;
+  constexpr int kMaxCells = 74;
   constexpr int kMinWidth = 41;
+  const DisplayMode mode = DisplayModeOf(sh.con);
   // However long the text, the window stays on the screen: a text of more
   // rows than fit ends in "...".
   const size_t maxRows = static_cast<size_t>(std::clamp(sh.con.Rows() - 8, 1, 8));
+  const std::vector<DisplayRow> split = SplitDisplayRows(text, kMaxCells, mode);
   std::vector<std::string> rows;
-  for (size_t at = 0; (at < text.size() || rows.empty()) && rows.size() < maxRows; at += kMaxText) {
-    rows.emplace_back(text.substr(std::min(at, text.size()), kMaxText));
+  int longest = 0;
+  for (size_t i = 0; i < split.size() && i < maxRows; ++i) {
+    rows.emplace_back(text.substr(split[i].begin, split[i].end - split[i].begin));
+    longest = std::max(longest, split[i].cells);
   }
-  if (rows.size() * kMaxText < text.size()) rows.back().replace(kMaxText - 3, 3, "...");
-  size_t longest = 0;
-  for (const std::string& r : rows) longest = std::max(longest, r.size());
-  const int width = std::max(kMinWidth, static_cast<int>(longest) + 4);
+  if (split.size() > maxRows) {
+    std::string& last = rows.back();
+    last.resize(FitDisplay(last, kMaxCells - 3, mode).sourceLength);
+    last += "...";
+    longest = std::max(longest, DisplayCells(last, mode));
+  }
+  const int width = std::max(kMinWidth, longest + 4);
   const int left = (80 - width) / 2 + 1;
   const int count = static_cast<int>(rows.size());
   const int top = count <= 1 ? 12 : std::max(3, 13 - count / 2);

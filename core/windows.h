@@ -75,7 +75,9 @@ struct WindowBox {
 };
 
 // One line of text in a window at a 1-based (row, col); col 0 centres it
-// between the window's frame edges.
+// between the window's frame edges. The text may quote a name or other host
+// text: it is drawn as the screen shows it (WriteHostText), measured in
+// cells, and cut between graphemes at the right edge of the frame.
 struct MessageLine {
   int row = 0;
   int col = 0;
@@ -111,10 +113,10 @@ int ChooseFromWindow(Shell& sh, const WindowBox& box, std::span<const std::strin
 // pressed; with any other `n`, pauses n milliseconds.
 void WaitKeyOrClick(Shell& sh, int n);
 
-// A message window (white on red, titled "Attention") with `text`: centred
-// on one row, or cut into rows of 74 characters (at most 8, the last ending
-// in "..." when more is left); a key or a click closes it and the screen is
-// as before.
+// A message window (white on red, titled "Attention") with `text`, which
+// may quote host text: centred on one row, or cut between graphemes into
+// rows of at most 74 cells (at most 8, the last ending in "..." when more
+// is left); a key or a click closes it and the screen is as before.
 void ShowMessage(Shell& sh, std::string_view text, std::string_view title = "Attention");
 
 // Why a directory could not be entered or used, in words for a message

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -303,6 +304,85 @@ TEST(ShowMessage, CentresLinesWithoutAColumn) {
   });
   ShowMessage(t.sh, {.top = 5, .left = 10, .bottom = 7, .right = 21},
               {{.row = 6, .col = 0, .text = "abcd"}});
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// A message that quotes a name shows it as text, centred and wrapped by the
+// cells it takes, with the frame where the cells put it on every row.
+TEST(ShowMessage, AQuotedNameIsMeasuredAndWrappedInCells) {
+  const std::string cjk = "\u65e5";
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += cjk;
+  struct Case {
+    const char* what;
+    std::string host;
+    std::vector<std::string> rows;  // as the screen shows them
+    int left;                       // the frame's left column
+    int width;
+    int col;  // where the rows start
+  } cases[] = {
+      // 14 cells in the narrowest window (41): centred from column 33.
+      {"one row", "Delete \u65e5\u672c\u8a9e?", {"Delete \u65e5\u672c\u8a9e?"}, 20, 41, 33},
+      // 11 + 80 cells: the first row holds 31 of them (73 cells), the
+      // 32nd goes whole to the next.
+      {"two rows",
+       "Can't open " + forty,
+       {"Can't open " + forty.substr(0, 31 * 3), forty.substr(31 * 3)},
+       2,
+       77,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    bool shown = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      shown = true;
+      const int count = static_cast<int>(c.rows.size());
+      const int top = count == 1 ? 12 : 13 - count / 2;
+      const int right = c.left + c.width - 1;
+      EXPECT_EQ(con.Text(top - 1, c.left, 1), "\xDA");
+      EXPECT_EQ(con.Text(top - 1, right, 1), "\xBF");
+      for (int i = 0; i < count; ++i) {
+        const std::string& row = c.rows[static_cast<size_t>(i)];
+        EXPECT_EQ(con.Text(top + i, c.left, 1), "\xB3");
+        EXPECT_EQ(con.Text(top + i, right, 1), "\xB3");
+        EXPECT_EQ(TrimEnd(con.Text(top + i, c.col, right - c.col)), row);
+        EXPECT_EQ(con.Text(top + i, c.col - 1, 1), " ");
+      }
+      EXPECT_EQ(con.Text(top + count, c.left, 1), "\xC0");
+      con.PushKey(' ', kScanSpace);
+    });
+    ShowMessage(t.sh, HostNameToProgram(c.host));
+    EXPECT_TRUE(shown);
+  }
+}
+
+// What could hide or reorder text stays an escape in a message too.
+TEST(ShowMessage, UnsafeCharactersStayEscapes) {
+  TestShell t;
+  const std::string text = HostNameToProgram("Can't open evil\u202Etxt.exe\xC2\x9B");
+  bool shown = false;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    shown = true;
+    // 37 cells centred in the window of 41 from column 20.
+    EXPECT_EQ(con.Text(12, 21, 1), " ");
+    EXPECT_EQ(con.Text(12, 22, 37),
+              "Can't open evil\x7F"
+              "E2\x7F"
+              "80\x7F"
+              "AEtxt.exe\x7F"
+              "C2\x7F"
+              "9B");
+    con.PushKey(' ', kScanSpace);
+  });
+  ShowMessage(t.sh, text);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

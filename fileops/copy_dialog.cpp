@@ -22,8 +22,8 @@ constexpr int kFieldRow = 12;
 constexpr int kFieldCol = 8;
 constexpr int kFieldCells = 65;
 constexpr int kFieldWidth = 64;
-// Row 11 holds this much between the frame edges from column 8.
-constexpr size_t kLineWidth = 66;
+// Row 11 holds this many cells between the frame edges from column 8.
+constexpr int kLineWidth = 66;
 
 void BlankField(Shell& sh) {
   const AppState& st = sh.st;
@@ -31,17 +31,16 @@ void BlankField(Shell& sh) {
                 MakeAttr(st.STROFG, st.STROBG));
 }
 
-// "Copy 'REPORT.TXT' to:" or "Copy 3 selected files to:", cut at its front
-// when a long name would run past the frame.
-std::string WhatLine(CopyMode mode, const PanelState& panel, const std::string& name) {
+// "Copy 'REPORT.TXT' to:" or "Copy 3 selected files to:", the name cut at
+// its front when it would run past the frame as `mode` shows it.
+std::string WhatLine(CopyMode mode, const PanelState& panel, const std::string& name,
+                     DisplayMode display) {
   const std::string verb = mode == CopyMode::kMove ? "Rename or move" : "Copy";
   if (panel.selectedCount > 0) {
     return verb + " " + std::to_string(panel.selectedCount) + " selected files to:";
   }
-  std::string shown = name;
-  const size_t room = kLineWidth - verb.size() - 6;
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  return verb + " '" + shown + "' to:";
+  const int room = kLineWidth - static_cast<int>(verb.size()) - 6;
+  return verb + " '" + FitName(name, room, display) + "' to:";
 }
 
 std::string ProposedTarget(const AppState& st, const PanelState& panel, const std::string& name) {
@@ -157,7 +156,8 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
 
   const bool move = mode == CopyMode::kMove;
   OpenBox(sh, 1, 10, 5, 13, 75, 0, 7, kFrameDouble, move ? "Rename/Move" : "Copy file");
-  WriteText(sh.con, 11, kFieldCol, WhatLine(mode, panel, name));
+  const uint8_t boxAttr = MakeAttr(0, 7);
+  WriteHostText(sh.con, 11, kFieldCol, WhatLine(mode, panel, name, DisplayModeOf(sh.con)), boxAttr);
   WriteText(sh.con, 13, 60, " F10 - Tree ");
   BlankField(sh);
   std::string target = ProposedTarget(st, panel, name);
@@ -165,7 +165,8 @@ int CopyMoveDialog(Shell& sh, CopyMode mode) {
   bool insertMode = true;
   int exitCode = kFieldEnter;
   for (;;) {
-    WriteText(sh.con, kFieldRow, kFieldCol, target.substr(0, kFieldWidth));
+    WriteHostTextFit(sh.con, kFieldRow, kFieldCol, target, kFieldWidth,
+                     MakeAttr(st.STROFG, st.STROBG));
     PlaceCursor(sh.con, kFieldRow, kFieldCol);
     EditField(sh, FieldSize::HostPath(kFieldWidth), target, exitCode, firstKeyReplaces, insertMode);
     if (exitCode != kFieldF10) break;

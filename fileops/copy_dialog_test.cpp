@@ -10,6 +10,7 @@
 #include "core/panel_render.h"
 #include "fileops/copy_engine.h"
 #include "fileops/file_prompts.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
 #include "testsupport/op_recorder.h"
@@ -100,6 +101,23 @@ TEST(CopyMoveDialog, WindowAndTheDotDotEntry) {
   });
   EXPECT_EQ(CopyMoveDialog(f.t.sh, CopyMode::kMove), kNothingDone);
   EXPECT_TRUE(seen);
+}
+
+// A name of 60 cells quoted in the first line shows as text, cut after
+// "..." to the 56 cells left between the words, a wide character never
+// halved; the field shows the proposed target as text.
+TEST(CopyMoveDialog, AQuotedNameIsCutByCells) {
+  DialogFixture f;
+  std::string host;
+  for (int i = 0; i < 30; ++i) host += "\u65e5";
+  f.t.MakeFile("c/long/" + host, 1);
+  f.t.ScanInto("C:\\long");
+  f.CursorOn(HostNameToProgram(host));
+  std::string line;
+  std::string field;
+  f.Look(CopyMode::kCopy, line, field);
+  EXPECT_EQ(line, "Copy '..." + host.substr(0, 26 * 3) + "' to:");
+  EXPECT_EQ(Trimmed(field), "C:\\" + host);
 }
 
 // Back from F10 the field goes on where it was: the next key is typed into

@@ -21,14 +21,11 @@ namespace {
 
 constexpr int kWhite = 15;
 constexpr int kRed = 4;
-constexpr size_t kInnerWidth = 59;  // between the frame edges of columns 10 and 70
-constexpr int kNameCol = 39;        // the name on the "Deleting" line
-constexpr size_t kNameWidth = 70 - kNameCol;
+constexpr int kInnerWidth = 59;  // between the frame edges of columns 10 and 70
+constexpr int kCentre = 40;
+constexpr int kNameCol = 39;  // the name on the "Deleting" line
+constexpr int kNameWidth = 70 - kNameCol;
 constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
-
-int CentredCol(std::string_view text) {
-  return 40 - static_cast<int>(text.size() / 2);
-}
 
 // True when the directory `name` still holds entries, so that a refusal
 // with 5 is told as what it is.
@@ -102,8 +99,9 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
     return DeleteOneFile(cx_, session_, name);
   }
   constexpr int kCol = 25;
+  constexpr int kRoom = kInnerWidth - static_cast<int>(kReadOnlyTail.size()) - (kCol - 11);
   const std::string shown =
-      FitName(name, kInnerWidth - kReadOnlyTail.size() - (kCol - 11)) + std::string(kReadOnlyTail);
+      FitName(name, kRoom, DisplayModeOf(sh_.con)) + std::string(kReadOnlyTail);
   const int answer = AskYesNo(sh_, {2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
                               {{11, kCol, shown}, {12, kCol, "Do you want to delete the File?"}},
                               13, 35, kBrightWhiteOnRed, kBrightWhiteOnCyan);
@@ -144,8 +142,8 @@ int DeleteCommand(Shell& sh) {
   if (selection) {
     WriteText(sh.con, 12, 31, " " + std::to_string(p.selectedCount) + " selected files?");
   } else {
-    const std::string shown = FitName(name, kInnerWidth - 1) + "?";
-    WriteText(sh.con, 12, CentredCol(shown), shown);
+    const std::string shown = FitName(name, kInnerWidth - 1, DisplayModeOf(sh.con)) + "?";
+    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre, shown), shown, MakeAttr(kWhite, kRed));
   }
   WriteText(sh.con, 13, 36, "Yes   No");
   if (YesNoChoice(sh, kBrightWhiteOnRed, kBlackOnCyan, 13, 35) != kChoiceYes) {
@@ -165,9 +163,9 @@ int DeleteCommand(Shell& sh) {
   for (int i = 1; i <= count; ++i) {
     if (session.Cancelled()) break;
     if ((p.Entry(i).selected & 1) == 0) continue;
-    std::string shown = FitName(EntryFileName(p, i), kNameWidth);
-    shown.resize(kNameWidth, ' ');
-    WriteText(sh.con, 13, kNameCol, shown);
+    WriteHostTextFit(sh.con, 13, kNameCol,
+                     FitName(EntryFileName(p, i), kNameWidth, DisplayModeOf(sh.con)), kNameWidth,
+                     MakeAttr(kWhite, kRed));
     sh.con.Flush();
     if (deleter.Step(i) == kCancelAll) break;
   }

@@ -12,6 +12,7 @@
 #include "core/cursor_moves.h"
 #include "core/windows.h"
 #include "fileops/make_directory.h"
+#include "platform/host_path.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/host_files.h"
 #include "testsupport/test_shell.h"
@@ -248,6 +249,25 @@ TEST(DeleteCommand, ASelectionShowsEachNameAndEscStopsAfterTheCurrentEntry) {
   EXPECT_TRUE(shown);
   // The cursor stays inside the shorter list.
   EXPECT_EQ(f.P().cursor, 4);
+}
+
+// The "Deleting" line shows each name as text, cut by cells to the frame:
+// 80 cells of CJK keep the 14 characters that fit after "...".
+TEST(DeleteCommand, TheDeletingLineCutsANameByCells) {
+  std::string host;
+  for (int i = 0; i < 40; ++i) host += "\u65e5";
+  PanelFixture f([&](PanelFixture& f) { WriteHostFile(f.Long(host), "x"); });
+  for (const std::string& name : {HostNameToProgram(host), std::string("f01.txt")}) f.Select(name);
+  f.t.con.recordPresents = true;
+  f.Answer({"y"});
+  EXPECT_EQ(DeleteCommand(f.t.sh), kDone);
+  EXPECT_FALSE(f.Exists(host));
+  const std::string line = "Deleting ..." + host.substr(0, 14 * 3) + "\xBA";
+  bool shown = false;
+  for (const std::string& screen : f.t.con.presented) {
+    shown = shown || screen.find(line) != std::string::npos;
+  }
+  EXPECT_TRUE(shown);
 }
 
 TEST(MakeDirectoryDialog, NamesKeysAndFailures) {

@@ -30,14 +30,14 @@ constexpr std::array<Button, 4> kOverwriteButtons = {{
     {.cells = {.col = 45, .width = 8, .clickCol = 46, .clickWidth = 6}, .key = 'C'},
 }};
 
-int CentredCol(std::string_view text) {
-  return 40 - static_cast<int>(text.size() / 2);
-}
-
-// The words of a window 59 cells wide between its frame edges.
-constexpr size_t kInnerWidth = 59;
+// The words of a window 59 cells wide between its frame edges, centred on
+// column 40.
+constexpr int kInnerWidth = 59;
+constexpr int kCentre = 40;
 constexpr std::string_view kReadOnlyTail = " is marked 'read only'";
 constexpr int kReadOnlyCol = 25;
+constexpr int kReadOnlyRoom =
+    kInnerWidth - static_cast<int>(kReadOnlyTail.size()) - (kReadOnlyCol - 11);
 
 // The error question's buttons: each a bar of kButtonWidth cells.
 constexpr int kButtonWidth = 10;
@@ -75,11 +75,12 @@ std::string Reason(const OpError& e) {
   return ErrorTextWithCode(e.code);
 }
 
-// What the question says about `e`, one row each, centred.
-std::vector<std::string> ErrorLines(const OpError& e) {
-  const std::string path = FitName(e.path, kInnerWidth);
-  const std::string pathTo = FitName(e.path, kInnerWidth - 3) + " to";
-  const std::string target = FitName(e.target, kInnerWidth);
+// What the question says about `e`, one row each, centred; the names cut
+// to the window as `mode` shows them.
+std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
+  const std::string path = FitName(e.path, kInnerWidth, mode);
+  const std::string pathTo = FitName(e.path, kInnerWidth - 3, mode) + " to";
+  const std::string target = FitName(e.target, kInnerWidth, mode);
   std::vector<std::string> lines;
   switch (e.action) {
     case OpAction::kOpenSource:
@@ -156,8 +157,8 @@ class ProgressWindow {
   static constexpr int64_t kProgressIntervalMs = 30;
 
   void Open(Shell& sh, std::string_view source, std::string_view target) {
-    from_ = FitName(source, kInnerWidth);
-    to_ = FitName(target, kInnerWidth);
+    from_ = FitName(source, kInnerWidth, DisplayModeOf(sh.con));
+    to_ = FitName(target, kInnerWidth, DisplayModeOf(sh.con));
     cells_ = 0;
     open_ = true;
     Show(sh);
@@ -187,9 +188,10 @@ class ProgressWindow {
   void Draw(Shell& sh) {
     OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
     WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
-    WriteText(sh.con, 12, 41 - static_cast<int>(from_.size() / 2), from_);
+    const uint8_t attr = MakeAttr(0, 7);
+    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
     WriteText(sh.con, 13, 40, "to");
-    WriteText(sh.con, 14, CentredCol(to_), to_);
+    WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
     WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
     WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
     DrawBar(sh);
@@ -231,8 +233,7 @@ bool PollForCancel(Shell& sh, CopyMode mode, const ProgressWindow* window) {
 bool DeleteReadOnly(Shell& sh, std::string_view name) {
   const WindowBox box{2, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Warning"};
   const std::string shown =
-      FitName(name, kInnerWidth - kReadOnlyTail.size() - (kReadOnlyCol - 11)) +
-      std::string(kReadOnlyTail);
+      FitName(name, kReadOnlyRoom, DisplayModeOf(sh.con)) + std::string(kReadOnlyTail);
   return AskYesNo(
              sh, box,
              {{11, kReadOnlyCol, shown}, {12, kReadOnlyCol, "Do you want to delete the File?"}}, 13,
@@ -243,7 +244,7 @@ bool DeleteReadOnly(Shell& sh, std::string_view name) {
 void IntoItselfMessage(Shell& sh, const OpError& e) {
   ShowMessage(sh, {1, 9, 10, 14, 70, kWhite, kRed, kFrameDouble, "Attention"},
               {{11, 0, e.move ? "Can't move the directory" : "Can't copy the directory"},
-               {12, 0, FitName(e.path, kInnerWidth)},
+               {12, 0, FitName(e.path, kInnerWidth, DisplayModeOf(sh.con))},
                {13, 0, "into itself"}});
 }
 
@@ -256,7 +257,7 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
     if ((b.answer == OpAnswer::kRetry && !error.canRetry) || (skip && !error.canSkip)) continue;
     buttons.push_back(b);
   }
-  const std::vector<std::string> texts = ErrorLines(error);
+  const std::vector<std::string> texts = ErrorLines(error, DisplayModeOf(sh.con));
   std::vector<MessageLine> lines;
   int row = kFirstLineRow;
   for (const std::string& t : texts) lines.push_back({row++, 0, t});
@@ -307,27 +308,24 @@ OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode) {
   return hooks;
 }
 
-std::string FitName(std::string_view name, size_t width) {
-  if (name.size() <= width) return std::string(name);
-  return "..." + std::string(name.substr(name.size() - (width - 3)));
-}
-
 namespace {
 
 int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo) {
   OpenBox(sh, 1, 9, 10, 15, 70, kWhite, kRed, kFrameDouble, "Attention");
-  const std::string shown = FitName(target, kInnerWidth);
-  WriteText(sh.con, 10, CentredCol(shown), shown);
+  const DisplayMode mode = DisplayModeOf(sh.con);
+  const uint8_t attr = MakeAttr(kWhite, kRed);
+  const std::string shown = FitName(target, kInnerWidth, mode);
+  WriteHostText(sh.con, 10, CentredColumn(sh.con, kCentre, shown), shown, attr);
   if (leadsTo == nullptr) {
     WriteText(sh.con, 11, 33, "already exists.");
     WriteText(sh.con, 12, 23, "Do you want to overwrite the file?");
   } else {
-    const std::string where = FitName(*leadsTo, kInnerWidth);
+    const std::string where = FitName(*leadsTo, kInnerWidth, mode);
     constexpr std::string_view kIsLink = "is a link to";
     constexpr std::string_view kReplace = "Do you want to replace the link (not its file)?";
-    WriteText(sh.con, 11, CentredCol(kIsLink), kIsLink);
-    WriteText(sh.con, 12, CentredCol(where), where);
-    WriteText(sh.con, 13, CentredCol(kReplace), kReplace);
+    WriteText(sh.con, 11, CentredColumn(sh.con, kCentre, kIsLink), kIsLink);
+    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre, where), where, attr);
+    WriteText(sh.con, 13, CentredColumn(sh.con, kCentre, kReplace), kReplace);
   }
   WriteText(sh.con, kButtonRow, 27, "Yes   All   Skip   Cancel");
   const ButtonRow row{.row = kButtonRow,

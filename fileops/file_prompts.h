@@ -15,10 +15,6 @@
 
 namespace pdk {
 
-// `name` cut to `width` characters as "..." and its end, which tells names
-// apart; a name that fits is kept whole.
-std::string FitName(std::string_view name, size_t width);
-
 // Asks in a window whether the existing `target` is to be overwritten (a
 // kOverwrite* answer of op_hooks.h):
 // Y, A, S, C (or Esc), Enter on the highlighted button (Left and Right move

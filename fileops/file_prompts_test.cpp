@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/op_recorder.h"
@@ -261,6 +262,98 @@ TEST(OverwritePrompt, LongNameKeepsItsEndAndTheBarMoves) {
     ++step;
   });
   EXPECT_EQ(OverwritePrompt(t.sh, name), kOverwriteAll);
+}
+
+// The windows of the copy, move and delete commands quote paths of any
+// script as text: centred by the cells they take, a path wider than the
+// window cut after "..." between wide characters, the frame untouched.
+TEST(ScreenHooks, PathsOfAnyScriptAreCentredAndCutByCells) {
+  const auto path = [](std::string_view drive, std::string_view host) {
+    return std::string(drive) + HostNameToProgram(host);
+  };
+  std::string forty;
+  std::string shown26;
+  std::string shown28;
+  std::string shown10;
+  for (int i = 0; i < 40; ++i) forty += "\u65e5";
+  for (int i = 0; i < 26; ++i) shown26 += "\u65e5";
+  for (int i = 0; i < 28; ++i) shown28 += "\u65e5";
+  for (int i = 0; i < 10; ++i) shown10 += "\u65e5";
+  struct Shown {
+    int row;
+    int col;
+    int cells;
+    std::string text;  // as the screen shows it
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Shell&)> open;  // opens the window and answers it
+    std::vector<Shown> rows;
+    bool asks = true;  // the progress window asks nothing
+  } cases[] = {
+      {"a delete error",
+       [&](Shell& sh) {
+         ErrorQuestion(
+             sh, {.action = OpAction::kDelete,
+                  .code = kErrorAccessDenied,
+                  .path = path("C:\\", "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b")});
+       },
+       {{12, 34, 12, "C:\\\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"}}},
+      // 83 cells cut to 56: "..." and 26 wide characters, then " to".
+      {"a copy error",
+       [&](Shell& sh) {
+         ErrorQuestion(sh, {.action = OpAction::kCopy,
+                            .code = kErrorAccessDenied,
+                            .path = path("C:\\", forty),
+                            .target = path("D:\\", "\u65e5\u672c\u8a9e.txt")});
+       },
+       {{12, 11, 58, "..." + shown26 + " to"}, {13, 34, 13, "D:\\\u65e5\u672c\u8a9e.txt"}}},
+      {"the progress window",
+       [&](Shell& sh) {
+         const std::string source = path("C:\\", "\u65e5\u672c\u8a9e.txt");
+         const std::string target = path("D:\\", forty);
+         ScreenHooks(sh, CopyMode::kCopy)
+             .progress({.source = source, .target = target, .bytesTotal = 10});
+       },
+       {{12, 35, 13, "C:\\\u65e5\u672c\u8a9e.txt"}, {14, 11, 59, "..." + shown28}},
+       false},
+      {"the read-only question",
+       [&](Shell& sh) {
+         ScreenHooks(sh, CopyMode::kDelete)
+             .confirm(OpQuestion::kDeleteReadOnly, path("C:\\", forty.substr(0, 60)));
+       },
+       {{11, 25, 45, "..." + shown10 + " is marked 'read only'"}}},
+      {"a directory into itself",
+       [&](Shell& sh) {
+         ScreenHooks(sh, CopyMode::kCopy)
+             .notice({.action = OpAction::kIntoItself, .path = path("C:\\", "e\u0301cole")});
+       },
+       {{12, 36, 8, "C:\\e\u0301cole"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    bool checked = false;
+    const auto check = [&](HeadlessConsole& con) {
+      checked = true;
+      for (const Shown& r : c.rows) {
+        EXPECT_EQ(con.Text(r.row, r.col, r.cells), r.text) << "row " << r.row;
+        EXPECT_EQ(con.Text(r.row, r.col - 1, 1), r.col == 11 ? "\xBA" : " ");
+        EXPECT_EQ(con.Text(r.row, r.col + r.cells, 1), r.col + r.cells == 70 ? "\xBA" : " ");
+        EXPECT_EQ(con.Text(r.row, 10, 1), "\xBA");
+        EXPECT_EQ(con.Text(r.row, 70, 1), "\xBA");
+      }
+    };
+    if (c.asks) {
+      t.con.SetIdleHook([&](HeadlessConsole& con) {
+        check(con);
+        con.PushPcKey(PcKey::kEsc);
+      });
+    }
+    c.open(t.sh);
+    if (!c.asks) check(t.con);
+    EXPECT_TRUE(checked);
+  }
 }
 
 class DeleteOneFileTest : public ::testing::Test {

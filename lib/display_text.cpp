@@ -247,6 +247,19 @@ DisplayFit FitDisplay(std::string_view text, int maxCells, DisplayMode mode) {
   return fit;
 }
 
+std::vector<DisplayRow> SplitDisplayRows(std::string_view text, int maxCells, DisplayMode mode) {
+  std::vector<DisplayRow> rows(1);
+  for (const DisplayUnit& unit : DisplayUnits(text, mode)) {
+    DisplayRow& row = rows.back();
+    if (row.cells > 0 && row.cells + unit.width > maxCells) {
+      rows.push_back({unit.begin, unit.begin, 0});
+    }
+    rows.back().end = unit.end;
+    rows.back().cells += unit.width;
+  }
+  return rows;
+}
+
 std::vector<DisplayUnit> DisplayWindow(std::string_view text, int firstColumn, int cells,
                                        DisplayMode mode) {
   std::vector<DisplayUnit> out;

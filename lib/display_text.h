@@ -54,6 +54,19 @@ struct DisplayFit {
 };
 DisplayFit FitDisplay(std::string_view text, int maxCells, DisplayMode mode);
 
+// One row of a text split to a width: the source bytes [begin, end) and the
+// cells they take.
+struct DisplayRow {
+  size_t begin = 0;
+  size_t end = 0;
+  int cells = 0;
+};
+// `text` split into rows of at most `maxCells` cells, each cut between
+// units (never inside a grapheme or an escape) and as full as the next
+// unit allows. An empty text is one empty row; a unit wider than a whole
+// row, which only a row of fewer than three cells meets, takes a row alone.
+std::vector<DisplayRow> SplitDisplayRows(std::string_view text, int maxCells, DisplayMode mode);
+
 // The units that show columns [firstColumn, firstColumn + cells) of `text`
 // (columns 0-based), exactly `cells` cells wide: a unit cut by either edge
 // is left out and blanks take its place, and blanks pad the end. A blank is

@@ -234,3 +234,79 @@ TEST(DisplayText, WindowBlanksWideGraphemesCutByItsEdges) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// Long texts are split into rows by cells, each row ending between units:
+// a wide grapheme, a grapheme with its marks and an escape go to the next
+// row whole, and a row is as full as the next unit allows.
+TEST(DisplayText, SplitRowsFallBetweenUnitsByCells) {
+  const std::string ri = HostNameToProgram("\u65e5");   // ⌂E6⌂97⌂A5, 2 cells
+  const std::string hon = HostNameToProgram("\u672c");  // ⌂E6⌂9C⌂AC
+  struct Case {
+    const char* what;
+    std::string text;
+    int cells;
+    DisplayMode mode;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"empty", "", 5, DisplayMode::kUnicode, {""}},
+      {"program text by bytes", "abcdefgh", 3, DisplayMode::kUnicode, {"abc", "def", "gh"}},
+      {"an exact fit leaves no empty row", "abcdef", 3, DisplayMode::kUnicode, {"abc", "def"}},
+      {"wide graphemes whole",
+       HostNameToProgram("\u65e5\u672c\u8a9e"),
+       5,
+       DisplayMode::kUnicode,
+       {ri + hon, HostNameToProgram("\u8a9e")}},
+      {"a cell left over before a wide one",
+       "a" + ri + hon,
+       2,
+       DisplayMode::kUnicode,
+       {"a", ri, hon}},
+      {"marks stay on their letter",
+       HostNameToProgram("e\u0301e\u0301e\u0301"),
+       2,
+       DisplayMode::kUnicode,
+       {HostNameToProgram("e\u0301e\u0301"), HostNameToProgram("e\u0301")}},
+      {"an escape whole",
+       HostNameToProgram("ab\xff"),
+       4,
+       DisplayMode::kUnicode,
+       {"ab", HostNameToProgram("\xff")}},
+      {"a joined emoji whole",
+       HostNameToProgram("a\U0001F468\u200D\U0001F469\u200D\U0001F467b"),
+       2,
+       DisplayMode::kUnicode,
+       {"a", HostNameToProgram("\U0001F468\u200D\U0001F469\u200D\U0001F467"), "b"}},
+      {"words and names",
+       HostNameToProgram("Can't delete \u65e5\u672c\u8a9e.txt"),
+       10,
+       DisplayMode::kUnicode,
+       {"Can't dele", HostNameToProgram("te \u65e5\u672c\u8a9e."), "txt"}},
+      {"a unit wider than a row takes one alone", ri + hon, 1, DisplayMode::kUnicode, {ri, hon}},
+      {"the console splits between escapes",
+       ri + hon,
+       7,
+       DisplayMode::kLinuxConsole,
+       {ri.substr(0, 6), ri.substr(6) + hon.substr(0, 3), hon.substr(3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<DisplayRow> rows = SplitDisplayRows(c.text, c.cells, c.mode);
+    std::vector<std::string> texts;
+    size_t at = 0;
+    for (const DisplayRow& row : rows) {
+      EXPECT_EQ(row.begin, at);
+      at = row.end;
+      const std::string text = c.text.substr(row.begin, row.end - row.begin);
+      EXPECT_EQ(row.cells, DisplayCells(text, c.mode));
+      texts.push_back(text);
+    }
+    EXPECT_EQ(at, c.text.size());
+    EXPECT_EQ(texts, c.rows);
+  }
+}
+
+}  // namespace
+}  // namespace pdk

@@ -126,6 +126,15 @@ size_t DisplayTailStart(std::string_view text, int maxCells, DisplayMode mode) {
   return start;
 }
 
+std::string FitName(std::string_view name, int cells, DisplayMode mode) {
+  if (DisplayCells(name, mode) <= cells) return std::string(name);
+  return "..." + std::string(name.substr(DisplayTailStart(name, cells - 3, mode)));
+}
+
+int CentredColumn(const Console& con, int centre, std::string_view text) {
+  return centre - DisplayCells(text, DisplayModeOf(con)) / 2;
+}
+
 void PaintAttr(Console& con, int row, int col, int count, uint8_t attr) {
   con.VioWrtNAttr(attr, count, row - 1, col - 1);
 }

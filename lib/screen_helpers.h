@@ -65,6 +65,12 @@ void WriteHostTextWindow(Console& con, int row, int col, std::string_view text, 
 // The source position where the longest tail of `text` that takes at most
 // `maxCells` cells begins (a grapheme or escape is kept or left whole).
 size_t DisplayTailStart(std::string_view text, int maxCells, DisplayMode mode);
+// A name or path for a window `cells` cells wide: whole when it fits, else
+// "..." and the longest tail that fits after it, which tells names apart.
+std::string FitName(std::string_view name, int cells, DisplayMode mode);
+// The column from which host text `text` is drawn so that it centres on
+// column `centre`: `centre` less half the cells it takes.
+int CentredColumn(const Console& con, int centre, std::string_view text);
 
 // Blanks the whole screen in `attr` and puts the cursor on the first cell.
 void ClearScreen(Console& con, uint8_t attr);

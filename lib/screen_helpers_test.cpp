@@ -201,3 +201,38 @@ TEST(DisplayTailStart, KeepsWholeGraphemesAndEscapes) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// A name that does not fit keeps its end after "...", cut between
+// graphemes by the cells the screen shows.
+TEST(FitName, KeepsTheTailByCells) {
+  const auto p = [](std::string_view host) { return HostNameToProgram(host); };
+  struct Case {
+    std::string name;
+    int cells;
+    DisplayMode mode;
+    std::string shown;
+  } cases[] = {
+      {"short.txt", 59, DisplayMode::kUnicode, "short.txt"},
+      {"abcdefghij", 8, DisplayMode::kUnicode, "...fghij"},
+      {p("\u65e5\u672c\u8a9e"), 6, DisplayMode::kUnicode, p("\u65e5\u672c\u8a9e")},
+      // 16 cells into 10: ".txt" and one wide character fit the 7 after "...".
+      {p("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e.txt"), 10, DisplayMode::kUnicode,
+       "..." + p("\u8a9e.txt")},
+      {p("abe\u0301e\u0301e\u0301e\u0301e\u0301"), 6, DisplayMode::kUnicode,
+       "..." + p("e\u0301e\u0301e\u0301")},
+      // The console shows the CJK as nine cells of escapes each.
+      {p("\u65e5\u672c\u8a9e"), 12, DisplayMode::kLinuxConsole, "..." + p("\u8a9e")},
+      {p("\u65e5\u672c\u8a9e"), 11, DisplayMode::kLinuxConsole, "..." + p("\u8a9e").substr(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + std::to_string(c.cells));
+    EXPECT_EQ(FitName(c.name, c.cells, c.mode), c.shown);
+    EXPECT_LE(DisplayCells(FitName(c.name, c.cells, c.mode), c.mode), c.cells);
+  }
+}
+
+}  // namespace
+}  // namespace pdk

@@ -57,13 +57,10 @@ int BoxRow(int focus) {
 // over the frame.
 void WriteName(Console& con, const std::string& name) {
   constexpr int kInside = kRight - kLeft - 1;
-  std::string shown = name;
-  if (static_cast<int>(shown.size()) > kInside) {
-    shown = "..." + shown.substr(shown.size() - (kInside - 3));
-  }
-  const int len = static_cast<int>(shown.size());
+  const std::string shown = FitName(name, kInside, DisplayModeOf(con));
+  const int len = DisplayCells(shown, DisplayModeOf(con));
   const int col = std::clamp(23 - len / 2, kLeft + 1, kRight - len);
-  WriteTextAttr(con, kNameRow, col, shown, kYellowOnWhite);
+  WriteHostText(con, kNameRow, col, shown, kYellowOnWhite);
 }
 
 class Dialog {

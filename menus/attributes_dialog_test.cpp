@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "core/screen_frame.h"
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "testsupport/mounted_fs.h"
@@ -179,6 +180,25 @@ TEST(AttributesDialog, ANameLongerThanTheWindowStaysInsideIt) {
   f.t.con.SetIdleHook([&](HeadlessConsole& con) {
     EXPECT_EQ(con.Text(4, 10, 1), "\xB3");
     EXPECT_EQ(con.Text(4, 11, 44), "..." + name.substr(19));
+    EXPECT_EQ(con.Text(4, 55, 1), "\xB3");
+    con.PushKey(kCharEsc, kScanEsc);
+  });
+  EXPECT_EQ(AttributesDialog(f.t.sh), kAttributesNone);
+}
+
+// A name of another script is measured in cells: 60 cells of CJK keep
+// the 20 characters that fit after "...", drawn as text inside the frame.
+TEST(AttributesDialog, ANameOfWideCharactersIsCutByCells) {
+  AttrFixture f;
+  std::string host;
+  for (int i = 0; i < 30; ++i) host += "\u65e5";
+  f.t.MakeFile("c/" + host, 1);
+  f.t.ScanInto("C:\\");
+  f.CursorOn(HostNameToProgram(host));
+  f.t.con.SetIdleHook([&](HeadlessConsole& con) {
+    EXPECT_EQ(con.Text(4, 10, 1), "\xB3");
+    // 43 cells, left of the middle but never over the frame.
+    EXPECT_EQ(con.Text(4, 11, 44), "..." + host.substr(0, 20 * 3) + " ");
     EXPECT_EQ(con.Text(4, 55, 1), "\xB3");
     con.PushKey(kCharEsc, kScanEsc);
   });
