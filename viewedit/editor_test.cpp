@@ -281,27 +281,28 @@ TEST(Editor, LineEditingKeys) {
        "tab\there\t\tdouble!", "R 1     C 32", 0},
       {"a last line without an end, another line changed", "a\nb",
        [](HeadlessConsole& c) { c.PushText("x"); }, "xa\nb", "R 1     C 2", 'a'},
-      // An escape (a byte CP437 cannot show) is one character.
-      {"Del on the mark of an escape takes all of it", "\xD0\x9A\n", Press(PcKey::kDelete),
+      // An escape (a byte that is shown as one, here of a C1 control) is one
+      // character.
+      {"Del on the mark of an escape takes all of it", "\xC2\x9A\n", Press(PcKey::kDelete),
        "\x9A\n", "R 1     C 1", '\x7F'},
-      {"the cursor steps over escapes", "\xD0\x9Ax\n",
+      {"the cursor steps over escapes", "\xC2\x9Ax\n",
        [](HeadlessConsole& c) {
          Keys(c, {PcKey::kRight, PcKey::kRight});
          c.PushText("y");
        },
-       "\xD0\x9Ayx\n", "R 1     C 8", 'x'},
-      {"Backspace behind an escape takes all of it", "\xD0\x9Ax\n",
+       "\xC2\x9Ayx\n", "R 1     C 8", 'x'},
+      {"Backspace behind an escape takes all of it", "\xC2\x9Ax\n",
        [](HeadlessConsole& c) {
          Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
        },
-       "\xD0\n", "R 1     C 4", 0},
-      {"a line move never leaves the cursor inside an escape", "\xD0\x9A\nabcde\n",
+       "\xC2\n", "R 1     C 4", 0},
+      {"a line move never leaves the cursor inside an escape", "\xC2\x9A\nabcde\n",
        [](HeadlessConsole& c) {
          c.PushPcKey(PcKey::kDown);
          Repeat(c, PcKey::kRight, 4);
          Keys(c, {PcKey::kUp, PcKey::kDelete});
        },
-       "\xD0\nabcde\n", "R 1     C 4", 0},
+       "\xC2\nabcde\n", "R 1     C 4", 0},
       {"a paste types its characters and its line ends", "z\n",
        [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };
