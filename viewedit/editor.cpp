@@ -93,6 +93,21 @@ size_t ColumnOfByte(std::string_view text, size_t pos, bool utf8, DisplayMode mo
   return cells + 1 + (pos - std::min(pos, text.size()));
 }
 
+// Whether key record `ch` goes on with `typed`, the records of a character
+// still being typed: it leaves the character incomplete, or it is a digit
+// of an escape begun.
+bool Continues(std::string_view typed, uint8_t ch) {
+  std::string more(typed);
+  more += static_cast<char>(ch);
+  if (PendingCharacterStart(more, more.size()) < more.size()) return true;
+  const bool digit = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+  const size_t n = typed.size();
+  return digit && n > 0 && (typed[n - 1] == kEscapeMark || (n > 1 && typed[n - 2] == kEscapeMark));
+}
+
+// No character is being typed.
+constexpr size_t kNotTyping = std::string::npos;
+
 // A size in whole megabytes, rounded up.
 std::string Megabytes(uint64_t bytes) {
   return std::to_string((bytes + kMegabyte - 1) / kMegabyte) + " MB";
@@ -419,10 +434,14 @@ class Editor {
   // comes as the key records of its escapes: the later ones go in beside
   // the first, in overwrite mode too, and a line too long for all of them
   // takes none of it, so that no half of a character is ever kept.
-  void Type(uint8_t ch) {
+  // `typing` is where the last record typed left a character still being
+  // typed (kNotTyping for none): the next goes in there, whichever cell its
+  // escapes take on the way.
+  void Type(uint8_t ch, size_t typing) {
     const LineCell cell = Cell(column_);
     const std::string line = buffer_;
-    const size_t at = Reach(cell);
+    const bool goesOn = typing <= buffer_.size() && PendingCharacterStart(buffer_, typing) < typing;
+    const size_t at = goesOn ? typing : Reach(cell);
     std::string t = std::move(buffer_);
     buffer_ = line;
     // Only where no blanks were added can a character be still being typed.
@@ -436,6 +455,7 @@ class Editor {
     if (ShownWidth(TrimEnd(t)) > kEditLineWidth) {
       sh_.con.DosBeep(kBeepHz, kBeepMs);
       if (pending) {
+        refused_ = t.substr(from, at + 1 - from);
         buffer_.erase(from, at - from);
         changed_ = true;
         DrawRow(CursorRow());
@@ -451,6 +471,7 @@ class Editor {
     const size_t column = ColumnOfByte(buffer_, at + 1, Utf8(), Mode());
     MoveTo(std::min(column, kEditLineWidth), insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
     KeepOutOfEscape(true);
+    if (PendingCharacterStart(buffer_, at + 1) < at + 1) typingEnd_ = at + 1;
   }
 
   // Removes the character in `cell` whole (a tab, an escape) and puts the
@@ -464,12 +485,23 @@ class Editor {
 
   // Handles one key of the line; kNone while the key stays within it.
   LineExit LineKey(const ModalEvent& e) {
+    // Only the next typed record goes on with a character being typed.
+    const size_t typing = typingEnd_;
+    typingEnd_ = kNotTyping;
+    if (!refused_.empty()) {
+      // The rest of a character refused at the line's limit goes with it.
+      if (!e.pasted && !IsExtendedKey(e.key) && Continues(refused_, e.key.chChar)) {
+        refused_ += static_cast<char>(e.key.chChar);
+        return LineExit::kNone;
+      }
+      refused_.clear();
+    }
     const KbdKeyInfo& key = e.key;
     const size_t length = Length();
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
-      if (IsTypedTextChar(key.chChar)) Type(key.chChar);
+      if (IsTypedTextChar(key.chChar)) Type(key.chChar, typing);
       return LineExit::kNone;
     }
     if (!IsExtendedKey(key)) {
@@ -480,7 +512,7 @@ class Editor {
       if (ch == kCharBackspace) {
         if (column_ > 1) RemoveCell(Cell(column_ - 1));
       } else if (IsTypedTextChar(ch)) {
-        Type(ch);
+        Type(ch, typing);
       }
       return LineExit::kNone;
     }
@@ -654,6 +686,8 @@ class Editor {
   bool insert_ = true;
   bool changed_ = false;
   bool saved_ = false;
+  size_t typingEnd_ = kNotTyping;  // behind a character still being typed
+  std::string refused_;            // the records of a character refused so far
   VioCursorInfo savedCursor_;
 };
 

@@ -303,6 +303,41 @@ TEST(Editor, LineEditingKeys) {
          Keys(c, {PcKey::kUp, PcKey::kDelete});
        },
        "\xC2\nabcde\n", "R 1     C 4", 0},
+      // A UTF-8 file is edited by what the screen shows: a CJK character is
+      // one step of two cells, typed characters come as their escapes' key
+      // records.
+      {"the cursor steps over wide characters by their cells", "\xE6\x97\xA5\xE6\x9C\xACx\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+         c.PushText("y");
+       },
+       "\xE6\x97\xA5\xE6\x9C\xACyx\n", "R 1     C 6", 'x'},
+      {"Del and Backspace take a grapheme with its mark whole", "e\xCC\x81\xE6\x97\xA5z\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kDelete, PcKey::kRight, PcKey::kBackspace});
+       },
+       "z\n", "R 1     C 1", 'z'},
+      {"a character typed in overwrite mode takes the place of one", "ab\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kInsert);
+         c.PushText(
+             "\x7F"
+             "D0\x7F"
+             "96");
+       },
+       "\xD0\x96"
+       "b\n",
+       "R 1     C 2", 'b'},
+      {"at the limit a character being typed is refused whole", std::string(250, 'x') + "\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText(
+             "\x7F"
+             "E6\x7F"
+             "97\x7F"
+             "A5");
+       },
+       std::string(250, 'x') + "\n", "R 1     C 251", 0, 1},
       {"a paste types its characters and its line ends", "z\n",
        [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };
