@@ -11,6 +11,7 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
 #include "viewedit/editor_document.h"
 #include "viewedit/editor_file.h"
@@ -58,10 +59,10 @@ constexpr std::array<ExitKey, 6> kExitKeys = {{
     {kScanX, LineExit::kClose},  // Alt+X
 }};
 
-// The character of a line's text that shows in column `column` (from 1):
-// where its bytes begin and how many there are, the column it begins in
-// and how many it shows. Past the text each column is a blank of its own
-// (inText false, index counting on from the text's end).
+// The character of a line's text that shows in cell column `column` (from
+// 1): where its bytes begin and how many there are, the column it begins
+// in and how many cells it shows. Past the text each column is a blank of
+// its own (inText false, index counting on from the text's end).
 struct LineCell {
   size_t index = 0;
   size_t length = 1;
@@ -70,22 +71,42 @@ struct LineCell {
   bool inText = false;
 };
 
-LineCell CellAt(std::string_view text, size_t column, bool utf8) {
+LineCell CellAt(std::string_view text, size_t column, bool utf8, DisplayMode mode) {
   size_t col = 1;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t len = 1;
-    size_t width = 1;
-    if (text[pos] == '\t') {
-      width = kEditTabWidth - (col - 1) % kEditTabWidth;
-    } else if (utf8) {
-      len = width = NextCharacter(text, pos) - pos;  // an escape shows its three
-    }
-    if (column < col + width) return {pos, len, col, width, true};
-    col += width;
-    pos += len;
+  for (const EditChar& c : LayOutLine(text, utf8, mode)) {
+    col = c.column + 1;
+    if (column < col + c.cells) return {c.begin, c.end - c.begin, col, c.cells, true};
+    col += c.cells;
   }
   return {text.size() + (column - col), 1, column, 1, false};
 }
+
+// The cell column (from 1) the cursor stands in before byte `pos` of a
+// line's text; a `pos` inside a character puts it behind that character.
+size_t ColumnOfByte(std::string_view text, size_t pos, bool utf8, DisplayMode mode) {
+  size_t cells = 0;
+  for (const EditChar& c : LayOutLine(text, utf8, mode)) {
+    if (pos <= c.begin) return c.column + 1;
+    if (pos < c.end) return c.column + c.cells + 1;
+    cells = c.column + c.cells;
+  }
+  return cells + 1 + (pos - std::min(pos, text.size()));
+}
+
+// Whether key record `ch` goes on with `typed`, the records of a character
+// still being typed: it leaves the character incomplete, or it is a digit
+// of an escape begun.
+bool Continues(std::string_view typed, uint8_t ch) {
+  std::string more(typed);
+  more += static_cast<char>(ch);
+  if (PendingCharacterStart(more, more.size()) < more.size()) return true;
+  const bool digit = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+  const size_t n = typed.size();
+  return digit && n > 0 && (typed[n - 1] == kEscapeMark || (n > 1 && typed[n - 2] == kEscapeMark));
+}
+
+// No character is being typed.
+constexpr size_t kNotTyping = std::string::npos;
 
 // A size in whole megabytes, rounded up.
 std::string Megabytes(uint64_t bytes) {
@@ -312,14 +333,52 @@ class Editor {
   // Text row `row` (1-based below the title row).
   void DrawRow(size_t row) {
     const size_t index = top_ + row - 1;
+    const uint8_t attr = index == current_ ? kBrightWhiteOnBlue : kWhiteOnBlue;
+    const int screenRow = static_cast<int>(row) + 1;
+    if (index < doc_.Count() && Utf8()) {
+      DrawUtf8Row(screenRow, index == current_ ? buffer_ : doc_.Text(index), attr);
+      return;
+    }
     std::string shown;
     if (index < doc_.Count()) {
       const std::string text = ExpandTabs(index == current_ ? buffer_ : doc_.Text(index));
       if (view_ - 1 < text.size()) shown = text.substr(view_ - 1, static_cast<size_t>(Cols()));
     }
     shown.resize(static_cast<size_t>(Cols()), ' ');
-    WriteTextAttr(sh_.con, static_cast<int>(row) + 1, 1, shown,
-                  index == current_ ? kBrightWhiteOnBlue : kWhiteOnBlue);
+    WriteTextAttr(sh_.con, screenRow, 1, shown, attr);
+  }
+
+  // A line of a UTF-8 file from the view's column on, character by
+  // character as the editor steps over them: a grapheme as text, a tab as
+  // its blanks, a wide grapheme that an edge of the screen cuts as blanks.
+  void DrawUtf8Row(int screenRow, std::string_view text, uint8_t attr) {
+    const size_t first = view_ - 1;
+    const size_t last = first + static_cast<size_t>(Cols());
+    std::string run;  // CP437 cells from screen column runCol
+    size_t runCol = 1;
+    auto flush = [&] {
+      if (!run.empty()) WriteTextAttr(sh_.con, screenRow, static_cast<int>(runCol), run, attr);
+      runCol += run.size();
+      run.clear();
+    };
+    for (const EditChar& c : LayOutLine(text, true, Mode())) {
+      const size_t start = c.column;
+      const size_t stop = start + c.cells;
+      if (stop <= first) continue;
+      if (start >= last) break;
+      const std::string_view piece = text.substr(c.begin, c.end - c.begin);
+      if (c.tab || start < first || stop > last) {
+        run.append(std::min(stop, last) - std::max(start, first), ' ');
+      } else if (piece.find(kEscapeMark) == std::string_view::npos || piece.size() == 1) {
+        run += piece;
+      } else {
+        flush();
+        WriteHostText(sh_.con, screenRow, static_cast<int>(runCol), piece, attr);
+        runCol += c.cells;
+      }
+    }
+    run.append(static_cast<size_t>(Cols()) + 1 - runCol - run.size(), ' ');
+    flush();
   }
 
   void DrawText() {
@@ -347,19 +406,21 @@ class Editor {
   }
 
   bool Utf8() const { return doc_.IsUtf8(); }
-  LineCell Cell(size_t column) const { return CellAt(buffer_, column, Utf8()); }
-  // The columns the line's text shows, trailing blanks left out.
-  size_t Length() const { return ShownWidth(TrimEnd(buffer_)); }
+  DisplayMode Mode() const { return DisplayModeOf(sh_.con); }
+  LineCell Cell(size_t column) const { return CellAt(buffer_, column, Utf8(), Mode()); }
+  // The cells the line's text shows, trailing blanks left out.
+  size_t Length() const { return LineCells(TrimEnd(buffer_), Utf8(), Mode()); }
 
   // Blanks fill the line up to the character in `cell`, so that it can be
   // edited there; its byte index.
   size_t Reach(const LineCell& cell) {
-    if (!cell.inText) buffer_.append(cell.column - 1 - ShownWidth(buffer_), ' ');
+    if (!cell.inText) buffer_.append(cell.column - 1 - LineCells(buffer_, Utf8(), Mode()), ' ');
     return cell.inText ? cell.index : buffer_.size();
   }
 
-  // The cursor never stands inside an escape: it goes to the escape's
-  // start, or behind it with `forward`.
+  // The cursor never stands inside a character of more than one byte (a
+  // wide grapheme, an escape): it goes to the character's start, or behind
+  // it with `forward`.
   void KeepOutOfEscape(bool forward) {
     if (!Utf8()) return;
     const LineCell cell = Cell(column_);
@@ -369,34 +430,48 @@ class Editor {
   }
 
   // Typing goes in before the character the cursor is on (before a tab
-  // when the cursor stands inside its blanks).
-  void Type(uint8_t ch) {
+  // when the cursor stands inside its blanks). A character CP437 lacks
+  // comes as the key records of its escapes: the later ones go in beside
+  // the first, in overwrite mode too, and a line too long for all of them
+  // takes none of it, so that no half of a character is ever kept.
+  // `typing` is where the last record typed left a character still being
+  // typed (kNotTyping for none): the next goes in there, whichever cell its
+  // escapes take on the way.
+  void Type(uint8_t ch, size_t typing) {
     const LineCell cell = Cell(column_);
-    std::string line = buffer_;
-    const size_t at = Reach(cell);
-    if (insert_) {
-      std::string t = buffer_;
+    const std::string line = buffer_;
+    const bool goesOn = typing <= buffer_.size() && PendingCharacterStart(buffer_, typing) < typing;
+    const size_t at = goesOn ? typing : Reach(cell);
+    std::string t = std::move(buffer_);
+    buffer_ = line;
+    // Only where no blanks were added can a character be still being typed.
+    const size_t from = PendingCharacterStart(t, at);
+    const bool pending = from < at;
+    if (insert_ || pending || !cell.inText) {
       t.insert(at, 1, static_cast<char>(ch));
-      if (ShownWidth(TrimEnd(t)) > kEditLineWidth) {
-        buffer_ = std::move(line);
-        sh_.con.DosBeep(kBeepHz, kBeepMs);
-        return;
-      }
-      // Blanks pushed past the last column fall off.
-      while (ShownWidth(t) > kEditLineWidth) t.pop_back();
-      buffer_ = std::move(t);
-    } else if (cell.inText) {
-      buffer_.replace(at, cell.length, 1, static_cast<char>(ch));
     } else {
-      buffer_ += static_cast<char>(ch);
+      t.replace(at, cell.length, 1, static_cast<char>(ch));
     }
+    if (ShownWidth(TrimEnd(t)) > kEditLineWidth) {
+      sh_.con.DosBeep(kBeepHz, kBeepMs);
+      if (pending) {
+        refused_ = t.substr(from, at + 1 - from);
+        buffer_.erase(from, at - from);
+        changed_ = true;
+        DrawRow(CursorRow());
+        MoveTo(ColumnOfByte(buffer_, from, Utf8(), Mode()));
+      }
+      return;
+    }
+    // Blanks pushed past the last column fall off.
+    while (ShownWidth(t) > kEditLineWidth) t.pop_back();
+    buffer_ = std::move(t);
     changed_ = true;
     DrawRow(CursorRow());
-    MoveTo(cell.column);
-    if (column_ < kEditLineWidth) {
-      MoveTo(column_ + 1, insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
-    }
+    const size_t column = ColumnOfByte(buffer_, at + 1, Utf8(), Mode());
+    MoveTo(std::min(column, kEditLineWidth), insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
     KeepOutOfEscape(true);
+    if (PendingCharacterStart(buffer_, at + 1) < at + 1) typingEnd_ = at + 1;
   }
 
   // Removes the character in `cell` whole (a tab, an escape) and puts the
@@ -410,12 +485,23 @@ class Editor {
 
   // Handles one key of the line; kNone while the key stays within it.
   LineExit LineKey(const ModalEvent& e) {
+    // Only the next typed record goes on with a character being typed.
+    const size_t typing = typingEnd_;
+    typingEnd_ = kNotTyping;
+    if (!refused_.empty()) {
+      // The rest of a character refused at the line's limit goes with it.
+      if (!e.pasted && !IsExtendedKey(e.key) && Continues(refused_, e.key.chChar)) {
+        refused_ += static_cast<char>(e.key.chChar);
+        return LineExit::kNone;
+      }
+      refused_.clear();
+    }
     const KbdKeyInfo& key = e.key;
     const size_t length = Length();
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
-      if (IsTypedTextChar(key.chChar)) Type(key.chChar);
+      if (IsTypedTextChar(key.chChar)) Type(key.chChar, typing);
       return LineExit::kNone;
     }
     if (!IsExtendedKey(key)) {
@@ -426,7 +512,7 @@ class Editor {
       if (ch == kCharBackspace) {
         if (column_ > 1) RemoveCell(Cell(column_ - 1));
       } else if (IsTypedTextChar(ch)) {
-        Type(ch);
+        Type(ch, typing);
       }
       return LineExit::kNone;
     }
@@ -438,7 +524,10 @@ class Editor {
       if (column_ == 1 && length == 0) return LineExit::kDeleteLine;
       if (column_ > length && current_ < LastLine()) {
         doc_.SetText(current_, buffer_);
-        doc_.Join(current_, column_);
+        // The line joins behind the cursor, blanks filling up to it: its
+        // column as the line's width counts.
+        const std::string text = TrimEnd(buffer_);
+        doc_.Join(current_, ShownWidth(text) + column_ - LineCells(text, Utf8(), Mode()));
         buffer_ = doc_.Text(current_);
         changed_ = true;
         DrawText();
@@ -566,13 +655,13 @@ class Editor {
   // the text and above one in column 1.
   void NewLine() {
     const std::string text = doc_.Text(current_);
-    const size_t n = ShownWidth(TrimEnd(text));
+    const size_t n = LineCells(TrimEnd(text), Utf8(), Mode());
     const size_t c = column_;
     if (insert_) {
       if (c > n) {
         doc_.Split(current_, text.size());
       } else {
-        doc_.Split(current_, c == 1 ? 0 : CellAt(text, c, Utf8()).index);
+        doc_.Split(current_, c == 1 ? 0 : CellAt(text, c, Utf8(), Mode()).index);
       }
       changed_ = true;
     } else if (current_ == LastLine()) {
@@ -597,6 +686,8 @@ class Editor {
   bool insert_ = true;
   bool changed_ = false;
   bool saved_ = false;
+  size_t typingEnd_ = kNotTyping;  // behind a character still being typed
+  std::string refused_;            // the records of a character refused so far
   VioCursorInfo savedCursor_;
 };
 

@@ -135,15 +135,11 @@ std::string TextToBytes(std::string_view text, bool utf8) {
   }
 }
 
-// The columns the character at byte `pos` of program text takes when it
-// begins in column `column` (from 0), and its length in `len`.
-size_t CharacterColumns(std::string_view text, size_t pos, size_t column, bool utf8, size_t& len) {
-  if (text[pos] == '\t') {
-    len = 1;
-    return kEditTabWidth - column % kEditTabWidth;
-  }
-  len = utf8 ? NextCharacter(text, pos) - pos : 1;
-  return len;
+// The columns a character of program text that begins in column `column`
+// (from 0) counts towards a line's 256: a tab its blanks, anything else a
+// column for each byte (an escape its three), as the line's width counts.
+size_t ProgramColumns(const EditChar& c, size_t column) {
+  return c.tab ? kEditTabWidth - column % kEditTabWidth : c.end - c.begin;
 }
 
 // The ends of the pieces of one line of the file, each showing at most 256
@@ -233,6 +229,45 @@ size_t ShownWidth(std::string_view text) {
   return width;
 }
 
+std::vector<EditChar> LayOutLine(std::string_view text, bool utf8, DisplayMode mode) {
+  std::vector<EditChar> out;
+  out.reserve(text.size());
+  uint32_t column = 0;
+  auto addTab = [&](size_t pos) {
+    const auto cells = static_cast<uint8_t>(kEditTabWidth - column % kEditTabWidth);
+    out.push_back(
+        {static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1), column, cells, true});
+    column += cells;
+  };
+  if (!utf8) {
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+      if (text[pos] == '\t') {
+        addTab(pos);
+      } else {
+        out.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1), column++, 1});
+      }
+    }
+    return out;
+  }
+  // Tabs part the text: what lies between two of them is shown on its own.
+  for (size_t pos = 0;;) {
+    const size_t tab = std::min(text.find('\t', pos), text.size());
+    for (const DisplayUnit& u : DisplayUnits(text.substr(pos, tab - pos), mode)) {
+      out.push_back({static_cast<uint32_t>(pos + u.begin), static_cast<uint32_t>(pos + u.end),
+                     column, u.width});
+      column += u.width;
+    }
+    if (tab == text.size()) return out;
+    addTab(tab);
+    pos = tab + 1;
+  }
+}
+
+size_t LineCells(std::string_view text, bool utf8, DisplayMode mode) {
+  const std::vector<EditChar> chars = LayOutLine(text, utf8, mode);
+  return chars.empty() ? 0 : chars.back().column + chars.back().cells;
+}
+
 bool EditDocument::Load(std::string source, const std::function<bool()>& keepGoing, bool* stopped) {
   source_ = std::move(source);
   const std::string_view all(source_);
@@ -319,12 +354,10 @@ void EditDocument::Show(const Line& line) const {
 
 std::string EditDocument::CutToWidth(std::string_view text) const {
   size_t column = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t len = 1;
-    const size_t width = CharacterColumns(text, pos, column, utf8_, len);
-    if (column + width > kEditLineWidth) return std::string(text.substr(0, pos));
+  for (const EditChar& c : LayOutLine(text, utf8_, DisplayMode::kUnicode)) {
+    const size_t width = ProgramColumns(c, column);
+    if (column + width > kEditLineWidth) return std::string(text.substr(0, c.begin));
     column += width;
-    pos += len;
   }
   return std::string(text);
 }
@@ -392,25 +425,22 @@ void EditDocument::Join(size_t index, size_t column) {
   const std::string& text = Text(index);
   std::string head;
   size_t width = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t len = 1;
-    const size_t w = CharacterColumns(text, pos, width, utf8_, len);
+  for (const EditChar& c : LayOutLine(text, utf8_, DisplayMode::kUnicode)) {
+    const size_t w = ProgramColumns(c, width);
     if (width + w > column - 1) break;
-    head.append(text, pos, len);
+    head.append(text, c.begin, c.end - c.begin);
     width += w;
-    pos += len;
   }
   head.append(column - 1 - width, ' ');
   const std::string next = Text(index + 1);
-  // As much of the next line as fits behind it, whole characters only.
+  // As much of the next line as fits behind it, whole characters (whole
+  // graphemes of a UTF-8 file) only.
   size_t cut = 0;
-  for (size_t pos = 0; pos < next.size();) {
-    size_t len = 1;
-    const size_t w = CharacterColumns(next, pos, width, utf8_, len);
+  for (const EditChar& c : LayOutLine(next, utf8_, DisplayMode::kUnicode)) {
+    const size_t w = ProgramColumns(c, width);
     if (width + w > kEditLineWidth) break;
     width += w;
-    pos += len;
-    cut = pos;
+    cut = c.end;
   }
   Line& line = lines_[index];
   Line& following = lines_[index + 1];

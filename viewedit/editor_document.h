@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/display_text.h"
+
 namespace pdk {
 
 // A line shows at most this many columns.
@@ -34,6 +36,23 @@ std::string_view LineEndBytes(LineEnd end);
 std::string ExpandTabs(std::string_view text);
 // The number of columns `text` shows.
 size_t ShownWidth(std::string_view text);
+
+// One character of a line as the editor steps over it, deletes it and the
+// screen shows it: a tab, or in a UTF-8 file what the screen shows as one
+// (a grapheme, an escape, a CP437 code), in any other file each byte. It
+// is the bytes [begin, end) of the line's text and takes `cells` cells from
+// cell `column` (from 0); a tab takes the blanks up to the next tab stop.
+struct EditChar {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  uint32_t column = 0;
+  uint8_t cells = 1;
+  bool tab = false;
+};
+// The characters of a line's program text, in order, as `mode` shows them.
+std::vector<EditChar> LayOutLine(std::string_view text, bool utf8, DisplayMode mode);
+// The cells a line's program text takes.
+size_t LineCells(std::string_view text, bool utf8, DisplayMode mode);
 
 class EditDocument {
  public:
@@ -124,7 +143,8 @@ class EditDocument {
                      bool& stopped);
   // Fills in the text of a line read from the file.
   void Show(const Line& line) const;
-  // `text` cut after its last whole character within 256 columns.
+  // `text` cut after its last whole character (a grapheme of a UTF-8
+  // file) within 256 columns.
   std::string CutToWidth(std::string_view text) const;
   void AppendLineBytes(std::string& out, size_t index) const;
   LineEnd EndWritten(size_t index) const;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/default_files.h"
+#include "platform/host_path.h"
 #include "testsupport/sandbox.h"
 
 namespace pdk {
@@ -321,6 +323,78 @@ TEST(EditorFile, AVeryLongLineLoadsInOnePassAndALoadCanBeStopped) {
               kEditLoadStopped);
     EXPECT_EQ(s.doc.Count(), 0u);
   }
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+TEST(EditorFile, LinesAreLaidOutInCellsByWhatTheScreenShows) {
+  struct Case {
+    const char* what;
+    std::string text;  // program text
+    bool utf8;
+    DisplayMode mode;
+    std::vector<std::array<uint32_t, 3>> chars;  // begin, column, cells
+  };
+  const std::string cjk = HostTextToProgram("\xE6\x97\xA5");  // three escapes
+  const Case cases[] = {
+      {"a tab stops at the next eighth cell",
+       "ab\tc",
+       true,
+       DisplayMode::kUnicode,
+       {{0, 0, 1}, {1, 1, 1}, {2, 2, 6}, {3, 8, 1}}},
+      {"a wide character takes two cells, a tab after it counts them",
+       cjk + "\tc",
+       true,
+       DisplayMode::kUnicode,
+       {{0, 0, 2}, {9, 2, 6}, {10, 8, 1}}},
+      {"a mark joins its base",
+       "e" + HostTextToProgram("\xCC\x81") + "x",
+       true,
+       DisplayMode::kUnicode,
+       {{0, 0, 1}, {7, 1, 1}}},
+      {"an escape of a byte that is no UTF-8 is three cells",
+       "\x7F"
+       "FFa",
+       true,
+       DisplayMode::kUnicode,
+       {{0, 0, 3}, {3, 3, 1}}},
+      {"the Linux console shows the wide one as its escapes",
+       cjk,
+       true,
+       DisplayMode::kLinuxConsole,
+       {{0, 0, 3}, {3, 3, 3}, {6, 6, 3}}},
+      {"a file that is not UTF-8 is a cell a byte",
+       "\x7F"
+       "E6\t",
+       false,
+       DisplayMode::kUnicode,
+       {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 5}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<EditChar> chars = LayOutLine(k.text, k.utf8, k.mode);
+    ASSERT_EQ(chars.size(), k.chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+      EXPECT_EQ(chars[i].begin, k.chars[i][0]) << i;
+      EXPECT_EQ(chars[i].column, k.chars[i][1]) << i;
+      EXPECT_EQ(chars[i].cells, k.chars[i][2]) << i;
+      EXPECT_EQ(chars[i].end, i + 1 < chars.size() ? chars[i + 1].begin : k.text.size()) << i;
+    }
+    const auto& back = k.chars.back();
+    EXPECT_EQ(LineCells(k.text, k.utf8, k.mode), back[1] + back[2]);
+  }
+}
+
+TEST(EditorFile, AJoinAtTheLimitNeverSplitsAGrapheme) {
+  // "e" and its combining mark take 1 + 6 columns of the line's 256: with
+  // 250 before it, only the "e" would fit, so neither goes.
+  Loaded u = LoadBytes(std::string(250, 'u') + "\n" + "e\xCC\x81z\n");
+  u.doc.Join(0, 251);
+  EXPECT_EQ(u.Written(), std::string(250, 'u') + "\ne\xCC\x81z\n");
 }
 
 }  // namespace

@@ -281,27 +281,63 @@ TEST(Editor, LineEditingKeys) {
        "tab\there\t\tdouble!", "R 1     C 32", 0},
       {"a last line without an end, another line changed", "a\nb",
        [](HeadlessConsole& c) { c.PushText("x"); }, "xa\nb", "R 1     C 2", 'a'},
-      // An escape (a byte CP437 cannot show) is one character.
-      {"Del on the mark of an escape takes all of it", "\xD0\x9A\n", Press(PcKey::kDelete),
+      // An escape (a byte that is shown as one, here of a C1 control) is one
+      // character.
+      {"Del on the mark of an escape takes all of it", "\xC2\x9A\n", Press(PcKey::kDelete),
        "\x9A\n", "R 1     C 1", '\x7F'},
-      {"the cursor steps over escapes", "\xD0\x9Ax\n",
+      {"the cursor steps over escapes", "\xC2\x9Ax\n",
        [](HeadlessConsole& c) {
          Keys(c, {PcKey::kRight, PcKey::kRight});
          c.PushText("y");
        },
-       "\xD0\x9Ayx\n", "R 1     C 8", 'x'},
-      {"Backspace behind an escape takes all of it", "\xD0\x9Ax\n",
+       "\xC2\x9Ayx\n", "R 1     C 8", 'x'},
+      {"Backspace behind an escape takes all of it", "\xC2\x9Ax\n",
        [](HeadlessConsole& c) {
          Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
        },
-       "\xD0\n", "R 1     C 4", 0},
-      {"a line move never leaves the cursor inside an escape", "\xD0\x9A\nabcde\n",
+       "\xC2\n", "R 1     C 4", 0},
+      {"a line move never leaves the cursor inside an escape", "\xC2\x9A\nabcde\n",
        [](HeadlessConsole& c) {
          c.PushPcKey(PcKey::kDown);
          Repeat(c, PcKey::kRight, 4);
          Keys(c, {PcKey::kUp, PcKey::kDelete});
        },
-       "\xD0\nabcde\n", "R 1     C 4", 0},
+       "\xC2\nabcde\n", "R 1     C 4", 0},
+      // A UTF-8 file is edited by what the screen shows: a CJK character is
+      // one step of two cells, typed characters come as their escapes' key
+      // records.
+      {"the cursor steps over wide characters by their cells", "\xE6\x97\xA5\xE6\x9C\xACx\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight});
+         c.PushText("y");
+       },
+       "\xE6\x97\xA5\xE6\x9C\xACyx\n", "R 1     C 6", 'x'},
+      {"Del and Backspace take a grapheme with its mark whole", "e\xCC\x81\xE6\x97\xA5z\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kDelete, PcKey::kRight, PcKey::kBackspace});
+       },
+       "z\n", "R 1     C 1", 'z'},
+      {"a character typed in overwrite mode takes the place of one", "ab\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kInsert);
+         c.PushText(
+             "\x7F"
+             "D0\x7F"
+             "96");
+       },
+       "\xD0\x96"
+       "b\n",
+       "R 1     C 2", 'b'},
+      {"at the limit a character being typed is refused whole", std::string(250, 'x') + "\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kEnd);
+         c.PushText(
+             "\x7F"
+             "E6\x7F"
+             "97\x7F"
+             "A5");
+       },
+       std::string(250, 'x') + "\n", "R 1     C 251", 0, 1},
       {"a paste types its characters and its line ends", "z\n",
        [](HeadlessConsole& c) { c.PushPaste("ab\rc\nd"); }, "ab\nc\ndz\n", "R 3     C 2", 'z'},
   };

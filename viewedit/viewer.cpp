@@ -10,9 +10,9 @@
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
-#include "lib/text_encoding.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 
@@ -25,6 +25,9 @@ constexpr size_t kLineWidth = 256;
 // After a piece's first byte this many more show where it ends, a CR LF
 // behind it included.
 constexpr size_t kPieceSpan = kLineWidth + 2;
+// The bytes of a UTF-8 character that a piece's last 256th byte begins may
+// lie behind the piece: at most this many.
+constexpr size_t kCharacterTail = 3;
 constexpr int kColumnStep = 10;
 constexpr size_t kTabWidth = 8;
 // Marks a wrapped part that the next row continues, one past the width.
@@ -36,6 +39,8 @@ constexpr int kViewerSlot = 2;
 constexpr uint64_t kFirstSearchBlock = 1024;
 constexpr uint64_t kLastSearchBlock = 1 << 20;
 constexpr uint64_t kSearchLimit = 16 << 20;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineEndByte(char c) {
   return c == '\r' || c == '\n';
@@ -55,16 +60,18 @@ bool MayBeUtf8(std::string_view bytes, bool atEnd) {
   return true;
 }
 
-// How pieces become rows: decoded from UTF-8 (a piece that is not valid
-// UTF-8 stays as it is), and wrapped at `width` characters.
+// How pieces become rows: as the text of a UTF-8 file (shown by graphemes,
+// as `display` shows them) or byte by byte, and wrapped at `width` cells.
 struct PieceForm {
   bool utf8 = false;
   bool wrap = false;
   size_t width = 0;
+  DisplayMode display = DisplayMode::kUnicode;
 };
 
 // One row of the table: a piece of a line of at most 256 characters (tabs
-// expanded), or in wrap mode one part of such a piece.
+// expanded; in a UTF-8 file 256 cells), or in wrap mode one part of such a
+// piece. A UTF-8 file's rows hold program text, shown as host text.
 struct ViewRow {
   uint64_t start = 0;  // file offset of the piece
   uint64_t next = 0;   // file offset after the piece and its line end
@@ -87,21 +94,74 @@ std::string ExpandTabs(std::string_view raw) {
   return out;
 }
 
+// A UTF-8 line's bytes as program text, its tabs expanded by cells and
+// cut to 256 cells between graphemes: each run between tabs is shown on
+// its own, so a tab's blanks never join what follows.
+std::string Utf8PieceText(std::string_view raw, DisplayMode mode) {
+  std::string out;
+  int cells = 0;
+  for (size_t pos = 0; pos <= raw.size() && cells < static_cast<int>(kLineWidth);) {
+    const size_t tab = std::min(raw.find('\t', pos), raw.size());
+    const std::string run = HostTextToProgram(raw.substr(pos, tab - pos));
+    const DisplayFit fit = FitDisplay(run, static_cast<int>(kLineWidth) - cells, mode);
+    out.append(run, 0, fit.sourceLength);
+    cells += fit.cells;
+    if (fit.sourceLength < run.size() || tab == raw.size()) break;
+    const int blanks = std::min(static_cast<int>(kTabWidth) - cells % static_cast<int>(kTabWidth),
+                                static_cast<int>(kLineWidth) - cells);
+    out.append(static_cast<size_t>(blanks), ' ');
+    cells += blanks;
+    pos = tab + 1;
+  }
+  return out;
+}
+
 // Adds the rows of one piece: itself, or in wrap mode its parts of `width`
-// characters (trailing blanks left out), each but the last marked.
+// characters (trailing blanks left out), each but the last marked. A UTF-8
+// file's parts are cut by cells between graphemes; a part that a wide one
+// would overfill is padded, so the mark stands one past the width.
 void AddPiece(std::vector<ViewRow>& rows, uint64_t start, uint64_t next, std::string text,
-              bool wrap, size_t width) {
+              const PieceForm& form) {
+  const size_t width = form.width;
   const size_t used = text.find_last_not_of(' ') + 1;  // 0 for blanks only
-  if (!wrap || used <= width) {
+  if (!form.wrap || (form.utf8 ? DisplayCells(std::string_view(text).substr(0, used),
+                                              form.display) <= static_cast<int>(width)
+                               : used <= width)) {
     rows.push_back({start, next, 0, std::move(text)});
     return;
   }
   int part = 0;
-  for (size_t from = 0; from < used; from += width) {
-    std::string piece = text.substr(from, std::min(width, used - from));
-    if (from + width < used) piece.push_back(kWrapMark);
+  for (size_t from = 0; from < used;) {
+    size_t length = std::min(width, used - from);
+    size_t cells = length;
+    if (form.utf8) {
+      const std::string_view rest = std::string_view(text).substr(from, used - from);
+      const DisplayFit fit = FitDisplay(rest, static_cast<int>(width), form.display);
+      // A unit wider than the screen (an escape on a narrow one) goes whole.
+      length = fit.sourceLength > 0 ? fit.sourceLength : NextDisplayBoundary(rest, 0, form.display);
+      cells = static_cast<size_t>(fit.cells);
+    }
+    std::string piece = text.substr(from, length);
+    from += length;
+    if (from < used) {
+      piece.append(width > cells ? width - cells : 0, ' ');
+      piece.push_back(kWrapMark);
+    }
     rows.push_back({start, next, part++, std::move(piece)});
   }
+}
+
+// The bytes of the piece [pos, end) of `buf` that the piece shows when it
+// is UTF-8 text: the characters that begin in it, the bytes of one that
+// begins before it left to the piece before.
+std::string_view Utf8PieceBytes(std::string_view buf, size_t pos, size_t end) {
+  auto continuation = [&](size_t at) {
+    return at < buf.size() && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80;
+  };
+  const size_t limit = std::min(buf.size(), end + kCharacterTail);
+  for (size_t back = 0; back < kCharacterTail && pos < end && continuation(pos); ++back) ++pos;
+  while (end < limit && continuation(end)) ++end;
+  return buf.substr(pos, end - pos);
 }
 
 // Cuts `buf`, the file's bytes from `offset`, into pieces that begin before
@@ -128,9 +188,15 @@ void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, 
     } else {
       break;
     }
-    const std::string_view raw = buf.substr(pos, end - pos);
-    const std::string text = form.utf8 ? TextFileToCp437(raw) : std::string(raw);
-    AddPiece(rows, offset + pos, offset + next, ExpandTabs(text), form.wrap, form.width);
+    std::string text;
+    if (form.utf8) {
+      std::string_view raw = Utf8PieceBytes(buf, pos, end);
+      if (offset + pos == 0 && raw.starts_with(kByteOrderMark)) raw.remove_prefix(3);
+      text = Utf8PieceText(raw, form.display);
+    } else {
+      text = ExpandTabs(buf.substr(pos, end - pos));
+    }
+    AddPiece(rows, offset + pos, offset + next, std::move(text), form);
     pos = next;
   }
 }
@@ -156,6 +222,7 @@ class Viewer {
   // characters.
   int RightmostColumn() const { return static_cast<int>(kLineWidth) - Cols() + 1; }
   uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
+  PieceForm Form() const { return {utf8_, wrap_, WrapWidth(), DisplayModeOf(sh_.con)}; }
 
   bool Read(uint64_t offset, uint64_t length, std::string& buf);
   bool LoadForward();
@@ -201,7 +268,7 @@ class Viewer {
   uint64_t fileSize_ = std::numeric_limits<uint64_t>::max();  // as of the last load
   int column_ = 1;
   bool wrap_ = false;
-  bool utf8_ = false;    // the file's start is valid UTF-8
+  bool utf8_ = false;    // the file's first chunk is valid UTF-8
   bool failed_ = false;  // a load could not open the file
 };
 
@@ -256,15 +323,14 @@ bool Viewer::Read(uint64_t offset, uint64_t length, std::string& buf) {
 // piece it ends in.
 bool Viewer::LoadForward() {
   if (failed_ || end_ >= fileSize_) return false;
-  const uint64_t want = kChunkBytes + kPieceSpan;
+  const uint64_t want = kChunkBytes + kPieceSpan + kCharacterTail;
   std::string buf;
   if (!Read(end_, want, buf)) return false;
   const bool atEnd = buf.size() < want || end_ + buf.size() >= fileSize_;
   std::vector<ViewRow> more;
   // The file's start tells whether it is UTF-8 text.
   if (end_ == 0) utf8_ = MayBeUtf8(buf, atEnd);
-  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd,
-            {utf8_, wrap_, WrapWidth()}, more);
+  CutPieces(buf, end_, std::min<size_t>(kChunkBytes, buf.size()), atEnd, Form(), more);
   if (more.empty()) return false;
   if (rows_.empty()) begin_ = more.front().start;
   rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
@@ -291,12 +357,12 @@ bool Viewer::LoadBackward() {
     // Stays short of the line's end, where a piece of exactly 256 would end.
     from += kLineWidth * ((chunk - lineStart - 2) / kLineWidth);
   }
-  const uint64_t want = stop - from + 2;
+  const uint64_t want = stop - from + 2 + kCharacterTail;
   std::string buf;
   if (!Read(from, want, buf)) return false;
   std::vector<ViewRow> more;
   CutPieces(buf, from, static_cast<size_t>(std::min<uint64_t>(stop - from, buf.size())),
-            buf.size() < want, {utf8_, wrap_, WrapWidth()}, more);
+            buf.size() < want, Form(), more);
   if (more.empty()) return false;
   const bool wasEmpty = rows_.empty();
   top_ += more.size();
@@ -385,11 +451,19 @@ std::string Viewer::Cells(size_t index, int from, int count) const {
   return out;
 }
 
-// Text rows are screen rows 2 to ScreenRows; only characters are written,
-// the cells keep the window's colours.
+// Text rows are screen rows 2 to ScreenRows; a file that is not UTF-8 has
+// only its characters written, the cells keeping the window's colours. A
+// UTF-8 file's rows are host text, drawn in the window's colours from the
+// cell in column_: a wide grapheme that an edge cuts shows as blanks.
 void Viewer::DrawRow(size_t screenRow) {
-  WriteText(sh_.con, static_cast<int>(screenRow) + 2, 1,
-            Cells(top_ + screenRow, column_ - 1, Cols()));
+  const int row = static_cast<int>(screenRow) + 2;
+  if (utf8_) {
+    const size_t index = top_ + screenRow;
+    WriteHostTextWindow(sh_.con, row, 1, index < rows_.size() ? rows_[index].text : "", column_ - 1,
+                        Cols(), FillAttr());
+    return;
+  }
+  WriteText(sh_.con, row, 1, Cells(top_ + screenRow, column_ - 1, Cols()));
 }
 
 void Viewer::DrawRows() {
@@ -397,7 +471,10 @@ void Viewer::DrawRows() {
 }
 
 // Rewrites `count` screen columns from `screenCol` (0-based) of every row.
+// A UTF-8 file's rows are drawn whole: a wide grapheme that an edge cut
+// before the move may fit whole now, and one that fitted may be cut.
 void Viewer::DrawColumns(int screenCol, int count) {
+  if (utf8_) return DrawRows();
   for (size_t r = 0; r < Visible(); ++r) {
     WriteText(sh_.con, static_cast<int>(r) + 2, screenCol + 1,
               Cells(top_ + r, column_ - 1 + screenCol, count));
@@ -425,7 +502,7 @@ void Viewer::Wrap() {
   size_t newTop = 0;
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (i == top_) newTop = wrapped.size();
-    AddPiece(wrapped, rows_[i].start, rows_[i].next, std::move(rows_[i].text), true, WrapWidth());
+    AddPiece(wrapped, rows_[i].start, rows_[i].next, std::move(rows_[i].text), Form());
   }
   rows_ = std::move(wrapped);
   top_ = newTop;

@@ -4,17 +4,49 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
+#include "platform/cp437.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
+#include "testsupport/terminal_safety.h"
 
 namespace pdk {
 namespace {
 
 const std::string kF3 = "\x1bOR";
 const std::string kCtrlPgDn = "\x1b[6;5~";
+
+// Starts the program, puts the cursor on C:\work\`name` and views it with
+// F3; returns the size of the terminal output before F3.
+size_t ViewOnPty(RunningPandek& r, const std::string& name) {
+  EXPECT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains(name); }, kPtyTimeoutMs));
+  const size_t from = r.pty.Output().size();
+  r.pty.Write(kF3);
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return r.pty.Screen().Text(0, 0, 80).find("View " + name) != std::string::npos; },
+      kPtyTimeoutMs))
+      << r.pty.Screen().Dump();
+  return from;
+}
+
+// Fails the test when terminal output holds a character that could change
+// how the terminal shows text, apart from the escape sequences' ESC and
+// the line moves.
+void ExpectOnlyText(std::string_view out) {
+  for (size_t pos = 0; pos < out.size();) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(out, pos, cp);
+    ASSERT_GT(len, 0) << "not UTF-8 at " << pos;
+    const bool allowed = cp == 0x1b || cp == '\r' || cp == '\n' || cp == '\b';
+    ASSERT_TRUE(allowed || !MayChangeTheTerminal(cp)) << "U+" << std::hex << uint32_t(cp);
+    pos += static_cast<size_t>(len);
+  }
+}
 
 // What the emulator shows for the bytes `from` to `to` of the file, each
 // as its glyph (NUL a blank), blank-filled to 80 cells.
@@ -62,6 +94,119 @@ TEST(ViewerPty, EveryByteOfABinaryFileReachesTheTerminalAsAGlyph) {
   }
   r.Esc();
   EXPECT_TRUE(r.Prompt());
+}
+
+TEST(ViewerPty, AUtf8FileOfMixedScriptsShowsAsTextAtItsColumns) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string wideAtTheEdge = std::string(79, 'a') + "\u65e5";
+  WriteHostFile(r.Work() + "/mixed.txt",
+                "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440\n"  // Cyrillic
+                "x\u65e5\u672c\u8a9ey\n"                                      // CJK
+                "e\u0301cole\n"                                               // a combining mark
+                "\U0001F600 ok\n"                                             // an emoji
+                "evil\u202etxt.exe\n"                                         // a bidi override
+                "\u65e5\t|\n" +  // a tab after a wide one
+                    wideAtTheEdge +
+                    "\n");
+  const size_t from = ViewOnPty(r, "mixed.txt");
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.CellAt(7, 0).cp == U'a'; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.Utf8Text(1, 0, 12), "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440 ");
+  struct At {
+    int row;
+    int col;
+    char32_t cp;
+    int width;
+  };
+  auto expectCells = [&](std::initializer_list<At> cells) {
+    for (const At& a : cells) {
+      const EmuCell cell = vt.CellAt(a.row, a.col);
+      EXPECT_EQ(cell.cp, a.cp) << "row " << a.row << " col " << a.col << "\n" << vt.Dump();
+      EXPECT_EQ(cell.width, a.width) << "row " << a.row << " col " << a.col;
+      EXPECT_FALSE(cell.rightHalf) << "row " << a.row << " col " << a.col;
+    }
+  };
+  expectCells({{2, 0, U'x', 1},
+               {2, 1, U'\u65e5', 2},
+               {2, 3, U'\u672c', 2},
+               {2, 5, U'\u8a9e', 2},
+               {2, 7, U'y', 1},
+               {3, 1, U'c', 1},
+               {4, 0, U'\U0001F600', 2},
+               {4, 3, U'o', 1},
+               {6, 0, U'\u65e5', 2},
+               {6, 8, U'|', 1},
+               {7, 78, U'a', 1},
+               {7, 79, U' ', 1}});  // no half of the wide one at the edge
+  EXPECT_EQ(vt.Utf8Text(3, 0, 6), "e\u0301cole ");
+  EXPECT_EQ(vt.Text(5, 0, 21),
+            "evil\x7F"
+            "E2\x7F"
+            "80\x7F"
+            "AEtxt.exe ");
+  // One cell to the right: the emoji's right half is a blank, the wide one
+  // at the edge fits whole.
+  r.pty.Write(kPtyRight);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.CellAt(2, 0).cp == U'\u65e5'; }, kPtyTimeoutMs))
+      << vt.Dump();
+  expectCells({{2, 0, U'\u65e5', 2}, {4, 0, U' ', 1}, {4, 2, U'o', 1}, {7, 78, U'\u65e5', 2}});
+  // One more: the cut first half of a CJK character shows as a blank.
+  r.pty.Write(kPtyRight);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.CellAt(2, 1).cp == U'\u672c'; }, kPtyTimeoutMs))
+      << vt.Dump();
+  expectCells({{2, 0, U' ', 1}, {2, 1, U'\u672c', 2}, {2, 5, U'y', 1}, {7, 77, U'\u65e5', 2}});
+  EXPECT_EQ(vt.Utf8Text(1, 0, 10), "\u0438\u0432\u0435\u0442, \u043c\u0438\u0440 ");
+  ExpectOnlyText(r.pty.Output().substr(from));
+  r.Esc();
+  EXPECT_TRUE(r.Prompt());
+}
+
+TEST(ViewerPty, InvalidSequencesShowAsTodayAndTheRestAsItReads) {
+  // Not UTF-8 from the start: every byte through the CP437 table.
+  {
+    RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+    WriteHostFile(r.Work() + "/latin.txt", "caf\xE9 ok\n\xD0\x9F\xD1\x80\nplain\n");
+    const size_t from = ViewOnPty(r, "latin.txt");
+    const VtermScreen& vt = r.pty.Screen();
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(3, 0, 6) == "plain "; }, kPtyTimeoutMs))
+        << vt.Dump();
+    EXPECT_EQ(vt.Text(1, 0, 8), "caf\xE9 ok ");
+    EXPECT_EQ(vt.Text(2, 0, 5), "\xD0\x9F\xD1\x80 ");
+    ExpectOnlyText(r.pty.Output().substr(from));
+    r.Esc();
+    EXPECT_TRUE(r.Prompt());
+  }
+  // UTF-8 where the viewer decides (its first read), a byte that is not
+  // further on: that byte as its escape, the text around it as text.
+  {
+    RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+    std::string text;
+    for (int i = 0; i < 600; ++i) {
+      char line[40];
+      std::snprintf(line, sizeof line, "\u0441\u0442\u0440\u043e\u043a\u0430 %03d\n", i);
+      text += line;
+    }
+    ASSERT_GT(text.size(), 8192u + 300u);
+    text += "bad \xFF byte, \u041f\u0440\u0438\u0432\u0435\u0442\nend\n";
+    WriteHostFile(r.Work() + "/late.txt", text);
+    const size_t from = ViewOnPty(r, "late.txt");
+    const VtermScreen& vt = r.pty.Screen();
+    ASSERT_TRUE(r.pty.WaitUntil(
+        [&] { return vt.Utf8Text(1, 0, 11) == "\u0441\u0442\u0440\u043e\u043a\u0430 000 "; },
+        kPtyTimeoutMs))
+        << vt.Dump();
+    r.pty.Write(kPtyEnd);
+    const int last = vt.Rows() - 1;
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(last, 0, 4) == "end "; }, kPtyTimeoutMs))
+        << vt.Dump();
+    EXPECT_EQ(vt.Utf8Text(last - 1, 0, 21),
+              "bad \u2302FF byte, \u041f\u0440\u0438\u0432\u0435\u0442 ");
+    EXPECT_EQ(vt.Utf8Text(last - 2, 0, 11), "\u0441\u0442\u0440\u043e\u043a\u0430 599 ");
+    ExpectOnlyText(r.pty.Output().substr(from));
+    r.Esc();
+    EXPECT_TRUE(r.Prompt());
+  }
 }
 
 TEST(ViewerPty, F3OnAFifoSaysWhyItIsNotShown) {

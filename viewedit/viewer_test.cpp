@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +63,10 @@ struct ViewerRun {
   TestShell t;
 };
 
+// A row of 80 cells: `text` padded with blanks (a row of graphemes, which
+// take more than a byte a cell, is given whole).
 std::string Padded(std::string text) {
-  text.resize(kWidth, ' ');
+  text.resize(std::max<size_t>(text.size(), kWidth), ' ');
   return text;
 }
 
@@ -145,17 +148,13 @@ TEST(ViewFile, ShowsLinesAsTheFileHoldsThem) {
        {kScanCtrlPgDn, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft, kScanLeft,
         kScanCtrlRight, kScanRight},
        {long600.substr(176, 80), long600.substr(432, 80), "", ""}},
-      {"a UTF-8 file is shown in the program's characters",
+      {"a UTF-8 file is shown as its text: CP437 where it has the character",
        "Gr\xC3\xBC\xC3\x9F"
        "e\n10 \xE2\x82\xAC\n",
        {},
        {"Gr\x81\xE1"
         "e",
-        "10 \x7F"
-        "E2\x7F"
-        "82\x7F"
-        "AC",
-        ""}},
+        "10 \xE2\x82\xAC" + std::string(76, ' '), ""}},
       {"any other file byte for byte",
        "Gr\x81\xE1"
        "e\n\xC3\xBC\n",

@@ -1,0 +1,68 @@
+// The editor in the real program on a pseudo-terminal: a UTF-8 file edited
+// by graphemes, typed in another script, and saved byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testsupport/host_files.h"
+#include "testsupport/pty_keys.h"
+#include "testsupport/running_pandek.h"
+
+namespace pdk {
+namespace {
+
+const std::string kF2 = "\x1bOQ";
+const std::string kF4 = "\x1bOS";
+const std::string kBackspace = "\x7f";
+
+TEST(EditorPty, AChangedCjkLineIsSavedExactlyAndEveryOtherLineAsItWas) {
+  RunningPandek r("\n[EXTERNAL]\nEDITOR vi\n");
+  const std::string first = "first line \xD0\x9F\xD1\x80\xD0\xB8\n";  // Cyrillic
+  const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n";   // three CJK
+  const std::string rest =
+      "e\xCC\x81"
+      "cole \xF0\x9F\x98\x80\n"  // a combining mark, an emoji
+      "\tlast\r\n";              // a tab and another line end
+  WriteHostFile(r.Work() + "/doc.txt", first + cjk + rest);
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("doc.txt"); }, kPtyTimeoutMs));
+  r.pty.Write(kF4);
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return vt.Utf8Text(2, 0, 7) == "\u65e5\u672c\u8a9e "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.Utf8Text(1, 0, 16), "first line \u041f\u0440\u0438  ");
+  EXPECT_EQ(vt.Utf8Text(3, 0, 9), "e\u0301cole \U0001F600 ");
+  // End puts the cursor behind the three wide characters, in cell 7.
+  r.pty.Write(kPtyDown + kPtyEnd);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(0, 1, 12) == "R 2     C 7 "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.CursorRow(), 2);
+  EXPECT_EQ(vt.CursorCol(), 6);
+  // Backspace takes the last CJK character whole; a Cyrillic one typed on
+  // the terminal goes in behind the two left.
+  r.pty.Write(kBackspace);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(0, 1, 12) == "R 2     C 5 "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\xD0\x96");  // Zhe
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(0, 1, 12) == "R 2     C 6 "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.Utf8Text(2, 0, 6), "\u65e5\u672c\u0416 ");
+  EXPECT_EQ(vt.CursorCol(), 5);
+  r.pty.Write(kF2);
+  r.pty.Write(kPtyEsc);
+  EXPECT_TRUE(r.Prompt());
+  const std::string saved = ReadHostFile(r.Work() + "/doc.txt");
+  const std::string changed = "\xE6\x97\xA5\xE6\x9C\xAC\xD0\x96\n";
+  EXPECT_EQ(saved, first + changed + rest);
+  // Every other line byte for byte, as cmp sees it.
+  WriteHostFile(r.Work() + "/expected.txt", first + changed + rest);
+  const std::string cmp = "cmp '" + r.Work() + "/doc.txt' '" + r.Work() + "/expected.txt'";
+  EXPECT_EQ(std::system(cmp.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace pdk
