@@ -6,11 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "lib/trim.h"
+#include "testsupport/display_corpus.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 #include "testsupport/pty_keys.h"
@@ -239,44 +238,6 @@ TEST_F(PanelsPty, KittyAltShowsTheAltBarWhileHeld) {
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Screen().Text(24, 0, 80) == normal; }, kTimeoutMs));
 }
 
-// The names of testdata/display/names.txt, by label, as host bytes.
-std::map<std::string, std::string> CorpusNames() {
-  std::map<std::string, std::string> names;
-  std::ifstream in(std::string(PDK_SOURCE_DIR) + "/testdata/display/names.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string label, cells, consoleCells, hex;
-    fields >> label >> cells >> consoleCells >> hex;
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-      bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    names[label] = bytes;
-  }
-  return names;
-}
-
-// The code points of UTF-8 `bytes`; false at the first byte that is not
-// part of a well-formed sequence.
-bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
-  for (size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > bytes.size()) return false;
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    out += cp;
-    i += static_cast<size_t>(len);
-  }
-  return true;
-}
-
 // A directory of names in every script (and of names that try to hide or
 // reorder text) at 80 x 24: every row keeps its frame and column lines,
 // the names show as text, and nothing that could change how the terminal
@@ -362,14 +323,7 @@ TEST_F(PanelsPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
 
   // Every byte written is UTF-8, and none of it a C1 control or a
   // bidirectional control.
-  std::u32string written;
-  ASSERT_TRUE(DecodeUtf8(pty.Output(), written));
-  for (char32_t cp : written) {
-    const bool c1 = cp >= 0x80 && cp <= 0x9F;
-    const bool bidi = cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-                      (cp >= 0x2066 && cp <= 0x2069);
-    ASSERT_FALSE(c1 || bidi) << "U+" << std::hex << static_cast<uint32_t>(cp);
-  }
+  EXPECT_EQ(UnsafeTerminalOutput(pty.Output()), "");
 }
 
 }  // namespace
