@@ -15,8 +15,8 @@
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/file_prompts.h"
-#include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/colour_names.h"
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -520,7 +520,8 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
 }
 
 // The delete question, naming the members: one by its name, several by
-// their names where they fit, else by their number.
+// their names where they fit, else by their number; the window centres
+// the line as it draws it.
 bool AskDeleteMembers(Shell& sh, const PanelState& p) {
   constexpr size_t kWidth = 58;  // between the frame edges, with the "?"
   std::string shown;
@@ -545,7 +546,7 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
                    .bg = 4,
                    .title = "Delete"},
                   {{.row = 11, .col = 30, .text = "Do you want to delete"},
-                   {.row = 12, .col = CentredColumn(sh.con, 40, shown), .text = shown}},
+                   {.row = 12, .col = 0, .text = shown}},
                   13, 35, kBrightWhiteOnRed, sh.st.HighlightAttr) == kChoiceYes;
 }
 

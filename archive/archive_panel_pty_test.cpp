@@ -4,6 +4,7 @@
 // act on that member alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
+#include "lib/trim.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
 #include "testsupport/pty_keys.h"
@@ -239,6 +242,57 @@ void Unprivileged(ArchiveRun& a) {
 // each copy takes that member alone, nothing runs, nothing lands outside
 // the target; a delete takes only its member, and a move out into a
 // directory that cannot be written leaves the archive as it was.
+// Members named in UTF-8 (a ZIP made on Unix) show in the archive panel
+// as their characters, cut by cells at the name column, the frame in
+// place on every row; an override shows as escapes. One of them is
+// extracted under its own bytes.
+TEST(ArchivePanelPty, MembersOfEveryScriptShowAsTextAndExtractAsStored) {
+  ArchiveRun a;
+  std::map<std::string, std::string> corpus = CorpusNames();
+  const std::string sevenCjk = "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5";
+  const struct {
+    std::string bytes;
+    std::string shown;  // the name column, blanks trimmed
+  } members[] = {
+      {corpus["cyrillic"], "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"},
+      {corpus["cjk"], "\u65e5\u672c\u8a9e.txt"},
+      {sevenCjk, sevenCjk.substr(0, 6 * 3)},
+      {corpus["decomposed-latin"], "e\u0301cole.txt"},
+      {corpus["emoji"], "\U0001F600.txt"},
+      {corpus["bidi-override"], "evil\u2302E2\u230280\u2302AE"},
+  };
+  const std::string src = a.r.C() + "/src";
+  fs::create_directories(src);
+  for (const auto& m : members) WriteHostFile(src + "/" + m.bytes, "data of " + m.bytes);
+  ArchiveRun::Make(src, "zip -q ../work/u.zip -- *");
+  fs::remove_all(src);
+  ASSERT_TRUE(a.r.Start());
+  ASSERT_TRUE(a.Open("u.zip"));
+  const VtermScreen& vt = a.r.pty.Screen();
+  std::map<std::string, int> shown;
+  ASSERT_TRUE(a.Until([&] {
+    shown.clear();
+    for (int row = 3; row < vt.Rows() - 5; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
+    return std::all_of(std::begin(members), std::end(members),
+                       [&](const auto& m) { return shown.count(m.shown) > 0; });
+  })) << vt.Dump();
+  for (int row = 3; row < vt.Rows() - 5; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(vt.CellAt(row, 0).ch, 0xBA) << vt.Dump();
+    EXPECT_EQ(vt.CellAt(row, 39).ch, 0xBA) << vt.Dump();
+  }
+  EXPECT_EQ(UnsafeTerminalOutput(a.r.pty.Output()), "");
+
+  // F5 on the Japanese member: the bar moves there from the first row.
+  const int row = shown[members[1].shown];
+  a.r.pty.Write(kPtyHome);
+  for (int i = 3; i < row; ++i) a.r.pty.Write(kPtyDown);
+  ASSERT_TRUE(a.Until([&] { return vt.CellAt(row, 1).bg == 3; }));
+  ASSERT_TRUE(a.CopyTo(kPtyF5, ""));
+  ASSERT_TRUE(a.Until([&] { return fs::exists(a.Out() + "/" + members[1].bytes); }));
+  EXPECT_EQ(ReadHostFile(a.Out() + "/" + members[1].bytes), "data of " + members[1].bytes);
+}
+
 TEST(ArchivePanelPty, HostileMemberNamesActOnThemselvesOnly) {
   ArchiveRun a;
   const std::string src = a.r.C() + "/src/sub";

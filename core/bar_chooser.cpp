@@ -220,11 +220,10 @@ std::function<void(int item, int row)> DrawTextLines(Shell& sh,
                                                      const std::vector<std::string>& texts, int col,
                                                      int width, uint8_t attr) {
   return [&sh, &texts, col, width, attr](int item, int row) {
-    std::string text = item >= 1 && item <= static_cast<int>(texts.size())
-                           ? texts[static_cast<size_t>(item - 1)]
-                           : std::string();
-    text.resize(static_cast<size_t>(width), ' ');
-    WriteTextAttr(sh.con, row, col, text, attr);
+    const std::string_view text = item >= 1 && item <= static_cast<int>(texts.size())
+                                      ? std::string_view(texts[static_cast<size_t>(item - 1)])
+                                      : std::string_view();
+    WriteHostTextFit(sh.con, row, col, text, width, attr);
   };
 }
 

@@ -89,7 +89,8 @@ struct BarList {
 // The items' cells keep the bar's colours as left when it returns.
 int ChooseFromList(Shell& sh, const BarList& list, int start);
 
-// A drawItem for lines of text (CP437): line `item` of `texts`, cut or
+// A drawItem for lines of host text (the program's form, drawn as the
+// screen shows it): line `item` of `texts`, cut between graphemes or
 // padded to `width` cells, from column `col` in `attr`. `texts` must
 // outlive the choice.
 std::function<void(int item, int row)> DrawTextLines(Shell& sh,

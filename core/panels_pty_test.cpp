@@ -253,8 +253,7 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   const int separatorRow = options.rows - 5;
   const std::string dir = C() + "/names";
   std::filesystem::create_directories(dir);
-  std::map<std::string, std::string> names;
-  for (const CorpusName& name : ReadNameCorpus()) names[name.label] = name.host;
+  std::map<std::string, std::string> names = CorpusNames();
   ASSERT_GT(names.size(), 30u);
   names["seven-cjk"] = "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5";
   for (const auto& [label, bytes] : names) WriteHostFile(dir + "/" + bytes, label);

@@ -26,6 +26,12 @@ std::vector<CorpusName> ReadNameCorpus() {
   return names;
 }
 
+std::map<std::string, std::string> CorpusNames() {
+  std::map<std::string, std::string> names;
+  for (CorpusName& name : ReadNameCorpus()) names[name.label] = std::move(name.host);
+  return names;
+}
+
 std::string UnsafeTerminalOutput(std::string_view written) {
   for (size_t pos = 0; pos < written.size();) {
     char32_t cp = 0;

@@ -3,6 +3,7 @@
 // nothing that could change how it shows text.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct CorpusName {
 
 // The names of the corpus, in the file's order.
 std::vector<CorpusName> ReadNameCorpus();
+// The names of the corpus, by label, as host bytes.
+std::map<std::string, std::string> CorpusNames();
 
 // Empty when `written` (what a terminal was sent) is well-formed UTF-8 that
 // holds no C1 control and no bidirectional control; otherwise what is

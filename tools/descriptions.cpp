@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/file_helpers.h"
+#include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
 #include "lib/trim.h"
 #include "platform/system.h"
@@ -112,9 +113,18 @@ void ShowDescription(Shell& sh) {
   ReadLinesUntil(sh.sys, file, [&](const std::string& line) {
     return DescriptionFromLine(line, key, description);
   });
-  int row = kFirstRow;
-  for (size_t at = 0; at < description.size() && row <= st.ScreenRows - 3; at += kWidth, ++row) {
-    sh.con.VioWrtCharStr(description.substr(at, kWidth), row - 1, AreaColumn0(st));
+  // Host text, kWidth cells a row, cut between characters; each row keeps
+  // the colours its cells have.
+  const DisplayMode mode = DisplayModeOf(sh.con);
+  std::string_view rest = description;
+  for (int row = kFirstRow; !rest.empty() && row <= st.ScreenRows - 3; ++row) {
+    const DisplayFit fit = FitDisplay(rest, kWidth, mode);
+    if (fit.sourceLength == 0) break;
+    Cell first;
+    int count = 1;
+    sh.con.VioReadCellStr(&first, count, row - 1, AreaColumn0(st));
+    WriteHostText(sh.con, row, AreaColumn0(st) + 1, rest.substr(0, fit.sourceLength), first.attr);
+    rest.remove_prefix(fit.sourceLength);
   }
 }
 

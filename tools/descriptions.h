@@ -25,8 +25,9 @@ void ClearDescriptionArea(Shell& sh);
 // the information panel opposite: when that panel is one and the active
 // panel lists a FILES.BBS (found whatever its case, read by its stored
 // name, UTF-8 or CP437), the area is cleared and the first line that
-// begins with the entry's name is written into it, 36 characters a row.
-// A FILES.BBS that cannot be read leaves the area blank.
+// begins with the entry's name is written into it as host text, 36 cells
+// a row cut between characters, over the cells' own colours. A FILES.BBS
+// that cannot be read leaves the area blank.
 void ShowDescription(Shell& sh);
 
 // The Ctrl+I switch: descriptions on (and shown) or off (and the area

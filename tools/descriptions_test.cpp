@@ -121,6 +121,48 @@ TEST(Descriptions, FollowTheCursorFromALowerCaseUtf8List) {
   EXPECT_FALSE(f.t.st.ShowDescriptions);
 }
 
+// Descriptions in other scripts show as their characters, 36 cells a row,
+// cut between characters; what could reorder text shows as escapes.
+TEST(Descriptions, TextOfOtherScriptsIsCutByCells) {
+  DescFixture f;
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  f.t.box.WriteFile("c/uni/files.bbs", "WIDE.TXT a" + repeat("\u65e5", 25) + "\nCYR.TXT " +
+                                           repeat("\u0436", 40) + "\nEVIL.TXT evil\u202Etxt.exe\n");
+  for (const char* name : {"wide.txt", "cyr.txt", "evil.txt"}) {
+    f.t.box.WriteFile(std::string("c/uni/") + name, "x");
+  }
+  f.t.ScanInto("C:\\uni");
+  f.t.st.ShowDescriptions = true;
+  const struct {
+    const char* entry;
+    std::vector<std::string> area;
+  } cases[] = {
+      // 35 cells and a blank: the 18th wide character goes to the next row.
+      {"wide.txt", {"a" + repeat("\u65e5", 17), repeat("\u65e5", 8), "", "", ""}},
+      {"cyr.txt", {repeat("\u0436", 36), repeat("\u0436", 4), "", "", ""}},
+      {"evil.txt",
+       {"evil\x7F"
+        "E2\x7F"
+        "80\x7F"
+        "AEtxt.exe",
+        "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    for (int i = 1; i <= f.P().entryCount(); ++i) {
+      if (EntryFileName(f.P(), i) == c.entry) f.P().cursor = i;
+    }
+    ASSERT_EQ(EntryFileName(f.P(), f.P().cursor), c.entry);
+    ShowDescription(f.t.sh);
+    EXPECT_EQ(f.Area(), c.area);
+    EXPECT_EQ(f.t.con.Attr(18, 43), f.t.con.Attr(17, 43));
+  }
+}
+
 TEST(Descriptions, WithoutAListTheInformationPanelIsNotTouched) {
   DescFixture f;
   f.t.box.WriteFile("c/sub/plain.txt", "x");

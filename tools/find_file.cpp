@@ -13,8 +13,8 @@
 #include "lib/colour_names.h"
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"
-#include "platform/cp437.h"
 #include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "platform/walk_listing.h"
@@ -38,14 +38,6 @@ constexpr std::string_view kFileIndent = "        ";
 constexpr int64_t kSearchShowMs = 30;
 // How often the keyboard is asked for Esc while a file is read.
 constexpr int64_t kReadPollMs = 50;
-
-// The host bytes of typed text: the files are searched for what the user
-// sees, and host text is UTF-8.
-std::string HostText(std::string_view typed) {
-  std::string out;
-  for (const char c : typed) AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
-  return out;
-}
 
 // Reads and drops what is queued of the keyboard and the mouse, up to an
 // Esc: whatever the user typed during the search is never carried out
@@ -85,11 +77,10 @@ class FindWindow {
   }
 
   void ShowSearching(const std::string& directory) {
-    std::string text = directory.size() > static_cast<size_t>(kNameWidth)
-                           ? directory.substr(directory.size() - kNameWidth)
-                           : directory;
-    text.resize(kNameWidth, ' ');
-    WriteTextAttr(sh_.con, StatusRow(), kNameCol, text, kBlackOnCyan);
+    // The directory's tail, as much of it as fits, shows where the search is.
+    const std::string_view tail = std::string_view(directory).substr(
+        DisplayTailStart(directory, kNameWidth, DisplayModeOf(sh_.con)));
+    WriteHostTextFit(sh_.con, StatusRow(), kNameCol, tail, kNameWidth, kBlackOnCyan);
     const int64_t now = sh_.clock.MonotonicMs();
     if (shownAt_ < 0 || now - shownAt_ >= kSearchShowMs) {
       sh_.con.Flush();
@@ -99,9 +90,8 @@ class FindWindow {
 
   void ShowAdded(const FindLine& line, size_t number) {
     if (number > static_cast<size_t>(ListRows())) return;
-    std::string text = line.text.substr(0, kTextWidth);
-    WriteTextAttr(sh_.con, kFirstListRow + static_cast<int>(number) - 1, kTextCol, text,
-                  kBlackOnWhite);
+    WriteHostTextFit(sh_.con, kFirstListRow + static_cast<int>(number) - 1, kTextCol, line.text,
+                     kTextWidth, kBlackOnWhite);
   }
 
  private:
@@ -254,7 +244,9 @@ int FindFile(Shell& sh, std::string* pickedFile) {
   progress.stopReading = [&] {
     return sh.clock.MonotonicMs() - polledAt >= kReadPollMs && progress.stop();
   };
-  const FindResult found = SearchDrive(sh.sys, pattern, HostText(searched), progress);
+  // The files are searched for the host bytes of what was typed: CP437 as
+  // UTF-8, a character of any other script as the bytes it stands for.
+  const FindResult found = SearchDrive(sh.sys, pattern, ProgramTextToHost(searched), progress);
 
   WriteTextAttr(sh.con, status, kTextCol, std::string(kTextWidth, ' '), kBlackOnCyan);
   WriteText(sh.con, status, kTextCol, " " + std::to_string(found.hits) + " Files found");

@@ -542,5 +542,25 @@ TEST(FindFile, TheTypedTextIsLookedForInTheHostsEncoding) {
   EXPECT_EQ(shown, "        utf8.txt");
 }
 
+// While it searches, the status line shows as much of the directory's end
+// as fits its 57 cells, cut between characters: 20 wide ones, not half of
+// the 21st, and a blank.
+TEST(FindFile, TheSearchedDirectoryShowsItsEndCutByCells) {
+  TestShell t;
+  std::string wide, narrow;
+  for (int i = 0; i < 25; ++i) wide += "\u65e5";
+  for (int i = 0; i < 15; ++i) narrow += "\u0436";
+  t.box.WriteFile("c/" + wide + "/" + narrow + "/hit.txt", "");
+  std::string shown;
+  const int rc = RunFind(t, {"hit.txt", ""}, [&](TestShell& s) {
+    if (shown.empty()) shown = s.con.Text(23, 17, 57);
+    s.con.PushPcKey(PcKey::kEsc);
+  });
+  EXPECT_EQ(rc, kNothingDone);
+  std::string tail;
+  for (int i = 0; i < 20; ++i) tail += "\u65e5";
+  EXPECT_EQ(shown, tail + "\\" + narrow + " ");
+}
+
 }  // namespace
 }  // namespace pdk

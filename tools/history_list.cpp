@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bar_chooser.h"
 #include "core/command_line.h"
@@ -27,12 +29,16 @@ int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
   if (count <= 0) return 0;
   const AppState& st = sh.st;
   const int top = st.ScreenRows / 2 - count / 2 - 1;
+  // A command may hold text of any script: each line is drawn as host text,
+  // cut by cells.
+  const std::vector<std::string> lines(texts.begin(), texts.begin() + count);
   BarList list{.count = count,
                .top = top + 1,
                .left = kTextCol,
                .width = kTextWidth,
                .normalAttr = kBlackOnWhite,
                .highlightAttr = st.HighlightAttr};
+  list.drawItem = DrawTextLines(sh, lines, kTextCol, kTextWidth, kBlackOnWhite);
   list.onEvent = [](const ModalEvent& e, int current) -> std::optional<int> {
     if (e.IsChar(kCharCtrlEnter) && current > 0) return kHistoryEdit + current;
     return std::nullopt;
@@ -44,7 +50,7 @@ int HistoryList(Shell& sh, int count, std::span<const std::string> texts) {
                            .bottom = top + count + 1,
                            .right = kRight,
                            .title = "History"},
-                          texts.first(static_cast<size_t>(count)), list);
+                          lines, list);
 }
 
 bool HistoryListKeyApplies(Shell& sh) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "lib/trim.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
@@ -56,6 +58,48 @@ TEST(HistoryListPty, AltF8RunsAnEarlierCommandAgain) {
   EXPECT_EQ(screen.find("echo x >> again"), screen.rfind("echo x >> again")) << screen;
   r.Esc();
   EXPECT_TRUE(r.Prompt());
+}
+
+// Commands in Cyrillic show in the window as typed, a long one cut by
+// cells inside the frame, and run again from there as typed.
+TEST(HistoryListPty, ACyrillicCommandShowsAsTypedAndRunsAgain) {
+  RunningPandek r;
+  ASSERT_TRUE(r.Start());
+  std::string word, longWord;
+  for (const char* c : {"\u043f", "\u0440", "\u0438", "\u0432", "\u0435", "\u0442"}) word += c;
+  for (int i = 0; i < 40; ++i) longWord += "\u0436";
+  const std::string first = "echo " + word + " >> " + word;
+  const std::string second = "echo " + longWord + " > long";
+  size_t from = r.pty.Output().size();
+  r.Run(first);
+  ASSERT_TRUE(RanAndBack(r, from, word, word + "\n"));
+  from = r.pty.Output().size();
+  r.Run(second);
+  ASSERT_TRUE(RanAndBack(r, from, "long", longWord + "\n"));
+  r.pty.Write(kPtyAltF8);
+  ASSERT_TRUE(r.pty.WaitForText(" History ", kPtyTimeoutMs)) << r.pty.Screen().Dump();
+  const VtermScreen& vt = r.pty.Screen();
+  // The labels from column 22 (0-based), 35 cells, between the frame's
+  // sides in columns 19 and 59.
+  int firstRow = -1;
+  int secondRow = -1;
+  for (int row = 0; row < r.options.rows; ++row) {
+    const std::string label = TrimEnd(vt.Utf8Text(row, 22, 35));
+    if (label == first) firstRow = row;
+    if (label == "echo " + longWord.substr(0, 30 * 2)) secondRow = row;
+  }
+  ASSERT_GE(firstRow, 0) << vt.Dump();
+  ASSERT_GE(secondRow, 0) << vt.Dump();
+  for (int row : {firstRow, secondRow}) {
+    EXPECT_EQ(vt.CellAt(row, 19).ch, 0xBA) << vt.Dump();
+    EXPECT_EQ(vt.CellAt(row, 59).ch, 0xBA) << vt.Dump();
+  }
+  EXPECT_EQ(UnsafeTerminalOutput(r.pty.Output()), "");
+  from = r.pty.Output().size();
+  EXPECT_LT(secondRow, firstRow);  // the latest first, with the bar on it
+  r.pty.Write(kPtyDown);
+  r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(RanAndBack(r, from, word, word + "\n" + word + "\n"));
 }
 
 }  // namespace

@@ -25,6 +25,15 @@ int Put(Console& con, int row, int col, std::string_view text, uint8_t attr, int
   return col + static_cast<int>(text.size());
 }
 
+// Host text (the program's form) at 1-based (row, col) in `attr`, cut by
+// cells at `lastCol`; returns the column after it.
+int PutHost(Console& con, int row, int col, std::string_view text, uint8_t attr, int lastCol) {
+  if (col > lastCol) return col;
+  const DisplayFit fit = FitDisplay(text, lastCol - col + 1, DisplayModeOf(con));
+  WriteHostText(con, row, col, text.substr(0, fit.sourceLength), attr);
+  return col + fit.cells;
+}
+
 // A byte count with its label, right-aligned on column c0 + 13 as far as it
 // fits. Drives of terabytes need more digits than the line has room for
 // beside " total bytes on drive C:"; the label then loses " drive".
@@ -147,15 +156,20 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   col = Put(con, 10, col, bytes, value, last);
   Put(con, 10, col, " bytes in", text, last);
 
+  // The directory, centred by the cells it takes; a long one keeps its
+  // drive and its end.
+  const DisplayMode mode = DisplayModeOf(con);
   std::string path = active.path;
-  if (path.size() > 37) path = path.substr(0, 3) + "..." + path.substr(path.size() - 32);
-  int pcol = c0 + 20 - static_cast<int>(path.size()) / 2;
+  if (DisplayCells(path, mode) > 37) {
+    path = path.substr(0, 3) + "..." + path.substr(DisplayTailStart(path, 32, mode));
+  }
+  int pcol = c0 + 20 - DisplayCells(path, mode) / 2;
   if (pcol == 41 || pcol == 1) ++pcol;
-  Put(con, 11, pcol, path, value, last);
+  PutHost(con, 11, pcol, path, value, last);
 
   const std::string label = VolumeLabel(sh, drive);
   col = Put(con, 12, c0 + 13, "Volume : ", text, last);
-  Put(con, 12, col, label.empty() ? "unlabeled" : label, value, last);
+  PutHost(con, 12, col, label.empty() ? "unlabeled" : label, value, last);
 }
 
 }  // namespace pdk

@@ -100,6 +100,38 @@ TEST(InfoPanel, LongPathIsShortenedAndCentredInsideTheFrame) {
   EXPECT_EQ(t.con.Text(11, 42, 38), shown);  // would start on the frame column, moved right
 }
 
+// A directory named in another script shows as its characters, measured
+// in cells: centred by them, and a long one cut between characters.
+TEST(InfoPanel, DirectoryOfAnotherScriptIsCentredAndCutByCells) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string cyrillic = "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b";
+  const struct {
+    const char* what;
+    std::string dir;    // host name under C:\ .
+    int col;            // where the path starts
+    std::string shown;  // what the row shows from there (graphemes as UTF-8)
+  } cases[] = {
+      {"short: centred by its 12 cells", cyrillic, 54, "C:\\" + cyrillic},
+      {"long: its end after the drive", repeat("\u0436", 40), 42, "C:\\..." + repeat("\u0436", 32)},
+      {"a wide character that would not fit is left out", repeat("\u65e5", 20) + "a", 42,
+       "C:\\..." + repeat("\u65e5", 15) + "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t({.dirs = {"c/" + c.dir},
+                 .start = "c/" + c.dir,
+                 .colours = true,
+                 .panels = TestPanels::kOpen});
+    EXPECT_EQ(TrimEnd(t.con.Text(11, c.col, 80 - c.col)), c.shown);
+    EXPECT_EQ(t.con.Char(11, 80), 0xBA);
+    EXPECT_EQ(t.con.Char(11, 41), 0xBA);
+  }
+}
+
 TEST(InfoPanel, DriveThatCannotBeQueriedShowsZeroBytes) {
   TestShell t({.drives = "C=c,D=gone", .colours = true, .panels = TestPanels::kOpen});
   t.st.Active().drive = 4;

@@ -87,9 +87,7 @@ class ScanWindow {
   ScanWindow& operator=(const ScanWindow&) = delete;
 
   void Show(std::string_view name) {
-    std::string text(name.substr(0, kScanWidth));
-    text.resize(kScanWidth, ' ');
-    WriteText(sh_.con, kScanRow, kScanCol, text);
+    WriteHostTextFit(sh_.con, kScanRow, kScanCol, name, kScanWidth, kBlackOnWhite);
     const int64_t now = sh_.clock.MonotonicMs();
     if (shownAt_ < 0 || now - shownAt_ >= kScanShowMs) {
       sh_.con.Flush();
@@ -226,7 +224,7 @@ std::string TreeCachePath(std::string_view rootHost) {
   return inRoot;
 }
 
-std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
+std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines, DisplayMode mode) {
   const std::vector<char> later = LaterSiblings(lines);
   std::vector<std::string> texts;
   texts.reserve(lines.size());
@@ -245,7 +243,8 @@ std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
       tail += std::string(3, kHorizontal) + " " + name;
       // Only the ancestor columns that can still show in the window are
       // built, however deep the line lies.
-      const size_t room = tail.size() >= kTextWidth ? 0 : kTextWidth - tail.size();
+      const auto tailCells = static_cast<size_t>(DisplayCells(tail, mode));
+      const size_t room = tailCells >= kTextWidth ? 0 : kTextWidth - tailCells;
       const size_t columns = std::min(level - 1, (room + 7) / 8 + 1);
       std::string text;
       for (size_t k = level - columns; k < level; ++k) {
@@ -254,9 +253,14 @@ std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines) {
       texts.push_back(text + tail);
     }
     std::string& text = texts.back();
-    if (text.size() > static_cast<size_t>(kTextWidth)) {
-      text.erase(0, text.size() - kTextWidth);
-      text[0] = kCutMark;
+    if (DisplayCells(text, mode) > kTextWidth) {
+      // The end that fits behind the cut mark; blanks stand for the part of
+      // a wide character that would not, so the branch lines keep their
+      // columns.
+      const size_t start = DisplayTailStart(text, kTextWidth - 1, mode);
+      const int kept = DisplayCells(std::string_view(text).substr(start), mode);
+      text = std::string(1, kCutMark) +
+             std::string(static_cast<size_t>(kTextWidth - 1 - kept), ' ') + text.substr(start);
     }
   }
   return texts;
@@ -291,7 +295,7 @@ std::string ChooseDirectory(Shell& sh) {
 
   std::string result;
   for (;;) {
-    const std::vector<std::string> texts = TreeDisplayTexts(lines);
+    const std::vector<std::string> texts = TreeDisplayTexts(lines, DisplayModeOf(sh.con));
     TreeWindow window(sh, texts, StartLine(sh, lines, fromCache));
     int chosen = 0;
     TreeExit how = window.Run(chosen);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "lib/display_text.h"
 #include "tools/directory_tree.h"
 
 namespace pdk {
@@ -28,9 +29,10 @@ std::string ChooseDirectory(Shell& sh);
 // user cache directory.
 std::string TreeCachePath(std::string_view rootHost);
 
-// The window's text of every line (CP437): branch graphics, then the name
-// as stored; a text longer than the window keeps its end, its first
-// character becoming the cut mark.
-std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines);
+// The window's text of every line: branch graphics (CP437), then the name
+// as stored (host text); a text wider than the window, in cells as `mode`
+// shows it, keeps the end that fits behind the cut mark, blanks filling
+// out a wide character cut off, so every line takes the window's width.
+std::vector<std::string> TreeDisplayTexts(const std::vector<TreeLine>& lines, DisplayMode mode);
 
 }  // namespace pdk

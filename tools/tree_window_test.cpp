@@ -15,6 +15,7 @@
 #include "lib/trim.h"
 #include "platform/bios_keys.h"
 #include "platform/error_text.h"
+#include "platform/host_path.h"
 #include "platform/own_files.h"
 #include "testsupport/as_nobody.h"
 #include "testsupport/mounted_fs.h"
@@ -118,7 +119,7 @@ TEST(TreeWindow, DeepLinesKeepTheirEndBehindTheCutMark) {
   std::vector<TreeLine> lines;
   for (int level = 0; level < 9; ++level) lines.push_back({"d" + std::to_string(level), level});
   lines.push_back({std::string(70, 'n'), 1});
-  const std::vector<std::string> texts = TreeDisplayTexts(lines);
+  const std::vector<std::string> texts = TreeDisplayTexts(lines, DisplayMode::kUnicode);
   // Level 8: seven columns of eight, then eight more and the name.
   const std::string full = std::string(56, ' ') + "   \xC0\xC4\xC4\xC4 d8";
   EXPECT_EQ(texts[8], "\xC6" + full.substr(full.size() - 62));
@@ -127,16 +128,62 @@ TEST(TreeWindow, DeepLinesKeepTheirEndBehindTheCutMark) {
   // However deep a line lies, only what the window shows is built.
   std::vector<TreeLine> chain;
   for (int level = 0; level < 20000; ++level) chain.push_back({"x", level});
-  const std::vector<std::string> deep = TreeDisplayTexts(chain);
+  const std::vector<std::string> deep = TreeDisplayTexts(chain, DisplayMode::kUnicode);
   EXPECT_EQ(deep.back().size(), 63u);
   EXPECT_EQ(deep.back().substr(57), "\xC0\xC4\xC4\xC4 x");
+}
+
+// Names of other scripts are measured in cells: a deep line keeps every
+// ancestor column a Latin name of the same width keeps, and a line wider
+// than the window keeps the end that fits behind the cut mark, a blank
+// standing for the half of a wide character that would not.
+TEST(TreeWindow, LinesOfWideAndEscapedNamesAreMeasuredInCells) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  auto lines = [](const std::string& name) {
+    std::vector<TreeLine> out;
+    for (int level = 0; level < 5; ++level) out.push_back({"d" + std::to_string(level), level});
+    out.push_back({name, 5});
+    out.push_back({"z", 1});  // gives the level-1 column its vertical line
+    return TreeDisplayTexts(out, DisplayMode::kUnicode);
+  };
+  const std::string cyrillic = HostNameToProgram(repeat("\u0436", 20));
+  const std::vector<std::string> latin = lines(std::string(20, 'n'));
+  const std::vector<std::string> other = lines(cyrillic);
+  EXPECT_EQ(other[5], latin[5].substr(0, latin[5].size() - 20) + cyrillic);
+  EXPECT_EQ(DisplayCells(other[5], DisplayMode::kUnicode), 60);
+
+  const struct {
+    const char* what;
+    std::vector<TreeLine> tree;
+    std::string text;
+  } cases[] = {
+      {"wide characters that fill the cut exactly",
+       {{HostNameToProgram(repeat("\u65e5", 40)), 0}},
+       "\xC6" + HostNameToProgram(repeat("\u65e5", 31))},
+      {"a wide character cut by the mark",
+       {{HostNameToProgram(repeat("\u65e5", 40) + "a"), 0}},
+       "\xC6 " + HostNameToProgram(repeat("\u65e5", 30) + "a")},
+      {"a branch cut by the mark",
+       {{"d", 0}, {HostNameToProgram(repeat("\u8a9e", 30)), 1}},
+       "\xC6\xC4 " + HostNameToProgram(repeat("\u8a9e", 30))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> texts = TreeDisplayTexts(c.tree, DisplayMode::kUnicode);
+    EXPECT_EQ(texts.back(), c.text);
+    EXPECT_EQ(DisplayCells(texts.back(), DisplayMode::kUnicode), 63);
+  }
 }
 
 // Names show as the file system stores them: two directories that differ
 // only in case are two lines, and umlauts stay as they are.
 TEST(TreeWindow, NamesShowAsStored) {
   const std::vector<TreeLine> lines = {{"Src", 0}, {"SRC", 0}, {"src", 1}, {"\x84rger", 0}};
-  EXPECT_EQ(TreeDisplayTexts(lines),
+  EXPECT_EQ(TreeDisplayTexts(lines, DisplayMode::kUnicode),
             (std::vector<std::string>{"Src", "SRC", "   \xC0\xC4\xC4\xC4 src", "\x84rger"}));
 }
 

@@ -56,6 +56,9 @@ int Choose(Shell& sh, int count) {
                .normalAttr = kBlackOnWhite,
                .highlightAttr = st.HighlightAttr,
                .outsideClickCancels = true};
+  // The labels come from the user's file, in any script: drawn as host
+  // text, cut by cells.
+  list.drawItem = DrawTextLines(sh, labels, kLabelCol, kLabelWidth, kBlackOnWhite);
   // Function keys are extended keys, which the chooser keeps for moving.
   list.onEvent = [&](const ModalEvent& e, int) -> std::optional<int> {
     if (!e.IsKey() || e.pasted) return std::nullopt;

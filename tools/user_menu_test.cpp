@@ -8,6 +8,7 @@
 
 #include "core/modal_input.h"
 #include "lib/colour_names.h"
+#include "lib/text_encoding.h"
 #include "platform/bios_keys.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
@@ -70,6 +71,28 @@ TEST(UserMenu, FifteenEntriesSpanRowsFourToTwentyAndClosingRestoresTheScreen) {
   }),
             0);
   EXPECT_EQ(f.t.con.DumpWithAttributes(), before);
+}
+
+// Labels of any script (from a user file read as UTF-8) show as their
+// characters, cut by cells at the bar's 25: ten wide characters and a
+// blank after "A   ", never half of the eleventh; the frame stays.
+TEST(UserMenu, LabelsOfOtherScriptsShowAsTextCutByCells) {
+  MenuFixture f;
+  std::string wide, cyrillic;
+  for (int i = 0; i < 12; ++i) wide += "\u65e5";
+  for (int i = 0; i < 30; ++i) cyrillic += "\u0436";
+  f.t.st.MenuEntries = {Entry("A   " + TextFileToCp437(wide), "A"),
+                        Entry("B   " + TextFileToCp437(cyrillic), "B")};
+  f.Run([&](HeadlessConsole& c) {
+    // Two entries: the window's rows 10 to 13, the labels on 11 and 12.
+    EXPECT_EQ(c.Text(11, 28, 25), "A   " + wide.substr(0, 10 * 3) + " ");
+    EXPECT_EQ(c.Text(12, 28, 25), "B   " + cyrillic.substr(0, 21 * 2));
+    for (int row : {11, 12}) {
+      EXPECT_EQ(c.Char(row, 25), 0xBA);
+      EXPECT_EQ(c.Char(row, 55), 0xBA);
+    }
+    c.PushPcKey(PcKey::kEsc);
+  });
 }
 
 TEST(UserMenu, KeysAndClicksChooseByTheirRules) {
