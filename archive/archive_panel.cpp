@@ -523,7 +523,7 @@ int ExtractMembers(Shell& sh, bool move, const std::string& target) {
 // their names where they fit, else by their number; the window centres
 // the line as it draws it.
 bool AskDeleteMembers(Shell& sh, const PanelState& p) {
-  constexpr size_t kWidth = 58;  // between the frame edges, with the "?"
+  constexpr int kWidth = 58;  // cells between the frame edges, with the "?"
   std::string shown;
   if (p.selectedCount > 0) {
     std::vector<std::string> names;
@@ -531,9 +531,11 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
       if ((e.selected & 1) && e.fileName != "..") names.push_back(e.fileName);
     }
     shown = NameList(names);
-    if (shown.size() > kWidth) shown = " " + std::to_string(names.size()) + " selected files";
+    if (DisplayCells(shown, DisplayModeOf(sh.con)) > kWidth) {
+      shown = " " + std::to_string(names.size()) + " selected files";
+    }
   } else {
-    shown = FitName(EntryFileName(p, p.cursor), static_cast<int>(kWidth), DisplayModeOf(sh.con));
+    shown = FitName(EntryFileName(p, p.cursor), kWidth, DisplayModeOf(sh.con));
   }
   shown += "?";
   return AskYesNo(sh,
