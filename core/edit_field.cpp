@@ -17,35 +17,6 @@ namespace {
 
 constexpr int kTallScreenRows = 34;
 
-bool IsCapitalHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// Where a character still being typed starts that ends at `end`: a
-// character CP437 lacks comes as the key records of its escapes, so until
-// its last record is in, the text ends in the escapes of a UTF-8 sequence
-// not yet complete, or in a mark whose digits are still to come. `end` when
-// the text ends in no such character.
-size_t PendingStart(std::string_view t, size_t end) {
-  for (size_t back = std::min<size_t>(4 * kEscapeLength, end); back > 0; --back) {
-    const size_t from = end - back;
-    if (t[from] != kEscapeMark) continue;
-    std::string bytes;
-    size_t i = from;
-    for (; i + kEscapeLength <= end && EscapeAt(t, i); i += kEscapeLength) {
-      bytes += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
-    }
-    const size_t rest = end - i;
-    const bool partial = rest > 0;
-    if (partial && (rest > 2 || t[i] != kEscapeMark || (rest == 2 && !IsCapitalHex(t[i + 1])))) {
-      continue;
-    }
-    char32_t cp = 0;
-    if (bytes.empty() ? partial : DecodeUtf8(bytes, 0, cp) == 0) return from;
-  }
-  return end;
-}
-
 class Field {
  public:
   Field(Shell& sh, const FieldSize& size, std::string& text)
@@ -117,7 +88,7 @@ class Field {
   bool Put(std::string_view s, bool insert) {
     std::string t = text_;
     if (t.size() < pos_) t.append(pos_ - t.size(), ' ');
-    if (insert || PendingStart(t, pos_) < pos_) {
+    if (insert || PendingCharacterStart(t, pos_) < pos_) {
       // In overwrite mode too, the later key records of a character still
       // being typed go in beside its first, which took the place of the
       // one character it overwrites.
@@ -133,7 +104,7 @@ class Field {
     const LineView view(t, size_.display);
     // A character still being typed counts as the one it will be.
     size_t after = pos_ + s.size();
-    const size_t pending = PendingStart(t, std::min(after, t.size()));
+    const size_t pending = PendingCharacterStart(t, std::min(after, t.size()));
     size_t count = view.Characters();
     if (pending < after) count -= view.CharactersBefore(after) - view.CharactersBefore(pending) - 1;
     if (count > max_) return false;

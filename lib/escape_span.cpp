@@ -1,5 +1,9 @@
 #include "lib/escape_span.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/cp437.h"
 #include "platform/host_path.h"
 
 namespace pdk {
@@ -25,6 +29,27 @@ TextSpan CharacterSpan(std::string_view text, size_t pos) {
     if (EscapeAt(text, pos - back)) return {pos - back, pos - back + kEscapeLength};
   }
   return {pos, pos + 1};
+}
+
+size_t PendingCharacterStart(std::string_view t, size_t end) {
+  for (size_t back = std::min<size_t>(4 * kEscapeLength, end); back > 0; --back) {
+    const size_t from = end - back;
+    if (t[from] != kEscapeMark) continue;
+    std::string bytes;
+    size_t i = from;
+    for (; i + kEscapeLength <= end && EscapeAt(t, i); i += kEscapeLength) {
+      bytes += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
+    }
+    const size_t rest = end - i;
+    const bool partial = rest > 0;
+    if (partial &&
+        (rest > 2 || t[i] != kEscapeMark || (rest == 2 && !IsCapitalHexDigit(t[i + 1])))) {
+      continue;
+    }
+    char32_t cp = 0;
+    if (bytes.empty() ? partial : DecodeUtf8(bytes, 0, cp) == 0) return from;
+  }
+  return end;
 }
 
 }  // namespace pdk

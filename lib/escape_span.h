@@ -37,4 +37,11 @@ inline size_t PreviousCharacter(std::string_view text, size_t pos) {
   return pos == 0 ? 0 : CharacterSpan(text, pos - 1).begin;
 }
 
+// Where a character still being typed starts that ends at `end`: a
+// character CP437 lacks comes as the key records of its escapes, so until
+// its last record is in, the text ends in the escapes of a UTF-8 sequence
+// not yet complete, or in a mark whose digits are still to come. `end` when
+// the text ends in no such character.
+size_t PendingCharacterStart(std::string_view text, size_t end);
+
 }  // namespace pdk
