@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/ascii_case.h"
+#include "lib/escape_span.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -365,9 +366,17 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
       e.name = SplitShortName(shown);
     } else if (lowerNames) {
       const bool directory = (e.attributes & kFileDirectory) != 0;
-      e.name.resize(e.fileName.size());
-      std::transform(e.fileName.begin(), e.fileName.end(), e.name.begin(),
-                     directory ? DisplayUpper : AsciiLower);
+      e.name = e.fileName;
+      // An escape's digits are no letters: in small letters they would no
+      // longer be an escape, and a name of another script would show as
+      // its codes.
+      for (size_t i = 0; i < e.name.size(); ++i) {
+        if (EscapeAt(e.name, i)) {
+          i += kEscapeLength - 1;
+        } else {
+          e.name[i] = directory ? DisplayUpper(e.name[i]) : AsciiLower(e.name[i]);
+        }
+      }
     } else {
       e.name = e.fileName;
     }

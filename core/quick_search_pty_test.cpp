@@ -76,7 +76,7 @@ TEST(QuickSearchPty, AltWithACyrillicLetterLandsOnTheName) {
   };
   for (const auto& t : terminals) {
     SCOPED_TRACE(t.kitty ? "kitty" : "Esc before the letter");
-    RunningPandek p("ORIGHPFS Y\n");
+    RunningPandek p;
     for (const char* name : {"alpha.txt", "Дача.txt", "дом.txt", "дорога.txt"}) {
       WriteHostFile(p.Work() + "/" + name, "x");
     }
