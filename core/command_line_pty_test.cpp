@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "lib/trim.h"
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
 #include "testsupport/pty_keys.h"
@@ -196,6 +197,44 @@ TEST(CommandLinePty, CtrlEnterPutsTheQuotedNameOnTheLine) {
   r.pty.Write(kPtyDown);
   r.pty.Write(kPtyCtrlEnter);
   ASSERT_TRUE(r.Prompt("C:\\work", "ls -l 'my notes'"));
+}
+
+// Ctrl+Enter puts names of any script on the line, a byte that is no UTF-8
+// included, and the command gets exactly their bytes; a Cyrillic command
+// recalled from the history is edited by letters and runs as shown.
+TEST(CommandLinePty, CtrlEnterAndTheHistoryKeepTheBytesOfAnyScript) {
+  namespace fs = std::filesystem;
+  Running r("ORIGHPFS Y\n");
+  const std::string dir = r.Work() + "/names";
+  fs::create_directories(dir);
+  WriteHostFile(dir + "/x\xff.bin", "odd");  // listed first, then the Cyrillic name
+  WriteHostFile(dir + "/Отчёт 2024.txt", "report");
+  ASSERT_TRUE(r.Start());
+  r.Run("cd names");
+  ASSERT_TRUE(r.Prompt("C:\\work\\names"));
+  r.pty.Write("cat " + kPtyDown + kPtyCtrlEnter + " " + kPtyDown + kPtyCtrlEnter);
+  const auto line = [&] { return TrimEnd(r.pty.Screen().Utf8Text(r.options.rows - 2, 0, 80)); };
+  EXPECT_TRUE(r.Until([&] {
+    return line() == "C:\\work\\names>cat 'x\u2302FF.bin' 'Отчёт 2024.txt'";
+  })) << line();
+  r.pty.Write(" > both.txt" + kPtyEnter);
+  EXPECT_TRUE(r.Until([&] { return ReadHostFile(dir + "/both.txt") == "oddreport"; }));
+  ASSERT_TRUE(r.Prompt("C:\\work\\names"));
+
+  r.Run("mkdir Папка1");
+  ASSERT_TRUE(r.Until([&] { return fs::is_directory(dir + "/Папка1"); }));
+  ASSERT_TRUE(r.Prompt("C:\\work\\names"));
+  r.pty.Write(kPtyCtrlE);
+  EXPECT_TRUE(r.Until([&] { return line() == "C:\\work\\names>mkdir Папка1"; })) << line();
+  r.pty.Write(
+      "\x7f"
+      "2" +
+      kPtyEnter);
+  ASSERT_TRUE(r.Until([&] { return fs::is_directory(dir + "/Папка2"); }));
+  ASSERT_TRUE(r.Prompt("C:\\work\\names"));
+  // Ctrl+Up finds the line by its Cyrillic start.
+  r.pty.Write("mkdir Па" + kPtyCtrlUp);
+  EXPECT_TRUE(r.Until([&] { return line() == "C:\\work\\names>mkdir Папка2"; })) << line();
 }
 
 TEST(CommandLinePty, DoubleClickEntersADirectory) {

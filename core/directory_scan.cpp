@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/ascii_case.h"
+#include "lib/escape_span.h"
 #include "lib/trim.h"
 #include "platform/system.h"
 
@@ -24,6 +25,21 @@ char DisplayUpper(char c) {
 
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A name in the case the panel shows it when names do not keep theirs: a
+// directory's in capitals, a file's in small letters. An escape's digits
+// are no letters: in small letters they would no longer be an escape, and
+// a name of another script would show as its codes.
+std::string DisplayCase(std::string name, bool directory) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (EscapeAt(name, i)) {
+      i += kEscapeLength - 1;
+    } else {
+      name[i] = directory ? DisplayUpper(name[i]) : AsciiLower(name[i]);
+    }
+  }
+  return name;
 }
 
 void AppendUpper(std::string& out, std::string_view text) {
@@ -359,15 +375,9 @@ int64_t BuildEntries(std::vector<FileEntry>& entries, const EntryOptions& option
   int64_t total = 0;
   for (FileEntry& e : entries) {
     if (options.shortNames) {
-      std::string shown = e.fileName;
-      const bool directory = (e.attributes & kFileDirectory) != 0;
-      for (char& c : shown) c = directory ? DisplayUpper(c) : AsciiLower(c);
-      e.name = SplitShortName(shown);
+      e.name = SplitShortName(DisplayCase(e.fileName, (e.attributes & kFileDirectory) != 0));
     } else if (lowerNames) {
-      const bool directory = (e.attributes & kFileDirectory) != 0;
-      e.name.resize(e.fileName.size());
-      std::transform(e.fileName.begin(), e.fileName.end(), e.name.begin(),
-                     directory ? DisplayUpper : AsciiLower);
+      e.name = DisplayCase(e.fileName, (e.attributes & kFileDirectory) != 0);
     } else {
       e.name = e.fileName;
     }

@@ -196,19 +196,42 @@ TEST(BuildEntries, OnlyDotDotIsTheParent) {
 }
 
 TEST(BuildEntries, DisplayNamesTotalsAndTheSyntheticParent) {
+  // "Дача" and "Дом" in the program's form: their escapes keep their digits.
+  const std::string dacha =
+      "\x7F"
+      "D0\x7F"
+      "94\x7F"
+      "D0\x7F"
+      "B0\x7F"
+      "D1\x7F"
+      "87\x7F"
+      "D0\x7F"
+      "B0";
+  const std::string dom =
+      "\x7F"
+      "D0\x7F"
+      "94\x7F"
+      "D0\x7F"
+      "BE\x7F"
+      "D0\x7F"
+      "BC";
   std::vector<FileEntry> entries = {Found("Docs", kFileDirectory), Found("README.TXT", 0, 5),
-                                    Found("big.iso", 0, 5'000'000'000)};
+                                    Found("big.iso", 0, 5'000'000'000), Found(dacha + ".TXT", 0, 0),
+                                    Found(dom + "x", kFileDirectory)};
   entries[0].date = 0x1234;
   EntryOptions options;
   options.sortMode = SortMode::kUnsorted;
   EXPECT_EQ(BuildEntries(entries, options), 5'000'000'005);
   // Unsorted: the search's order, the added ".." last with the first
   // entry's date.
-  EXPECT_EQ(ExactNames(entries), (Names{"Docs", "README.TXT", "big.iso", ".."}));
+  EXPECT_EQ(ExactNames(entries),
+            (Names{"Docs", "README.TXT", "big.iso", dacha + ".TXT", dom + "x", ".."}));
   EXPECT_EQ(entries[0].name, "DOCS");
   EXPECT_EQ(entries[1].name, "readme.txt");
-  EXPECT_EQ(entries[3].date, entries[0].date);
-  EXPECT_FALSE(entries[3].undated);
+  EXPECT_EQ(entries[3].name, dacha + ".txt");
+  EXPECT_EQ(entries[4].name, dom + "X");
+  EXPECT_EQ(entries[5].date, entries[0].date);
+  EXPECT_FALSE(entries[5].undated);
 
   std::vector<FileEntry> none;
   BuildEntries(none, {});

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "lib/colour_names.h"
+#include "lib/display_text.h"
+#include "lib/screen_helpers.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 
 namespace pdk {
@@ -12,6 +15,7 @@ namespace pdk {
 namespace {
 
 constexpr int kLogTop = 5;
+constexpr int kLineCells = 80;
 
 std::string Pad(std::string s, size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
@@ -114,7 +118,7 @@ class KeysScreen {
     const int rows = LogRows();
     const size_t first = lines_.size() > static_cast<size_t>(rows) ? lines_.size() - rows : 0;
     for (size_t i = first; i < lines_.size(); ++i) {
-      con_.VioWrtCharStrAtt(lines_[i], kLogTop + static_cast<int>(i - first), 0, kWhiteOnBlack);
+      DrawLine(lines_[i], kLogTop + static_cast<int>(i - first));
     }
     shownLines_ = static_cast<int>(lines_.size() - first);
     shownStatus_ = -1;
@@ -133,20 +137,25 @@ class KeysScreen {
     con_.VioWrtCharStrAtt(Pad(ShiftWords(status.fsState), Width() - 14), 2, 14, kYellowOnBlack);
   }
 
-  void AddLine(const std::string& text) {
+  // A log line holds host text (the bytes typed): drawn as the screen
+  // shows it, cut by cells and padded to the width.
+  void DrawLine(const std::string& line, int row) {
+    WriteHostTextFit(con_, row + 1, 1, line, con_.Cols(), kWhiteOnBlack);
+  }
+
+  void AddLine(const std::string& line) {
     ++events_;
     con_.VioWrtCharStrAtt(Pad("Events: " + std::to_string(events_), Width()), 3, 0, kWhiteOnBlack);
-    const std::string line = Pad(text, Width());
     lines_.push_back(line);
     if (lines_.size() > 200) lines_.erase(lines_.begin());
     const int rows = LogRows();
     if (shownLines_ < rows) {
-      con_.VioWrtCharStrAtt(line, kLogTop + shownLines_, 0, kWhiteOnBlack);
+      DrawLine(line, kLogTop + shownLines_);
       ++shownLines_;
       return;
     }
     con_.VioScrollUp(kLogTop, 0, con_.Rows() - 1, con_.Cols() - 1, 1, Cell{' ', kWhiteOnBlack});
-    con_.VioWrtCharStrAtt(line, con_.Rows() - 1, 0, kWhiteOnBlack);
+    DrawLine(line, con_.Rows() - 1);
   }
 
   Console& con_;
@@ -183,6 +192,20 @@ std::string EscapeRawBytes(std::string_view raw) {
   return out;
 }
 
+std::string RawBytesAsText(std::string_view raw) {
+  const std::string text = HostTextToProgram(raw);
+  std::string out;
+  for (const DisplayUnit& u : DisplayUnits(text, DisplayMode::kUnicode)) {
+    const std::string_view source = std::string_view(text).substr(u.begin, u.end - u.begin);
+    if (u.kind == DisplayUnitKind::kEscape || source == "\\") {
+      out += EscapeRawBytes(ProgramTextToHost(source));
+    } else {
+      out += source;
+    }
+  }
+  return out;
+}
+
 std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
   char text[64];
   std::string line;
@@ -209,8 +232,11 @@ std::string FormatTraceLine(const InputTrace& t, uint16_t status) {
       line = Pad("refused not in code page 437", 46);
       break;
   }
-  line += EscapeRawBytes(t.raw);
-  if (line.size() > 80) line = line.substr(0, 77) + "...";
+  line += RawBytesAsText(t.raw);
+  if (DisplayCells(line, DisplayMode::kUnicode) > kLineCells) {
+    line.resize(FitDisplay(line, kLineCells - 3, DisplayMode::kUnicode).sourceLength);
+    line += "...";
+  }
   return line;
 }
 

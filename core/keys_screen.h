@@ -15,8 +15,16 @@ namespace pdk {
 // ^X, bytes outside printable ASCII as \xNN.
 std::string EscapeRawBytes(std::string_view raw);
 
-// The log line for one input event; `status` is the shift state the console
-// reports after it (for keys).
+// The raw bytes of an event as the screen shows them, in the program's
+// form: a UTF-8 character that is safe to show as the character itself (its
+// escapes, drawn as text), everything else as EscapeRawBytes writes it (a
+// control, a bidirectional or other invisible format character, a byte
+// that is no UTF-8).
+std::string RawBytesAsText(std::string_view raw);
+
+// The log line for one input event, in the program's form (its bytes as
+// RawBytesAsText shows them, cut to 80 cells); `status` is the shift state
+// the console reports after it (for keys).
 std::string FormatTraceLine(const InputTrace& trace, uint16_t status);
 
 // Runs the screen until Esc is pressed twice in a row. Returns 0.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
@@ -271,6 +273,47 @@ TEST(KeysScreenPty, KittyTerminalReportsKeysAndModifiersAlone) {
   ASSERT_TRUE(t.h.WaitExit(kWaitMs));
   EXPECT_TRUE(WIFEXITED(t.h.WaitStatus()));
   ExpectTerminalRestored(t.h, true);
+}
+
+// Characters of any script are shown as text in the bytes column, on every
+// line of the key records they come as; what could change how the terminal
+// shows text stays bytes, and never reaches the terminal as itself.
+TEST(KeysScreenPty, TypedCharactersOfAnyScriptShowAsText) {
+  KeysPty t(false);
+  ASSERT_TRUE(t.Ready());
+  const struct {
+    const char* what;
+    std::string typed;
+    size_t events;
+    const char* bytes;  // the last line's bytes column, UTF-8
+  } cases[] = {
+      {"Cyrillic", "д", 6, "д"},
+      {"Japanese", "日", 9, "日"},
+      {"an emoji", "😀", 12, "😀"},
+      // Each character is an event of its own: the tone's lines show it alone.
+      {"an emoji with a skin tone", "👍🏽", 24, "🏽"},
+      // A mark alone would join the blank before it on the screen.
+      {"a combining mark", "\u0301", 6, "\\xCC\\x81"},
+      {"a letter CP437 has", "é", 1, "é"},
+      {"Alt with a Cyrillic letter", kPtyEsc + "ж", 6, "\\eж"},
+      {"the right-to-left override", "\u202e", 9, "\\xE2\\x80\\xAE"},
+      {"a C1 control", "\u0085", 1, "\\xC2\\x85"},
+      {"a byte that is no UTF-8", "\xff", 1, "\\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = t.EventCount();
+    t.Send(c.typed, c.events);
+    EXPECT_EQ(t.EventCount(), before + static_cast<int>(c.events));
+    int last = t.h.Screen().Rows() - 1;
+    while (last > kLogTop && TrimEnd(t.h.Screen().Text(last, 0, 80)).empty()) --last;
+    EXPECT_EQ(TrimEnd(t.h.Screen().Utf8Text(last, 46, 34)), c.bytes)
+        << t.h.Screen().Utf8Text(last, 0, 80);
+  }
+  EXPECT_EQ(t.h.Output().find("\u202e"), std::string::npos);
+  EXPECT_EQ(t.h.Output().find("\u0085"), std::string::npos);
+  t.Quit(false);
+  ASSERT_TRUE(t.h.WaitExit(kWaitMs));
 }
 
 TEST(KeysScreenPty, DeadlySignalsRestoreTheTerminalAndEndByTheSignal) {
@@ -575,6 +618,9 @@ TEST(PtyHarness, RefusesToRunOutsideASandbox) {
 TEST(KeysScreen, FormatsRawBytesReadably) {
   EXPECT_EQ(EscapeRawBytes("\x1b[1;5P"), "\\e[1;5P");
   EXPECT_EQ(EscapeRawBytes(std::string("\x01\x7f\xc3\x9f\\", 5)), "^A^?\\xC3\\x9F\\\\");
+  // On the screen a character that is safe to show is itself.
+  EXPECT_EQ(ProgramTextToHost(RawBytesAsText("\\\x1b\x7f\xd0\xb4\xe2\x80\xae\xc3\x9f\xff")),
+            "\\\\\\e^?д\\xE2\\x80\\xAEß\\xFF");
 }
 
 TEST(KeysScreen, EndsOnTwoEscapesInARowOnTheHeadlessConsole) {

@@ -9,13 +9,23 @@
 #include "core/modal_input.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
+#include "lib/display_text.h"
+#include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
+#include "platform/host_path.h"
 
 namespace pdk {
 
 namespace {
 
-constexpr int kMaxSearch = 25;
+constexpr size_t kMaxSearch = 25;
+constexpr int kEchoCells = 25;
+// The limit and Backspace count characters as a terminal with every glyph
+// shows them (a grapheme of any script is one), whatever this one shows.
+constexpr DisplayMode kCharacters = DisplayMode::kUnicode;
+constexpr int kWindowFg = 0;
+constexpr int kWindowBg = 7;
+constexpr auto kEscapeMarkCode = static_cast<uint8_t>(kEscapeMark);
 constexpr int kFirstLetterScan = kScanQ;
 constexpr int kLastLetterScan = kScanM;
 constexpr std::string_view kLetterKeys = "QWERTYUIOP    ASDFGHJKL    #ZXCVBNM";
@@ -80,6 +90,82 @@ void MoveBarTo(Shell& sh, int match) {
   ShowCursorBar(sh);
 }
 
+// Whether a key record is a character of the search text: never an
+// extended key, a control or Ctrl+Backspace (the mark with a scan code).
+bool IsSearchChar(const KbdKeyInfo& key) {
+  if (IsExtendedKey(key) || key.chChar < kCharSpace) return false;
+  return key.chChar != kEscapeMarkCode || key.chScan == 0;
+}
+
+// The search echoes what was typed in the window's middle row from column
+// o + 7, its tail when it is wider than the cells before the frame's last
+// inner cell, which keeps room for the cursor.
+void DrawEcho(Shell& sh, int row, int col, const std::string& typed, DisplayMode mode) {
+  const std::string_view tail =
+      std::string_view(typed).substr(DisplayTailStart(typed, kEchoCells, mode));
+  WriteHostTextFit(sh.con, row, col, tail, kEchoCells, MakeAttr(kWindowFg, kWindowBg));
+  PlaceCursor(sh.con, row, col + DisplayCells(tail, mode));
+}
+
+// Runs the search from its first key record, `pending`: a character goes
+// into the search whole, so the records of a character CP437 lacks (its
+// escapes) are gathered until it is complete, and a character that leads
+// to no name leaves the search as it was.
+int RunSearch(Shell& sh, std::string pending) {
+  AppState& st = sh.st;
+  const DisplayMode mode = DisplayModeOf(sh.con);
+  const int o = (st.ActivePanel - 1) * 40;
+  const int row = st.ScreenRows - 3;
+  OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, kWindowFg, kWindowBg,
+          kFrameDouble, "QuickSearch");
+  const int startCursor = st.Active().cursor;
+  std::string typed;  // the accepted characters as typed
+  int result = 0;
+  while (result == 0) {
+    if (!pending.empty() && PendingCharacterStart(pending, pending.size()) == pending.size()) {
+      const std::string longer = typed + pending;
+      pending.clear();
+      if (DisplayUnits(longer, kCharacters).size() <= kMaxSearch) {
+        std::string upper = longer;
+        UpperCaseNational(upper);
+        const int match = FindMatch(st, upper);
+        if (match > 0) {
+          typed = longer;
+          MoveBarTo(sh, match);
+        }
+      }
+    }
+    DrawEcho(sh, row, o + 7, typed, mode);
+    const ModalEvent e = ReadModalEvent(sh);
+    if (!e.IsKey()) continue;
+    const uint8_t ch = e.key.chChar;
+    if (e.pasted) {
+      if (IsSearchChar(e.key)) pending.push_back(static_cast<char>(ch));
+    } else if (ch == kCharBackspace) {
+      // One character as the screen shows it, a grapheme of any script,
+      // or the part of one still being typed.
+      if (!pending.empty()) {
+        pending.clear();
+      } else if (!typed.empty()) {
+        typed.resize(PreviousDisplayBoundary(typed, typed.size(), kCharacters));
+      }
+    } else if (ch == kCharEnter) {
+      result = kScanEnter;
+    } else if (ch == kCharEsc) {
+      result = kCharEsc;
+    } else if (IsExitKey(e)) {
+      result = e.key.chScan;
+    } else if (IsSearchChar(e.key)) {
+      pending.push_back(static_cast<char>(ch));
+    }
+  }
+  CloseBox(sh, 1);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  // The status line was under the window while the bar moved.
+  if (st.Active().cursor != startCursor) AfterCursorMove(sh);
+  return result;
+}
+
 }  // namespace
 
 char QuickSearchStartChar(int scan) {
@@ -94,68 +180,34 @@ char QuickSearchStartChar(int scan) {
 
 bool QuickSearchApplies(Shell& sh) {
   const AppState& st = sh.st;
-  if (st.KeyChar != kCharNone || !st.AltHeld) return false;
-  return (st.KeyScan >= kFirstLetterScan && st.KeyScan <= kLastLetterScan) ||
-         (st.KeyScan >= kScanAlt1 && st.KeyScan <= kScanAlt0);
+  if (!st.AltHeld) return false;
+  if (st.KeyChar == kCharNone) {
+    return (st.KeyScan >= kFirstLetterScan && st.KeyScan <= kLastLetterScan) ||
+           (st.KeyScan >= kScanAlt1 && st.KeyScan <= kScanAlt0);
+  }
+  // Alt with a letter of another script: the terminal sends Esc before the
+  // character, or reports it with Alt, and it comes as the first record of
+  // its program form (ASCII letters come as the Alt keys above).
+  KbdKeyInfo key;
+  key.chChar = st.KeyChar;
+  key.chScan = st.KeyScan;
+  return !(st.KeyStatus & kKbdPasted) && IsSearchChar(key) && st.KeyChar >= kEscapeMarkCode;
 }
 
 int QuickSearch(Shell& sh, int scan) {
-  AppState& st = sh.st;
-  char c = QuickSearchStartChar(scan);
+  const char c = QuickSearchStartChar(scan);
   if (c == ' ') return 0;
-  const int o = (st.ActivePanel - 1) * 40;
-  const int row = st.ScreenRows - 3;
-  OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, 0, 7, kFrameDouble,
-          "QuickSearch");
-  const int startCursor = st.Active().cursor;
-  std::string text;
-  int result = 0;
-  bool haveChar = true;
-  while (result == 0) {
-    if (haveChar && static_cast<int>(text.size()) < kMaxSearch) {
-      std::string upper(1, c);
-      UpperCaseNational(upper);
-      text += upper;
-      const int match = FindMatch(st, text);
-      if (match > 0) {
-        WriteText(sh.con, row, o + 6 + static_cast<int>(text.size()), std::string(1, c));
-        MoveBarTo(sh, match);
-      } else {
-        text.pop_back();
-      }
-    }
-    haveChar = false;
-    PlaceCursor(sh.con, row, o + 7 + static_cast<int>(text.size()));
-    const ModalEvent e = ReadModalEvent(sh);
-    if (!e.IsKey()) continue;
-    const uint8_t ch = e.key.chChar;
-    if (e.pasted) {
-      c = static_cast<char>(ch);
-      haveChar = ch >= kCharSpace;
-    } else if (ch == kCharBackspace && !text.empty()) {
-      WriteText(sh.con, row, o + 6 + static_cast<int>(text.size()), " ");
-      text.pop_back();
-    } else if (ch == kCharEnter) {
-      result = kScanEnter;
-    } else if (ch == kCharEsc) {
-      result = kCharEsc;
-    } else if (IsExitKey(e)) {
-      result = e.key.chScan;
-    } else if (!IsExtendedChar(ch) && ch >= kCharSpace) {
-      c = static_cast<char>(ch);
-      haveChar = true;
-    }
-  }
-  CloseBox(sh, 1);
-  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  // The status line was under the window while the bar moved.
-  if (st.Active().cursor != startCursor) AfterCursorMove(sh);
-  return result;
+  return RunSearch(sh, std::string(1, c));
+}
+
+int QuickSearchTyped(Shell& sh, uint8_t first) {
+  return RunSearch(sh, std::string(1, static_cast<char>(first)));
 }
 
 int QuickSearchKey(Shell& sh) {
   AppState& st = sh.st;
-  const int result = QuickSearch(sh, st.KeyScan);
+  const int result =
+      st.KeyChar == kCharNone ? QuickSearch(sh, st.KeyScan) : QuickSearchTyped(sh, st.KeyChar);
   KbdInfo status;
   sh.con.KbdGetStatus(status);
   st.AltHeld = (status.fsState & kShiftAlt) != 0;

@@ -8,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
 
@@ -199,6 +200,92 @@ TEST(QuickSearch, ExitKeysAreCarriedOutAndOtherExtendedKeysIgnored) {
     EXPECT_EQ(f.Echo().find("QuickSearch"), std::string::npos);
     c.check(f);
   }
+}
+
+// Letters of other scripts come as the key records of their escapes, with
+// Alt on the one that starts the search: each goes into the search whole or
+// not at all, Backspace takes a grapheme, and the window shows the text as
+// the panels do, its tail when it is wider than the window.
+TEST(QuickSearch, CharactersOfAnyScriptGoInWholeAndBackspaceTakesAGrapheme) {
+  TestShell t{{.colours = true}};
+  const std::string longName = "日本語日本語日本語日本語日本語.txt";
+  for (const std::string name : {"日本人.txt", "日本語.txt", "e\u0301cole.txt", "ecu.txt"}) {
+    t.MakeFile("c/" + name, 1);
+  }
+  t.MakeFile("c/" + longName, 1);
+  t.st.KeepNameCase = true;
+  t.st.QuickSearchMoves = false;
+  t.st.Panel(1).sortMode = SortMode::kName;
+  t.con.MouOpen(t.st.MouseHandle);
+  t.OpenPanels();
+  const auto indexOf = [&](const std::string& host) {
+    const std::vector<std::string> names = t.FileNames();
+    const auto at = std::find(names.begin(), names.end(), HostNameToProgram(host));
+    return at == names.end() ? -1 : static_cast<int>(at - names.begin()) + 1;
+  };
+  const auto push = [&](HeadlessConsole& con, const std::string& utf8, uint16_t shift = 0) {
+    for (char c : HostTextToProgram(utf8)) con.PushKey(static_cast<uint8_t>(c), 0, shift);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // UTF-8 typed after the Alt letter; "\b" Backspace
+    const char* echo;               // after the last key
+    int cursorCells;                // of the echo, where the cursor stands
+    std::string lands;              // the entry under the bar at the end
+  } cases[] = {
+      {"a letter at a time", {"本", "語"}, "日本語", 6, "日本語.txt"},
+      {"a letter no name goes on with is dropped whole", {"本", "x"}, "日本", 4, "日本人.txt"},
+      {"Backspace takes one letter", {"本", "語", "\b"}, "日本", 4, "日本語.txt"},
+      {"the window shows the tail, cut between letters",
+       {"本語日本語日本語日本語日本語"},
+       "日本語日本語日本語日本語",
+       24,
+       longName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.st.Active().cursor = 1;
+    t.st.Active().cursorRow = kFirstFileRow;
+    size_t step = 0;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (step < c.keys.size()) {
+        if (c.keys[step] == "\b") {
+          con.PushKey(kCharBackspace, kScanBackspace);
+        } else {
+          push(con, c.keys[step]);
+        }
+        ++step;
+        return;
+      }
+      EXPECT_EQ(TrimEnd(con.Text(22, 7, 25)), c.echo);
+      int row = 0, col = 0;
+      con.VioGetCurPos(row, col);
+      EXPECT_EQ(col + 1, 7 + c.cursorCells);
+      con.PushKey(kCharEsc, kScanEsc);
+    });
+    push(t.con, "日", kShiftAlt);
+    MainLoopTurn(t.sh);
+    EXPECT_EQ(t.st.Active().cursor, indexOf(c.lands));
+    EXPECT_EQ(t.st.CommandLine, "");
+  }
+  // A combining mark joins the letter before it: Alt+E and the acute accent
+  // find the decomposed name, and one Backspace takes both.
+  std::vector<std::string> echoes;
+  int step = 0;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    echoes.push_back(TrimEnd(con.Text(22, 7, 25)));
+    if (step++ == 0) {
+      push(con, "\u0301");
+    } else if (step == 2) {
+      con.PushKey(kCharBackspace, kScanBackspace);
+    } else {
+      con.PushKey(kCharEsc, kScanEsc);
+    }
+  });
+  t.st.Active().cursor = 1;
+  EXPECT_EQ(QuickSearch(t.sh, kScanE), kCharEsc);
+  EXPECT_EQ(echoes, (std::vector<std::string>{"E", "E\u0301", ""}));
+  EXPECT_EQ(t.st.Active().cursor, indexOf("e\u0301cole.txt"));
 }
 
 }  // namespace

@@ -43,6 +43,29 @@ TEST(DeleteCommandPty, F7MakesTheDirectoryAndPutsTheCursorOnIt) {
   EXPECT_EQ(r.pty.Screen().Dump().find("Create the directory"), std::string::npos);
 }
 
+// Names typed in F7 in Cyrillic and Japanese reach the host byte for byte,
+// as the shell's ls lists them; Backspace takes one letter, not one byte,
+// and the bar goes to the new directory, its name shown as typed.
+TEST(DeleteCommandPty, F7TakesNamesOfAnyScriptAsTyped) {
+  RunningPandek r("ORIGHPFS Y\n");
+  ASSERT_TRUE(r.Start());
+  for (const std::string name : {"日本語", "Папка"}) {
+    SCOPED_TRACE(name);
+    r.pty.Write(kPtyF7);
+    ASSERT_TRUE(r.Shown("Create the directory"));
+    r.pty.Write(name + "x\x7f" + kPtyEnter);
+    ASSERT_TRUE(r.Until([&] {
+      const int row = BarRow(r);
+      return row >= 0 && r.pty.Screen().Utf8Text(row, 1, 12).starts_with(name + " ");
+    })) << r.pty.Screen().Dump();
+    EXPECT_FALSE(r.pty.Screen().Contains("Create the directory"));
+  }
+  r.Run("LC_ALL=C ls > list.txt");
+  EXPECT_TRUE(r.Until([&] {
+    return ReadHostFile(r.Work() + "/list.txt") == "list.txt\nПапка\n日本語\n";
+  })) << ReadHostFile(r.Work() + "/list.txt");
+}
+
 TEST(DeleteCommandPty, F8DeletesTheSelectionAfterTheQuestion) {
   RunningPandek r;
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteHostFile(r.Work() + "/" + name, "x");

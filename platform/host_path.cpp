@@ -74,6 +74,29 @@ char FoldCase(char c) {
   return c;
 }
 
+// The bytes of the name's character at `pos`: a run of escapes that spells
+// one UTF-8 character is one character, as is any other escape or byte.
+size_t CharacterLength(std::string_view name, size_t pos) {
+  auto escapedByte = [&](size_t at) {
+    if (at + 2 >= name.size() || name[at] != kEscapeMark) return -1;
+    const int high = HexValue(name[at + 1]);
+    const int low = HexValue(name[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+  };
+  if (escapedByte(pos) < 0) return 1;
+  std::string bytes;
+  for (size_t at = pos; bytes.size() < 4; at += 3) {
+    const int byte = escapedByte(at);
+    if (byte < 0) break;
+    bytes.push_back(static_cast<char>(byte));
+    char32_t cp = 0;
+    const int length = DecodeUtf8(bytes, 0, cp);
+    if (length > 0) return 3 * static_cast<size_t>(length);
+    if (length < 0) break;
+  }
+  return 3;
+}
+
 }  // namespace
 
 void AppendEscapedBytes(std::string& out, std::string_view bytes) {
@@ -166,18 +189,23 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
   // Greedy match with one backtrack point: linear in practice, never
   // exponential however many stars the pattern holds.
+  // "?" and the star's steps take a whole character, so neither starts
+  // inside the escapes of one.
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += CharacterLength(name, n);
+    } else if (p < pattern.size() && FoldCase(pattern[p]) == FoldCase(name[n])) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {
       p = starP + 1;
-      n = ++starN;
+      starN += CharacterLength(name, starN);
+      n = starN;
     } else {
       return false;
     }

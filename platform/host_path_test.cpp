@@ -134,6 +134,22 @@ TEST(HostPath, PatternsMatchWithoutCase) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
     EXPECT_EQ(MatchPattern(c.pattern, c.name), c.match);
   }
+  // Host names in the program's form: a character is one however many
+  // escapes it takes.
+  const Case hostNames[] = {
+      {"???.txt", "日本語.txt", true},
+      {"?.txt", "日本語.txt", false},
+      {"?", "😀", true},
+      {"*?", "😀", true},
+      {"*??", "😀", false},
+      {"д?м*", "дом.txt", true},
+      {"x?y", "x\xffy", true},    // a byte that is no UTF-8
+      {"x?y", "x\xc3(y", false},  // a broken sequence's lead and "("
+  };
+  for (const auto& c : hostNames) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(MatchPattern(HostTextToProgram(c.pattern), HostNameToProgram(c.name)), c.match);
+  }
   EXPECT_TRUE(HasWildcards("C:\\x\\*.c"));
   EXPECT_FALSE(HasWildcards("C:\\x*\\y"));
 }

@@ -730,6 +730,13 @@ void KeyDecoder::CodeKey(int code, int mods, int eventType, const std::vector<in
     return;
   }
   if (ctrlAlt) {
+    if (!(state & kShiftCtrl) && key == PcKey::kNone && code >= 0xA0) {
+      // Alt with a letter of another script: its character with Alt held,
+      // as Esc before the character gives it.
+      if (text.empty()) EmitChar(static_cast<char32_t>(code), 0, state, 0, true, out);
+      for (int cp : text) EmitChar(static_cast<char32_t>(cp), 0, state, 0, true, out);
+      return;
+    }
     if (kitty_) ResyncLive(state, out);
     return;  // Ctrl or Alt with a key the PC keyboard does not have
   }
