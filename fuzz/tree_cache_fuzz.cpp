@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/display_text.h"
 #include "platform/host_path.h"
 #include "tools/directory_tree.h"
 #include "tools/tree_window.h"
@@ -47,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  : (*lines)[i].level == 0);
   }
   // The window's texts: one per line, none wider than the window.
-  const auto texts = pdk::TreeDisplayTexts(*lines);
-  Check(texts.size() == lines->size());
-  for (const std::string& text : texts) Check(text.size() <= 63);
+  for (const pdk::DisplayMode mode :
+       {pdk::DisplayMode::kUnicode, pdk::DisplayMode::kLinuxConsole}) {
+    const auto texts = pdk::TreeDisplayTexts(*lines, mode);
+    Check(texts.size() == lines->size());
+    for (const std::string& text : texts) Check(pdk::DisplayCells(text, mode) <= 63);
+  }
   const auto again = pdk::WriteTreeCache(*lines);
   Check(again && *again == input);
   return 0;
