@@ -12,15 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "lib/colour_names.h"
 #include "core/result_codes.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/console.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 
 namespace pdk {
-
 
 // What a panel shows: the information page, a file list or an archive's
 // members.
@@ -157,11 +156,14 @@ struct AppState {
   int HomePanel = 1;
   int MenuPanel = 0;
 
-  // Screen geometry, read from the console at start-up. Everything drawn
-  // across the whole screen (bars, command line, viewer, editor) takes its
-  // width from `ScreenCols`, which the terminal console keeps at kScreenCols.
+  // Screen geometry, read from the console at start-up and after a resize.
+  // Everything laid out across the whole screen (panels, bars, command
+  // line, viewer, editor) takes its width from `ScreenCols`; it starts at
+  // screen column `ScreenLeft` (0-based), which is 0 unless the classic
+  // layout keeps 80 columns centred in a wider terminal.
   int ScreenRows = 25;
   int ScreenCols = kScreenCols;
+  int ScreenLeft = 0;
 
   // Settings of the initialisation file.
   std::string EditorCommand;
@@ -297,6 +299,19 @@ std::string CursorFileName(const AppState& st);
 
 // 2 when `ActivePanel` is 1, otherwise 1.
 int OtherPanel(const AppState& st);
+
+// The width the windows and dialogs are laid out for, whatever the screen's.
+inline constexpr int kLayoutCols = 80;
+// The console origin of the main screen (panels, bars, command line, the
+// viewer and editor): the layout's left edge.
+inline int MainScreenOrigin(const AppState& st) {
+  return st.ScreenLeft;
+}
+// The console origin of a window laid out for 80 columns: that area
+// centred in the layout, moved right by (ScreenCols - 80) / 2.
+inline int CentredAreaOrigin(const AppState& st) {
+  return st.ScreenLeft + (st.ScreenCols > kLayoutCols ? (st.ScreenCols - kLayoutCols) / 2 : 0);
+}
 
 // `digits` with "." between the groups of three counted from the right.
 std::string FormatThousands(std::string_view digits);

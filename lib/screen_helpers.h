@@ -72,6 +72,22 @@ std::string FitName(std::string_view name, int cells, DisplayMode mode);
 // column `centre`: `centre` less half the cells it takes.
 int CentredColumn(const Console& con, int centre, std::string_view text);
 
+// While it lives, `con` draws (and reads the mouse) from screen column
+// `origin` as its column 0; the origin before it comes back after.
+class ScopedOrigin {
+ public:
+  ScopedOrigin(Console& con, int origin) : con_(con), saved_(con.OriginColumn()) {
+    con.SetOriginColumn(origin);
+  }
+  ~ScopedOrigin() { con_.SetOriginColumn(saved_); }
+  ScopedOrigin(const ScopedOrigin&) = delete;
+  ScopedOrigin& operator=(const ScopedOrigin&) = delete;
+
+ private:
+  Console& con_;
+  int saved_;
+};
+
 // Blanks the whole screen in `attr` and puts the cursor on the first cell.
 void ClearScreen(Console& con, uint8_t attr);
 // Puts the text cursor on a 1-based (row, col).

@@ -90,6 +90,7 @@ void Console::MendEdges(int row, int from, int end) {
 }
 
 int Console::VioWrtCharStr(std::string_view text, int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   const int from = col;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
@@ -102,6 +103,7 @@ int Console::VioWrtCharStr(std::string_view text, int row, int col) {
 }
 
 int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t attr) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   const int from = col;
   for (size_t i = 0; i < text.size() && col < grid_.Cols(); ++i, ++col) {
@@ -112,6 +114,7 @@ int Console::VioWrtCharStrAtt(std::string_view text, int row, int col, uint8_t a
 }
 
 int Console::VioWrtNAttr(uint8_t attr, int count, int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   if (count <= 0) return kNoError;
   // Both halves of a two-cell grapheme take the colour, as the terminal
@@ -124,6 +127,7 @@ int Console::VioWrtNAttr(uint8_t attr, int count, int row, int col) {
 }
 
 int Console::VioWrtNChar(uint8_t ch, int count, int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   const int from = col;
   for (; count > 0 && col < grid_.Cols(); --count, ++col) {
@@ -136,6 +140,7 @@ int Console::VioWrtNChar(uint8_t ch, int count, int row, int col) {
 }
 
 int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   if (!KnownGrapheme(cell)) cell = Cell{' ', cell.attr};
   const int from = col;
@@ -149,6 +154,7 @@ int Console::VioWrtNCell(Cell cell, int count, int row, int col) {
 }
 
 int Console::VioWrtGraphemeAtt(std::string_view utf8, int cells, int row, int col, uint8_t attr) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   // A grapheme the table holds was checked when it went in.
   const uint16_t known = cells == 1 || cells == 2 ? grid_.FindGrapheme(utf8, cells) : 0;
@@ -175,6 +181,7 @@ int Console::VioWrtGraphemeAtt(std::string_view utf8, int cells, int row, int co
 }
 
 int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   int n = 0;
   while (n < count && row < grid_.Rows()) {
@@ -189,6 +196,7 @@ int Console::VioReadCellStr(Cell* cells, int& count, int row, int col) const {
 }
 
 int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   int from = col;
   for (int n = 0; n < count && row < grid_.Rows(); ++n) {
@@ -204,6 +212,7 @@ int Console::VioWrtCellStr(const Cell* cells, int count, int row, int col) {
 }
 
 int Console::VioReadCharStr(std::string& text, int count, int row, int col) const {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   text.clear();
   for (; count > 0 && col < grid_.Cols(); --count, ++col) {
@@ -213,6 +222,7 @@ int Console::VioReadCharStr(std::string& text, int count, int row, int col) cons
 }
 
 int Console::VioSetCurPos(int row, int col) {
+  col += originCol_;
   if (const int rc = CheckCell(row, col); rc != kNoError) return rc;
   grid_.cursorRow = row;
   grid_.cursorCol = col;
@@ -221,7 +231,7 @@ int Console::VioSetCurPos(int row, int col) {
 
 int Console::VioGetCurPos(int& row, int& col) const {
   row = grid_.cursorRow;
-  col = grid_.cursorCol;
+  col = grid_.cursorCol - originCol_;
   return kNoError;
 }
 
@@ -275,25 +285,25 @@ void ShiftRect(ScreenGrid& g, Rect r, int dr, int dc, Cell fill) {
 }  // namespace
 
 int Console::VioScrollUp(int top, int left, int bottom, int right, int lines, Cell fill) {
-  Rect r = ClipRect(grid_, top, left, bottom, right);
+  Rect r = ClipRect(grid_, top, left + originCol_, bottom, right + originCol_);
   if (!r.empty()) ShiftRect(grid_, r, -std::max(lines, 0), 0, fill);
   return kNoError;
 }
 
 int Console::VioScrollDn(int top, int left, int bottom, int right, int lines, Cell fill) {
-  Rect r = ClipRect(grid_, top, left, bottom, right);
+  Rect r = ClipRect(grid_, top, left + originCol_, bottom, right + originCol_);
   if (!r.empty()) ShiftRect(grid_, r, std::max(lines, 0), 0, fill);
   return kNoError;
 }
 
 int Console::VioScrollLf(int top, int left, int bottom, int right, int lines, Cell fill) {
-  Rect r = ClipRect(grid_, top, left, bottom, right);
+  Rect r = ClipRect(grid_, top, left + originCol_, bottom, right + originCol_);
   if (!r.empty()) ShiftRect(grid_, r, 0, -std::max(lines, 0), fill);
   return kNoError;
 }
 
 int Console::VioScrollRt(int top, int left, int bottom, int right, int lines, Cell fill) {
-  Rect r = ClipRect(grid_, top, left, bottom, right);
+  Rect r = ClipRect(grid_, top, left + originCol_, bottom, right + originCol_);
   if (!r.empty()) ShiftRect(grid_, r, 0, std::max(lines, 0), fill);
   return kNoError;
 }
@@ -440,6 +450,9 @@ int Console::MouReadEventQue(MouEventInfo& event, int wait) {
   if (mouse_.empty()) return kNoError;
   event = mouse_.front();
   mouse_.pop_front();
+  // Reported in the columns of what is drawn now; a click left of it is at
+  // its column 0, outside every window drawn there.
+  event.col = static_cast<uint16_t>(std::max(static_cast<int>(event.col) - originCol_, 0));
   return kNoError;
 }
 

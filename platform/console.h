@@ -5,6 +5,7 @@
 // headless test console derive from it and supply only the device side.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -255,6 +256,12 @@ class Console {
   bool NarrowFont() const { return narrowFont_; }
   void SetNarrowFont(bool narrow) { narrowFont_ = narrow; }
   const ScreenGrid& Grid() const { return grid_; }
+  // The screen column (0-based) where column 0 of what is drawn now lies:
+  // every Vio call's columns, the cursor's and the mouse events' are taken
+  // from there. 0 for the main screen; a window laid out for 80 columns is
+  // drawn with the origin that centres it in a wider screen.
+  int OriginColumn() const { return originCol_; }
+  void SetOriginColumn(int col) { originCol_ = std::max(col, 0); }
   Clock& GetClock() { return clock_; }
   int Rows() const { return grid_.Rows(); }
   int Cols() const { return grid_.Cols(); }
@@ -320,6 +327,7 @@ class Console {
   bool tooSmall_ = false;
   bool mouseOpen_ = false;
   bool narrowFont_ = false;
+  int originCol_ = 0;
   std::function<void(const InputTrace&)> tap_;
 };
 

@@ -210,5 +210,39 @@ TEST(Console, StarvedWaitFailsInsteadOfHanging) {
   EXPECT_THROW(con.KbdCharIn(key, kIoWait), HeadlessStarved);
 }
 
+// With an origin every column of a call is taken from it: writes, reads,
+// the cursor, scrolls and mouse events, so a window laid out for 80
+// columns lands where the origin puts it.
+TEST(Console, TheOriginShiftsEveryColumnOfACall) {
+  FakeClock clock;
+  HeadlessConsole con(clock, 25, 120);
+  con.SetOriginColumn(20);
+  con.VioWrtCharStrAtt("abc", 0, 0, 0x17);
+  EXPECT_EQ(con.Grid().At(0, 20).ch, 'a');
+  EXPECT_EQ(con.Grid().At(0, 0).ch, ' ');
+  std::string read;
+  con.VioReadCharStr(read, 3, 0, 0);
+  EXPECT_EQ(read, "abc");
+  con.VioSetCurPos(5, 2);
+  EXPECT_EQ(con.Grid().cursorCol, 22);
+  int row = 0, col = 0;
+  con.VioGetCurPos(row, col);
+  EXPECT_EQ(col, 2);
+  con.VioScrollRt(0, 0, 0, 5, 1, Cell{'.', 0x07});
+  EXPECT_EQ(con.Text(1, 21, 4), ".abc");
+  uint16_t handle = 0;
+  con.MouOpen(handle);
+  con.PushMouse(1, 1, 31);  // screen column 30, 0-based
+  con.PushMouse(1, 1, 5);   // left of the origin
+  MouEventInfo event;
+  con.MouReadEventQue(event, kIoNoWait);
+  EXPECT_EQ(event.col, 10);
+  con.MouReadEventQue(event, kIoNoWait);
+  EXPECT_EQ(event.col, 0);
+  con.SetOriginColumn(0);
+  con.VioWrtCharStrAtt("z", 0, 0, 0x17);
+  EXPECT_EQ(con.Grid().At(0, 0).ch, 'z');
+}
+
 }  // namespace
 }  // namespace pdk
