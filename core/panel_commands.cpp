@@ -105,6 +105,7 @@ void ReLayout(Shell& sh) {
   // A terminal below 24 rows shows only a note until it grows; the layout
   // keeps its smallest height meanwhile.
   st.ScreenRows = std::max(kMinScreenRows, sh.con.Rows());
+  st.ScreenCols = std::max(kScreenCols, sh.con.Cols());
   const int lastRow = LastFileRow(st.ScreenRows);
   const int n = FileRows(st.ScreenRows);
   for (PanelState& p : st.panels) {

@@ -14,8 +14,9 @@
 
 namespace pdk {
 
-// The screen the program lays out: 80 columns, and at least 24 rows (the
-// default size of most terminal windows). A smaller terminal shows a note.
+// The smallest screen the program lays out: 80 columns and 24 rows (the
+// default size of most terminal windows); a larger terminal is used whole,
+// a smaller one shows a note.
 inline constexpr int kScreenCols = 80;
 inline constexpr int kMinScreenRows = 24;
 

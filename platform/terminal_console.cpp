@@ -564,14 +564,14 @@ void TerminalConsole::ReadTerminalSize(int& rows, int& cols) const {
 void TerminalConsole::TakeSize() {
   ReadTerminalSize(termRows_, termCols_);
   renderer_.SetTerminalSize(termRows_, termCols_);
-  // The layout is 80 columns wide and follows the height from 24 rows up.
+  // The layout follows the terminal from 80 x 24 up.
   SetDeviceTooSmall(termRows_ < kMinScreenRows || termCols_ < kScreenCols);
-  DeviceResized(std::max(termRows_, kMinScreenRows), kScreenCols);
+  DeviceResized(std::max(termRows_, kMinScreenRows), std::max(termCols_, kScreenCols));
 }
 
 bool TerminalConsole::DeviceSetRows(int rows) {
   if (rows > std::max(termRows_, kMinScreenRows)) return false;
-  DeviceResized(rows, kScreenCols);
+  DeviceResized(rows, Cols());
   TakeResize();
   return true;
 }
