@@ -264,6 +264,7 @@ std::vector<DisplayUnit> DisplayWindow(std::string_view text, int firstColumn, i
                                        DisplayMode mode) {
   std::vector<DisplayUnit> out;
   if (cells <= 0) return out;
+  out.reserve(static_cast<size_t>(cells));
   firstColumn = std::max(firstColumn, 0);
   const int lastColumn = firstColumn + cells;
   const auto blank = [](uint32_t at) {
