@@ -10,6 +10,7 @@
 #include "core/cursor_moves.h"
 #include "core/drive_select.h"
 #include "core/external_tool.h"
+#include "core/modal_input.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/quick_search.h"
@@ -17,9 +18,9 @@
 #include "fileops/delete_command.h"
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
+#include "lib/program_path.h"
 #include "menus/attributes_dialog.h"
 #include "menus/pull_down_menus.h"
-#include "lib/program_path.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
 #include "tools/descriptions.h"
@@ -277,10 +278,31 @@ void QuitOrClearCommandLine(Shell& sh) {
   Quit(sh);
 }
 
+// Ctrl+X waits for the letter of a two-stroke key (with or without Ctrl
+// held for it) and passes the pair on as CtrlXScan(letter); anything else
+// ends the prefix, and a key that is not a letter is dropped with it.
+std::optional<PassedKey> CtrlXPrefixKey(Shell& sh) {
+  for (;;) {
+    const ModalEvent ev = ReadModalEvent(sh);
+    if (sh.st.ExitRequested) return std::nullopt;
+    if (!ev.IsKey() || ev.pasted) return PassedKey{.ch = kCharNone, .scan = kScanCtrlXBase + 0xFF};
+    uint8_t c = ev.key.chChar;
+    if (c >= 1 && c <= 26) c = static_cast<uint8_t>('a' + c - 1);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      return PassedKey{.ch = kCharNone, .scan = CtrlXScan(static_cast<char>(c))};
+    }
+    // A lone modifier of the kitty protocol comes as a key without a
+    // character: wait on for the letter.
+    if (c == kCharNone && ev.key.chScan == 0) continue;
+    return PassedKey{.ch = kCharNone, .scan = kScanCtrlXBase + 0xFF};
+  }
+}
+
 // Every row of the panels' keys, in the order they are tried. Rows without
 // an action belong to commands still to come; their keys do nothing yet.
 constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .passOn = QuickSearchRow},
+    {.name = "Ctrl+X and a letter", .scans = {kScanX}, .needsCtrl = true, .passOn = CtrlXPrefixKey},
     {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .passOn = InsAction},
     {.name = "F11 Files menu", .scans = {kScanF11}, .passOn = FilesMenuKey},
     {.name = "F12 Commands menu", .scans = {kScanF12}, .passOn = CommandsMenuKey},

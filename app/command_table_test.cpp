@@ -265,6 +265,17 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        }},
       {"Ctrl+S Options menu", kCharCtrlS, kScanS, kShiftCtrl, nullptr,
        windowShowing("Configuration"), sawIt},
+      // The letter after it is the second stroke, never typed.
+      {"Ctrl+X and a letter", kCharCtrlX, kScanX, kShiftCtrl, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (saw) return;
+         saw = true;
+         f.t.con.PushText("q");
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.t.st.CommandLine, "");
+       }},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},
       // The panel is read again: the new file shows.
@@ -510,6 +521,9 @@ TEST(CommandTable, RowsPassTheirKeysOnToTheRowsTheyName) {
        "Alt+F1 and Alt+F2 drives"},
       {"Ctrl+S Options menu", kCharCtrlS, kScanS, true,
        [](TableFixture& f) { f.t.con.PushPcKey(PcKey::kEsc); }, std::nullopt, ""},
+      {"Ctrl+X and a letter", kCharCtrlX, kScanX, true,
+       [](TableFixture& f) { f.t.con.PushText("\x03"); },
+       PassedKey{.ch = kCharNone, .scan = CtrlXScan('c')}, ""},
   };
   int passing = 0;
   for (const CommandRow& row : CommandTable()) passing += row.passOn != nullptr;

@@ -166,6 +166,13 @@ constexpr uint8_t KeypadDigit(int scan) {
   }
 }
 
+// Keys of two strokes, Ctrl+X and then a letter, as the command table sees
+// them: scan codes of the program's own, above every key's.
+inline constexpr int kScanCtrlXBase = 0x400;
+constexpr int CtrlXScan(char letter) {
+  return kScanCtrlXBase + ((letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A');
+}
+
 // Whether the record (character `ch`, scan code `scan`) is the key `want`:
 // the scan code matches and it is not the digit a keypad key types with
 // NumLock on. The command table and every modal routine decide keys so.
