@@ -10,6 +10,7 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
+#include "lib/screen_helpers.h"
 #include "tools/screen_saver.h"
 
 namespace pdk {
@@ -106,6 +107,9 @@ int MainLoopWaitMs(Shell& sh) {
 void MainLoopTurn(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
+  // The loop's cursor, clock and clicks are the main screen's, whatever a
+  // command left the origin at.
+  const ScopedOrigin origin(con, MainScreenOrigin(st));
   // A command, a dialog or the user screen may have spanned a minute or a
   // resize: take both up before the screen is shown and the loop sleeps.
   TakeUpSizeAndClock(sh);
