@@ -10,7 +10,6 @@
 #include "core/panel_render.h"
 #include "core/screen_frame.h"
 #include "core/windows.h"
-#include "lib/screen_helpers.h"
 #include "tools/screen_saver.h"
 
 namespace pdk {
@@ -54,8 +53,12 @@ void UpdateClock(Shell& sh) {
   if (shown != want) DrawClock(sh);
 }
 
+// Also puts the console origin back on the main screen (a resize may have
+// moved it): the loop's cursor, clock and clicks are the main screen's,
+// whatever a command left the origin at.
 void TakeUpSizeAndClock(Shell& sh) {
   if (sh.con.TakeResize()) ReLayout(sh);
+  sh.con.SetOriginColumn(MainScreenOrigin(sh.st));
   UpdateClock(sh);
 }
 
@@ -107,9 +110,6 @@ int MainLoopWaitMs(Shell& sh) {
 void MainLoopTurn(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  // The loop's cursor, clock and clicks are the main screen's, whatever a
-  // command left the origin at.
-  const ScopedOrigin origin(con, MainScreenOrigin(st));
   // A command, a dialog or the user screen may have spanned a minute or a
   // resize: take both up before the screen is shown and the loop sleeps.
   TakeUpSizeAndClock(sh);

@@ -100,6 +100,9 @@ TEST(KeyBarClicks, AClickOnALabelRunsItsCommand) {
         con.PushKey(kCharEsc, kScanEsc);
         con.SetIdleHook(nullptr);
       });
+      // Even with the origin a window left behind, the loop reads the click
+      // in the main screen's columns.
+      t.con.SetOriginColumn(CentredAreaOrigin(t.st));
       t.con.PushClick(t.st.ScreenRows, KeyBarLabelColumn(t.st, c.key) + 2);
       MainLoopTurn(t.sh);
       MainLoopTurn(t.sh);
