@@ -53,8 +53,12 @@ void UpdateClock(Shell& sh) {
   if (shown != want) DrawClock(sh);
 }
 
+// Also puts the console origin back on the main screen (a resize may have
+// moved it): the loop's cursor, clock and clicks are the main screen's,
+// whatever a command left the origin at.
 void TakeUpSizeAndClock(Shell& sh) {
   if (sh.con.TakeResize()) ReLayout(sh);
+  sh.con.SetOriginColumn(MainScreenOrigin(sh.st));
   UpdateClock(sh);
 }
 

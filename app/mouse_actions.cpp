@@ -1,12 +1,12 @@
 #include "app/mouse_actions.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "core/cursor_moves.h"
 #include "core/modal_input.h"
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
+#include "core/screen_frame.h"
 #include "menus/pull_down_menus.h"
 
 namespace pdk {
@@ -31,17 +31,11 @@ bool ActivateByClick(Shell& sh, int panel) {
 
 // The function key a click on the bottom row stands for, by the bar shown.
 int KeyBarScan(const AppState& st, int col) {
-  static constexpr std::pair<int, int> kLabels[] = {{1, 5},   {9, 13},  {17, 21}, {25, 29},
-                                                    {33, 37}, {41, 47}, {49, 54}, {57, 63},
-                                                    {65, 71}, {73, 78}};
-  for (int n = 1; n <= 10; ++n) {
-    const auto [from, to] = kLabels[n - 1];
-    if (col < from || col > to) continue;
-    if (st.CtrlBarShown) return ScanCtrlF(n);
-    if (st.AltBarShown) return ScanAltF(n);
-    return ScanF(n);
-  }
-  return 0;
+  const int n = KeyBarLabelAt(st, col);
+  if (n == 0) return 0;
+  if (st.CtrlBarShown) return ScanCtrlF(n);
+  if (st.AltBarShown) return ScanAltF(n);
+  return ScanF(n);
 }
 
 }  // namespace

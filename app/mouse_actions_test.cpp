@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "app/main_loop.h"
+#include "core/screen_frame.h"
+#include "platform/key_names.h"
+#include "testsupport/test_shell.h"
+
 namespace pdk {
 namespace {
 
@@ -29,6 +36,79 @@ TEST(ScrollListView, TheViewMovesAndTheCursorKeepsItsRowUntilAnEnd) {
     EXPECT_EQ(ScrollListView(c.count, c.rows, c.lines, top, cursor), c.moved);
     EXPECT_EQ(top, c.wantTop);
     EXPECT_EQ(cursor, c.wantCursor);
+  }
+}
+
+// At every width a click on a key-bar label, from its number to the end of
+// its word, gives that key of the bar shown; the blanks between give none.
+TEST(KeyBarClicks, EachLabelGivesItsKeyWhereItIsDrawn) {
+  // The cells each label takes: its number and the normal bar's word.
+  constexpr int kCells[] = {5, 5, 5, 5, 5, 7, 6, 7, 7, 6};
+  for (int cols : {80, 120, 201, 320}) {
+    SCOPED_TRACE(cols);
+    TestShell t{{.cols = cols}};
+    AppState& st = t.st;
+    DrawKeyBars(t.sh);
+    auto scanAt = [&](int col) {
+      st.KeyScan = kNoKeyScan;
+      st.MouseRow = st.ScreenRows;
+      st.MouseCol = col;
+      HandleLeftClick(t.sh, false);
+      return st.KeyScan;
+    };
+    for (int n = 1; n <= 10; ++n) {
+      SCOPED_TRACE(n);
+      const int from = KeyBarLabelColumn(st, n);
+      const int to = from + kCells[n - 1] - 1;
+      // The label is drawn from that column on.
+      EXPECT_EQ(t.con.Text(st.ScreenRows, from, 1), std::to_string(n).substr(0, 1));
+      EXPECT_NE(t.con.Text(st.ScreenRows, to, 1), " ");
+      st.AltBarShown = st.CtrlBarShown = false;
+      EXPECT_EQ(scanAt(from), ScanF(n));
+      EXPECT_EQ(scanAt(to), ScanF(n));
+      EXPECT_EQ(scanAt(to + 1), kNoKeyScan);
+      if (n > 1) {
+        EXPECT_EQ(scanAt(from - 1), kNoKeyScan);
+      }
+      st.AltBarShown = true;
+      EXPECT_EQ(scanAt(to), ScanAltF(n));
+      st.AltBarShown = false;
+      st.CtrlBarShown = true;
+      EXPECT_EQ(scanAt(from), ScanCtrlF(n));
+      st.CtrlBarShown = false;
+    }
+  }
+}
+
+// The whole way from the click to the command: "10Quit" at the right of a
+// wide key bar asks to quit, and "7MkDir" opens its dialog.
+TEST(KeyBarClicks, AClickOnALabelRunsItsCommand) {
+  for (int cols : {120, 201, 320}) {
+    SCOPED_TRACE(cols);
+    TestShell t{{.home = "c/.pandek", .cols = cols, .panels = TestPanels::kOnC}};
+    t.OpenLongAndRoot(3);
+    struct Case {
+      int key;
+      const char* shows;
+    } cases[] = {{10, "Do you want to quit the Paneldeck?"}, {7, "Make directory"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.shows);
+      bool shown = false;
+      t.con.SetIdleHook([&](HeadlessConsole& con) {
+        if (con.Dump().find(c.shows) == std::string::npos) return;
+        shown = true;
+        con.PushKey(kCharEsc, kScanEsc);
+        con.SetIdleHook(nullptr);
+      });
+      // Even with the origin a window left behind, the loop reads the click
+      // in the main screen's columns.
+      t.con.SetOriginColumn(CentredAreaOrigin(t.st));
+      t.con.PushClick(t.st.ScreenRows, KeyBarLabelColumn(t.st, c.key) + 2);
+      MainLoopTurn(t.sh);
+      MainLoopTurn(t.sh);
+      EXPECT_TRUE(shown);
+      EXPECT_FALSE(t.st.ExitRequested);
+    }
   }
 }
 

@@ -22,8 +22,8 @@ inline constexpr size_t kCommandLineHostBytes = 131071;
 inline constexpr DisplayMode kCommandLineDisplay = DisplayMode::kUnicode;
 
 // The visible width of the command line: the prompt ("path>") and the text
-// window fill exactly 80 columns. The line itself may be longer; it scrolls
-// sideways within the window.
+// window fill the row, `ScreenCols` columns. The line itself may be longer;
+// it scrolls sideways within the window.
 int CommandWidth(const AppState& st);
 
 // True when `text` fits on the command line (kCommandLineHostBytes in host
@@ -37,7 +37,7 @@ bool FitsCommandLine(std::string_view text);
 void UpdateCommandColumn(AppState& st);
 
 // Writes the prompt row (prompt, the visible part of CommandLine, blanks to
-// 80 columns) and recomputes CommandColumn.
+// the last column) and recomputes CommandColumn.
 void RedrawCommandLine(Shell& sh);
 
 // Empties the command line (CommandPos 1) and rewrites the prompt row.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_loop.h"
 #include "core/panel_render.h"
+#include "lib/colour_names.h"
 #include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/headless_console.h"
+#include "testsupport/test_shell.h"
 
 namespace pdk {
 namespace {
@@ -161,6 +164,43 @@ TEST_F(LineFixture, LongLineScrollsSoTheCursorStaysVisible) {
   EXPECT_EQ(con.Text(24, 9, 50), text.substr(0, 50));
   EXPECT_EQ(st.CommandColumn, 9 + 50);
   EXPECT_EQ(con.beeps, 0);
+}
+
+// On a wider screen the prompt row reaches the last column, the line
+// scrolls only there, and the loop puts the cursor where it stands.
+TEST(CommandLineWidth, TheLineFillsTheRowAndScrollsAtItsEnd) {
+  for (int cols : {120, 201, 320}) {
+    SCOPED_TRACE(cols);
+    TestShell t{{.cols = cols}};
+    AppState& st = t.st;
+    st.Active().path = "C:\\work";
+    ClearCommandLine(t.sh);
+    const int row = st.ScreenRows - 1;
+    EXPECT_EQ(t.con.Text(row, 1, cols), "C:\\work>" + std::string(cols - 8, ' '));
+    EXPECT_EQ(t.con.Attr(row, cols), kWhiteOnBlack);
+    EXPECT_EQ(CommandWidth(st), cols - 8);
+
+    auto type = [&](std::string_view text) {
+      for (char c : text) {
+        st.KeyChar = static_cast<uint8_t>(c);
+        st.KeyScan = kScanA;
+        EditCommandLine(t.sh);
+      }
+    };
+    // A line one cell short of the window does not scroll.
+    std::string text;
+    for (int i = 0; i < cols - 9; ++i) text += static_cast<char>('a' + i % 26);
+    type(text);
+    EXPECT_EQ(st.CommandColumn, cols);
+    EXPECT_EQ(t.con.Text(row, 9, cols - 8), text + " ");
+    // Two more scroll it by two, the cursor staying on the last column.
+    type("XY");
+    EXPECT_EQ(st.CommandColumn, cols);
+    EXPECT_EQ(t.con.Text(row, 9, cols - 8), (text + "XY").substr(2) + " ");
+    MainLoopTurn(t.sh);
+    EXPECT_EQ(t.con.Grid().cursorRow, row - 1);
+    EXPECT_EQ(t.con.Grid().cursorCol, cols - 1);
+  }
 }
 
 // Characters CP437 lacks come as the key records of their escapes, one

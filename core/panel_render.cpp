@@ -365,6 +365,7 @@ void ShowSelectionSummary(Shell& sh) {
 
 void DrawPrompt(Shell& sh) {
   AppState& st = sh.st;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   UpdateCommandColumn(st);
   const std::string_view line = st.CommandLine;
   const std::string shown =

@@ -34,13 +34,29 @@ std::string PadToWidth(const AppState& st, std::string text) {
 
 }  // namespace
 
+int KeyBarLabelColumn(const AppState& st, int n) {
+  return 1 + (n - 1) * st.ScreenCols / 10;
+}
+
+int KeyBarLabelAt(const AppState& st, int col) {
+  for (int n = 1; n <= 10; ++n) {
+    const int from = KeyBarLabelColumn(st, n);
+    const int cells =
+        static_cast<int>(std::to_string(n).size() + kKeyBarNormalLabels[n - 1].size());
+    if (col >= from && col < from + cells) return n;
+  }
+  return 0;
+}
+
 void DrawMenuBar(Shell& sh) {
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   sh.con.VioWrtCharStrAtt(Repeat(' ', sh.st.ScreenCols), 0, 0, StroAttr(sh.st));
   sh.con.VioWrtCharStr(kMenuBarText, 0, 0);
   DrawClock(sh);
 }
 
 void DrawClock(Shell& sh) {
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   const DateTime now = sh.clock.DosGetDateTime();
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", now.hours % 100, now.minutes % 100);
@@ -50,17 +66,28 @@ void DrawClock(Shell& sh) {
 void DrawKeyBars(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
+  const ScopedOrigin origin(con, MainScreenOrigin(st));
   const int row = st.ScreenRows - 1;
-  con.VioWrtCharStrAtt(PadToWidth(st, " Name    Exten   Date    Size    UnSort  Video"), row, 0,
-                       StroAttr(st));
-  for (int n = 1; n <= 10; ++n) {
-    con.VioWrtCharStrAtt(std::to_string(n), row, (n - 1) * 8, MakeAttr(kWhite, st.STROBG));
-  }
+  // The Ctrl bar sets the attributes, its numbers in white; the other two
+  // bars are written over it keeping them.
+  con.VioWrtCharStrAtt(Repeat(' ', st.ScreenCols), row, 0, StroAttr(st));
+  auto writeLabels = [&](const KeyBarLabels& labels, bool whiteNumbers) {
+    con.VioWrtCharStr(Repeat(' ', st.ScreenCols), row, 0);
+    for (int n = 1; n <= 10; ++n) {
+      const std::string number = std::to_string(n);
+      const int col = KeyBarLabelColumn(st, n) - 1;
+      con.VioWrtCharStr(number + std::string(labels[n - 1]), row, col);
+      if (whiteNumbers) {
+        PaintAttr(con, st.ScreenRows, col + 1, static_cast<int>(number.size()),
+                  MakeAttr(kWhite, st.STROBG));
+      }
+    }
+  };
+  writeLabels(kKeyBarCtrlLabels, true);
   SaveBottomRow(sh, st.KeyBarCtrl);
-  con.VioWrtCharStr(
-      "1Left   2Right  3View.. 4Edit.. 5CD\\    6       7Find   8Histry 9       10Tree  ", row, 0);
+  writeLabels(kKeyBarAltLabels, false);
   SaveBottomRow(sh, st.KeyBarAlt);
-  con.VioWrtCharStr(kKeyBarNormalText, row, 0);
+  writeLabels(kKeyBarNormalLabels, false);
   SaveBottomRow(sh, st.KeyBarNormal);
   st.AltBarShown = false;
   st.CtrlBarShown = false;
@@ -110,6 +137,7 @@ void DrawTitle(Shell& sh) {
 
 void DrawPromptLine(Shell& sh) {
   AppState& st = sh.st;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   sh.con.VioWrtCharStrAtt(PadToWidth(st, PromptPath(st.Panel(st.HomePanel).path) + ">"),
                           st.ScreenRows - 2, 0, kWhiteOnBlack);
 }

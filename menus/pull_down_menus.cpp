@@ -11,8 +11,8 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
-#include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
@@ -159,6 +159,10 @@ class MenuWindow {
   int Run(const std::function<void()>& extra = {}) {
     Console& con = sh_.con;
     AppState& st = sh_.st;
+    // A drop-down hangs from its title on the bar, which stays at the
+    // left of the screen whatever its width: it is not centred as the
+    // windows laid out for 80 columns are.
+    const ScopedOrigin origin(con, MainScreenOrigin(st));
     const BarTitle& title = TitleOf(look_.menu);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, kWhiteOnBlack);
     OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "");

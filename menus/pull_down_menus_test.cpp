@@ -520,5 +520,57 @@ TEST(PullDownMenus, ChangeDriveOnAnInformationPanelToADriveNotReady) {
   EXPECT_EQ(t.st.ActivePanel, 1);
 }
 
+// However wide the screen, the titles stay at the left and each menu
+// opens under its own title, where a click on an item hits it.
+TEST(PullDownMenus, OnAWideScreenEachMenuOpensUnderItsTitle) {
+  struct Title {
+    int clickCol;
+    const char* text;  // a text of the window and where it stands (1-based)
+    int row, col;
+    int markFrom;  // the title's highlighted cells begin here
+  };
+  constexpr Title kTitles[] = {
+      {6, "re-read", 13, 5, 4},         {15, "Rename or move", 8, 12, 12},
+      {25, "Panels on/off", 6, 21, 21}, {37, "Configuration", 3, 32, 33},
+      {47, "re-read", 13, 45, 44},
+  };
+  for (int cols : {200, 320}) {
+    SCOPED_TRACE(cols);
+    TestShell t{{.home = "c/.pandek", .cols = cols, .colours = true, .panels = TestPanels::kOnC}};
+    t.OpenLongAndRoot(12);
+    for (const Title& title : kTitles) {
+      SCOPED_TRACE(title.text);
+      bool shown = false;
+      t.con.SetIdleHook([&](HeadlessConsole& c) {
+        const std::string text = title.text;
+        shown = c.Text(title.row, title.col, static_cast<int>(text.size())) == text;
+        EXPECT_TRUE(shown) << c.Dump();
+        EXPECT_EQ(c.Attr(1, title.markFrom), kWhiteOnBlack);
+        c.PushPcKey(PcKey::kEsc);
+        c.SetIdleHook(nullptr);
+      });
+      t.con.PushClick(1, title.clickCol);
+      MainLoopTurn(t.sh);
+      EXPECT_TRUE(shown);
+    }
+    // "Quit" in the Files menu, clicked where it is drawn, asks to quit.
+    bool asked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& c) {
+      if (c.Text(17, 12, 4) == "Quit") {
+        c.PushClick(17, 14);
+        return;
+      }
+      if (c.Dump().find("Do you want to quit the Paneldeck?") == std::string::npos) return;
+      asked = true;
+      c.PushPcKey(PcKey::kEsc);
+      c.SetIdleHook(nullptr);
+    });
+    t.con.PushClick(1, 15);
+    MainLoopTurn(t.sh);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(t.st.ExitRequested);
+  }
+}
+
 }  // namespace
 }  // namespace pdk
