@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NamesPty, ::testing::Values(std::pair{24, 80}, s
 TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   std::tie(options.rows, options.cols) = GetParam();
   const int separatorRow = options.rows - 5;
+  // The panels share the width; the name column takes what the size, date
+  // and time columns leave (13 cells at 80 columns).
+  const int rightBase = options.cols / 2;
+  const int nameCells = rightBase - 27;
+  const bool wide = options.cols > 80;
   const std::string dir = C() + "/names";
   std::filesystem::create_directories(dir);
   std::map<std::string, std::string> names = CorpusNames();
@@ -270,16 +275,18 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   // 18), the heading row and the separator below.
   auto linesHold = [&](std::string& why) {
     for (int row = 2; row <= separatorRow; ++row) {
-      for (int base : {0, 40}) {
+      for (const auto& [base, last] :
+           {std::pair{0, rightBase - 1}, {rightBase, options.cols - 1}}) {
         const bool separator = row == separatorRow;
+        const int line = base + 1 + nameCells;
         const struct {
           int col;
           uint8_t ch;
         } lines[] = {{base, separator ? uint8_t{0xC7} : uint8_t{0xBA}},
-                     {base + 14, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 24, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 33, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 39, separator ? uint8_t{0xB6} : uint8_t{0xBA}}};
+                     {line, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {line + 10, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {line + 19, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {last, separator ? uint8_t{0xB6} : uint8_t{0xBA}}};
         for (const auto& l : lines) {
           if (vt.CellAt(row, l.col).ch != l.ch) {
             why = "row " + std::to_string(row) + " col " + std::to_string(l.col);
@@ -301,14 +308,17 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
     std::string why;
     ASSERT_TRUE(pty.WaitUntil(
         [&] {
-          return vt.Utf8Text(3, 1, 13) != previousTop && linesHold(why) &&
-                 (page > 0 || vt.Utf8Text(3, 41, 13) == vt.Utf8Text(3, 1, 13));
+          return vt.Utf8Text(3, 1, nameCells) != previousTop && linesHold(why) &&
+                 (page > 0 ||
+                  vt.Utf8Text(3, rightBase + 1, nameCells) == vt.Utf8Text(3, 1, nameCells));
         },
         kTimeoutMs))
         << why << "\n"
         << vt.Dump();
-    previousTop = vt.Utf8Text(3, 1, 13);
-    for (int row = 3; row < separatorRow; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
+    previousTop = vt.Utf8Text(3, 1, nameCells);
+    for (int row = 3; row < separatorRow; ++row) {
+      shown[TrimEnd(vt.Utf8Text(row, 1, nameCells))] = row;
+    }
     pty.Write(kPtyPgDn);
   }
   struct Expected {
@@ -317,12 +327,15 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   } expected[] = {
       {"cyrillic", "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"},
       {"cjk", "\u65e5\u672c\u8a9e.txt"},
-      {"seven-cjk", "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e"},
+      // 14 cells: cut before the seventh in 13, whole in a wider column.
+      {"seven-cjk", wide ? "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5"
+                         : "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e"},
       {"hangul", "\ud55c\uad6d\uc5b4"},
       {"decomposed-latin", "e\u0301cole.txt"},
       {"emoji", "\U0001F600.txt"},
       {"flag", "\U0001F1EF\U0001F1F5"},
-      {"bidi-override", "evil\u2302E2\u230280\u2302AE"},
+      {"bidi-override",
+       wide ? "evil\u2302E2\u230280\u2302AEtxt.exe" : "evil\u2302E2\u230280\u2302AE"},
       {"c1-csi", "\u2302C2\u23029B31m"},
       {"invalid-latin1", "caf\u2302E9.txt"},
   };
