@@ -15,6 +15,9 @@ namespace pdk {
 namespace {
 
 constexpr uint8_t kYellow = 14;
+// The page is laid out for a panel of 40 columns and stands at the left of
+// a wider one: its text ends in the 39th.
+constexpr int kPageWidth = 40;
 
 // Writes `text` at 1-based (row, col) in `attr`, cut at `lastCol` so that
 // nothing runs over the panel's frame; returns the column after it.
@@ -37,16 +40,16 @@ int PutHost(Console& con, int row, int col, std::string_view text, uint8_t attr,
 
 // A byte count with its label, right-aligned on column c0 + 13 as far as it
 // fits. Drives of terabytes need more digits than the line has room for
-// beside " total bytes on drive C:"; the label then loses " drive". The
-// text ends at column `last`, the interior's last.
-void PutDriveLine(Shell& sh, int row, int c0, int last, uint64_t bytes, std::string_view label,
+// beside " total bytes on drive C:"; the label then loses " drive".
+void PutDriveLine(Shell& sh, int row, int c0, uint64_t bytes, std::string_view label,
                   std::string_view drive, uint8_t text, uint8_t value) {
   const std::string digits = FormatThousands(std::to_string(bytes));
   std::string words = " " + std::string(label) + " on drive ";
   const int len = static_cast<int>(digits.size());
-  if (len + static_cast<int>(words.size() + drive.size()) > last - c0 - 1) {
+  if (len + static_cast<int>(words.size() + drive.size()) > kPageWidth - 2) {
     words = " " + std::string(label) + " on ";
   }
+  const int last = c0 + kPageWidth - 1;
   int col = std::max(c0 + 14 - len, c0 + 2);
   col = Put(sh.con, row, col, digits, value, last);
   col = Put(sh.con, row, col, words, text, last);
@@ -91,11 +94,10 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   Console& con = sh.con;
   const PanelState& active = st.Active();
   const ScopedOrigin origin(con, MainScreenOrigin(st));
-  // The page stands at the panel's left whatever its width; only the frame,
-  // its rules and the blanked rows span the panel.
+  // Only the frame, its rules and the blanked rows span a wider panel.
   const PanelGeometry g = PanelGeometryOf(st, panel);
   const int c0 = g.left - 1;
-  const int last = g.Right() - 1;
+  const int last = c0 + kPageWidth - 1;
   const auto inside = static_cast<size_t>(g.InteriorWidth());
   const uint8_t text = MakeAttr(st.MAINFG, st.MAINBG);
   const uint8_t value = MakeAttr(kYellow, st.MAINBG);
@@ -129,8 +131,8 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     FsAllocate a;
     const bool queried = sh.sys.DosQFSInfo(static_cast<uint16_t>(DriveNumber(drive[0])), 1, a) == 0;
     const uint64_t unitBytes = queried ? a.cSectorUnit * a.cbSector : 0;
-    PutDriveLine(sh, 8, c0, last, unitBytes * a.cUnit, "total bytes", drive, text, value);
-    PutDriveLine(sh, 9, c0, last, unitBytes * a.cUnitAvail, "bytes free", drive, text, value);
+    PutDriveLine(sh, 8, c0, unitBytes * a.cUnit, "total bytes", drive, text, value);
+    PutDriveLine(sh, 9, c0, unitBytes * a.cUnitAvail, "bytes free", drive, text, value);
 
     // A terminal window is the windowed session, the Linux console the
     // full-screen one; both lines end in the same column.
