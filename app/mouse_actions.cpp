@@ -14,9 +14,11 @@ namespace pdk {
 namespace {
 
 // The panel whose interior holds column `col`, or 0.
-int PanelAtColumn(int col) {
-  if (col >= 2 && col <= 39) return 1;
-  if (col >= 42 && col <= 79) return 2;
+int PanelAtColumn(const AppState& st, int col) {
+  for (int panel : {1, 2}) {
+    const PanelGeometry g = PanelGeometryOf(st, panel);
+    if (col >= g.Interior() && col < g.Right()) return panel;
+  }
   return 0;
 }
 
@@ -81,7 +83,7 @@ void HandleLeftClick(Shell& sh, bool drag) {
     }
     return;
   }
-  const int panel = PanelAtColumn(col);
+  const int panel = PanelAtColumn(st, col);
   if (panel == 0) return;
   if (row == 2 || row == 3 || (row >= rows - 4 && row <= rows - 2)) {
     if (panel != st.ActivePanel) return;
@@ -107,7 +109,7 @@ void HandleLeftClick(Shell& sh, bool drag) {
 void HandleRightClick(Shell& sh) {
   AppState& st = sh.st;
   const int row = st.MouseRow;
-  const int panel = PanelAtColumn(st.MouseCol);
+  const int panel = PanelAtColumn(st, st.MouseCol);
   if (panel == 0 || row < kFirstFileRow || row > LastFileRow(st.ScreenRows)) return;
   const int index = st.Panel(panel).topIndex + row - kFirstFileRow;
   if (index > st.Panel(panel).entryCount()) return;
@@ -121,7 +123,7 @@ void HandleWheel(Shell& sh, int lines) {
   AppState& st = sh.st;
   if (st.MouseRow < 2 || st.MouseRow > st.ScreenRows - 2) return;
   if (st.MouseCol < 1 || st.MouseCol > st.ScreenCols) return;
-  const int panel = (st.MouseCol - 1) / 40 + 1;
+  const int panel = st.MouseCol < PanelGeometryOf(st, 2).left ? 1 : 2;
   PanelState& p = st.Panel(panel);
   if (p.mode == PanelMode::kInfo) return;
   int top = p.topIndex;

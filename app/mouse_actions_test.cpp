@@ -7,6 +7,8 @@
 #include "app/main_loop.h"
 #include "core/screen_frame.h"
 #include "platform/key_names.h"
+#include "core/panel_commands.h"
+#include "core/panel_render.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -110,6 +112,52 @@ TEST(KeyBarClicks, AClickOnALabelRunsItsCommand) {
       EXPECT_FALSE(t.st.ExitRequested);
     }
   }
+// On a wide screen of odd width the clicks find the panels where they are
+// drawn: the left one in the first 100 columns, the right one, a column
+// wider, in the rest; frame columns are no row.
+TEST(PanelClicks, RowsOfBothPanelsAtTheirDrawnColumns) {
+  TestShell t{{.rows = 30, .cols = 201, .colours = true, .panels = TestPanels::kOnC}};
+  t.MakeFile("c/r1.txt", 1);
+  t.MakeFile("c/r2.txt", 2);
+  t.OpenLongAndRoot(30);
+  const struct {
+    int col;
+    int panel;  // the active panel after the click, 0 when nothing moves
+  } clicks[] = {
+      {1, 0}, {2, 1}, {99, 1}, {100, 0}, {101, 0}, {102, 2}, {150, 2}, {200, 2}, {201, 0},
+  };
+  const int row = kFirstFileRow + 1;  // the second row of each list
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.col);
+    RedrawPanels(t.sh);
+    for (PanelState& p : t.st.panels) p.cursor = 1;
+    t.st.MouseRow = row;
+    t.st.MouseCol = c.col;
+    const int before = t.st.ActivePanel;
+    HandleLeftClick(t.sh, false);
+    t.clock.Advance(1000);  // no double click
+    if (c.panel == 0) {
+      EXPECT_EQ(t.st.ActivePanel, before);
+      EXPECT_EQ(t.st.Active().cursor, 1);
+      continue;
+    }
+    EXPECT_EQ(t.st.ActivePanel, c.panel);
+    EXPECT_EQ(t.st.Active().cursor, 2);
+    // The bar is drawn on the clicked row across the panel's interior.
+    const PanelGeometry g = PanelGeometryOf(t.st, c.panel);
+    const uint8_t bar = MakeAttr(t.st.SCBAFG, t.st.SCBABG);
+    EXPECT_EQ(t.con.Attr(row, g.Interior()), bar);
+    EXPECT_EQ(t.con.Attr(row, g.Right() - 1), bar);
+  }
+  // The wheel scrolls the panel under the pointer: not the long left list
+  // from the right panel's frame, but from the left panel's.
+  t.st.MouseRow = 10;
+  t.st.MouseCol = 101;
+  HandleWheel(t.sh, 3);
+  EXPECT_EQ(t.st.Panel(1).topIndex, 1);
+  t.st.MouseCol = 100;
+  HandleWheel(t.sh, 3);
+  EXPECT_EQ(t.st.Panel(1).topIndex, 4);
 }
 
 }  // namespace

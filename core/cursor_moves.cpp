@@ -11,10 +11,12 @@ namespace {
 
 void ScrollFileRows(Shell& sh, bool up) {
   const AppState& st = sh.st;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = PanelGeometryOf(st, st.ActivePanel);
   const int top0 = kFirstFileRow - 1;
   const int bottom0 = LastFileRow(st.ScreenRows) - 1;
-  const int left0 = PanelColumn(st.ActivePanel);  // first interior column, 0-based
-  const int right0 = left0 + 37;
+  const int left0 = g.Interior() - 1;
+  const int right0 = left0 + g.InteriorWidth() - 1;
   const uint8_t attr = MakeAttr(st.MAINFG, st.MAINBG);
   if (up) {
     ScrollRectUp(sh.con, top0, left0, bottom0, right0, 1, attr);

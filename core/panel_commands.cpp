@@ -37,19 +37,28 @@ void SwitchPanels(Shell& sh) {
 void SwapPanels(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  // Exchange the two halves of every panel row; the menu bar, command line
-  // and key bar stay.
+  const ScopedOrigin origin(con, MainScreenOrigin(st));
+  const int leftWidth = PanelGeometryOf(st, 1).width;
+  // Two panels of one width exchange the two halves of every panel row
+  // as they stand; the menu bar, command line and key bar stay. On an odd
+  // width the right one is a column wider, and each panel is drawn again
+  // in its new place.
+  const bool sameWidth = leftWidth == PanelGeometryOf(st, 2).width;
   std::vector<Cell> row(static_cast<size_t>(st.ScreenCols));
-  for (int r = 2; r <= st.ScreenRows - 2; ++r) {
+  for (int r = 2; sameWidth && r <= st.ScreenRows - 2; ++r) {
     int count = st.ScreenCols;
     con.VioReadCellStr(row.data(), count, r - 1, 0);
     if (count < st.ScreenCols) continue;
-    std::rotate(row.begin(), row.begin() + 40, row.end());
+    std::rotate(row.begin(), row.begin() + leftWidth, row.end());
     con.VioWrtCellStr(row.data(), st.ScreenCols, r - 1, 0);
   }
   std::swap(st.Panel(1), st.Panel(2));
   st.ActivePanel = OtherPanel(st);
   st.HomePanel = st.ActivePanel;
+  if (!sameWidth) {
+    RedrawPanels(sh);
+    AfterCursorMove(sh);
+  }
 }
 
 void ToggleInfoPanel(Shell& sh) {

@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kYellow = 14;
 constexpr char kHiddenMark = static_cast<char>(0xB1);
 constexpr char kColumnLine = static_cast<char>(0xB3);
-constexpr std::string_view kEmptyRow = "             \xB3         \xB3        \xB3     ";
 
 int Row0(int row1) {
   return row1 - 1;
@@ -34,8 +33,15 @@ std::string Fit(std::string_view text, size_t width) {
   return out;
 }
 
-int InteriorColumn(int panel) {
-  return PanelColumn(panel) + 1;
+PanelGeometry ActiveGeometry(const AppState& st) {
+  return PanelGeometryOf(st, st.ActivePanel);
+}
+
+// A file row with no entry: blanks and the three column lines.
+std::string EmptyRow(int nameCells) {
+  std::string row(static_cast<size_t>(nameCells), ' ');
+  row += "\xB3         \xB3        \xB3     ";
+  return row;
 }
 
 // Only ".." itself leads up: "..." and "..foo" are directories like any
@@ -71,9 +77,6 @@ void DrawRows(Shell& sh, bool reread, int homePanel);
 namespace {
 
 constexpr size_t kSizeColumnWidth = 9;
-// The name column of a file row, in cells.
-constexpr int kNameCells = 13;
-constexpr size_t kStatusWidth = 38;
 
 // A byte count as its digits and, when it is given in units, the unit letter.
 struct ScaledSize {
@@ -105,16 +108,21 @@ std::string FormatSizeColumn(int64_t size) {
   return std::string(kSizeColumnWidth - s.digits.size() - s.unit.size(), ' ') + s.digits + s.unit;
 }
 
-std::string SelectionSummaryText(int64_t bytes, int64_t count) {
+PanelGeometry PanelGeometryOf(const AppState& st, int panel) {
+  const int leftWidth = st.ScreenCols / 2;
+  if (panel == 1) return {1, leftWidth};
+  return {leftWidth + 1, st.ScreenCols - leftWidth};
+}
+
+std::string SelectionSummaryText(int64_t bytes, int64_t count, size_t width) {
   std::string tail = " bytes in " + std::to_string(count) + " selected file";
   if (count > 1) tail += 's';
   auto text = [&](const ScaledSize& s) { return FormatThousands(s.digits) + s.unit + tail; };
-  return text(
-      ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= kStatusWidth; }));
+  return text(ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= width; }));
 }
 
-std::string FileRowText(const FileEntry& entry) {
-  std::string row = Fit(entry.name, kNameCells);
+std::string FileRowText(const FileEntry& entry, int nameCells) {
+  std::string row = Fit(entry.name, static_cast<size_t>(nameCells));
   row += (entry.attributes & kFileHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
@@ -241,10 +249,14 @@ void DrawScreen(Shell& sh) {
 void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()>& rest) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
-  const int col = InteriorColumn(st.ActivePanel);
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = ActiveGeometry(st);
+  const std::string empty = EmptyRow(g.NameCells());
   const uint8_t mainAttr = MainAttr(st);
   const int lastRow = LastFileRow(st.ScreenRows);
-  for (int row = kFirstFileRow; row <= lastRow; ++row) Write(sh, kEmptyRow, row, col, mainAttr);
+  for (int row = kFirstFileRow; row <= lastRow; ++row) {
+    Write(sh, empty, row, g.Interior(), mainAttr);
+  }
 
   const bool rescan = reread && panel.mode == PanelMode::kList;
   if (rescan) {
@@ -274,7 +286,9 @@ namespace {
 void DrawRows(Shell& sh, bool reread, int homePanel) {
   AppState& st = sh.st;
   PanelState& panel = st.Active();
-  const int col = InteriorColumn(st.ActivePanel);
+  const PanelGeometry g = ActiveGeometry(st);
+  const int col = g.Interior();
+  const int name = g.NameCells();
   const int count = panel.entryCount();
   if (count < panel.cursor || panel.cursor < 1 || panel.topIndex < 1 ||
       panel.topIndex > panel.cursor || panel.cursor - panel.topIndex >= FileRows(st.ScreenRows)) {
@@ -291,11 +305,11 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
     const FileEntry& e = panel.Entry(panel.topIndex + i - 1);
     const int row = i + kFirstFileRow - 1;
     const uint8_t attr = RowAttr(st, panel, e);
-    WriteHostTextFit(sh.con, row, col, e.name, kNameCells, attr);
-    if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + 13, attr);
-    Write(sh, SizeOrMark(e), row, col + 14, attr);
-    Write(sh, EntryDate(e), row, col + 24, attr);
-    Write(sh, EntryTime(e), row, col + 33, attr);
+    WriteHostTextFit(sh.con, row, col, e.name, name, attr);
+    if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + name, attr);
+    Write(sh, SizeOrMark(e), row, col + name + 1, attr);
+    Write(sh, EntryDate(e), row, col + name + 11, attr);
+    Write(sh, EntryTime(e), row, col + name + 20, attr);
   }
 
   if (panel.selectedCount == 0) ShowStatusName(sh);
@@ -312,8 +326,10 @@ void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr) {
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
   const bool selected = panel.CursorEntry().selected & 1;
-  sh.con.VioWrtNAttr(selected ? selectedAttr : attr, 38, Row0(panel.cursorRow),
-                     Col0(InteriorColumn(st.ActivePanel)));
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = ActiveGeometry(st);
+  sh.con.VioWrtNAttr(selected ? selectedAttr : attr, g.InteriorWidth(), Row0(panel.cursorRow),
+                     Col0(g.Interior()));
 }
 
 void ShowCursorBar(Shell& sh) {
@@ -335,10 +351,13 @@ void DrawCursorLineText(Shell& sh) {
   PanelState& panel = st.Active();
   if (panel.entryCount() == 0 || panel.cursor < 1 || panel.cursor > panel.entryCount()) return;
   const FileEntry& e = panel.CursorEntry();
-  const int col = InteriorColumn(st.ActivePanel);
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = ActiveGeometry(st);
+  const int name = g.NameCells();
   const uint8_t attr = CursorBarAttr(st, e);
-  WriteHostTextFit(sh.con, panel.cursorRow, col, e.name, kNameCells, attr);
-  Write(sh, FileRowText(e).substr(kNameCells), panel.cursorRow, col + kNameCells, attr);
+  WriteHostTextFit(sh.con, panel.cursorRow, g.Interior(), e.name, name, attr);
+  Write(sh, FileRowText(e, name).substr(static_cast<size_t>(name)), panel.cursorRow,
+        g.Interior() + name, attr);
 }
 
 void ShowStatusName(Shell& sh) {
@@ -346,20 +365,24 @@ void ShowStatusName(Shell& sh) {
   const PanelState& panel = st.Active();
   std::string_view name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
-  WriteHostTextFit(sh.con, st.ScreenRows - 3, InteriorColumn(st.ActivePanel), name,
-                   static_cast<int>(kStatusWidth), MainAttr(st));
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = ActiveGeometry(st);
+  WriteHostTextFit(sh.con, st.ScreenRows - 3, g.Interior(), name, g.InteriorWidth(), MainAttr(st));
 }
 
 void ShowSelectionSummary(Shell& sh) {
   AppState& st = sh.st;
   const PanelState& panel = st.Active();
   const int row = st.ScreenRows - 3;
-  sh.con.VioWrtCharStr(std::string(38, ' '), Row0(row), Col0(InteriorColumn(st.ActivePanel)));
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = ActiveGeometry(st);
+  const auto width = static_cast<size_t>(g.InteriorWidth());
+  sh.con.VioWrtCharStr(std::string(width, ' '), Row0(row), Col0(g.Interior()));
   if (panel.selectedCount <= 0) return;
-  std::string text = SelectionSummaryText(panel.selectedBytes, panel.selectedCount);
+  std::string text = SelectionSummaryText(panel.selectedBytes, panel.selectedCount, width);
   // Only a count of twelve digits or more leaves no room, even in E.
-  if (text.size() > kStatusWidth) text.resize(kStatusWidth);
-  const int col = (st.ActivePanel - 1) * 40 + 21 - static_cast<int>(text.size()) / 2;
+  if (text.size() > width) text.resize(width);
+  const int col = g.left + g.width / 2 - static_cast<int>(text.size()) / 2;
   Write(sh, text, row, col, MakeAttr(kYellow, st.MAINBG));
 }
 
@@ -528,7 +551,8 @@ std::string GifSizeText(std::span<const uint8_t> head) {
 void ShowGifSize(Shell& sh, int panel) {
   AppState& st = sh.st;
   const PanelState& active = st.Active();
-  const int col = (panel - 1) * 40 + 12;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const int col = PanelGeometryOf(st, panel).left + 11;
   std::string text(18, ' ');
   if (active.cursor >= 1 && active.cursor <= active.entryCount()) {
     const std::string name = EntryFileName(active, active.cursor);

@@ -17,10 +17,22 @@
 
 namespace pdk {
 
-// The first screen column (1-based) of panel `panel`.
-inline int PanelColumn(int panel) {
-  return (panel - 1) * 40 + 1;
-}
+// Where a panel lies across the main screen: the left one has half of
+// `ScreenCols` (rounded down), the right one the rest. Columns are 1-based
+// from the main screen's origin.
+struct PanelGeometry {
+  int left = 1;    // the frame's first column
+  int width = 40;  // frame to frame, both included
+
+  int Right() const { return left + width - 1; }
+  int Interior() const { return left + 1; }
+  int InteriorWidth() const { return width - 2; }
+  // A file row's name column: what the size, date and time columns and
+  // their three column lines (25 cells) leave of the interior.
+  int NameCells() const { return InteriorWidth() - 25; }
+};
+// The geometry of panel `panel` (1 or 2) on the screen `st` describes.
+PanelGeometry PanelGeometryOf(const AppState& st, int panel);
 // The number of file rows of a screen with `screenRows` rows.
 inline int FileRows(int screenRows) {
   return screenRows - 8;
@@ -35,13 +47,15 @@ inline int LastFileRow(int screenRows) {
 // up) so that it still fits.
 std::string FormatSizeColumn(int64_t size);
 // The selection summary, "1.234 bytes in 1 selected file" ("files" for more
-// than one), at most 38 characters: bytes whose digits do not fit are given
-// in K, M, G, T, P or E as in the size column, so no word is ever cut.
-std::string SelectionSummaryText(int64_t bytes, int64_t count);
-// The 38 characters of a file row: name, hidden mark or column line, size or
-// directory mark, date and time with their column lines. The name is its
-// first 13 characters in the program's form; the panel draws it by cells.
-std::string FileRowText(const FileEntry& entry);
+// than one), at most `width` characters (a panel's interior): bytes whose
+// digits do not fit are given in K, M, G, T, P or E as in the size column,
+// so no word is ever cut.
+std::string SelectionSummaryText(int64_t bytes, int64_t count, size_t width);
+// The characters of a file row, `nameCells` + 25: name, hidden mark or
+// column line, size or directory mark, date and time with their column
+// lines. The name is its first `nameCells` characters in the program's
+// form; the panel draws it by cells.
+std::string FileRowText(const FileEntry& entry, int nameCells);
 // The path as the prompt shows it: whole when it has at most 40 characters,
 // otherwise its start, "..." and its end, 40 characters in all.
 std::string PromptPath(std::string_view path);
@@ -77,7 +91,7 @@ void DrawScreen(Shell& sh);
 // list is read at once; the caller draws the rest after DrawPanel either
 // way.
 void DrawPanel(Shell& sh, bool reread, int homePanel, const std::function<void()>& rest = {});
-// Recolours the 38 cells of the active panel's cursor row with `attr`, or
+// Recolours the interior cells of the active panel's cursor row with `attr`, or
 // `selectedAttr` when the cursor's entry is selected.
 void PaintCursorLine(Shell& sh, uint8_t attr, uint8_t selectedAttr);
 // Shows the cursor bar on the active panel's cursor row.

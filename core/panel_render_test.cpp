@@ -55,7 +55,7 @@ TEST(SelectionSummaryText, BytesThatDoNotFitTakeAUnitAndNoWordIsCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(SelectionSummaryText(c.bytes, c.count), c.shown);
+    EXPECT_EQ(SelectionSummaryText(c.bytes, c.count, 38), c.shown);
   }
 }
 
@@ -91,8 +91,8 @@ TEST(PromptPath, NamesOfOtherScriptsAreCountedAndCutByCells) {
 TEST(PanelTitle, PathsOf36CharactersAreShortened) {
   const std::string p35 = "C:\\" + std::string(32, 'a');
   const std::string p36 = "C:\\" + std::string(30, 'a') + "xyz";
-  EXPECT_EQ(PanelTitleText(p35), " " + p35 + " ");
-  const std::string t = PanelTitleText(p36);
+  EXPECT_EQ(PanelTitleText(p35, 40), " " + p35 + " ");
+  const std::string t = PanelTitleText(p36, 40);
   EXPECT_EQ(t.size(), 38u);
   EXPECT_EQ(t, " C:\\..." + p36.substr(p36.size() - 30) + " ");
   // Drawn centred on the top frame line, highlighted for the home panel.
@@ -110,7 +110,7 @@ TEST(PanelTitle, HostPathsAreShortenedAndCentredByCells) {
   std::string host;
   for (int i = 0; i < 20; ++i) host += "\u65e5";
   const std::string path = "C:\\" + HostNameToProgram(host);
-  const std::string t = PanelTitleText(path);
+  const std::string t = PanelTitleText(path, 40);
   const std::string tail = HostNameToProgram(host.substr(0, 15 * 3)) + " ";
   EXPECT_EQ(t, " C:\\..." + tail);
   EXPECT_EQ(DisplayCells(t, DisplayMode::kUnicode), 38);
@@ -136,12 +136,12 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   up.attributes = kFileDirectory;
   up.date = PackedDate(2024, 2, 1);
   up.time = PackedTime(12, 0);
-  EXPECT_EQ(FileRowText(up),
+  EXPECT_EQ(FileRowText(up, 13),
             "..           \xB3\x10UP--DIR\x11\xB3 1.02.24\xB3"
             "12.00");
   FileEntry dir = up;
   dir.name = "DOCS";
-  EXPECT_EQ(FileRowText(dir).substr(13, 10), "\xB3\x10SUB-DIR\x11");
+  EXPECT_EQ(FileRowText(dir, 13).substr(13, 10), "\xB3\x10SUB-DIR\x11");
   // Names that only begin with ".." are directories of their own.
   for (const char* name : {"...", "..foo"}) {
     SCOPED_TRACE(name);
@@ -149,18 +149,18 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
     dots.name = name;
     dots.fileName = name;
     dots.attributes = kFileDirectory | kFileHidden;
-    EXPECT_EQ(FileRowText(dots).substr(13, 10), "\xB1\x10SUB-DIR\x11");
+    EXPECT_EQ(FileRowText(dots, 13).substr(13, 10), "\xB1\x10SUB-DIR\x11");
   }
   FileEntry blank = up;
   blank.undated = true;
-  EXPECT_EQ(FileRowText(blank).substr(23), "\xB3        \xB3     ");
+  EXPECT_EQ(FileRowText(blank, 13).substr(23), "\xB3        \xB3     ");
   FileEntry hidden;
   hidden.name = ".profile-with-a-long-name";
   hidden.attributes = kFileHidden;
   hidden.size = 42;
   hidden.date = PackedDate(2001, 3, 15);
   hidden.time = PackedTime(9, 5);
-  EXPECT_EQ(FileRowText(hidden),
+  EXPECT_EQ(FileRowText(hidden, 13),
             ".profile-with\xB1       42\xB3"
             "15.03.01\xB3 9.05");
 }

@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NamesPty, ::testing::Values(std::pair{24, 80}, s
 TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   std::tie(options.rows, options.cols) = GetParam();
   const int separatorRow = options.rows - 5;
+  // The panels share the width; the name column takes what the size, date
+  // and time columns leave (13 cells at 80 columns).
+  const int rightBase = options.cols / 2;
+  const int nameCells = rightBase - 27;
+  const bool wide = options.cols > 80;
   const std::string dir = C() + "/names";
   std::filesystem::create_directories(dir);
   std::map<std::string, std::string> names = CorpusNames();
@@ -270,16 +275,18 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   // 18), the heading row and the separator below.
   auto linesHold = [&](std::string& why) {
     for (int row = 2; row <= separatorRow; ++row) {
-      for (int base : {0, 40}) {
+      for (const auto& [base, last] :
+           {std::pair{0, rightBase - 1}, {rightBase, options.cols - 1}}) {
         const bool separator = row == separatorRow;
+        const int line = base + 1 + nameCells;
         const struct {
           int col;
           uint8_t ch;
         } lines[] = {{base, separator ? uint8_t{0xC7} : uint8_t{0xBA}},
-                     {base + 14, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 24, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 33, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
-                     {base + 39, separator ? uint8_t{0xB6} : uint8_t{0xBA}}};
+                     {line, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {line + 10, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {line + 19, separator ? uint8_t{0xC1} : uint8_t{0xB3}},
+                     {last, separator ? uint8_t{0xB6} : uint8_t{0xBA}}};
         for (const auto& l : lines) {
           if (vt.CellAt(row, l.col).ch != l.ch) {
             why = "row " + std::to_string(row) + " col " + std::to_string(l.col);
@@ -301,14 +308,17 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
     std::string why;
     ASSERT_TRUE(pty.WaitUntil(
         [&] {
-          return vt.Utf8Text(3, 1, 13) != previousTop && linesHold(why) &&
-                 (page > 0 || vt.Utf8Text(3, 41, 13) == vt.Utf8Text(3, 1, 13));
+          return vt.Utf8Text(3, 1, nameCells) != previousTop && linesHold(why) &&
+                 (page > 0 ||
+                  vt.Utf8Text(3, rightBase + 1, nameCells) == vt.Utf8Text(3, 1, nameCells));
         },
         kTimeoutMs))
         << why << "\n"
         << vt.Dump();
-    previousTop = vt.Utf8Text(3, 1, 13);
-    for (int row = 3; row < separatorRow; ++row) shown[TrimEnd(vt.Utf8Text(row, 1, 13))] = row;
+    previousTop = vt.Utf8Text(3, 1, nameCells);
+    for (int row = 3; row < separatorRow; ++row) {
+      shown[TrimEnd(vt.Utf8Text(row, 1, nameCells))] = row;
+    }
     pty.Write(kPtyPgDn);
   }
   struct Expected {
@@ -317,12 +327,15 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   } expected[] = {
       {"cyrillic", "\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"},
       {"cjk", "\u65e5\u672c\u8a9e.txt"},
-      {"seven-cjk", "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e"},
+      // 14 cells: cut before the seventh in 13, whole in a wider column.
+      {"seven-cjk", wide ? "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5"
+                         : "\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e"},
       {"hangul", "\ud55c\uad6d\uc5b4"},
       {"decomposed-latin", "e\u0301cole.txt"},
       {"emoji", "\U0001F600.txt"},
       {"flag", "\U0001F1EF\U0001F1F5"},
-      {"bidi-override", "evil\u2302E2\u230280\u2302AE"},
+      {"bidi-override",
+       wide ? "evil\u2302E2\u230280\u2302AEtxt.exe" : "evil\u2302E2\u230280\u2302AE"},
       {"c1-csi", "\u2302C2\u23029B31m"},
       {"invalid-latin1", "caf\u2302E9.txt"},
   };
@@ -333,6 +346,106 @@ TEST_P(NamesPty, NamesOfEveryScriptKeepTheColumnsAndShowAsText) {
   // Every byte written is UTF-8, and none of it a C1 control or a
   // bidirectional control.
   EXPECT_EQ(UnsafeTerminalOutput(pty.Output()), "");
+}
+
+// The whole width on the real program: at 200 and at 201 columns (where
+// the right panel is a column wider) both frames reach the last column, a
+// name as wide as the name column shows whole, the column lines stand
+// where the name column ends, a click on a right-panel row puts the bar
+// there, and the right panel's selection summary and quick-search window
+// stand in that panel.
+struct WidePty : PanelsPty, ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Widths, WidePty, ::testing::Values(200, 201));
+
+TEST_P(WidePty, PanelsShareTheWidth) {
+  options.rows = 50;
+  options.cols = GetParam();
+  // 0-based: the right panel's first column; each panel's name column.
+  const int rightBase = options.cols / 2;
+  const int leftName = rightBase - 27;
+  const int rightName = options.cols - rightBase - 27;
+  auto nameOf = [](char first, int n) {
+    return first + std::string(static_cast<size_t>(n - 6), '_') + "z.txt";
+  };
+  const std::string leftLong = nameOf('a', leftName);
+  const std::string rightLong = nameOf('r', rightName);
+  WriteHostFile(C() + "/work/" + leftLong, "x");
+  WriteHostFile(C() + "/" + rightLong, "xyz");
+  Start();
+  const VtermScreen& vt = pty.Screen();
+  const int separatorRow = options.rows - 5;
+  const int footRow = options.rows - 3;
+
+  struct Panel {
+    int base, last, name;
+  };
+  for (const Panel& p :
+       {Panel{0, rightBase - 1, leftName}, Panel{rightBase, options.cols - 1, rightName}}) {
+    SCOPED_TRACE(p.base);
+    EXPECT_EQ(vt.CellAt(1, p.base).ch, 0xC9);
+    EXPECT_EQ(vt.CellAt(1, p.last).ch, 0xBB);
+    EXPECT_EQ(vt.CellAt(footRow, p.base).ch, 0xC8);
+    EXPECT_EQ(vt.CellAt(footRow, p.last).ch, 0xBC);
+    EXPECT_EQ(vt.CellAt(separatorRow, p.last).ch, 0xB6);
+    const int line = p.base + 1 + p.name;
+    for (int offset : {0, 10, 19}) {
+      EXPECT_EQ(vt.CellAt(1, line + offset).ch, 0xD1);
+      EXPECT_EQ(vt.CellAt(separatorRow, line + offset).ch, 0xC1);
+      for (int row = 2; row < separatorRow; ++row) {
+        ASSERT_EQ(vt.CellAt(row, line + offset).ch, 0xB3) << "row " << row << "\n" << vt.Dump();
+      }
+    }
+  }
+  EXPECT_EQ(vt.CellAt(1, options.cols - 1).ch, 0xBB);
+  // "..", "sub", then the long name, whole, and its column line.
+  EXPECT_EQ(vt.Text(5, 1, leftName + 1), leftLong + "\xB3") << vt.Dump();
+
+  // A click on the right panel's third row, near its right end.
+  ASSERT_TRUE(WaitRow(1, rightBase + 1, "\xCD"));
+  int rightRow = -1;
+  for (int row = 3; row < separatorRow && rightRow < 0; ++row) {
+    if (vt.Text(row, rightBase + 1, rightName) == rightLong) rightRow = row;
+  }
+  ASSERT_GT(rightRow, 3) << vt.Dump();
+  EXPECT_EQ(vt.Text(rightRow, rightBase + 1, rightName + 1), rightLong + "\xB3");
+  Click(rightRow + 1, options.cols - 1);
+  ASSERT_TRUE(pty.WaitUntil(
+      [&] {
+        return vt.CellAt(rightRow, rightBase + 1).bg == 3 &&
+               vt.CellAt(rightRow, options.cols - 2).bg == 3;
+      },
+      kTimeoutMs))
+      << vt.Dump();
+  EXPECT_NE(vt.CellAt(5, 1).bg, 3);  // the left panel's bar is gone
+  ASSERT_TRUE(WaitRow(options.rows - 2, 0, "C:\\>")) << vt.Dump();
+
+  // Ins: the summary centred in the right panel.
+  pty.Write(kPtyIns);
+  const std::string summary = "3 bytes in 1 selected file";
+  const int width = options.cols - rightBase;
+  const int col = rightBase + width / 2 - static_cast<int>(summary.size()) / 2;
+  ASSERT_TRUE(WaitRow(options.rows - 4, col, summary)) << vt.Dump();
+  EXPECT_EQ(vt.CellAt(options.rows - 4, col).fg, 14);
+  EXPECT_EQ(vt.CellAt(options.rows - 4, options.cols - 1).ch, 0xBA);
+
+  // Alt+W (Esc before the letter): the window stands at the right panel's
+  // left and the bar goes to "work".
+  pty.Write(kPtyEsc + "w");
+  ASSERT_TRUE(pty.WaitForText("QuickSearch", kTimeoutMs)) << vt.Dump();
+  EXPECT_EQ(vt.CellAt(options.rows - 5, rightBase + 4).ch, 0xC9) << vt.Dump();
+  EXPECT_EQ(vt.CellAt(options.rows - 3, rightBase + 32).ch, 0xBC) << vt.Dump();
+  EXPECT_EQ(vt.Text(options.rows - 4, rightBase + 6, 1), "W");
+  pty.Write(kPtyEsc);
+  ASSERT_TRUE(pty.WaitUntil([&] { return !vt.Contains("QuickSearch"); }, kTimeoutMs)) << vt.Dump();
+  // The summary stays; the bar stands on "work".
+  EXPECT_EQ(vt.Text(options.rows - 4, col, static_cast<int>(summary.size())), summary);
+  int barRow = -1;
+  for (int row = 3; row < separatorRow; ++row) {
+    if (vt.CellAt(row, options.cols - 2).bg == 3) barRow = row;
+  }
+  ASSERT_GT(barRow, 0) << vt.Dump();
+  EXPECT_EQ(TrimEnd(vt.Text(barRow, rightBase + 1, rightName)), "work");
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ void DrawEcho(Shell& sh, int row, int col, const std::string& typed, DisplayMode
 int RunSearch(Shell& sh, std::string pending) {
   AppState& st = sh.st;
   const DisplayMode mode = DisplayModeOf(sh.con);
-  const int o = (st.ActivePanel - 1) * 40;
+  // The window belongs to the panel: it stands at the panel's left, on the
+  // main screen.
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const int o = PanelGeometryOf(st, st.ActivePanel).left - 1;
   const int row = st.ScreenRows - 3;
   OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, kWindowFg, kWindowBg,
           kFrameDouble, "QuickSearch");

@@ -1,5 +1,6 @@
 #include "core/screen_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/panel_render.h"
@@ -96,41 +97,51 @@ void DrawKeyBars(Shell& sh) {
 void DrawPanelFrame(Shell& sh) {
   AppState& st = sh.st;
   Console& con = sh.con;
-  const int c = (st.ActivePanel - 1) * 40 + 1;
+  const ScopedOrigin origin(con, MainScreenOrigin(st));
+  const PanelGeometry g = PanelGeometryOf(st, st.ActivePanel);
+  // 0-based, the interior's first column and the three column lines'.
+  const int inside = g.Interior() - 1;
+  const int name = g.NameCells();
   const uint8_t frame = MainAttr(st);
-  DrawFrame(con, 2, c, st.ScreenRows - 2, c + 39, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
-  con.VioWrtCharStrAtt("\xD1" + Repeat('\xCD', 9) + "\xD1" + Repeat('\xCD', 8) + "\xD1", 1, c + 13,
-                       frame);
+  DrawFrame(con, 2, g.left, st.ScreenRows - 2, g.Right(), st.MAINFG, st.MAINBG, kDoubleFrame, 1);
+  con.VioWrtCharStrAtt("\xD1" + Repeat('\xCD', 9) + "\xD1" + Repeat('\xCD', 8) + "\xD1", 1,
+                       inside + name, frame);
   const int separator = st.ScreenRows - 5;  // 0-based row ScreenRows - 4
-  con.VioWrtCharStrAtt("\xC7" + Repeat('\xC4', 38) + "\xB6", separator, c - 1, frame);
+  con.VioWrtCharStrAtt("\xC7" + Repeat('\xC4', g.InteriorWidth()) + "\xB6", separator, g.left - 1,
+                       frame);
   con.VioWrtCharStrAtt("\xC1" + Repeat('\xC4', 9) + "\xC1" + Repeat('\xC4', 8) + "\xC1", separator,
-                       c + 13, frame);
-  con.VioWrtCharStrAtt("Name        Size      Date    Time", 2, c + 4,
-                       MakeAttr(st.HEADFG, st.MAINBG));
-  for (int offset : {14, 24, 33}) con.VioWrtCharStrAtt("\xB3", 2, c + offset - 1, frame);
+                       inside + name, frame);
+  const uint8_t heading = MakeAttr(st.HEADFG, st.MAINBG);
+  // "Name" centred in its column, the others where they stand at any width;
+  // the heading colour runs from "Name" to "Time".
+  const int nameAt = (name - 4) / 2;
+  con.VioWrtCharStrAtt("Name" + Repeat(' ', name + 3 - nameAt - 4) + "Size      Date    Time", 2,
+                       inside + nameAt, heading);
+  for (int offset : {0, 10, 19}) con.VioWrtCharStrAtt("\xB3", 2, inside + name + offset, frame);
 }
 
-std::string PanelTitleText(std::string_view path, DisplayMode mode) {
+std::string PanelTitleText(std::string_view path, int width, DisplayMode mode) {
   std::string title = " " + std::string(path) + " ";
-  if (DisplayCells(title, mode) > 37) {
+  // Whole up to the interior less one cell, else its head, "..." and as
+  // much of its end as fills the interior.
+  if (DisplayCells(title, mode) > width - 3) {
     const size_t head = FitDisplay(title, 4, mode).sourceLength;
-    title = title.substr(0, head) + "..." + title.substr(DisplayTailStart(title, 31, mode));
+    title = title.substr(0, head) + "..." + title.substr(DisplayTailStart(title, width - 9, mode));
   }
   return title;
 }
 
 void DrawTitle(Shell& sh) {
   AppState& st = sh.st;
-  const int p = st.ActivePanel;
-  const int c = (p - 1) * 40 + 1;
-  sh.con.VioWrtCharStrAtt(Repeat('\xCD', 13) + "\xD1" + Repeat('\xCD', 9) + "\xD1" +
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = PanelGeometryOf(st, st.ActivePanel);
+  sh.con.VioWrtCharStrAtt(Repeat('\xCD', g.NameCells()) + "\xD1" + Repeat('\xCD', 9) + "\xD1" +
                               Repeat('\xCD', 8) + "\xD1" + Repeat('\xCD', 5),
-                          1, c, MainAttr(st));
+                          1, g.Interior() - 1, MainAttr(st));
   const DisplayMode mode = DisplayModeOf(sh.con);
-  const std::string title = PanelTitleText(st.Active().path, mode);
-  int col = (p - 1) * 40 + 20 - DisplayCells(title, mode) / 2;
-  if (col == 1) col = 2;
-  if (col == 41) col = 42;
+  const std::string title = PanelTitleText(st.Active().path, g.width, mode);
+  // Centred, but never on the frame's corner.
+  const int col = std::max(g.left + g.width / 2 - 1 - DisplayCells(title, mode) / 2, g.Interior());
   const uint8_t attr = st.HomePanel == st.ActivePanel ? StroAttr(st) : MainAttr(st);
   WriteHostText(sh.con, 2, col, title, attr);
 }

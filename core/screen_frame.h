@@ -54,10 +54,13 @@ void DrawPanelFrame(Shell& sh);
 // the panel owns the command line.
 void DrawTitle(Shell& sh);
 
-// The title text for `path` (in the program's form): a blank, the path, a
-// blank; shortened to 4 + "..." + 31 cells, as `mode` shows it, when it
-// takes more than 37 (a grapheme or escape is kept or left whole).
-std::string PanelTitleText(std::string_view path, DisplayMode mode = DisplayMode::kUnicode);
+// The title text for `path` (in the program's form) on a panel `width`
+// columns wide: a blank, the path, a blank; when it takes more than
+// `width` - 3 cells as `mode` shows them, shortened to 4 + "..." +
+// (`width` - 9) cells (4 + "..." + 31 on a 40-column panel; a grapheme or
+// escape is kept or left whole).
+std::string PanelTitleText(std::string_view path, int width,
+                           DisplayMode mode = DisplayMode::kUnicode);
 
 // The prompt line: the home panel's `path`, ">", blanks to the last column, in
 // attribute 7 on row `ScreenRows` - 1.

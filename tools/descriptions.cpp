@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/file_helpers.h"
+#include "core/panel_render.h"
 #include "lib/screen_helpers.h"
 #include "lib/text_encoding.h"
 #include "lib/trim.h"
@@ -23,9 +24,9 @@ std::string InCapitals(std::string_view text) {
 }
 
 // The first 0-based column of the description rows: in the panel opposite
-// the active one.
+// the active one, two columns inside its frame.
 int AreaColumn0(const AppState& st) {
-  return st.ActivePanel == 1 ? 42 : 2;
+  return PanelGeometryOf(st, OtherPanel(st)).Interior();
 }
 
 bool OtherIsInfo(const AppState& st) {
@@ -94,6 +95,7 @@ bool DescriptionFromLine(std::string_view line, std::string_view key, std::strin
 void ClearDescriptionArea(Shell& sh) {
   const AppState& st = sh.st;
   if (!OtherIsInfo(st)) return;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   const std::string blanks(kWidth, ' ');
   for (int row = kFirstRow; row <= st.ScreenRows - 3; ++row) {
     sh.con.VioWrtCharStr(blanks, row - 1, AreaColumn0(st));
@@ -109,6 +111,7 @@ void ShowDescription(Shell& sh) {
   const std::string key = InCapitals(EntryFileName(p, p.cursor));
   if (key.empty()) return;
   ClearDescriptionArea(sh);
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   std::string description;
   ReadLinesUntil(sh.sys, file, [&](const std::string& line) {
     return DescriptionFromLine(line, key, description);

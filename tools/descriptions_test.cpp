@@ -41,9 +41,9 @@ TEST(Descriptions, LineOfAFile) {
 // Panel 1 lists C:\ (files.bbs in small letters, written in UTF-8 with
 // CR LF line ends), panel 2 is the information panel.
 struct DescFixture {
-  TestShell t{{.colours = true}};
+  TestShell t;
   std::string eighty;
-  DescFixture() {
+  explicit DescFixture(int cols = 80) : t({.cols = cols, .colours = true}) {
     for (int i = 0; eighty.size() < 80; ++i) eighty += static_cast<char>('a' + i % 26);
     t.box.WriteFile("c/files.bbs",
                     "README.TXT  Read this first\r\n"
@@ -189,6 +189,20 @@ TEST(Descriptions, OnTheRightPanelTheAreaIsOnTheLeft) {
   p.cursor = 4;  // readme.txt
   ShowDescription(f.t.sh);
   EXPECT_EQ(f.t.con.Text(18, 3, 15), "Read this first");
+}
+
+// The area moves with the information panel on a wide screen of odd
+// width: two columns inside the right panel's frame (column 101), 36 a row.
+TEST(Descriptions, TheAreaMovesWithTheWidePanel) {
+  DescFixture f(201);
+  f.t.st.ShowDescriptions = true;
+  CursorTo(f.t, "long.txt");
+  ShowDescription(f.t.sh);
+  EXPECT_EQ(f.t.con.Text(18, 102, 38), " " + f.eighty.substr(0, 36) + " ");
+  EXPECT_EQ(f.t.con.Text(19, 103, 36), f.eighty.substr(36, 36));
+  EXPECT_EQ(f.t.con.Char(18, 101), 0xBA);
+  ClearDescriptionArea(f.t.sh);
+  EXPECT_EQ(f.t.con.Text(18, 103, 36), std::string(36, ' '));
 }
 
 }  // namespace

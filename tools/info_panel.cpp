@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/panel_render.h"
 #include "core/program_version.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
@@ -14,6 +15,9 @@ namespace pdk {
 namespace {
 
 constexpr uint8_t kYellow = 14;
+// The page is laid out for a panel of 40 columns and stands at the left of
+// a wider one: its text ends in the 39th.
+constexpr int kPageWidth = 40;
 
 // Writes `text` at 1-based (row, col) in `attr`, cut at `lastCol` so that
 // nothing runs over the panel's frame; returns the column after it.
@@ -42,10 +46,10 @@ void PutDriveLine(Shell& sh, int row, int c0, uint64_t bytes, std::string_view l
   const std::string digits = FormatThousands(std::to_string(bytes));
   std::string words = " " + std::string(label) + " on drive ";
   const int len = static_cast<int>(digits.size());
-  if (len + static_cast<int>(words.size() + drive.size()) > 38) {
+  if (len + static_cast<int>(words.size() + drive.size()) > kPageWidth - 2) {
     words = " " + std::string(label) + " on ";
   }
-  const int last = c0 + 39;
+  const int last = c0 + kPageWidth - 1;
   int col = std::max(c0 + 14 - len, c0 + 2);
   col = Put(sh.con, row, col, digits, value, last);
   col = Put(sh.con, row, col, words, text, last);
@@ -89,18 +93,22 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   AppState& st = sh.st;
   Console& con = sh.con;
   const PanelState& active = st.Active();
-  const int c0 = (panel - 1) * 40;
-  const int last = c0 + 39;
+  const ScopedOrigin origin(con, MainScreenOrigin(st));
+  // Only the frame, its rules and the blanked rows span a wider panel.
+  const PanelGeometry g = PanelGeometryOf(st, panel);
+  const int c0 = g.left - 1;
+  const int last = c0 + kPageWidth - 1;
+  const auto inside = static_cast<size_t>(g.InteriorWidth());
   const uint8_t text = MakeAttr(st.MAINFG, st.MAINBG);
   const uint8_t value = MakeAttr(kYellow, st.MAINBG);
   const std::string drive = std::string(1, DriveLetter(std::clamp(active.drive, 1, 26))) + ":";
 
   if (full != 0) {
-    DrawFrame(con, 2, c0 + 1, st.ScreenRows - 2, c0 + 40, st.MAINFG, st.MAINBG, kDoubleFrame, 1);
+    DrawFrame(con, 2, g.left, st.ScreenRows - 2, g.Right(), st.MAINFG, st.MAINBG, kDoubleFrame, 1);
     Put(con, 2, c0 + 18, " Info ", text, last);
     Put(con, 3, c0 + 4, "Paneldeck  Version " + std::string(kProgramVersion), text, last);
     Put(con, 4, c0 + 7, "two panels for the console", text, last);
-    const std::string rule = "\xC7" + std::string(38, '\xC4') + "\xB6";
+    const std::string rule = "\xC7" + std::string(inside, '\xC4') + "\xB6";
     WriteTextAttr(con, 5, c0 + 1, rule, text);
     WriteTextAttr(con, 15, c0 + 1, rule, text);
 
@@ -142,8 +150,8 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
 
   // The two summary rows are blanked over the interior only, so the frame
   // columns stay.
-  WriteTextAttr(con, 10, c0 + 2, std::string(38, ' '), value);
-  WriteTextAttr(con, 11, c0 + 2, std::string(38, ' '), value);
+  WriteTextAttr(con, 10, c0 + 2, std::string(inside, ' '), value);
+  WriteTextAttr(con, 11, c0 + 2, std::string(inside, ' '), value);
 
   const std::string count = std::to_string(active.entryCount());
   const std::string bytes =
@@ -164,7 +172,7 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
     path = path.substr(0, 3) + "..." + path.substr(DisplayTailStart(path, 32, mode));
   }
   int pcol = c0 + 20 - DisplayCells(path, mode) / 2;
-  if (pcol == 41 || pcol == 1) ++pcol;
+  if (pcol == c0 + 1) ++pcol;
   PutHost(con, 11, pcol, path, value, last);
 
   const std::string label = VolumeLabel(sh, drive);

@@ -163,6 +163,38 @@ TEST(InfoPanel, SummaryRedrawChangesOnlyItsRows) {
   }
 }
 
+// On a wide screen the page keeps its text where it stands at the panel's
+// left; the frame and its rules span the panel, here the right one of a
+// screen 201 columns wide (columns 101 to 201).
+TEST(InfoPanel, WidePanelKeepsItsTextAtTheLeft) {
+  TestShell narrow({.dirs = {"c/w"}, .start = "c/w", .colours = true});
+  TestShell wide({.dirs = {"c/w"}, .start = "c/w", .cols = 201, .colours = true});
+  for (TestShell* t : {&narrow, &wide}) t->OpenPanels();
+  const int c0 = 100;
+  EXPECT_EQ(wide.con.Char(2, c0 + 1), 0xC9);
+  EXPECT_EQ(wide.con.Char(2, 201), 0xBB);
+  EXPECT_EQ(wide.con.Char(23, c0 + 1), 0xC8);
+  EXPECT_EQ(wide.con.Char(23, 201), 0xBC);
+  for (int row : {5, 15}) {
+    EXPECT_EQ(wide.con.Char(row, c0 + 1), 0xC7);
+    EXPECT_EQ(wide.con.Text(row, c0 + 2, 99), std::string(99, '\xC4'));
+    EXPECT_EQ(wide.con.Char(row, 201), 0xB6);
+  }
+  // Every row of the page, text and colours, as the 80-column page shows
+  // it in columns 41 to 79; blanks from there to the frame.
+  for (int row = 2; row <= 22; ++row) {
+    if (row == 5 || row == 15) continue;
+    SCOPED_TRACE(row);
+    EXPECT_EQ(wide.con.Text(row, c0 + 1, 39), narrow.con.Text(row, 41, 39));
+    for (int col = 0; col < 39; ++col) {
+      ASSERT_EQ(wide.con.Attr(row, c0 + 1 + col), narrow.con.Attr(row, 41 + col)) << col;
+    }
+    const std::string rest = row == 2 ? std::string(61, '\xCD') : std::string(61, ' ');
+    EXPECT_EQ(wide.con.Text(row, c0 + 40, 61), rest);
+    EXPECT_EQ(wide.con.Char(row, 201), row == 2 ? 0xBB : 0xBA);
+  }
+}
+
 TEST(InfoPanel, FileSystemNamesByMagic) {
   EXPECT_EQ(FileSystemName(0xEF53), "ext2/3/4");
   EXPECT_EQ(FileSystemName(0x01021994), "tmpfs");
