@@ -112,6 +112,8 @@ TEST(KeyBarClicks, AClickOnALabelRunsItsCommand) {
       EXPECT_FALSE(t.st.ExitRequested);
     }
   }
+}
+
 // On a wide screen of odd width the clicks find the panels where they are
 // drawn: the left one in the first 100 columns, the right one, a column
 // wider, in the rest; frame columns are no row.
