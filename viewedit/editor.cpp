@@ -123,6 +123,9 @@ class Editor {
   Editor(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
 
   bool Run() {
+    // The editor covers the main screen, from its first column whatever the
+    // caller draws from.
+    ScopedOrigin origin(sh_.con, MainScreenOrigin(sh_.st));
     sh_.con.VioGetCurType(savedCursor_);
     OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
     DrawTitleRow();
