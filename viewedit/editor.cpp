@@ -123,9 +123,6 @@ class Editor {
   Editor(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
 
   bool Run() {
-    // The editor covers the main screen, from its first column whatever the
-    // caller draws from.
-    ScopedOrigin origin(sh_.con, MainScreenOrigin(sh_.st));
     sh_.con.VioGetCurType(savedCursor_);
     OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
     DrawTitleRow();
@@ -697,6 +694,9 @@ class Editor {
 }  // namespace
 
 bool EditFile(Shell& sh, std::string_view name) {
+  // The editor covers the main screen, from its first column whatever the
+  // caller draws from (a window centred on a wide screen, say).
+  ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   Editor editor(sh, name);
   return editor.Run();
 }

@@ -600,9 +600,6 @@ void Viewer::LastColumn() {
 void Viewer::Run() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  // The viewer covers the main screen, from its first column whatever the
-  // caller draws from.
-  ScopedOrigin origin(con, MainScreenOrigin(st));
   OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "");
   const std::string title = "View " + name_;
   const uint8_t titleAttr = MakeAttr(st.VIEWBG, st.VIEWFG);
@@ -642,6 +639,9 @@ void Viewer::Run() {
 }  // namespace
 
 void ViewFile(Shell& sh, std::string_view fileName) {
+  // The viewer covers the main screen, from its first column whatever the
+  // caller draws from (a window centred on a wide screen, say).
+  ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   Viewer(sh, fileName).Run();
 }
 
