@@ -1,10 +1,13 @@
 // Terminal output and idle benchmark, run on demand (not in CI):
-// bytes and time for full repaints and a one-cell change, and the processor
-// time and wake-ups of an idle `pandek --keys` on a pseudo-terminal
-// (`--idle-seconds N`, default 20; with `--manager` the file manager too).
+// bytes and time for full repaints and a one-cell change, a full repaint at
+// 320 x 100 against one at 80 x 25 in paired runs (the cost per cell), and
+// the processor time and wake-ups of an idle `pandek --keys` on a
+// pseudo-terminal (`--idle-seconds N`, default 20; with `--manager` the
+// file manager too).
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal_renderer.h"
@@ -20,8 +24,10 @@
 namespace pdk {
 namespace {
 
-// A screen that looks like the file manager's: frames, names, colours.
+// A screen that looks like the file manager's: frames, names, colours; the
+// two panels share the width, the left one half of it.
 void FillLikePanels(ScreenGrid& g) {
+  const int split = g.Cols() / 2;
   for (int r = 0; r < g.Rows(); ++r) {
     for (int c = 0; c < g.Cols(); ++c) {
       Cell cell{' ', 0x1B};
@@ -30,7 +36,7 @@ void FillLikePanels(ScreenGrid& g) {
       else if (r == g.Rows() - 1)
         cell =
             Cell{static_cast<uint8_t>('0' + c % 10), (c % 8 < 2) ? uint8_t{0x07} : uint8_t{0x30}};
-      else if (c == 0 || c == 39 || c == 40 || c == 79)
+      else if (c == 0 || c == split - 1 || c == split || c == g.Cols() - 1)
         cell = Cell{0xBA, 0x1B};
       else if (r == 1 || r == g.Rows() - 3)
         cell = Cell{0xCD, 0x1B};
@@ -47,9 +53,10 @@ void FillLikePanels(ScreenGrid& g) {
 // The same screen with its names in CJK: each pair of name cells one
 // two-cell character.
 void FillNamesWithCjk(ScreenGrid& g) {
+  const int split = g.Cols() / 2;
   for (int r = 2; r < g.Rows() - 3; ++r) {
     for (int c = 1; c + 1 < g.Cols() - 1; c += 2) {
-      if (c + 1 == 39 || c == 39 || c == 40) continue;
+      if (c + 1 == split - 1 || c == split - 1 || c == split) continue;
       std::string utf8;
       AppendUtf8(utf8, static_cast<char32_t>(0x4E00 + (r * 37 + c) % 500));
       const uint16_t id = g.InternGrapheme(utf8, 2);
@@ -63,35 +70,89 @@ void FillNamesWithCjk(ScreenGrid& g) {
 // Renders `rounds` times, calling `change` before each; gives the bytes of
 // the last round and the mean time of one.
 template <typename Change>
-std::pair<size_t, double> TimeRenders(TerminalRenderer& r, ScreenGrid& g, Change change) {
-  constexpr int kRounds = 2000;
+std::pair<size_t, double> TimeRenders(TerminalRenderer& r, ScreenGrid& g, Change change,
+                                      int rounds = 2000) {
   std::string out;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     change(i);
     out.clear();
     r.Render(g, out);
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  return {out.size(), std::chrono::duration<double, std::micro>(elapsed).count() / kRounds};
+  return {out.size(), std::chrono::duration<double, std::micro>(elapsed).count() / rounds};
 }
 
-void BenchRender(int rows, bool truecolor, bool cjk) {
+// A renderer and a screen of `cols` x `rows` that looks like the panels.
+struct BenchScreen {
+  BenchScreen(int rows, int cols, bool truecolor, bool cjk) : g(rows, cols) {
+    RenderOptions o;
+    o.truecolor = truecolor;
+    r.SetOptions(o);
+    r.SetTerminalSize(rows, cols);
+    FillLikePanels(g);
+    if (cjk) FillNamesWithCjk(g);
+  }
+  // Bytes and mean microseconds of a full repaint, over `rounds` rounds.
+  std::pair<size_t, double> Full(int rounds) {
+    return TimeRenders(
+        r, g, [&](int) { r.Invalidate(); }, rounds);
+  }
   TerminalRenderer r;
-  RenderOptions o;
-  o.truecolor = truecolor;
-  r.SetOptions(o);
-  r.SetTerminalSize(rows, 80);
-  ScreenGrid g(rows, 80);
-  FillLikePanels(g);
-  if (cjk) FillNamesWithCjk(g);
-  const auto [fullBytes, fullUs] = TimeRenders(r, g, [&](int) { r.Invalidate(); });
+  ScreenGrid g;
+};
+
+void BenchRender(int rows, int cols, bool truecolor, bool cjk) {
+  BenchScreen s(rows, cols, truecolor, cjk);
+  const auto [fullBytes, fullUs] = s.Full(2000);
   const auto [oneBytes, oneUs] =
-      TimeRenders(r, g, [&](int i) { g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2); });
+      TimeRenders(s.r, s.g, [&](int i) { s.g.At(10, 20).ch = static_cast<uint8_t>('A' + i % 2); });
   std::printf(
-      "80x%-3d %-10s %-5s full repaint %6zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n", rows,
-      truecolor ? "truecolor" : "16 colours", cjk ? "CJK" : "Latin", fullBytes, fullUs, oneBytes,
-      oneUs);
+      "%3dx%-3d %-10s %-5s full repaint %7zu bytes %8.1f us   one cell %3zu bytes %6.2f us\n", cols,
+      rows, truecolor ? "truecolor" : "16 colours", cjk ? "CJK" : "Latin", fullBytes, fullUs,
+      oneBytes, oneUs);
+}
+
+// A full repaint at 320 x 100 against one at 80 x 25, in `pairs` paired
+// runs: each pair times both sizes back to back (the order alternating, so
+// a drift of the machine falls on both alike) over the same number of
+// cells, and gives the ratio of their costs per cell. Prints the median
+// and the range of the ratios, of the time and of the bytes.
+void BenchWidthPairs(int pairs, bool truecolor, bool cjk) {
+  constexpr int kSmallRounds = 1600;  // 16 times the cells of the large
+  constexpr int kLargeRounds = 100;
+  BenchScreen small(25, 80, truecolor, cjk);
+  BenchScreen large(100, 320, truecolor, cjk);
+  const double smallCells = 80.0 * 25;
+  const double largeCells = 320.0 * 100;
+  std::vector<double> timeRatios, smallUs, largeUs;
+  double byteRatio = 0;
+  for (int p = 0; p < pairs; ++p) {
+    std::pair<size_t, double> a, b;
+    if (p % 2 == 0) {
+      a = small.Full(kSmallRounds);
+      b = large.Full(kLargeRounds);
+    } else {
+      b = large.Full(kLargeRounds);
+      a = small.Full(kSmallRounds);
+    }
+    smallUs.push_back(a.second);
+    largeUs.push_back(b.second);
+    timeRatios.push_back((b.second / largeCells) / (a.second / smallCells));
+    byteRatio =
+        (static_cast<double>(b.first) / largeCells) / (static_cast<double>(a.first) / smallCells);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const auto [lo, hi] = std::minmax_element(timeRatios.begin(), timeRatios.end());
+  std::printf(
+      "320x100 vs 80x25 %-10s %-5s %d pairs: full repaint %8.1f us vs %6.1f us, per cell "
+      "%.4f vs %.4f us: ratio %.3f (%.3f to %.3f), bytes per cell ratio %.3f\n",
+      truecolor ? "truecolor" : "16 colours", cjk ? "CJK" : "Latin", pairs, median(largeUs),
+      median(smallUs), median(largeUs) / largeCells, median(smallUs) / smallCells,
+      median(timeRatios), *lo, *hi, byteRatio);
 }
 
 struct ProcStat {
@@ -175,17 +236,27 @@ int BenchIdle(int seconds, bool kitty, bool manager) {
 
 int main(int argc, char** argv) {
   int idleSeconds = 20;
+  int pairs = 11;
   bool manager = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--manager") == 0) manager = true;
     if (std::strcmp(argv[i], "--idle-seconds") == 0 && i + 1 < argc)
       idleSeconds = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+      pairs = std::max(1, std::atoi(argv[++i]));
   }
-  for (int rows : {25, 60}) {
+  struct Size {
+    int rows, cols;
+  };
+  for (const Size size : {Size{25, 80}, Size{60, 80}, Size{100, 320}}) {
     for (bool cjk : {false, true}) {
-      pdk::BenchRender(rows, false, cjk);
-      pdk::BenchRender(rows, true, cjk);
+      pdk::BenchRender(size.rows, size.cols, false, cjk);
+      pdk::BenchRender(size.rows, size.cols, true, cjk);
     }
+  }
+  for (bool cjk : {false, true}) {
+    pdk::BenchWidthPairs(pairs, false, cjk);
+    pdk::BenchWidthPairs(pairs, true, cjk);
   }
   if (idleSeconds <= 0) return 0;
   int rc = pdk::BenchIdle(idleSeconds, false, false);

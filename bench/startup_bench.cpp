@@ -6,7 +6,9 @@
 // seconds. Two cases: both panels on the large directory, and one panel on
 // it with the other on an empty directory. The same measurements are taken
 // of `mc` (installed only for the benchmark, started and timed as a black
-// box) in the same terminal size, for comparison.
+// box) in the same terminal size, for comparison. The terminal is 80 x 25
+// unless told (`--size COLSxROWS`); `--paired-sizes` times pandek at 80 x 25
+// and at 320 x 100 in paired rounds instead.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -32,8 +34,6 @@
 namespace pdk {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kCols = 80;
 constexpr int kRounds = 3;
 constexpr std::string_view kPageDown = "\x1b[6~";
 
@@ -47,11 +47,11 @@ double NowMs() {
 class Run {
  public:
   Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-      const std::string& cwd)
-      : screen_(kRows, kCols) {
+      const std::string& cwd, int rows, int cols)
+      : screen_(rows, cols) {
     struct winsize ws {};
-    ws.ws_row = kRows;
-    ws.ws_col = kCols;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
     started_ = NowMs();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
@@ -208,6 +208,8 @@ struct Steps {
   bool pageDown = false;
   int idleSeconds = 0;
   bool settle = true;
+  int rows = 25;  // the terminal's size
+  int cols = 80;
 };
 
 std::string FileName(int i) {
@@ -221,7 +223,7 @@ std::string FileName(int i) {
 Figures Measure(const Program& p, const std::string& dir, const Steps& steps, int round) {
   Figures f;
   const double timeout = 60000.0 * std::max(1, steps.files / 100000);
-  Run run(p.argv, p.env, dir);
+  Run run(p.argv, p.env, dir, steps.rows, steps.cols);
   const double shown = run.WaitUntil(
       [&] { return run.Count("f000005") >= steps.panels && run.Count(p.keyBar) >= 1; }, timeout);
   if (shown < 0) {
@@ -257,8 +259,9 @@ Figures Measure(const Program& p, const std::string& dir, const Steps& steps, in
     const double from = NowMs();
     run.Write(keys);
     constexpr double kQuietMs = 200;
-    const double end = run.WaitUntil(
-        [&] { return run.Count(last) >= 1 && NowMs() - run.LastOutput() > kQuietMs; }, 10 * timeout);
+    const double end =
+        run.WaitUntil([&] { return run.Count(last) >= 1 && NowMs() - run.LastOutput() > kQuietMs; },
+                      10 * timeout);
     if (end > 0) {
       f.pageKeysPerSecond = 1000.0 * presses / (run.LastOutput() - from);
     } else {
@@ -329,10 +332,59 @@ std::vector<Program> Programs(const std::string& root, int panels) {
   };
 }
 
+// pandek at 80 x 25 and at 320 x 100 in `pairs` paired rounds: each pair
+// starts it once at each size, back to back, the order alternating so that
+// a drift of the machine falls on both alike. Prints the medians and the
+// median of the pairs' ratios.
+void PairedSizes(const std::string& root, int panels, int files, int rereads, bool pageDown,
+                 int pairs) {
+  const Program p = Programs(root, panels)[0];
+  struct Size {
+    int rows, cols;
+  };
+  constexpr Size kSmall{25, 80};
+  constexpr Size kLarge{100, 320};
+  std::vector<double> starts[2], rereadTimes[2], pages[2], startRatios, rereadRatios;
+  long peakKb[2] = {-1, -1};
+  for (int pair = 0; pair < pairs; ++pair) {
+    Figures f[2];
+    for (int k = 0; k < 2; ++k) {
+      const int which = pair % 2 == 0 ? k : 1 - k;
+      const Size size = which == 0 ? kSmall : kLarge;
+      Steps steps{panels, files, rereads, pageDown, 0, true, size.rows, size.cols};
+      f[which] = Measure(p, root + "/c", steps, pair * 2 + k);
+      starts[which].push_back(f[which].startMs);
+      rereadTimes[which].push_back(f[which].rereadMs);
+      pages[which].push_back(f[which].pageKeysPerSecond);
+      peakKb[which] = std::max(peakKb[which], f[which].peakKb);
+    }
+    if (f[0].startMs > 0 && f[1].startMs > 0) startRatios.push_back(f[1].startMs / f[0].startMs);
+    if (f[0].rereadMs > 0 && f[1].rereadMs > 0) {
+      rereadRatios.push_back(f[1].rereadMs / f[0].rereadMs);
+    }
+  }
+  for (int which = 0; which < 2; ++which) {
+    std::printf("  %-7s %3dx%-3d start %8.1f ms  re-read %8.1f ms  peak %7ld kB", p.name,
+                which == 0 ? kSmall.cols : kLarge.cols, which == 0 ? kSmall.rows : kLarge.rows,
+                Median(starts[which]), Median(rereadTimes[which]), peakKb[which]);
+    if (pageDown) std::printf("  PgDn %7.0f keys/s", Median(pages[which]));
+    std::printf("\n");
+  }
+  std::printf("  ratios 320x100/80x25 over %d pairs: start %.2f", pairs, Median(startRatios));
+  if (!rereadRatios.empty()) std::printf("  re-read %.2f", Median(rereadRatios));
+  if (pageDown && Median(pages[1]) > 0) {
+    std::printf("  PgDn rate %.2f", Median(pages[1]) / Median(pages[0]));
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: startup_bench [--files N] [--case one|two|both] [--page-down]\n"
-               "                     [--idle-seconds S] [--only pandek|mc]\n"
+               "                     [--idle-seconds S] [--only pandek|mc] [--size COLSxROWS]\n"
+               "       startup_bench --paired-sizes [--pairs N] [--files N] [--case one|two|both]\n"
+               "                     [--page-down]\n"
                "       startup_bench --make ROOT [--files N]\n"
                "       startup_bench --once pandek|mc --root ROOT [--case one|two] [--files N]\n"
                "                     [--rereads K] [--page-down]\n");
@@ -343,12 +395,26 @@ int Main(int argc, char** argv) {
   int files = 100000;
   int rereads = 1;
   bool pageDown = false;
+  bool pairedSizes = false;
+  int pairs = 5;
+  int rows = 25;
+  int cols = 80;
   std::string only, onlyCase, make, once, root;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--page-down") {
       pageDown = true;
+    } else if (arg == "--paired-sizes") {
+      pairedSizes = true;
+    } else if (hasValue && arg == "--pairs") {
+      pairs = std::max(1, std::atoi(argv[++i]));
+    } else if (hasValue && arg == "--size") {
+      // COLSxROWS, at least the smallest screen the program draws.
+      if (std::sscanf(argv[++i], "%dx%d", &cols, &rows) != 2 || cols < 80 || rows < 24) {
+        Usage();
+        return 2;
+      }
     } else if (hasValue && arg == "--idle-seconds") {
       idleSeconds = std::atoi(argv[++i]);
     } else if (hasValue && arg == "--only") {
@@ -388,7 +454,7 @@ int Main(int argc, char** argv) {
     const int panels = onlyCase == "one" ? 1 : 2;
     for (const Program& p : Programs(root, panels)) {
       if (once != p.name) continue;
-      Steps steps{panels, files, rereads, pageDown, 0, pageDown};
+      Steps steps{panels, files, rereads, pageDown, 0, pageDown, rows, cols};
       const Figures f = Measure(p, root + "/c", steps, 0);
       std::printf("%s start %.1f ms re-read %.1f ms page-down %.0f keys/s\n", p.name, f.startMs,
                   f.rereadMs, f.pageKeysPerSecond);
@@ -405,7 +471,14 @@ int Main(int argc, char** argv) {
   for (int panels = 2; panels >= 1; --panels) {
     if (onlyCase == "one" && panels == 2) continue;
     if (onlyCase == "two" && panels == 1) continue;
-    std::printf("%s, %d files:\n", panels == 2 ? "both panels" : "one panel", files);
+    if (pairedSizes) {
+      std::printf("%s, %d files, pandek at two sizes:\n", panels == 2 ? "both panels" : "one panel",
+                  files);
+      PairedSizes(root, panels, files, rereads, pageDown, pairs);
+      continue;
+    }
+    std::printf("%s, %d files, %dx%d:\n", panels == 2 ? "both panels" : "one panel", files, cols,
+                rows);
     const std::vector<Program> programs = Programs(root, panels);
     Figures result[2];
     for (size_t p = 0; p < programs.size(); ++p) {
@@ -414,7 +487,7 @@ int Main(int argc, char** argv) {
       Figures last;
       for (int round = 0; round < kRounds; ++round) {
         const bool final = round == kRounds - 1;
-        Steps steps{panels, files, rereads, pageDown, final ? idleSeconds : 0, true};
+        Steps steps{panels, files, rereads, pageDown, final ? idleSeconds : 0, true, rows, cols};
         last = Measure(programs[p], root + "/c", steps, round);
         starts.push_back(last.startMs);
         rereadTimes.push_back(last.rereadMs);

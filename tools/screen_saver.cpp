@@ -28,13 +28,14 @@ struct StarField {
 
 // One step: a new star in a random colour, or the oldest one blanked. All
 // four numbers are drawn either way, so the sequence of chance stays the
-// same whatever the phase.
+// same whatever the phase. Stars fall on the main screen's columns, drawn
+// from the screen's first column.
 void Step(Shell& sh, StarField& field) {
   RandomSource& random = sh.random;
   const int colour = static_cast<int>(15 * random.NextUniform()) + 1;
   StarCell cell;
   cell.row = static_cast<int>(sh.st.ScreenRows * random.NextUniform());
-  cell.col = static_cast<int>(sh.st.ScreenCols * random.NextUniform());
+  cell.col = MainScreenOrigin(sh.st) + static_cast<int>(sh.st.ScreenCols * random.NextUniform());
   const uint8_t ch = kStarChars[static_cast<size_t>(3 * random.NextUniform()) % 3];
   const bool drawing = field.drawing;
   StarCell& slot = field.stars[static_cast<size_t>(field.counter)];
@@ -50,6 +51,7 @@ void Step(Shell& sh, StarField& field) {
   // A removed star becomes the blank the screen was cleared to: a dark
   // glyph on black may still show on a terminal that keeps a minimum
   // contrast.
+  ScopedOrigin whole(sh.con, 0);
   if (drawing) {
     sh.con.VioWrtCharStrAtt(std::string(1, static_cast<char>(ch)), cell.row, cell.col,
                             MakeAttr(colour, 0));
@@ -94,7 +96,13 @@ void ScreenSaver(Shell& sh) {
   int cursorRow = 0;
   int cursorCol = 0;
   con.VioGetCurPos(cursorRow, cursorCol);
-  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
+  // The whole terminal is saved, blanked and put back from its first
+  // column, whatever origin the caller draws from; the pointer is read as
+  // the caller reads it.
+  {
+    ScopedOrigin whole(con, 0);
+    SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.PanelScreen);
+  }
 
   // The start cell is the one the pointer stands on now: the last one the
   // panels saw, or what the first event reports (the release of the click
@@ -109,7 +117,10 @@ void ScreenSaver(Shell& sh) {
   VioCursorInfo hidden = cursor;
   hidden.attr = kCursorHidden;
   con.VioSetCurType(hidden);
-  ClearScreen(con, kWhiteOnBlack);
+  {
+    ScopedOrigin whole(con, 0);
+    ClearScreen(con, kWhiteOnBlack);
+  }
   StarField field;
   for (;;) {
     Step(sh, field);
@@ -117,7 +128,10 @@ void ScreenSaver(Shell& sh) {
   }
 
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
-  RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  {
+    ScopedOrigin whole(con, 0);
+    RestoreScreenRect(con, 1, 1, st.PanelScreen);
+  }
   con.VioSetCurPos(cursorRow, cursorCol);
   con.VioSetCurType(cursor);
   st.MouseRow = mouseRow;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +185,64 @@ TEST(ScreenSaver, StarsComeAndGoInOrderAndTheScreenComesBack) {
   EXPECT_EQ(f.t.clock.MonotonicMs(), keyAt);
   EXPECT_FALSE(f.KeyWaiting());
   f.ExpectRestored();
+}
+
+// On a screen of 200 x 50 the stars fall on every column, the last one
+// too, and every cell outside them is blank; the screen comes back cell for
+// cell. The same when the caller draws from an origin further right: the
+// saver still blanks and restores the whole terminal.
+TEST(ScreenSaver, AWideScreenIsUsedWholeWhateverTheOrigin) {
+  constexpr int kRows = 50;
+  constexpr int kCols = 200;
+  for (const int origin : {0, 60}) {
+    SCOPED_TRACE(origin);
+    TestShell t({.rows = kRows, .cols = kCols, .colours = true, .panels = TestPanels::kOnC});
+    t.OpenPanels();
+    // Star n on row n % 50 and column n * 37 % 200 (0-based): a cell of its
+    // own each, star 27 in the last column.
+    auto starAt = [](int n) { return std::pair{n % kRows, n * 37 % kCols}; };
+    std::vector<double> values;
+    for (int n = 0; n < kSaverStars; ++n) {
+      const auto [row, col] = starAt(n);
+      values.insert(values.end(),
+                    {Part(n % 15, 15), Part(row, kRows), Part(col, kCols), Part(n % 3, 3)});
+    }
+    t.random.Script(values);
+    const std::vector<Cell> before = Cells(t.con);
+    t.con.SetOriginColumn(origin);
+    bool looked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& c) {
+      if (looked || t.random.draws / 4 < kSaverStars) return;
+      looked = true;
+      int stars = 0;
+      int rightmost = 0;
+      for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+          const Cell cell = c.Grid().At(row, col);
+          if (cell.ch == ' ') {
+            EXPECT_EQ(cell, (Cell{' ', kWhiteOnBlack})) << row << "," << col;
+            continue;
+          }
+          ++stars;
+          rightmost = std::max(rightmost, col);
+        }
+      }
+      EXPECT_EQ(stars, kSaverStars);
+      EXPECT_EQ(rightmost, kCols - 1);
+      for (int n = 0; n < kSaverStars; ++n) {
+        const auto [row, col] = starAt(n);
+        EXPECT_EQ(c.Grid().At(row, col), (Cell{kGlyphs[n % 3], static_cast<uint8_t>(n % 15 + 1)}))
+            << "star " << n;
+      }
+      c.PushText("x");
+    });
+    ScreenSaver(t.sh);
+    t.con.SetIdleHook(nullptr);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(t.con.OriginColumn(), origin);
+    t.con.SetOriginColumn(0);
+    EXPECT_TRUE(Cells(t.con) == before) << t.con.Dump();
+  }
 }
 
 // A key typed during the pause between two steps ends the saver when it

@@ -694,6 +694,9 @@ class Editor {
 }  // namespace
 
 bool EditFile(Shell& sh, std::string_view name) {
+  // The editor covers the main screen, from its first column whatever the
+  // caller draws from (a window centred on a wide screen, say).
+  ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   Editor editor(sh, name);
   return editor.Run();
 }

@@ -64,5 +64,42 @@ TEST(EditorPty, AChangedCjkLineIsSavedExactlyAndEveryOtherLineAsItWas) {
   EXPECT_EQ(std::system(cmp.c_str()), 0);
 }
 
+// At 200 columns the editor shows 200 columns of a line: typing at column
+// 150 puts the text there without scrolling the view, and it is saved.
+TEST(EditorPty, AWideTerminalEditsAtColumn150WithoutScrolling) {
+  RunningPandek r("\n[EXTERNAL]\nEDITOR vi\n");
+  r.options.rows = 50;
+  r.options.cols = 200;
+  std::string line;
+  for (int i = 0; i < 149; ++i) line.push_back(static_cast<char>('0' + i % 10));
+  WriteHostFile(r.Work() + "/wide.txt", line + "\nsecond\n");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("wide.txt"); }, kPtyTimeoutMs));
+  r.pty.Write(kF4);
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(2, 0, 7) == "second "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyEnd);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(0, 1, 14) == "R 1     C 150 "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.CursorRow(), 1);
+  EXPECT_EQ(vt.CursorCol(), 149);
+  r.pty.Write("HERE");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(0, 1, 14) == "R 1     C 154 "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.CursorCol(), 153);
+  EXPECT_EQ(vt.Text(1, 0, 200), line + "HERE" + std::string(47, ' '));
+  // The status row spans the width, the insert mark five columns from its
+  // right end.
+  EXPECT_EQ(vt.CellAt(0, 199).bg, vt.CellAt(0, 0).bg);
+  EXPECT_NE(vt.CellAt(0, 199).bg, vt.CellAt(1, 199).bg);
+  EXPECT_EQ(vt.Text(0, 194, 1), "I");
+  r.pty.Write(kF2);
+  r.pty.Write(kPtyEsc);
+  EXPECT_TRUE(r.Prompt());
+  EXPECT_EQ(ReadHostFile(r.Work() + "/wide.txt"), line + "HERE\nsecond\n");
+}
+
 }  // namespace
 }  // namespace pdk

@@ -23,7 +23,7 @@ using Feed = std::function<void(HeadlessConsole&)>;
 // input the next stage checks the screen and pushes keys.
 class EditorRun {
  public:
-  explicit EditorRun(int rows = 25) : t({.rows = rows}) {}
+  explicit EditorRun(int rows = 25, int cols = 80) : t({.rows = rows, .cols = cols}) {}
 
   void File(const std::string& name, std::string_view content) {
     t.box.WriteFile("c/" + name, content);
@@ -103,6 +103,31 @@ TEST(Editor, OpensWithItsTitleRowAndClosesAtOnceWhenNothingChanged) {
   EXPECT_FALSE(saved);
   EXPECT_EQ(r.t.con.DumpWithAttributes(), before);
   EXPECT_EQ(r.t.st.TextAttr, MakeAttr(r.t.st.STROFG, r.t.st.STROBG));
+}
+
+// Opened while the caller draws from a column further right (a window
+// centred on a wide screen), the editor still covers the screen from its
+// first column, the cursor where the screen shows it, and the caller's
+// origin and screen come back after it.
+TEST(Editor, CoversTheWholeScreenWhateverTheCallersOrigin) {
+  constexpr int kCols = 200;
+  EditorRun r(25, kCols);
+  r.File("x.txt", "hello\n");
+  const std::string before = r.t.con.DumpWithAttributes();
+  r.t.con.SetOriginColumn(60);
+  r.Edit("x.txt", {[&](HeadlessConsole& c) {
+           ScopedOrigin whole(c, 0);
+           EXPECT_EQ(c.Text(1, 1, 16), " R 1     C 1    ");
+           EXPECT_EQ(c.Text(1, kCols - 5, 1), "I");
+           EXPECT_EQ(c.Attr(1, kCols), 0x70);
+           EXPECT_EQ(c.Text(2, 1, 6), "hello ");
+           EXPECT_EQ(c.Attr(2, kCols), 0x1F);
+           EXPECT_EQ(r.CursorChar(), 'h');
+           c.PushPcKey(PcKey::kEsc);
+         }});
+  EXPECT_EQ(r.t.con.OriginColumn(), 60);
+  r.t.con.SetOriginColumn(0);
+  EXPECT_EQ(r.t.con.DumpWithAttributes(), before);
 }
 
 TEST(Editor, TheCursorShapeAndColumn75ShowTheMode) {

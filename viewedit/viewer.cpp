@@ -219,8 +219,9 @@ class Viewer {
   int Cols() const { return sh_.st.ScreenCols; }
   size_t WrapWidth() const { return static_cast<size_t>(Cols()); }
   // The leftmost column that still shows a screen's width of the 256
-  // characters.
-  int RightmostColumn() const { return static_cast<int>(kLineWidth) - Cols() + 1; }
+  // characters: the line's last one in the screen's last column, or the
+  // first column on a screen that holds the line whole.
+  int RightmostColumn() const { return std::max(1, static_cast<int>(kLineWidth) - Cols() + 1); }
   uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
   PieceForm Form() const { return {utf8_, wrap_, WrapWidth(), DisplayModeOf(sh_.con)}; }
 
@@ -638,6 +639,9 @@ void Viewer::Run() {
 }  // namespace
 
 void ViewFile(Shell& sh, std::string_view fileName) {
+  // The viewer covers the main screen, from its first column whatever the
+  // caller draws from (a window centred on a wide screen, say).
+  ScopedOrigin origin(sh.con, MainScreenOrigin(sh.st));
   Viewer(sh, fileName).Run();
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 const std::string kF3 = "\x1bOR";
 const std::string kCtrlPgDn = "\x1b[6;5~";
+const std::string kCtrlRight = "\x1b[1;5C";
 
 // Starts the program, puts the cursor on C:\work\`name` and views it with
 // F3; returns the size of the terminal output before F3.
@@ -27,10 +28,11 @@ size_t ViewOnPty(RunningPandek& r, const std::string& name) {
   EXPECT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains(name); }, kPtyTimeoutMs));
   const size_t from = r.pty.Output().size();
   r.pty.Write(kF3);
+  const VtermScreen& vt = r.pty.Screen();
   EXPECT_TRUE(r.pty.WaitUntil(
-      [&] { return r.pty.Screen().Text(0, 0, 80).find("View " + name) != std::string::npos; },
+      [&] { return vt.Text(0, 0, vt.Cols()).find("View " + name) != std::string::npos; },
       kPtyTimeoutMs))
-      << r.pty.Screen().Dump();
+      << vt.Dump();
   return from;
 }
 
@@ -204,6 +206,59 @@ TEST(ViewerPty, InvalidSequencesShowAsTodayAndTheRestAsItReads) {
               "bad \u2302FF byte, \u041f\u0440\u0438\u0432\u0435\u0442 ");
     EXPECT_EQ(vt.Utf8Text(last - 2, 0, 11), "\u0441\u0442\u0440\u043e\u043a\u0430 599 ");
     ExpectOnlyText(r.pty.Output().substr(from));
+    r.Esc();
+    EXPECT_TRUE(r.Prompt());
+  }
+}
+
+// Text that tells every column apart: the character at `i` spells i's
+// last digit, its tens in the letter case of a run of ten.
+std::string Ruler(int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i)
+    out.push_back(static_cast<char>((i / 10) % 2 ? 'a' + i % 10 : '0' + i % 10));
+  return out;
+}
+
+// At 200 columns a row shows 200 characters from the offset: a line of 200
+// whole, and the rightmost offset shows the 256th character in the last
+// column. The CP437 and the UTF-8 path draw the same cells.
+TEST(ViewerPty, AWideTerminalShowsEveryColumnAndScrollsToTheLineLimit) {
+  const std::string shortLine = Ruler(199) + "Z";
+  const std::string fullLine = Ruler(255) + "Y";
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "CP437");
+    RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+    r.options.rows = 50;
+    r.options.cols = 200;
+    // A Cyrillic word makes the file UTF-8 text; a byte that is not UTF-8
+    // keeps it CP437.
+    const std::string first = utf8 ? "\u041f\u0440\u0438" : "caf\xE9";
+    WriteHostFile(r.Work() + "/wide.txt", first + "\n" + shortLine + "\n" + fullLine + "\n");
+    ViewOnPty(r, "wide.txt");
+    const VtermScreen& vt = r.pty.Screen();
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(2, 0, 200) == shortLine; }, kPtyTimeoutMs))
+        << vt.Dump();
+    EXPECT_EQ(vt.Text(3, 0, 200), fullLine.substr(0, 200));
+    // The title row spans the width in the title colours.
+    EXPECT_EQ(vt.CellAt(0, 199).bg, vt.CellAt(0, 0).bg);
+    EXPECT_NE(vt.CellAt(0, 199).bg, vt.CellAt(1, 199).bg);
+    r.pty.Write(kPtyRight);
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(2, 0, 200) == shortLine.substr(1) + " "; },
+                                kPtyTimeoutMs))
+        << vt.Dump();
+    EXPECT_EQ(vt.Text(3, 0, 200), fullLine.substr(1, 200));
+    // The rightmost offset: 256 - 200 + 1.
+    r.pty.Write(kCtrlPgDn);
+    ASSERT_TRUE(
+        r.pty.WaitUntil([&] { return vt.Text(3, 0, 200) == fullLine.substr(56); }, kPtyTimeoutMs))
+        << vt.Dump();
+    EXPECT_EQ(vt.Text(2, 0, 200), shortLine.substr(56) + std::string(56, ' '));
+    // Right and Ctrl+Right go no further; Left comes back by one.
+    r.pty.Write(kPtyRight + kCtrlRight + kPtyLeft);
+    ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(3, 0, 200) == fullLine.substr(55, 200); },
+                                kPtyTimeoutMs))
+        << vt.Dump();
     r.Esc();
     EXPECT_TRUE(r.Prompt());
   }

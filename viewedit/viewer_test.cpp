@@ -24,8 +24,8 @@ constexpr int kWidth = 80;
 // A viewer over a file of drive C:, run with keys pressed one at a time; a
 // check sees the screen before the first key and after each.
 struct ViewerRun {
-  explicit ViewerRun(int rows = 25)
-      : t({.rows = rows, .colours = true, .panels = TestPanels::kOnC}) {}
+  explicit ViewerRun(int rows = 25, int cols = 80)
+      : t({.rows = rows, .cols = cols, .colours = true, .panels = TestPanels::kOnC}) {}
 
   int TextRows() const { return t.st.ScreenRows - 1; }
   // Text row r (0-based) as 80 characters.
@@ -102,6 +102,55 @@ TEST(ViewFile, CoversTheScreenWithItsTitleAndPutsItBack) {
   });
   EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
   EXPECT_EQ(v.t.st.TextAttr, MakeAttr(v.t.st.STROFG, v.t.st.STROBG));
+}
+
+// A screen wider than the 256 characters of a line shows every line whole,
+// the title centred on it, and has no column to scroll to.
+TEST(ViewFile, AScreenWiderThanTheLineLimitShowsLinesWholeAndStays) {
+  constexpr int kCols = 320;
+  ViewerRun v(25, kCols);
+  v.t.OpenPanels();
+  std::string full;
+  for (int i = 0; i < 256; ++i) full.push_back(static_cast<char>('a' + i % 26));
+  v.t.box.WriteFile("c/full.txt", full + "\n" + full + "tail\n");
+  const std::string before = v.t.con.DumpWithAttributes();
+  const std::string whole = full + std::string(kCols - 256, ' ');
+  const uint8_t title = MakeAttr(v.t.st.VIEWBG, v.t.st.VIEWFG);
+  v.View("full.txt", {kScanRight, kScanCtrlRight, kScanCtrlPgDn, kScanF2}, [&](size_t pressed) {
+    SCOPED_TRACE(pressed);
+    // "View full.txt" is 13 long: it starts at column 160 - 6.
+    EXPECT_EQ(v.t.con.Text(1, 1, kCols),
+              std::string(153, ' ') + "View full.txt" + std::string(154, ' '));
+    EXPECT_EQ(v.t.con.Attr(1, kCols), title);
+    EXPECT_EQ(v.t.con.Text(2, 1, kCols), whole);
+    // The 256 characters cut before "tail"; in wrap mode nothing is wider
+    // than the screen.
+    EXPECT_EQ(v.t.con.Text(3, 1, kCols), whole);
+    EXPECT_EQ(v.t.con.Text(4, 1, kCols), "tail" + std::string(kCols - 4, ' '));
+  });
+  EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
+}
+
+// Opened while the caller draws from a column further right (a window
+// centred on a wide screen), the viewer still covers the screen from its
+// first column, and the caller's origin and screen come back after it.
+TEST(ViewFile, CoversTheWholeScreenWhateverTheCallersOrigin) {
+  constexpr int kCols = 200;
+  ViewerRun v(25, kCols);
+  v.t.OpenPanels();
+  v.t.box.WriteFile("c/notes.txt", "first\n");
+  const std::string before = v.t.con.DumpWithAttributes();
+  const uint8_t title = MakeAttr(v.t.st.VIEWBG, v.t.st.VIEWFG);
+  v.t.con.SetOriginColumn(60);
+  v.View("notes.txt", {}, [&](size_t) {
+    ScopedOrigin whole(v.t.con, 0);
+    EXPECT_EQ(v.t.con.Attr(1, 1), title);
+    EXPECT_EQ(v.t.con.Attr(1, kCols), title);
+    EXPECT_EQ(v.t.con.Text(2, 1, kCols), "first" + std::string(kCols - 5, ' '));
+  });
+  EXPECT_EQ(v.t.con.OriginColumn(), 60);
+  v.t.con.SetOriginColumn(0);
+  EXPECT_EQ(v.t.con.DumpWithAttributes(), before);
 }
 
 TEST(ViewFile, ShowsLinesAsTheFileHoldsThem) {
