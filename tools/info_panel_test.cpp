@@ -185,7 +185,17 @@ TEST(InfoPanel, WidePanelKeepsItsTextAtTheLeft) {
   for (int row = 2; row <= 22; ++row) {
     if (row == 5 || row == 15) continue;
     SCOPED_TRACE(row);
-    EXPECT_EQ(wide.con.Text(row, c0 + 1, 39), narrow.con.Text(row, 41, 39));
+    // The free space is read by each shell on its own, and the disk may
+    // change between the two: the digits are left out.
+    const auto shown = [](std::string text) {
+      if (text.find("bytes free") != std::string::npos) {
+        for (char& c : text) {
+          if ((c >= '0' && c <= '9') || c == '.') c = '#';
+        }
+      }
+      return text;
+    };
+    EXPECT_EQ(shown(wide.con.Text(row, c0 + 1, 39)), shown(narrow.con.Text(row, 41, 39)));
     for (int col = 0; col < 39; ++col) {
       ASSERT_EQ(wide.con.Attr(row, c0 + 1 + col), narrow.con.Attr(row, 41 + col)) << col;
     }
