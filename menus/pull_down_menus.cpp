@@ -11,8 +11,8 @@
 #include "core/panel_commands.h"
 #include "core/panel_render.h"
 #include "core/windows.h"
-#include "lib/colour_names.h"
 #include "lib/ascii_case.h"
+#include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
@@ -161,7 +161,8 @@ class MenuWindow {
     AppState& st = sh_.st;
     const BarTitle& title = TitleOf(look_.menu);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, kWhiteOnBlack);
-    OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "");
+    OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "",
+            WindowPlace::kMainScreen);
     for (int item = 1; item <= Count(); ++item) {
       const int row = RowOf(item);
       if (IsSeparator(item)) {
