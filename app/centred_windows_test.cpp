@@ -14,11 +14,15 @@
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
+#include "fileops/select_group.h"
+#include "menus/attributes_dialog.h"
 #include "menus/video_mode.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
+#include "tools/find_file.h"
 #include "tools/help_viewer.h"
 #include "tools/history_list.h"
+#include "tools/tree_window.h"
 
 namespace pdk {
 namespace {
@@ -91,6 +95,17 @@ const std::vector<WindowCase>& Cases() {
          return 0;
        },
        5, 20, 0},
+      {"the attributes dialog, Cancel clicked", 2, 10, 12, 55,
+       [](TestShell& t) {
+         CursorTo(t, "victim.txt");
+         return AttributesDialog(t.sh);
+       },
+       11, 25, kAttributesNone},
+      {"select group", 10, 29, 13, 50, [](TestShell& t) { return SelectGroup(t.sh, true); }, 0, 0,
+       kNothingDone},
+      {"find file", 2, 5, 24, 75, [](TestShell& t) { return FindFile(t.sh); }, 0, 0, kNothingDone},
+      {"the tree", 2, 7, 23, 73,
+       [](TestShell& t) { return static_cast<int>(ChooseDirectory(t.sh).size()); }, 0, 0, 0},
       {"the history, the third entry clicked", 10, 20, 14, 60,
        [](TestShell& t) {
          for (const char* line : {"one", "two", "three"}) t.st.History[t.st.HistoryCount++] = line;
