@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "core/drive_select.h"
 #include "core/windows.h"
 #include "fileops/copy_dialog.h"
@@ -158,6 +159,41 @@ TEST(CentredWindows, EveryWindowLiesOnTheCentredColumnsAndTakesItsClicksThere) {
     EXPECT_EQ(seen[120], seen[80]);
     EXPECT_EQ(seen[201], seen[80]);
   }
+}
+
+// The classic layout at 140 columns: the main screen's targets lie on the
+// centred 80 columns, and a click in the margins beside them hits nothing
+// (before, one left of them counted as a click on their first column: on
+// the key bar, F1).
+TEST(ClassicLayout, ClicksHitTheCentredScreenAndNothingBesideIt) {
+  TestShell t({.cols = 140, .panels = TestPanels::kOnC});
+  t.st.ClassicLayout = true;
+  TakeScreenWidth(t.st, 140);
+  t.con.SetOriginColumn(MainScreenOrigin(t.st));
+  t.OpenLongAndRoot(3);
+  const std::string before = t.con.DumpWithAttributes();
+  const int cursor = t.st.Active().cursor;
+  for (int row : {1, 5, 25}) {
+    for (int col : {1, 30, 111, 140}) {
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+      t.con.PushClick(row, col);
+      MainLoopTurn(t.sh);
+      MainLoopTurn(t.sh);
+      EXPECT_EQ(t.con.DumpWithAttributes(), before);
+      EXPECT_EQ(t.st.Active().cursor, cursor);
+    }
+  }
+  // "1Help" drawn from column 31: a click on it opens help, centred there.
+  bool looked = false;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    if (looked) return;
+    looked = true;
+    EXPECT_EQ(con.Char(1, 35), 0xC9);
+    con.PushPcKey(PcKey::kEsc);
+  });
+  t.con.PushClick(25, 33);
+  MainLoopTurn(t.sh);
+  EXPECT_TRUE(looked);
 }
 
 }  // namespace
