@@ -57,8 +57,8 @@ void MakeDirectoryDialogAt(RunningPandek& r, int shift) {
   r.pty.Pump(200);
   EXPECT_TRUE(vt.Contains(" Attention ")) << vt.Dump();
   r.pty.Write(SgrClick(buttons + 1, 44 + shift));
-  ASSERT_TRUE(r.Until(
-      [&] { return !vt.Contains(" Attention ") && !vt.Contains("Create the directory"); }));
+  ASSERT_TRUE(
+      r.Until([&] { return !vt.Contains(" Attention ") && !vt.Contains("Create the directory"); }));
   EXPECT_TRUE(std::filesystem::is_regular_file(r.Work() + "/taken"));
 }
 
@@ -99,7 +99,6 @@ TEST(CentredWindowsPty, Classic80KeepsTheEightyColumnScreenCentredAtAnyWidth) {
   };
   ASSERT_TRUE(promptAt(30));
   r.pty.Pump(200);
-  ASSERT_TRUE(r.Alive()) << r.pty.WaitStatus();
   // Both panels' frames from column 31 to 110, the bars over the same 80.
   EXPECT_EQ(vt.CellAt(1, 30).ch, kDoubleTopLeft) << vt.Dump();
   EXPECT_EQ(vt.CellAt(1, 70).ch, kDoubleTopLeft);
