@@ -97,12 +97,12 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   VioModeInfo mode;
   con.VioGetMode(mode);
   st.ScreenRows = mode.row;
-  st.ScreenCols = mode.col;
+  TakeScreenWidth(st, mode.col);
   // A terminal window is the windowed session; only the Linux console is
   // the full-screen one.
   st.CompatKeyboard = con.Source() != KeySource::kLinuxConsole;
 
-  SaveScreenRect(con, 1, 1, st.ScreenRows, st.ScreenCols, st.UserScreen);
+  SaveScreenRect(con, 1, 1, con.Rows(), con.Cols(), st.UserScreen);
   ProbeDrives(sh);
 
   SetStartColours(st);
@@ -117,8 +117,13 @@ int StartUp(Shell& sh, std::string_view startDirectory) {
   st.LWLIST = choices.lwList;
   st.SessionOptions = choices.sessionStart;
   st.InternalOnPlainKeys = choices.intDev;
-  // VIMODE may have changed the height.
+  // VIMODE may have changed the height; CLASSIC80 keeps 80 columns.
   st.ScreenRows = con.Rows();
+  TakeScreenWidth(st, con.Cols());
+  if (st.ScreenLeft > 0) ClearScreen(con, MakeAttr(st.STROFG, st.STROBG));
+  // The main screen is drawn from its own left edge; a window moves the
+  // origin for as long as it is open.
+  con.SetOriginColumn(MainScreenOrigin(st));
 
   if (!st.LWLIST && !st.RWLIST) st.LWLIST = true;
   st.Panel(1).mode = st.LWLIST ? PanelMode::kList : PanelMode::kInfo;
@@ -234,6 +239,7 @@ bool Quit(Shell& sh) {
   }
 
   st.TextAttr = kWhiteOnBlack;
+  con.SetOriginColumn(0);
   ClearScreen(con, kWhiteOnBlack);
   st.RequestExit(0, message);
   return true;

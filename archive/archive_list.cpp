@@ -191,6 +191,8 @@ ArchiveListing ListSqzArchive(Shell& sh, std::string& archiveName) {
   if (file) listing = ListSqzBytes(*file);
   if (!listing) {
     archiveName.clear();
+    // Under the "not an archive" message that follows, on its columns.
+    const ScopedOrigin centred(sh.con, CentredAreaOrigin(sh.st));
     WriteText(sh.con, 12, 33, "not a SQZ file");
     return {};
   }

@@ -270,6 +270,13 @@ TEST_F(ArchiveFiles, ASqzFileThatIsNoneSaysSo) {
   EXPECT_TRUE(ListSqzArchive(t.sh, name).members.empty());
   EXPECT_EQ(name, "");
   EXPECT_EQ(t.con.Text(12, 33, 14), "not a SQZ file");
+  // In a wider screen on the centred 80 columns, under the message after it.
+  TestShell wide({.cols = 120});
+  WriteHostFile(wide.DriveC() + "/bad.sqz", "HLSQ-not-really");
+  name = "bad.sqz";
+  ListSqzArchive(wide.sh, name);
+  EXPECT_EQ(wide.con.Text(12, 53, 14), "not a SQZ file");
+  EXPECT_EQ(wide.con.OriginColumn(), 0);
 }
 
 TEST_F(ArchiveFiles, DetectArchiveKindByExtensionThenContents) {

@@ -333,6 +333,7 @@ class IniParser {
     };
     std::string_view v;
     if (is("QSMOVE", v) && SwitchChar(v) == 'N') st_.QuickSearchMoves = false;
+    if (is("CLASSIC80", v) && SwitchChar(v) == 'Y') st_.ClassicLayout = true;
     if (is("ORIGHPFS", v) && SwitchChar(v) == 'Y') st_.KeepNameCase = true;
     if (int mode = 0; is("VIMODE", v) && ReadNumber(v, 1, 7, mode)) {
       actions_.videoModes.push_back(mode);
@@ -380,6 +381,7 @@ void ResetIniSettings(AppState& st) {
   st.ShowHidden = false;
   st.KeepNameCase = false;
   st.QuickSearchMoves = true;
+  st.ClassicLayout = false;
   for (std::string_view name : {"HEADFG", "VIEWFG", "VIEWBG", "HPFSDI"}) SetDefaultColour(st, name);
   st.TempPath.clear();
   st.ExtensionRules.clear();

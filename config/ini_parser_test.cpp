@@ -95,7 +95,7 @@ TEST(IniFile, EveryReadingRestoresTheResetDefaultsAndKeepsTheRest) {
   IniChoices choices;
   IniActions actions;
   ParseIniText(st,
-               "[COLORS]\nHEADFG 1\nMAINFG 9\n[STARTUP]\nGIF Y\nQSMOVE N\n"
+               "[COLORS]\nHEADFG 1\nMAINFG 9\n[STARTUP]\nGIF Y\nQSMOVE N\nCLASSIC80 Y\n"
                "[EXTENSIONS]\nTXT:vi\n[EXTERNAL]\nTEMPPATH C:\\T\n",
                choices, actions, {});
   ParseIniText(st, "[COLORS]\n", choices, actions, {});
@@ -103,6 +103,7 @@ TEST(IniFile, EveryReadingRestoresTheResetDefaultsAndKeepsTheRest) {
   EXPECT_EQ(st.MAINFG, 9);
   EXPECT_FALSE(st.ShowGifInfo);
   EXPECT_TRUE(st.QuickSearchMoves);
+  EXPECT_FALSE(st.ClassicLayout);  // the configuration edited back to the whole width
   EXPECT_TRUE(st.ExtensionRules.empty());
   EXPECT_TRUE(st.TempPath.empty());
 }
@@ -114,6 +115,8 @@ TEST(IniFile, StartupSwitchesTestTheFirstCharacter) {
   EXPECT_TRUE(Parse("[STARTUP]\ngif yes\n").st.ShowGifInfo);
   EXPECT_TRUE(Parse("[STARTUP]\nSHOWHIDDEN Y\n").st.ShowHidden);
   EXPECT_TRUE(Parse("[STARTUP]\nORIGHPFS y\n").st.KeepNameCase);
+  EXPECT_TRUE(Parse("[STARTUP]\nclassic80 yes\n").st.ClassicLayout);
+  EXPECT_FALSE(Parse("[STARTUP]\nCLASSIC80 N\n").st.ClassicLayout);
   EXPECT_EQ(Parse("[STARTUP]\nSCRSAV 5\n").st.SaverMinutes, 5);
   EXPECT_TRUE(Parse("[STARTUP]\nNUMLOCK Y\n").actions.numLock);
   Parsed lists = Parse("[STARTUP]\nRWLIST Y\nLWLIST n\nINTDEV No\n");
@@ -262,6 +265,22 @@ TEST(IniFile, ColoursLeftOutAreTheDefaultFilesOnes) {
   ParseIniText(none, "[EXTERNAL]\nTEMPPATH C:\\\n", choices, actions, {});
   EXPECT_EQ(colours(none), colours(whole));
   EXPECT_NE(none.STROFG, none.STROBG);
+}
+
+// The default file names the classic layout, off; switched on by its own
+// line it counts.
+TEST(IniFile, TheDefaultFileWritesTheClassicLayoutOff) {
+  std::string ini = DefaultIniText("vi", "less", "/tmp");
+  IniChoices choices;
+  IniActions actions;
+  AppState st;
+  ParseIniText(st, ini, choices, actions, {});
+  EXPECT_FALSE(st.ClassicLayout);
+  const size_t at = ini.find("\nCLASSIC80 N\n");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 13, "\nCLASSIC80 Y\n");
+  ParseIniText(st, ini, choices, actions, {});
+  EXPECT_TRUE(st.ClassicLayout);
 }
 
 // A starting directory the panel cannot stand in is ignored, so the later

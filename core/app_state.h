@@ -4,6 +4,7 @@
 // routine reads and changes it in place through its Shell.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -136,6 +137,10 @@ struct SavedCells {
   int top = 0;
   int left = 0;
   uint64_t order = 0;
+  // The console origin the window is drawn from, and the one in force
+  // before it opened, which its close puts back.
+  int origin = 0;
+  int previous = 0;
   ScreenStretch saved;
 };
 
@@ -164,6 +169,9 @@ struct AppState {
   int ScreenRows = 25;
   int ScreenCols = kScreenCols;
   int ScreenLeft = 0;
+  // CLASSIC80 of the initialisation file: the 80-column layout, centred,
+  // whatever the terminal's width.
+  bool ClassicLayout = false;
 
   // Settings of the initialisation file.
   std::string EditorCommand;
@@ -311,6 +319,13 @@ inline int MainScreenOrigin(const AppState& st) {
 // centred in the layout, moved right by (ScreenCols - 80) / 2.
 inline int CentredAreaOrigin(const AppState& st) {
   return st.ScreenLeft + (st.ScreenCols > kLayoutCols ? (st.ScreenCols - kLayoutCols) / 2 : 0);
+}
+// Takes the layout's width from a terminal `deviceCols` wide (at least 80
+// are drawn): all of it, or with ClassicLayout 80 columns centred in it.
+inline void TakeScreenWidth(AppState& st, int deviceCols) {
+  const int cols = std::max(kLayoutCols, deviceCols);
+  st.ScreenCols = st.ClassicLayout ? kLayoutCols : cols;
+  st.ScreenLeft = st.ClassicLayout ? (cols - kLayoutCols) / 2 : 0;
 }
 
 // `digits` with "." between the groups of three counted from the right.

@@ -114,7 +114,7 @@ void ReLayout(Shell& sh) {
   // A terminal below 24 rows shows only a note until it grows; the layout
   // keeps its smallest height meanwhile.
   st.ScreenRows = std::max(kMinScreenRows, sh.con.Rows());
-  st.ScreenCols = std::max(kScreenCols, sh.con.Cols());
+  TakeScreenWidth(st, sh.con.Cols());
   const int lastRow = LastFileRow(st.ScreenRows);
   const int n = FileRows(st.ScreenRows);
   for (PanelState& p : st.panels) {
@@ -127,7 +127,10 @@ void ReLayout(Shell& sh) {
       }
     }
   }
+  // The whole terminal is blanked, also what lies beside a classic layout.
+  sh.con.SetOriginColumn(0);
   ClearScreen(sh.con, MakeAttr(st.STROFG, st.STROBG));
+  sh.con.SetOriginColumn(MainScreenOrigin(st));
   DrawMenuBar(sh);
   DrawClock(sh);
   RedrawPanels(sh);

@@ -120,7 +120,7 @@ int RunSearch(Shell& sh, std::string pending) {
   const int o = PanelGeometryOf(st, st.ActivePanel).left - 1;
   const int row = st.ScreenRows - 3;
   OpenBox(sh, 1, st.ScreenRows - 4, o + 5, st.ScreenRows - 2, o + 33, kWindowFg, kWindowBg,
-          kFrameDouble, "QuickSearch");
+          kFrameDouble, "QuickSearch", WindowPlace::kMainScreen);
   const int startCursor = st.Active().cursor;
   std::string typed;  // the accepted characters as typed
   int result = 0;

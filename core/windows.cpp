@@ -15,8 +15,12 @@ namespace pdk {
 namespace {}  // namespace
 
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
-             int style, std::string_view title) {
+             int style, std::string_view title, WindowPlace place) {
   if (slot < 1 || slot > kBoxSlots) return;
+  const bool centred = place == WindowPlace::kCentred;
+  const int origin = centred ? CentredAreaOrigin(sh.st) : MainScreenOrigin(sh.st);
+  // The window's area: its columns end where the screen or the place does.
+  const int areaCols = std::min(sh.con.Cols() - origin, centred ? kLayoutCols : sh.st.ScreenCols);
   // A slot still open keeps what it saved: a message over a question in the
   // same slot gives the question back when it closes, and the question's
   // own close then gives back the panels.
@@ -24,19 +28,25 @@ void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int 
   box.top = top;
   box.left = left;
   box.order = ++sh.st.WindowsOpened;
-  // The shadow may hang over the screen's last row or column; what lies on
-  // the screen is still saved, so closing always puts the panels back.
-  SaveScreenRect(sh.con, top, left, std::min(bottom + 1, sh.con.Rows()),
-                 std::min(right + 2, sh.con.Cols()), box.saved);
+  box.origin = origin;
+  box.previous = sh.con.OriginColumn();
+  sh.con.SetOriginColumn(origin);
+  // The shadow may hang over the screen's last row or the area's last
+  // column; what lies there is still saved, so closing always puts the
+  // panels back.
+  const int shadowRight = std::min(right + 2, areaCols);
+  SaveScreenRect(sh.con, top, left, std::min(bottom + 1, sh.con.Rows()), shadowRight, box.saved);
 
   style = std::clamp(style, 0, 5);
   DrawFrame(sh.con, top, left, bottom, right, fg, bg, kFrameStyles[static_cast<size_t>(style)], 1);
   sh.st.TextAttr = MakeAttr(fg, bg);
 
-  for (int row = top + 1; row <= bottom; ++row) {
-    PaintAttr(sh.con, row, right + 1, 2, kWhiteOnBlack);
+  if (shadowRight > right) {
+    for (int row = top + 1; row <= bottom; ++row) {
+      PaintAttr(sh.con, row, right + 1, shadowRight - right, kWhiteOnBlack);
+    }
   }
-  PaintAttr(sh.con, bottom + 1, left + 2, right - left + 1, kWhiteOnBlack);
+  PaintAttr(sh.con, bottom + 1, left + 2, shadowRight - left - 1, kWhiteOnBlack);
 
   const int len = DisplayCells(title, DisplayModeOf(sh.con));
   if (len > 0 && len + 2 < right - left) {
@@ -50,7 +60,24 @@ void CloseBox(Shell& sh, int slot) {
   std::vector<SavedCells>& open = sh.st.Slot(slot).open;
   if (open.empty()) return;
   const SavedCells& box = open.back();
+  const int current = sh.con.OriginColumn();
+  sh.con.SetOriginColumn(box.origin);
   RestoreScreenRect(sh.con, box.top, box.left, box.saved);
+  // A window opened after this one and still open now closes back to what
+  // was in force before this one; the drawing meanwhile stays in its
+  // columns.
+  SavedCells* next = nullptr;
+  for (int s = 1; s <= kBoxSlots; ++s) {
+    for (SavedCells& other : sh.st.Slot(s).open) {
+      if (other.order > box.order && (next == nullptr || other.order < next->order)) next = &other;
+    }
+  }
+  if (next != nullptr) {
+    next->previous = box.previous;
+    sh.con.SetOriginColumn(current);
+  } else {
+    sh.con.SetOriginColumn(box.previous);
+  }
   open.pop_back();
 }
 
@@ -187,7 +214,7 @@ void ShowMessage(Shell& sh, std::string_view text, std::string_view title) {
     longest = std::max(longest, DisplayCells(last, mode));
   }
   const int width = std::max(kMinWidth, longest + 4);
-  const int left = (80 - width) / 2 + 1;
+  const int left = (kLayoutCols - width) / 2 + 1;
   const int count = static_cast<int>(rows.size());
   const int top = count <= 1 ? 12 : std::max(3, 13 - count / 2);
   std::vector<MessageLine> lines;

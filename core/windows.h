@@ -35,22 +35,38 @@ inline constexpr int kChoiceCancel = 0;
 inline constexpr int kChoiceYes = 1;
 inline constexpr int kChoiceNo = 2;
 
+// Where a window's columns are counted from while it is open.
+enum class WindowPlace {
+  // The 80-column area centred in the screen (CentredAreaOrigin): every
+  // dialog, message and chooser laid out for an 80-column screen.
+  kCentred,
+  // The main screen (MainScreenOrigin): what spans it (the viewer, the
+  // editor) or lies under its bars and panels (the drop-downs, a panel's
+  // quick search).
+  kMainScreen,
+};
+
 // Opens a window in `slot` (1 to 10) from (top, left) to (bottom, right),
-// 1-based and inclusive: saves the cells under it and its shadow, draws the
-// frame of `style` (clamped to 0..5) filled in `fg` on `bg`, the shadow, and
-// the title centred on the top row when it fits. In a slot still open the
+// 1-based and inclusive, in the columns of `place`: saves the cells under it
+// and its shadow, draws the frame of `style` (clamped to 0..5) filled in
+// `fg` on `bg`, the shadow (cut at the right edge of the place's area), and
+// the title centred on the top row when it fits. The console origin stays
+// at the place's until the window closes, so whatever the window's own code
+// draws and the clicks it reads are in its columns. In a slot still open the
 // new window nests: its CloseBox puts back the window under it, and the next
 // CloseBox of the slot what lay under that. The current text colour becomes
 // the frame's.
 void OpenBox(Shell& sh, int slot, int top, int left, int bottom, int right, int fg, int bg,
-             int style, std::string_view title);
+             int style, std::string_view title, WindowPlace place = WindowPlace::kCentred);
 
 // Puts back the cells saved by the last OpenBox of `slot` that is still
-// open; a slot with nothing open changes nothing.
+// open, and the console origin in force before it opened; a slot with
+// nothing open changes nothing.
 void CloseBox(Shell& sh, int slot);
 
 // Closes every window still open, the one opened last first, so that none
-// outlives the command that opened it. True when there was one.
+// outlives the command that opened it, and leaves the console origin as it
+// was before the first of them. True when there was one.
 bool CloseLeftoverWindows(Shell& sh);
 
 // Lets the user choose between "Yes   No", already written one column right

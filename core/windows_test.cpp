@@ -121,6 +121,68 @@ TEST(CloseBox, WindowWhoseShadowLeavesTheScreenStillRestores) {
   EXPECT_EQ(t.con.DumpWithAttributes(), before);
 }
 
+// A window is drawn from the origin of its place for as long as it is
+// open: the centred 80 columns, or the main screen's left edge (which the
+// classic layout moves too). Its shadow ends where its area does, and its
+// close puts back the cells and the origin.
+TEST(OpenBox, AWindowsPlaceSetsTheOriginUntilItCloses) {
+  struct Case {
+    int cols;
+    bool classic;
+    WindowPlace place;
+    int origin;
+  } cases[] = {
+      {80, false, WindowPlace::kCentred, 0},     {120, false, WindowPlace::kCentred, 20},
+      {201, false, WindowPlace::kCentred, 60},   {120, false, WindowPlace::kMainScreen, 0},
+      {140, true, WindowPlace::kCentred, 30},    {140, true, WindowPlace::kMainScreen, 30},
+      {201, true, WindowPlace::kMainScreen, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + (c.classic ? " classic" : ""));
+    TestShell t({.cols = c.cols});
+    t.st.ClassicLayout = c.classic;
+    TakeScreenWidth(t.st, c.cols);
+    t.con.SetOriginColumn(MainScreenOrigin(t.st));
+    Scribble(t.con);
+    const std::string before = t.con.DumpWithAttributes();
+    const uint8_t pastArea = t.con.Attr(11, c.origin + 81);
+    OpenBox(t.sh, 1, 10, 60, 13, 79, 0, 7, kFrameDouble, "Edge", c.place);
+    EXPECT_EQ(t.con.OriginColumn(), c.origin);
+    EXPECT_EQ(t.con.Char(10, c.origin + 60), 0xC9);
+    EXPECT_EQ(t.con.Attr(11, c.origin + 80), 0x07);  // the shadow's first column
+    // Past the 80 columns of the window's area, where there are any.
+    const bool areaOf80 = c.place == WindowPlace::kCentred || c.classic;
+    if (c.origin + 81 <= c.cols) {
+      EXPECT_EQ(t.con.Attr(11, c.origin + 81), areaOf80 ? pastArea : 0x07);
+    }
+    t.con.VioWrtCharStr("inside", 10, 60);  // drawn in the window's own columns
+    EXPECT_EQ(t.con.Text(11, c.origin + 61, 6), "inside");
+    CloseBox(t.sh, 1);
+    EXPECT_EQ(t.con.OriginColumn(), MainScreenOrigin(t.st));
+    EXPECT_EQ(t.con.DumpWithAttributes(), before);
+  }
+}
+
+// A window closed while one opened after it is still open leaves that one
+// its columns, and hands it the origin to go back to.
+TEST(CloseBox, AWindowClosedOutOfOrderKeepsTheOriginOfTheOneStillOpen) {
+  TestShell t({.cols = 120});
+  OpenBox(t.sh, 1, 5, 10, 15, 60, 0, 7, kFrameDouble, "Dialog");
+  OpenBox(t.sh, 2, 20, 1, 23, 30, 0, 7, kFrameSingle, "", WindowPlace::kMainScreen);
+  EXPECT_EQ(t.con.OriginColumn(), 0);
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.OriginColumn(), 0);
+  CloseBox(t.sh, 2);
+  EXPECT_EQ(t.con.OriginColumn(), 0);
+
+  OpenBox(t.sh, 1, 20, 1, 23, 30, 0, 7, kFrameSingle, "", WindowPlace::kMainScreen);
+  OpenBox(t.sh, 2, 5, 10, 15, 60, 0, 7, kFrameDouble, "Dialog");
+  CloseBox(t.sh, 1);
+  EXPECT_EQ(t.con.OriginColumn(), 20);
+  EXPECT_TRUE(CloseLeftoverWindows(t.sh));
+  EXPECT_EQ(t.con.OriginColumn(), 0);
+}
+
 // Opens a Yes/No prompt and answers it with the keys or clicks `feed` pushes.
 int Answer(TestShell& t, const std::function<void(HeadlessConsole&)>& feed) {
   OpenBox(t.sh, 1, 10, 18, 13, 62, 0, 7, kFrameDouble, "Q");

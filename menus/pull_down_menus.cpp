@@ -165,7 +165,8 @@ class MenuWindow {
     const ScopedOrigin origin(con, MainScreenOrigin(st));
     const BarTitle& title = TitleOf(look_.menu);
     PaintAttr(con, kBarRow, title.markFrom, title.markCount, kWhiteOnBlack);
-    OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "");
+    OpenBox(sh_, 1, look_.top, look_.left, look_.bottom, look_.right, 0, 7, kFrameSingle, "",
+            WindowPlace::kMainScreen);
     for (int item = 1; item <= Count(); ++item) {
       const int row = RowOf(item);
       if (IsSeparator(item)) {

@@ -450,9 +450,10 @@ int Console::MouReadEventQue(MouEventInfo& event, int wait) {
   if (mouse_.empty()) return kNoError;
   event = mouse_.front();
   mouse_.pop_front();
-  // Reported in the columns of what is drawn now; a click left of it is at
-  // its column 0, outside every window drawn there.
-  event.col = static_cast<uint16_t>(std::max(static_cast<int>(event.col) - originCol_, 0));
+  // Reported in the columns of what is drawn now; a click left of them (the
+  // margin of a centred window or of the classic layout) lies in none.
+  event.col =
+      event.col < originCol_ ? kMouseColumnOutside : static_cast<uint16_t>(event.col - originCol_);
   return kNoError;
 }
 

@@ -80,6 +80,10 @@ struct MouEventInfo {
   uint16_t col = 0;
 };
 
+// The column of a mouse event left of the console origin: in none of the
+// columns drawn from it, so it hits no window and no target there.
+inline constexpr uint16_t kMouseColumnOutside = 0xFFFF;
+
 struct VioModeInfo {
   uint16_t cb = 12;
   uint8_t fbType = 1;  // bit 0: text mode with colour burst (not monochrome)

@@ -238,7 +238,7 @@ TEST(Console, TheOriginShiftsEveryColumnOfACall) {
   con.MouReadEventQue(event, kIoNoWait);
   EXPECT_EQ(event.col, 10);
   con.MouReadEventQue(event, kIoNoWait);
-  EXPECT_EQ(event.col, 0);
+  EXPECT_EQ(event.col, kMouseColumnOutside);
   con.SetOriginColumn(0);
   con.VioWrtCharStrAtt("z", 0, 0, 0x17);
   EXPECT_EQ(con.Grid().At(0, 0).ch, 'z');

@@ -66,6 +66,9 @@ RWSORT NAME
 ; RWPATH /tmp
 ; QSMOVE N: quick search (Alt+letter) starts at the entry under the cursor.
 QSMOVE Y
+; CLASSIC80 Y: keep the 80-column screen, centred, in a wider terminal
+; (N: the panels, bars and viewer use the terminal's whole width).
+CLASSIC80 N
 ; INTDEV N: F3 and F4 open the external viewer and editor, Alt+F3 and
 ; Alt+F4 the built-in ones (Y: the other way round).
 ; The built-in editor holds the whole file in memory: it opens a file of up

@@ -602,10 +602,12 @@ void TerminalConsole::HandleSignalFlags() {
 
 bool TerminalConsole::TakeSignals() {
   const int rows = Rows();
+  const int cols = Cols();
   HandleSignalFlags();
   Present(Grid());
-  // A new size goes back to the caller at once, to be laid out.
-  return rows != Rows();
+  // A new size, wider or narrower as well as taller or lower, goes back to
+  // the caller at once, to be laid out.
+  return rows != Rows() || cols != Cols();
 }
 
 void TerminalConsole::Present(const ScreenGrid& grid) {

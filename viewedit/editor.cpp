@@ -124,7 +124,7 @@ class Editor {
 
   bool Run() {
     sh_.con.VioGetCurType(savedCursor_);
-    OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "");
+    OpenBox(sh_, 2, 1, 1, Rows(), Cols(), 7, 1, kFrameNone, "", WindowPlace::kMainScreen);
     DrawTitleRow();
     if (Load()) {
       buffer_ = doc_.Text(current_);

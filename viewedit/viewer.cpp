@@ -600,7 +600,8 @@ void Viewer::LastColumn() {
 void Viewer::Run() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "");
+  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "",
+          WindowPlace::kMainScreen);
   const std::string title = "View " + name_;
   const uint8_t titleAttr = MakeAttr(st.VIEWBG, st.VIEWFG);
   WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), titleAttr);
