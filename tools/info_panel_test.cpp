@@ -185,13 +185,19 @@ TEST(InfoPanel, WidePanelKeepsItsTextAtTheLeft) {
   for (int row = 2; row <= 22; ++row) {
     if (row == 5 || row == 15) continue;
     SCOPED_TRACE(row);
-    // The free space is read by each shell on its own, and the disk may
-    // change between the two: the digits are left out.
+    // The free memory and disk space are read by each shell on its own and
+    // change between the two: their digits are left out.
     const auto shown = [](std::string text) {
-      if (text.find("bytes free") != std::string::npos) {
-        for (char& c : text) {
-          if ((c >= '0' && c <= '9') || c == '.') c = '#';
+      if (text.find("bytes free") != std::string::npos || text.find("Bytes") != std::string::npos) {
+        std::string masked;
+        for (char c : text) {
+          const bool digit = (c >= '0' && c <= '9') || c == '.';
+          if (!digit)
+            masked += c;
+          else if (masked.empty() || masked.back() != '#')
+            masked += '#';
         }
+        return masked;
       }
       return text;
     };
