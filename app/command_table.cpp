@@ -16,6 +16,7 @@
 #include "core/quick_search.h"
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
+#include "fileops/dir_size_command.h"
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
 #include "lib/program_path.h"
@@ -303,6 +304,10 @@ std::optional<PassedKey> CtrlXPrefixKey(Shell& sh) {
 constexpr CommandRow kCommandTable[] = {
     {.name = "Alt+letter quick search", .condition = QuickSearchApplies, .passOn = QuickSearchRow},
     {.name = "Ctrl+X and a letter", .scans = {kScanX}, .needsCtrl = true, .passOn = CtrlXPrefixKey},
+    {.name = "Ctrl+X D and Shift+F3 directory size",
+     .scans = {CtrlXScan('d'), kScanShiftF1 + 2},
+     .listOnly = true,
+     .action = DirSizeKey},
     {.name = "Ins selects", .scans = {kScanIns}, .condition = InsCondition, .passOn = InsAction},
     {.name = "F11 Files menu", .scans = {kScanF11}, .passOn = FilesMenuKey},
     {.name = "F12 Commands menu", .scans = {kScanF12}, .passOn = CommandsMenuKey},

@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -275,6 +276,19 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool saw) {
          EXPECT_TRUE(saw);
          EXPECT_EQ(f.t.st.CommandLine, "");
+       }},
+      // The size column shows what the directory holds, its own size too.
+      {"Ctrl+X D and Shift+F3 directory size", kCharNone, kScanShiftF1 + 2, kShiftLeft,
+       [onEntry](TableFixture& f) {
+         f.t.box.WriteFile("c/long/sub/a.txt", "12345");
+         onEntry("sub")(f);
+       },
+       nullptr,
+       [](TableFixture& f, bool) {
+         struct stat st {};
+         ASSERT_EQ(::stat(f.t.box.Path("c/long/sub").c_str(), &st), 0);
+         EXPECT_TRUE(f.P().CursorEntry().sizeCounted);
+         EXPECT_EQ(f.P().CursorEntry().size, st.st_size + 5);
        }},
       {"Tab switch panels", kCharTab, kScanTab, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.ActivePanel, 2); }},

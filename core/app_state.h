@@ -47,7 +47,12 @@ struct FileEntry {
   uint16_t attributes = 0;
   bool undated = false;  // date and time are shown blank
   bool link = false;     // the entry is a symbolic link
-  int selected = 0;      // bit 0 set: the entry is selected
+  // A directory whose size was counted: `size` holds the bytes below it
+  // (what was counted before the user stopped, when `sizePartial`), shown
+  // in place of the directory tag until the panel is read again.
+  bool sizeCounted = false;
+  bool sizePartial = false;
+  int selected = 0;  // bit 0 set: the entry is selected
 };
 
 // What an archive panel knows of its archive from the last read: the

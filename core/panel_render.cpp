@@ -58,6 +58,15 @@ std::string DirectoryMark(const FileEntry& entry) {
 }
 
 std::string SizeOrMark(const FileEntry& entry) {
+  if (entry.sizeCounted) {
+    // A count the user stopped shows as at least what it reached.
+    if (!entry.sizePartial) return FormatSizeColumn(entry.size);
+    std::string shown = FormatSizeColumn(entry.size);
+    const size_t first = shown.find_first_not_of(' ');
+    if (first == 0) return shown;  // no room for the mark
+    shown[first - 1] = '\xF2';
+    return shown;
+  }
   if (entry.attributes & kFileDirectory) return DirectoryMark(entry);
   return FormatSizeColumn(entry.size);
 }

@@ -1,10 +1,12 @@
 #include "fileops/file_prompts.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/bar_chooser.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
@@ -133,10 +135,16 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
 class ProgressWindow {
  public:
   explicit ProgressWindow(CopyMode mode) : copy_(mode != CopyMode::kMove) {}
+  // The window of a count of directory sizes.
+  ProgressWindow() : count_(true) {}
 
   void Update(Shell& sh, const OpProgress& p) {
     if (p.ended) {
       Close(sh);
+      return;
+    }
+    if (count_) {
+      Counted(sh, p);
       return;
     }
     if (!open_) Open(sh, p.source, p.target);
@@ -172,6 +180,30 @@ class ProgressWindow {
     if (drawn_) DrawBar(sh);
     Show(sh);
   }
+  // A count's figures so far, in the directory `p.source`.
+  void Counted(Shell& sh, const OpProgress& p) {
+    from_ = FitName(p.source, kInnerWidth, DisplayModeOf(sh.con));
+    std::string figures = FormatThousands(std::to_string(std::max<int64_t>(p.directoriesDone, 0))) +
+                          " directories, " + FormatThousands(std::to_string(p.bytesDone)) +
+                          " bytes";
+    to_ = Fit(figures, kInnerWidth - 2);
+    open_ = true;
+    // Shown, as the rest, at most every kProgressIntervalMs.
+    const int64_t now = sh.clock.MonotonicMs();
+    if (shownMs_ >= 0 && now - shownMs_ < kProgressIntervalMs) return;
+    if (drawn_) DrawCounted(sh);
+    Show(sh);
+  }
+  static std::string Fit(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  }
+  void DrawCounted(Shell& sh) {
+    const uint8_t attr = MakeAttr(0, 7);
+    WriteText(sh.con, 12, 11, std::string(kInnerWidth, ' '));
+    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
+    WriteText(sh.con, 14, 12, to_);
+  }
   void Close(Shell& sh) {
     if (drawn_) CloseBox(sh, 1);
     open_ = false;
@@ -186,6 +218,14 @@ class ProgressWindow {
     shownMs_ = now;
   }
   void Draw(Shell& sh) {
+    if (count_) {
+      OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, "Directory size");
+      WriteText(sh.con, 11, 36, "Counting");
+      WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
+      DrawCounted(sh);
+      drawn_ = true;
+      return;
+    }
     OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
     WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
     const uint8_t attr = MakeAttr(0, 7);
@@ -206,6 +246,7 @@ class ProgressWindow {
   bool open_ = false;
   bool drawn_ = false;
   bool copy_ = true;
+  bool count_ = false;
   std::string from_;
   std::string to_;
   int cells_ = 0;
@@ -299,6 +340,22 @@ OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
   hooks.notice = [&sh](const OpError& e) { IntoItselfMessage(sh, e); };
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
+  return hooks;
+}
+
+OpHooks SizeCountHooks(Shell& sh) {
+  auto window = std::make_shared<ProgressWindow>();
+  OpHooks hooks;
+  hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
+  // A count loses nothing when it stops: Esc, Ctrl+C or Cancel stop it at
+  // once, without a question.
+  hooks.cancelPoll = [&sh, window] {
+    for (;;) {
+      const ModalEvent e = PollModalEvent(sh);
+      if (e.kind == ModalKind::kNone) return false;
+      if (e.IsChar(kCharEsc) || e.IsChar(kCharCtrlC) || window->CancelClicked(e)) return true;
+    }
+  };
   return hooks;
 }
 

@@ -38,6 +38,12 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error);
 // meanwhile and drops it, except that Esc, Ctrl+C or a click on Cancel asks "Cancel the copy?" (the
 // move, the deletion).
 OpHooks ScreenHooks(Shell& sh, CopyMode mode);
+// The hooks of a count of directory sizes: the progress window in its
+// count form (the directory under way, the directories and bytes so far,
+// drawn only once the count takes a moment) and a cancel poll that reads
+// everything typed meanwhile and drops it, and stops the count at Esc,
+// Ctrl+C or a click on Cancel.
+OpHooks SizeCountHooks(Shell& sh);
 // The same windows without the cancel poll, for work the user did not ask
 // for as a command (a clean-up), which must leave typed keys alone.
 OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode);

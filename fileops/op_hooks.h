@@ -84,12 +84,16 @@ enum class OpAnswer { kRetry, kSkip, kSkipAll, kCancel };
 // Where the work stands: the file under way and its bytes, and the files
 // the command has finished.
 struct OpProgress {
-  std::string_view source;
-  std::string_view target;  // empty for a delete
+  std::string_view source = {};
+  std::string_view target = {};  // empty for a delete
   uint64_t bytesDone = 0;
   uint64_t bytesTotal = 0;  // of this file
   int filesDone = 0;
   bool ended = false;  // the file is finished or given up
+  // A count of directory sizes: the directories counted so far (bytesDone
+  // then holds their bytes, filesDone their files, `source` the directory
+  // under way).
+  int64_t directoriesDone = -1;
 };
 
 // The hooks record. Any hook left empty takes a neutral answer: Yes to an

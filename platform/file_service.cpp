@@ -939,6 +939,27 @@ int FileService::CopyDirectoryTimes(uint32_t from, uint32_t to) {
   return kNoError;
 }
 
+int FileService::UsageInHeld(uint32_t dir, std::string_view name, EntryUsage& usage) {
+  const HeldDirectory* h = drives_.Held(dir);
+  if (h == nullptr) return kErrorInvalidHandle;
+  struct stat st;
+  if (name.empty()) {
+    if (fstat(h->dir->fd, &st) != 0) return MapHostError(errno);
+  } else {
+    std::string host;
+    if (!ProgramNameToHost(name, host)) return kErrorInvalidName;
+    if (fstatat(h->dir->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT ? kErrorFileNotFound : MapHostError(errno);
+    }
+  }
+  usage.bytes = static_cast<uint64_t>(st.st_size);
+  usage.device = st.st_dev;
+  usage.inode = st.st_ino;
+  usage.links = st.st_nlink;
+  usage.directory = S_ISDIR(st.st_mode);
+  return kNoError;
+}
+
 std::string FileService::HeldPath(uint32_t id) const {
   const HeldDirectory* h = drives_.Held(id);
   return h == nullptr ? std::string() : DosForm(h->drive, h->logical);

@@ -88,6 +88,9 @@ class FileService {
   // The access and modification times `from` had when it was entered
   // given to `to`.
   int CopyDirectoryTimes(uint32_t from, uint32_t to);
+  // The size and identity of `name` in the held `dir` (links not
+  // followed), or of `dir` itself for an empty name.
+  int UsageInHeld(uint32_t dir, std::string_view name, EntryUsage& usage);
   void Release(uint32_t id) { drives_.Release(id); }
   // The DOS path a hold was reached by.
   std::string HeldPath(uint32_t id) const;

@@ -579,6 +579,12 @@ int System::CopyDirectoryTimes(const DirectoryHandle& from, const DirectoryHandl
   return Set(files_->CopyDirectoryTimes(from.id_, to.id_));
 }
 
+int System::QueryEntryUsage(const DirectoryHandle& dir, std::string_view name, EntryUsage& usage) {
+  usage = EntryUsage();
+  if (!dir.IsOpen()) return Set(kErrorInvalidHandle);
+  return Set(files_->UsageInHeld(dir.id_, name, usage));
+}
+
 int System::DosMkDir(std::string_view name) {
   if (faults_) {
     if (int code = Fault(FileCall::kMkDir, name); code != kNoError) return Set(code);

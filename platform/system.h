@@ -187,6 +187,17 @@ struct FileStatus {
   int64_t hostWriteNsec = 0;
 };
 
+// What a directory size counts of one entry, links not followed: its
+// apparent size in bytes and who it is (device, inode and link count, so
+// that a file of several names is counted once).
+struct EntryUsage {
+  uint64_t bytes = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 0;
+  bool directory = false;
+};
+
 // DosQFSInfo level 1: allocation figures of the file system that holds the
 // drive's current directory. 64-bit counts.
 struct FsAllocate {
@@ -522,6 +533,9 @@ class System {
   // Gives `to` the access and modification times `from` had when it was
   // opened or entered, before anything in it changed.
   int CopyDirectoryTimes(const DirectoryHandle& from, const DirectoryHandle& to);
+  // The usage of the entry `name` of the held `dir` (never through a link
+  // at its end), or of `dir` itself when `name` is empty.
+  int QueryEntryUsage(const DirectoryHandle& dir, std::string_view name, EntryUsage& usage);
 
   // ---- Processes and environment.
 
