@@ -473,7 +473,11 @@ std::optional<PassedKey> MenuResultKey(BarMenu menu, int result) {
       if (result == 10) return PassedKey{.ch = kCharCtrlF, .scan = kScanF, .ctrl = true};
       if (result == 12) return PassedKey{.ch = '+', .scan = kScanPadPlus};
       if (result == 13) return PassedKey{.ch = '-', .scan = kScanPadMinus};
-      if (result == 15) return PassedKey{.scan = kScanF10};
+      // The two-stroke keys of the Linux file model, in the menu's order.
+      if (result >= 14 && result <= 20) {
+        return PassedKey{.ch = kCharNone, .scan = CtrlXScan("COSLDTR"[result - 14])};
+      }
+      if (result == 21) return PassedKey{.scan = kScanF10};
       break;
     case BarMenu::kCommands:
       if (result == 1) return PassedKey{.scan = ScanAltF(10)};

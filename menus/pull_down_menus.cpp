@@ -102,7 +102,13 @@ constexpr std::string_view kFilesItems[] = {
     "",
     "Select Group     +",
     "UnSelect Group   -",
-    "",
+    "Permissions   ^X C",
+    "Owner/group   ^X O",
+    "Symbolic link ^X S",
+    "Hard link     ^X L",
+    "Dir sizes     ^X D",
+    "Trash panel   ^X T",
+    "Restore       ^X R",
     "Quit           F10",
 };
 constexpr std::string_view kCommandsItems[] = {
@@ -143,8 +149,8 @@ MenuLook PanelLook(int panel) {
           o + 5 + kReReadClickWidth - 1};
 }
 
-constexpr MenuLook kFilesLook = {BarMenu::kFiles, 2, 10, 18, 31, 12, 18, 12, 20, kFilesItems,
-                                 "HUVECRMDASNQ"};
+constexpr MenuLook kFilesLook = {BarMenu::kFiles,      2, 10, 24, 31, 12, 18, 12, 20, kFilesItems,
+                                 "HUVECRMDASNPWYKITOQ"};
 constexpr MenuLook kCommandsLook = {BarMenu::kCommands, 2,     19, 7, 45, 21, 23, 21, 43,
                                     kCommandsItems,     "TFHP"};
 constexpr MenuLook kOptionsLook = {BarMenu::kOptions, 2,   30, 5, 46, 32, 13, 32, 44,

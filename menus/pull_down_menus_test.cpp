@@ -44,7 +44,10 @@ TEST(PullDownMenus, FilesMenuWindowTitleAndHotLettersAndTheScreenAfter) {
     EXPECT_EQ(c.Text(2, 10, 22), "\xDA" + std::string(20, '\xC4') + "\xBF");
     EXPECT_EQ(c.Text(3, 12, 18), "Help            F1");
     EXPECT_EQ(c.Text(11, 10, 22), "\xC3" + std::string(20, '\xC4') + "\xB4");
-    EXPECT_EQ(c.Text(17, 12, 18), "Quit           F10");
+    EXPECT_EQ(c.Text(16, 12, 18), "Permissions   ^X C");
+    EXPECT_EQ(c.Text(22, 12, 18), "Restore       ^X R");
+    EXPECT_EQ(c.Text(23, 12, 18), "Quit           F10");
+    EXPECT_EQ(c.Text(24, 10, 22), "\xC0" + std::string(20, '\xC4') + "\xD9");
     // The bar on the first item; elsewhere the hot letters stand out.
     EXPECT_EQ(c.Attr(3, 12), kBlackOnCyan);
     EXPECT_EQ(c.Attr(3, 29), kBlackOnCyan);
@@ -73,21 +76,25 @@ TEST(PullDownMenus, FilesMenuArrowsSkipSeparatorsAndWrap) {
       {kCharNone, kScanDown, 12},  // Delete -> Attributes
       {kCharNone, kScanDown, 14},  // Attributes -> Select Group
       {kCharNone, kScanDown, 15},  // -> UnSelect Group
-      {kCharNone, kScanDown, 17},  // UnSelect Group -> Quit
-      {kCharNone, kScanDown, 3},   // Quit -> Help
-      {kCharNone, kScanUp, 17},    // Help -> Quit
-      {'2', kScanDown, 17},        // keypad 2 with NumLock on
-      {'8', kScanUp, 17},          // keypad 8
-      {kCharNone, kScanUp, 15},
+      {kCharNone, kScanDown, 16},  // UnSelect Group -> Permissions
   };
   steps.insert(steps.end(), std::begin(rest), std::end(rest));
+  for (int row = 17; row <= 23; ++row) steps.push_back({kCharNone, kScanDown, row});  // to Quit
+  const Step back[] = {
+      {kCharNone, kScanDown, 3},  // Quit -> Help
+      {kCharNone, kScanUp, 23},   // Help -> Quit
+      {'2', kScanDown, 23},       // keypad 2 with NumLock on
+      {'8', kScanUp, 23},         // keypad 8
+      {kCharNone, kScanUp, 22},
+  };
+  steps.insert(steps.end(), std::begin(back), std::end(back));
   MenuFixture f;
   size_t next = 0;
   f.t.con.SetIdleHook([&](HeadlessConsole& c) {
     if (next > 0) {
       SCOPED_TRACE(next);
       const int want = steps[next - 1].wantRow;
-      EXPECT_EQ(f.BarRow(3, 17, 12), want);
+      EXPECT_EQ(f.BarRow(3, 23, 12), want);
       // The row the bar left shows its hot letter again.
       if (want != 3) {
         EXPECT_EQ(c.Attr(3, 12), kYellowOnWhite);
@@ -101,7 +108,7 @@ TEST(PullDownMenus, FilesMenuArrowsSkipSeparatorsAndWrap) {
       c.SetIdleHook(nullptr);
     }
   });
-  EXPECT_EQ(FilesMenu(f.t.sh), 13);
+  EXPECT_EQ(FilesMenu(f.t.sh), 20);
 }
 
 TEST(PullDownMenus, HotLettersInEitherCaseChooseTheirItem) {
@@ -123,8 +130,15 @@ TEST(PullDownMenus, HotLettersInEitherCaseChooseTheirItem) {
       {"Files", FilesMenu, "S", 12},
       {"Files", FilesMenu, "u", 2},
       {"Files", FilesMenu, "a", 10},
-      {"Files", FilesMenu, "q", 15},
-      {"Files", FilesMenu, "zq", 15},  // a letter that is none is ignored
+      {"Files", FilesMenu, "q", 21},
+      {"Files", FilesMenu, "zq", 21},  // a letter that is none is ignored
+      {"Files", FilesMenu, "p", 14},
+      {"Files", FilesMenu, "W", 15},
+      {"Files", FilesMenu, "y", 16},
+      {"Files", FilesMenu, "k", 17},
+      {"Files", FilesMenu, "i", 18},
+      {"Files", FilesMenu, "t", 19},
+      {"Files", FilesMenu, "o", 20},
       {"Commands", CommandsMenu, "p", 4},
       {"Commands", CommandsMenu, "H", 3},
       {"Options", OptionsMenu, "v", 2},
@@ -369,7 +383,14 @@ TEST(PullDownMenus, MenuItemsProduceTheirKeysAndRunTheirCommands) {
       {"Attributes", BarMenu::kFiles, 10, {.ch = kCharCtrlF, .scan = kScanF, .ctrl = true}},
       {"Select Group", BarMenu::kFiles, 12, {.ch = '+', .scan = kScanPadPlus}},
       {"UnSelect Group", BarMenu::kFiles, 13, {.ch = '-', .scan = kScanPadMinus}},
-      {"Quit", BarMenu::kFiles, 15, {.scan = kScanF10}},
+      {"Permissions", BarMenu::kFiles, 14, {.scan = CtrlXScan('c')}},
+      {"Owner/group", BarMenu::kFiles, 15, {.scan = CtrlXScan('o')}},
+      {"Symbolic link", BarMenu::kFiles, 16, {.scan = CtrlXScan('s')}},
+      {"Hard link", BarMenu::kFiles, 17, {.scan = CtrlXScan('l')}},
+      {"Dir sizes", BarMenu::kFiles, 18, {.scan = CtrlXScan('d')}},
+      {"Trash panel", BarMenu::kFiles, 19, {.scan = CtrlXScan('t')}},
+      {"Restore", BarMenu::kFiles, 20, {.scan = CtrlXScan('r')}},
+      {"Quit", BarMenu::kFiles, 21, {.scan = kScanF10}},
       {"Tree", BarMenu::kCommands, 1, {.scan = ScanAltF(10)}},
       {"Find file", BarMenu::kCommands, 2, {.scan = ScanAltF(7)}},
       {"History", BarMenu::kCommands, 3, {.scan = ScanAltF(8)}},
@@ -556,8 +577,8 @@ TEST(PullDownMenus, OnAWideScreenEachMenuOpensUnderItsTitle) {
     // "Quit" in the Files menu, clicked where it is drawn, asks to quit.
     bool asked = false;
     t.con.SetIdleHook([&](HeadlessConsole& c) {
-      if (c.Text(17, 12, 4) == "Quit") {
-        c.PushClick(17, 14);
+      if (c.Text(23, 12, 4) == "Quit") {
+        c.PushClick(23, 14);
         return;
       }
       if (c.Dump().find("Do you want to quit the Paneldeck?") == std::string::npos) return;
