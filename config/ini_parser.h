@@ -47,8 +47,8 @@ inline constexpr int kMaxSaverMinutes = 9999;
 // before the first reading.
 void SetStartColours(AppState& st);
 
-// Resets the settings that every reading starts from: GIF, SHOWHIDDEN and
-// ORIGHPFS off, QSMOVE on, HEADFG, VIEWFG, VIEWBG and HPFSDI to the default
+// Resets the settings that every reading starts from: GIF, SHOWHIDDEN,
+// TRASH and ORIGHPFS off, QSMOVE on, HEADFG, VIEWFG, VIEWBG and HPFSDI to the default
 // file's colours, no TEMPPATH, both tables empty.
 void ResetIniSettings(AppState& st);
 
