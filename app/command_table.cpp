@@ -19,6 +19,7 @@
 #include "fileops/dir_size_command.h"
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
+#include "fileops/trash_panel.h"
 #include "lib/program_path.h"
 #include "menus/attributes_dialog.h"
 #include "menus/pull_down_menus.h"
@@ -429,6 +430,12 @@ constexpr CommandRow kCommandTable[] = {
      .condition = ActiveIsArchive,
      .action = ArchiveDeleteKey},
     {.name = "F8 delete", .scans = {kScanF8}, .condition = ActiveIsNotArchive, .action = DeleteKey},
+    {.name = "Shift+F8 delete for good",
+     .scans = {kScanShiftF8},
+     .condition = ActiveIsNotArchive,
+     .action = DeleteForGoodKey},
+    {.name = "Ctrl+X T trash", .scans = {CtrlXScan('t')}, .action = TrashPanelKey},
+    {.name = "Ctrl+X R restore", .scans = {CtrlXScan('r')}, .listOnly = true, .action = RestoreKey},
     {.name = "F9 Left and Right menus", .scans = {kScanF9}, .passOn = PanelMenuKey},
     {.name = "F10 quit", .scans = {kScanF10}, .action = QuitOrClearCommandLine},
     {.name = "Esc clears the line or quits",

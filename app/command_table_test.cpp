@@ -388,6 +388,48 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
          EXPECT_EQ(f.P().entryCount(), 21);
          EXPECT_EQ(f.P().CursorEntry().fileName, "f18.txt");
        }},
+      // With TRASH Y, F8 still asks to delete in the trash; Shift+F8
+      // deletes for good whatever the setting.
+      {"Shift+F8 delete for good", kCharNone, kScanShiftF8, kShiftLeft,
+       [](TableFixture& f) {
+         f.t.st.TrashOnDelete = true;
+         CursorLast(f.t.sh);
+       },
+       [](TableFixture& f, bool& saw) {
+         if (saw || !f.ScreenShows("Do you want to delete")) return;
+         saw = true;
+         f.t.con.PushText("y");
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_FALSE(f.t.box.Exists("c/long/f19.txt"));
+         EXPECT_FALSE(f.t.box.Exists("c/data/Trash/files/f19.txt"));
+       }},
+      {"Ctrl+X T trash", kCharCtrlX, kScanX, kShiftCtrl, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (saw) return;
+         saw = true;
+         f.t.con.PushText("t");
+       },
+       [](TableFixture& f, bool) {
+         EXPECT_EQ(f.P().path, "C:\\data\\Trash\\files");
+         EXPECT_TRUE(f.t.box.Exists("c/data/Trash/info"));
+       }},
+      // Outside a trash it says where it works.
+      {"Ctrl+X R restore", kCharCtrlX, kScanX, kShiftCtrl, nullptr,
+       [](TableFixture& f, bool& saw) {
+         if (!saw) {
+           saw = true;
+           f.t.con.PushText("r");
+         } else if (f.ScreenShows("restores entries of the trash")) {
+           f.t.con.PushText(" ");
+         }
+       },
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         EXPECT_EQ(f.P().path, "C:\\long");
+         EXPECT_FALSE(f.ScreenShows("restores entries of the trash"));
+       }},
       // The active panel's menu hangs under its own title.
       {"F9 Left and Right menus", kCharNone, kScanF9, 0, nullptr,
        [](TableFixture& f, bool& saw) {

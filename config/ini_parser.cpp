@@ -343,6 +343,7 @@ class IniParser {
     if (is("NUMLOCK", v) && SwitchChar(v) == 'Y') actions_.numLock = true;
     if (is("GIF", v) && SwitchChar(v) == 'Y') st_.ShowGifInfo = true;
     if (is("SHOWHIDDEN", v) && SwitchChar(v) == 'Y') st_.ShowHidden = true;
+    if (is("TRASH", v) && SwitchChar(v) == 'Y') st_.TrashOnDelete = true;
     if (is("RWLIST", v) && SwitchChar(v) == 'Y') choices_.rwList = true;
     if (is("LWLIST", v) && SwitchChar(v) == 'N') choices_.lwList = false;
     // Panel keys count only until both panels have a starting drive, so a
@@ -379,6 +380,7 @@ class IniParser {
 void ResetIniSettings(AppState& st) {
   st.ShowGifInfo = false;
   st.ShowHidden = false;
+  st.TrashOnDelete = false;
   st.KeepNameCase = false;
   st.QuickSearchMoves = true;
   st.ClassicLayout = false;

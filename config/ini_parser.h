@@ -48,7 +48,8 @@ inline constexpr int kMaxSaverMinutes = 9999;
 void SetStartColours(AppState& st);
 
 // Resets the settings that every reading starts from: GIF, SHOWHIDDEN,
-// ORIGHPFS and CLASSIC80 off, QSMOVE on, HEADFG, VIEWFG, VIEWBG and HPFSDI to the default
+// TRASH, ORIGHPFS and CLASSIC80 off, QSMOVE on, HEADFG, VIEWFG, VIEWBG and
+// HPFSDI to the default
 // file's colours, no TEMPPATH, both tables empty.
 void ResetIniSettings(AppState& st);
 

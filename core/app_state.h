@@ -188,6 +188,7 @@ struct AppState {
   bool KeepNameCase = false;
   bool QuickSearchMoves = true;
   bool ShowGifInfo = false;
+  bool TrashOnDelete = false;  // TRASH Y: F8 moves to the trash
   int SaverMinutes = 0;
   bool InternalOnPlainKeys = true;
 

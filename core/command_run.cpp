@@ -58,21 +58,6 @@ void SetChildKeyboard(Shell& sh) {
   sh.con.KbdSetStatus(child);
 }
 
-// Changes to `to`, a DOS path that may name a drive, making that drive
-// current first (the panel follows it there); a change that fails leaves
-// the panel's own drive current. Returns ChangeDirectory's result.
-int ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
-  const int home = sh.st.Active().drive;
-  if (to.size() >= 2 && to[1] == ':') {
-    sh.sys.DosSelectDisk(static_cast<uint16_t>(DriveNumber(to[0])));
-  }
-  const int rc = ChangeDirectory(sh, to);
-  if (rc != kNoError && home >= 1 && home <= 26) {
-    sh.sys.DosSelectDisk(static_cast<uint16_t>(home));
-  }
-  return rc;
-}
-
 // True when `target` is a host path ("/" first) of a directory that lies on
 // a drive; `dos` gets its DOS form there.
 bool HostDirectoryOnDrive(Shell& sh, std::string_view target, std::string& dos) {
@@ -126,6 +111,18 @@ int CdAction(Shell& sh, const CommandRequest& req) {
 }
 
 }  // namespace
+
+int ChangeDriveAndDirectory(Shell& sh, const std::string& to) {
+  const int home = sh.st.Active().drive;
+  if (to.size() >= 2 && to[1] == ':') {
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(DriveNumber(to[0])));
+  }
+  const int rc = ChangeDirectory(sh, to);
+  if (rc != kNoError && home >= 1 && home <= 26) {
+    sh.sys.DosSelectDisk(static_cast<uint16_t>(home));
+  }
+  return rc;
+}
 
 void PutCursorOn(AppState& st, std::string_view name) {
   PanelState& panel = st.Active();

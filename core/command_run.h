@@ -35,6 +35,11 @@ int ExecuteCommandText(Shell& sh, std::string_view line);
 // 0 or the refused change's code.
 int ChangeDirectory(Shell& sh, std::string_view target);
 
+// ChangeDirectory to `to`, a DOS path that may name a drive, making that
+// drive current first (the panel follows it there); a change that fails
+// leaves the panel's own drive current.
+int ChangeDriveAndDirectory(Shell& sh, const std::string& to);
+
 // Runs `command` (program text) through the command processor and waits,
 // then re-reads the active panel unless a view key led here; a command that
 // cannot be started gets a message saying why. With Alt held

@@ -10,7 +10,9 @@
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
+#include "platform/trash_can.h"
 
 namespace pdk {
 
@@ -374,6 +376,15 @@ void ShowStatusName(Shell& sh) {
   const PanelState& panel = st.Active();
   std::string_view name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
+  // In a trash, where the entry came from.
+  std::string original;
+  TrashedEntry trashed;
+  if (!name.empty() && name != ".." && panel.mode == PanelMode::kList &&
+      IsTrashFilesDirectory(sh.sys, panel.path) &&
+      ReadTrashedEntry(sh.sys, CursorFileName(st), trashed) == kNoError) {
+    original = HostTextToProgram(trashed.original);
+    name = original;
+  }
   const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   const PanelGeometry g = ActiveGeometry(st);
   WriteHostTextFit(sh.con, st.ScreenRows - 3, g.Interior(), name, g.InteriorWidth(), MainAttr(st));

@@ -101,7 +101,8 @@ void RemoveCursorBar(Shell& sh);
 // Writes the whole text of the cursor's entry on its row in the cursor-bar
 // colours (after a scroll brought the row in).
 void DrawCursorLineText(Shell& sh);
-// The status line shows the name of the cursor's entry.
+// The status line shows the name of the cursor's entry; in a trash's files
+// directory, the path it came from.
 void ShowStatusName(Shell& sh);
 // The status line shows the selection summary ("1.234 bytes in 1 selected
 // file"), or blanks when nothing is selected.

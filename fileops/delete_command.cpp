@@ -13,7 +13,9 @@
 #include "lib/colour_names.h"
 #include "lib/program_path.h"
 #include "lib/screen_helpers.h"
+#include "platform/host_path.h"
 #include "platform/system.h"
+#include "platform/trash_can.h"
 
 namespace pdk {
 
@@ -40,22 +42,32 @@ bool HoldsEntries(System& sys, std::string_view name) {
   return false;
 }
 
-// The entries of one run of the command and what is left of the list.
+// What a run does with each entry.
+enum class EntryWork { kDelete, kTrash, kRestore };
+
+// The entries of one run of the command and what is left of the list. In
+// a trash's files directory (`inTrash`) an entry deleted takes its
+// .trashinfo with it.
 class EntryDeleter {
  public:
-  EntryDeleter(Shell& sh, OpSession& session)
+  EntryDeleter(Shell& sh, OpSession& session, EntryWork work, bool inTrash)
       : sh_(sh),
         cx_{sh.sys, sh.clock},
         session_(session),
+        work_(work),
+        inTrash_(inTrash),
         remaining_(sh.st.Active().entryCount()) {}
 
-  // Deletes entry `index` of the active panel. Returns 0 when it is gone,
+  // Deletes, trashes or restores entry `index` of the active panel.
+  // Returns 0 when it is gone,
   // kNothingDone when the user kept it, kCancelAll when the user ended
   // the command, else a failure (already asked about).
   int Step(int index);
 
  private:
   int DeleteDirectory(const std::string& name);
+  int MoveToTrashBin(const std::string& name);
+  int Restore(const std::string& name);
   int DeleteFile(const FileEntry& entry, const std::string& name);
   // The entry has left the list: the cursor stays inside what remains.
   void Removed();
@@ -63,6 +75,8 @@ class EntryDeleter {
   Shell& sh_;
   OpContext cx_;
   OpSession& session_;
+  EntryWork work_;
+  bool inTrash_;
   int remaining_;
 };
 
@@ -71,9 +85,64 @@ int EntryDeleter::Step(int index) {
   const std::string name = EntryFileName(sh_.st.Active(), index);
   // A link is deleted itself, whatever it leads to.
   const bool directory = (entry.attributes & kFileDirectory) != 0 && !entry.link;
-  const int rc = directory ? DeleteDirectory(name) : DeleteFile(entry, name);
+  int rc = 0;
+  if (work_ == EntryWork::kTrash) {
+    rc = MoveToTrashBin(name);
+  } else if (work_ == EntryWork::kRestore) {
+    rc = Restore(name);
+  } else {
+    rc = directory ? DeleteDirectory(name) : DeleteFile(entry, name);
+    if (rc == kDone && inTrash_) ForgetTrashed(sh_.sys, name);
+  }
   if (rc == kDone) Removed();
   return rc;
+}
+
+// One rename, never a walk: what cannot go stays where it is, and the
+// error question says why.
+int EntryDeleter::MoveToTrashBin(const std::string& name) {
+  for (;;) {
+    const int rc = MoveToTrash(sh_.sys, name);
+    if (rc == kNoError) return kDone;
+    const std::optional<int> answer =
+        session_.Failed({.action = OpAction::kTrash, .code = rc, .path = FullName(sh_.sys, name)});
+    if (answer) return *answer;
+  }
+}
+
+// The entry goes back under its original path. A name there is asked
+// about; a directory in the way is deleted (as F8 deletes) once the user
+// said to overwrite it.
+int EntryDeleter::Restore(const std::string& name) {
+  TrashedEntry entry;
+  bool replace = false;
+  for (;;) {
+    int rc = ReadTrashedEntry(sh_.sys, name, entry);
+    if (rc == kNoError) rc = RestoreTrashed(entry, replace);
+    if (rc == kNoError) return kDone;
+    const std::string original = HostTextToProgram(entry.original);
+    if (rc == kErrorFileExists && !replace) {
+      const int answer = session_.ConfirmOverwrite(original);
+      if (answer == kOverwriteCancel) return kCancelAll;
+      if (answer == kOverwriteSkip) return kNothingDone;
+      bool directory = false;
+      std::string dos;
+      if (OriginalTaken(entry, directory) && directory) {
+        rc = sh_.sys.HostPathToDos(entry.original, dos);
+        if (rc == kNoError) rc = DeleteDirectoryTree(cx_, session_, dos);
+        if (rc == kCancelAll || rc == kSkipped) return rc;
+      } else {
+        rc = kNoError;
+      }
+      replace = true;
+      if (rc == kNoError) continue;
+    }
+    const std::optional<int> answer = session_.Failed({.action = OpAction::kRestore,
+                                                       .code = rc,
+                                                       .path = FullName(sh_.sys, name),
+                                                       .target = original});
+    if (answer) return *answer;
+  }
 }
 
 int EntryDeleter::DeleteDirectory(const std::string& name) {
@@ -127,18 +196,28 @@ void CloseDeleteWindow(Shell& sh) {
   sh.st.TextAttr = MakeAttr(sh.st.STROFG, sh.st.STROBG);
 }
 
+int RunOverEntries(Shell& sh, OpSession& session, EntryDeleter& deleter, std::string_view doing);
+
 }  // namespace
 
-int DeleteCommand(Shell& sh) {
+int DeleteCommand(Shell& sh, DeleteWay way) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
   if (!HasEntries(p)) return kNothingDone;
   const std::string name = EntryFileName(p, p.cursor);
   const bool selection = p.selectedCount > 0;
   if (!selection && name == "..") return kNothingDone;
+  // What is in the trash already is deleted for good.
+  const bool inTrash = IsTrashFilesDirectory(sh.sys, p.path);
+  const bool toTrash = way == DeleteWay::kAsSet && st.TrashOnDelete && !inTrash;
 
-  OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
-  WriteText(sh.con, 11, 30, "Do you want to delete");
+  if (toTrash) {
+    OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Trash");
+    WriteText(sh.con, 11, 34, "Move to trash");
+  } else {
+    OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Delete");
+    WriteText(sh.con, 11, 30, "Do you want to delete");
+  }
   if (selection) {
     WriteText(sh.con, 12, 31, " " + std::to_string(p.selectedCount) + " selected files?");
   } else {
@@ -152,13 +231,45 @@ int DeleteCommand(Shell& sh) {
   }
 
   OpSession session(ScreenHooks(sh, CopyMode::kDelete));
-  EntryDeleter deleter(sh, session);
-  if (!selection) {
+  EntryDeleter deleter(sh, session, toTrash ? EntryWork::kTrash : EntryWork::kDelete, inTrash);
+  return RunOverEntries(sh, session, deleter, toTrash ? "Trashing" : "Deleting");
+}
+
+int RestoreCommand(Shell& sh) {
+  PanelState& p = sh.st.Active();
+  if (!IsTrashFilesDirectory(sh.sys, p.path)) {
+    ShowMessage(sh, "Ctrl+X R restores entries of the trash (Ctrl+X T shows it)");
+    return kNothingDone;
+  }
+  if (!HasEntries(p)) return kNothingDone;
+  if (p.selectedCount == 0 && EntryFileName(p, p.cursor) == "..") return kNothingDone;
+  OpenBox(sh, 1, 10, 10, 14, 70, kWhite, kRed, kFrameDouble, "Restore");
+  WriteText(sh.con, 11, 25, "Putting back where it came from");
+  OpSession session(ScreenHooks(sh, CopyMode::kMove));
+  EntryDeleter deleter(sh, session, EntryWork::kRestore, true);
+  return RunOverEntries(sh, session, deleter, "Restoring");
+}
+
+void RestoreKey(Shell& sh) {
+  if (RestoreCommand(sh) != kDone) return;
+  DrawPanel(sh, true, sh.st.HomePanel);
+  ShowCursorBar(sh);
+  RefreshInfoPanel(sh, false);
+}
+
+namespace {
+
+// Works through the entry under the cursor, or the selection with each
+// name shown after `doing` in the open window, until the user ends it;
+// closes the window. Returns as DeleteCommand does.
+int RunOverEntries(Shell& sh, OpSession& session, EntryDeleter& deleter, std::string_view doing) {
+  PanelState& p = sh.st.Active();
+  if (p.selectedCount == 0) {
     const int rc = deleter.Step(p.cursor);
     CloseDeleteWindow(sh);
     return rc > 0 || rc == kSkipped ? rc : kDone;
   }
-  WriteTextAttr(sh.con, 13, 30, "Deleting" + std::string(10, ' '), kBrightWhiteOnRed);
+  WriteTextAttr(sh.con, 13, 30, std::string(doing) + std::string(10, ' '), kBrightWhiteOnRed);
   const int count = p.entryCount();
   for (int i = 1; i <= count; ++i) {
     if (session.Cancelled()) break;
@@ -173,8 +284,18 @@ int DeleteCommand(Shell& sh) {
   return kDone;
 }
 
+}  // namespace
+
 void DeleteKey(Shell& sh) {
-  if (DeleteCommand(sh) != kDone) return;
+  DeleteAndRedraw(sh, DeleteWay::kAsSet);
+}
+
+void DeleteForGoodKey(Shell& sh) {
+  DeleteAndRedraw(sh, DeleteWay::kForGood);
+}
+
+void DeleteAndRedraw(Shell& sh, DeleteWay way) {
+  if (DeleteCommand(sh, way) != kDone) return;
   DrawPanel(sh, true, sh.st.HomePanel);
   ShowCursorBar(sh);
   RefreshInfoPanel(sh, false);

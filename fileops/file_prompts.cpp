@@ -114,6 +114,12 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
     case OpAction::kMakeDirectory:
       lines = {"Can't create the directory", path};
       break;
+    case OpAction::kTrash:
+      lines = {"Can't move to trash", path, Reason(e), "It was left where it was"};
+      return lines;
+    case OpAction::kRestore:
+      lines = {"Can't restore", pathTo, target};
+      break;
     case OpAction::kMountPoint:
       return {"Not deleted: another file system is mounted on", path};
     case OpAction::kIntoItself:

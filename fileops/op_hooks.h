@@ -54,6 +54,8 @@ enum class OpAction {
   kMakeDirectory,    // creating a directory
   kMountPoint,       // a delete reached another file system and left it
   kIntoItself,       // a directory would go into itself (a notice)
+  kTrash,            // moving an entry to the trash
+  kRestore,          // putting a trashed entry back where it came from
 };
 
 // How far a failed copy had come, which tells what became of its target.

@@ -79,6 +79,11 @@ INTDEV Y
 SCRSAV 0
 ; GIF Y: the information panel shows the picture size of a .gif file.
 GIF Y
+; TRASH Y: F8 moves files and directories to the trash (the desktop's
+; own, in ~/.local/share/Trash or at the top of another file system)
+; instead of deleting them; Shift+F8 always deletes for good. Ctrl+X T
+; shows the trash, Ctrl+X R there puts entries back where they were.
+; TRASH Y
 ; VIMODE 1 to 7 would pick a screen height at start-up; NUMLOCK has no
 ; effect in a terminal.
 

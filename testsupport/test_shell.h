@@ -90,6 +90,8 @@ class TestShell {
   Sandbox box;
   // The user's cache directory lies in the sandbox while the shell lives.
   ScopedEnv cacheHome{"XDG_CACHE_HOME", box.Path("cache")};
+  // The home trash lies in the sandbox, on drive C.
+  ScopedEnv dataHome{"XDG_DATA_HOME", box.Path("c/data")};
   FakeClock clock;
   ScriptedRandom random;
   HeadlessConsole con;

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Times moving a tree of small files to the trash (trash_bench, the code
+# F8 runs with TRASH Y) against `gio trash` of the same tree: paired runs,
+# a fresh tree for each, medians and their ratio. The home trash is a
+# directory of the run's own (XDG_DATA_HOME), on the tree's file system.
+# Usage: bench/trash_bench.sh BUILD_DIR [FILES] [PER_DIRECTORY] [RUNS]
+set -e
+build=${1:-build}
+files=${2:-20000}
+per=${3:-200}
+runs=${4:-7}
+bench="$build/trash_bench"
+[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target trash_bench)" >&2; exit 2; }
+command -v gio >/dev/null || { echo "gio (libglib2.0-bin) is needed" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-trash-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data"
+
+make_tree() {  # $files files of 100 bytes, $per to a directory, two levels deep
+  mkdir "$work/tree"
+  dirs=$(( (files + per - 1) / per ))
+  d=0
+  while [ "$d" -lt "$dirs" ]; do
+    dir="$work/tree/g$((d % 10))/d$d"
+    mkdir -p "$dir"
+    n=$(( files - d * per )); [ "$n" -gt "$per" ] && n=$per
+    head -c $(( n * 100 )) /dev/urandom | (cd "$dir" && split -b 100 -a 4 - f)
+    d=$((d + 1))
+  done
+}
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+run() {  # prints the wall time in microseconds of trashing the tree with "$@"
+  make_tree
+  sync
+  t0=$(now); "$@" 2>/dev/null; t1=$(now)
+  [ ! -e "$work/tree" ] || { echo "the tree is still there after: $*" >&2; exit 1; }
+  rm -rf "$XDG_DATA_HOME/Trash"
+  echo $(( (t1 - t0) / 1000 ))
+}
+
+make_tree
+echo "$(find "$work/tree" -type f | wc -l) files in $(find "$work/tree" -type d | wc -l) directories"
+rm -rf "$work/tree"
+mkdir -p "$XDG_DATA_HOME"
+pandek=""; gio=""
+i=0
+while [ "$i" -lt "$runs" ]; do
+  pandek="$pandek $(run "$bench" "$work" tree)"
+  gio="$gio $(run gio trash "$work/tree")"
+  i=$((i + 1))
+done
+p=$(echo $pandek | tr ' ' '\n' | median)
+g=$(echo $gio | tr ' ' '\n' | median)
+echo "trash_bench runs (us):$pandek"
+echo "gio trash runs (us):  $gio"
+echo "trash_bench median: $p us"
+echo "gio trash median:   $g us"
+awk -v a="$p" -v b="$g" 'BEGIN { printf "ratio: %.2f\n", a / b }'
