@@ -172,6 +172,12 @@ Enter      Run the command line, or enter the directory, or run the
            file (its extension's rule, a program)
 Alt+Enter  Run the command line in a session of its own
 Ctrl+Z     Stop the running command; "fg" as a command goes on
+Ctrl+X and a letter, for the Linux file model:
+Ctrl+X C   Permissions              Ctrl+X O  Owner and group
+Ctrl+X S   Symbolic link; on a link it changes where it points
+Ctrl+X L   Hard link                Ctrl+X T  The trash as a panel
+Ctrl+X D   Directory sizes, also Shift+F3; TRASH Y: F8 to the trash
+Ctrl+X R   Restore from the trash   Shift+F8  Delete for good
 The command line:
 Left, Right           Move the cursor on the line
 Ctrl+Home, Ctrl+End   To the start, to the end of the line
@@ -182,8 +188,6 @@ Mouse on the panels:
 Click      Put the bar on an entry; double click acts as Enter
 Wheel      Scroll the list
 Key bar    A click acts as its key
-
-
 Viewer (F3):
 Up, Down        One line                PgUp, PgDn  One page
 Home, End       Start, end of the file  F2          Wrap long lines
