@@ -44,9 +44,10 @@ struct FileEntry {
   uint16_t date = 0;
   uint16_t time = 0;
   uint16_t attributes = 0;
-  bool undated = false;  // date and time are shown blank
-  bool link = false;     // the entry is a symbolic link
-  int selected = 0;      // bit 0 set: the entry is selected
+  bool undated = false;   // date and time are shown blank
+  bool link = false;      // the entry is a symbolic link
+  bool dangling = false;  // a symbolic link that leads nowhere
+  int selected = 0;       // bit 0 set: the entry is selected
 };
 
 // What an archive panel knows of its archive from the last read: the
