@@ -112,6 +112,9 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
     case OpAction::kMakeDirectory:
       lines = {"Can't create the directory", path};
       break;
+    case OpAction::kLink:
+      lines = {"Can't link", pathTo, target};
+      break;
     case OpAction::kMountPoint:
       return {"Not deleted: another file system is mounted on", path};
     case OpAction::kIntoItself:

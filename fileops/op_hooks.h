@@ -54,6 +54,7 @@ enum class OpAction {
   kMakeDirectory,    // creating a directory
   kMountPoint,       // a delete reached another file system and left it
   kIntoItself,       // a directory would go into itself (a notice)
+  kLink,             // making a link (`target`) to an entry (`path`)
 };
 
 // How far a failed copy had come, which tells what became of its target.
