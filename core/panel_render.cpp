@@ -419,9 +419,10 @@ void ShowStatusName(Shell& sh) {
   const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   const PanelGeometry g = ActiveGeometry(st);
   const int width = g.InteriorWidth();
-  // The facts stand at the right; the name and a link's target keep at
-  // least the twelve cells of a short name and are cut at their end.
-  const std::string right = known ? StatusFactsText(facts, width - kStatusNameCells - 1) : "";
+  // The name and a link's target come first, whole; the facts stand at the
+  // right in what room is left.
+  const int used = DisplayCells(name, DisplayModeOf(sh.con));
+  const std::string right = known ? StatusFactsText(facts, width - used - 1) : "";
   const int nameCells = right.empty() ? width : width - static_cast<int>(right.size()) - 1;
   WriteHostTextFit(sh.con, st.ScreenRows - 3, g.Interior(), name, nameCells, MainAttr(st));
   if (right.empty()) return;

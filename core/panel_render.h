@@ -105,16 +105,14 @@ void DrawCursorLineText(Shell& sh);
 // A link's mark in the first cell of the name column: an arrow (CP437
 // 0x1A) for a link, "!" for a link that leads nowhere.
 char LinkMark(const FileEntry& entry);
-// The cells the status line keeps for the name beside the entry's facts.
-inline constexpr int kStatusNameCells = 12;
 // The facts of an entry for `room` characters: permissions as a long
 // listing writes them, owner and group; the group gives way first, then
 // the owner, then the permissions (empty).
 std::string StatusFactsText(const EntryFacts& facts, int room);
 // The status line shows the cursor's entry: its name (with " -> " and the
-// target text for a link) at the left, cut at its end where it must, and
-// its permissions, owner and group at the right, as far as they fit
-// beside twelve cells of the name.
+// target text for a link) at the left, cut at its end only where it is
+// wider than the panel, and its permissions, owner and group at the right
+// as far as they fit beside it (StatusFactsText).
 void ShowStatusName(Shell& sh);
 // The information panel's rows of the cursor's entry.
 inline constexpr int kInfoFactsRow = 16;
