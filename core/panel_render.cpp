@@ -403,7 +403,11 @@ bool CursorFacts(Shell& sh, EntryFacts& facts) {
   if (panel.mode != PanelMode::kList || panel.cursor < 1 || panel.cursor > panel.entryCount()) {
     return false;
   }
-  return sh.sys.QueryEntryFacts(EntryFileName(panel, panel.cursor), facts) == kNoError;
+  // By the panel's own directory: the other panel is drawn from wherever
+  // the system stands.
+  const std::string name = EntryFileName(panel, panel.cursor);
+  return sh.sys.QueryEntryFacts(panel.path.empty() ? name : JoinPath(panel.path, name), facts) ==
+         kNoError;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/panel_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
+#include "testsupport/status_line.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -211,6 +213,21 @@ TEST(StatusFactsText, TheGroupGivesWayFirstThenTheOwner) {
     SCOPED_TRACE(c.room);
     EXPECT_EQ(StatusFactsText(f, c.room), c.text);
   }
+}
+
+TEST(StatusLine, TellsTheFactsOfThePanelsOwnEntryWhereverTheSystemStands) {
+  TestShell t({.colours = true, .panels = TestPanels::kOnC});
+  t.OpenLongAndRoot(3);
+  ASSERT_EQ(chmod(t.box.Path("c/long/f02.txt").c_str(), 0604), 0);
+  t.box.WriteFile("c/f02.txt", "another");
+  ASSERT_EQ(chmod(t.box.Path("c/f02.txt").c_str(), 0640), 0);
+  CursorTo(t, "f02.txt");
+  // The other panel is drawn while the system stands in its directory.
+  ASSERT_EQ(t.sys.DosChDir("C:\\"), 0);
+  ShowStatusName(t.sh);
+  const std::string line = t.con.Text(t.st.ScreenRows - 3, 2, 38);
+  EXPECT_EQ(StatusNamePart(line), "f02.txt");
+  EXPECT_EQ(StatusFactsPart(line), "-rw----r-- root root");
 }
 
 // A directory with every kind of row: the parent, a directory, a hidden
