@@ -137,6 +137,14 @@ TEST_F(LinkPty, CtrlXSMakesARelativeLinkInTheOtherPanelAndEditsALink) {
   ASSERT_TRUE(pty.WaitForText("Symbolic link", kTimeoutMs)) << pty.Screen().Dump();
   ASSERT_TRUE(pty.WaitForText("C:\\a.txt", kTimeoutMs)) << pty.Screen().Dump();
   ASSERT_TRUE(pty.WaitForText("F10 - Absolute", kTimeoutMs)) << pty.Screen().Dump();
+  // F10 switches what the link holds.
+  pty.Write(kPtyF10);
+  ASSERT_TRUE(pty.WaitForText("F10 - Relative", kTimeoutMs)) << pty.Screen().Dump();
+  ASSERT_TRUE(pty.WaitForText("The link holds the absolute path", kTimeoutMs))
+      << pty.Screen().Dump();
+  // F10 switches back.
+  pty.Write(kPtyF10);
+  ASSERT_TRUE(pty.WaitForText("F10 - Absolute", kTimeoutMs)) << pty.Screen().Dump();
   pty.Write(kPtyEnter);
   // The right panel shows the new link, marked.
   ASSERT_TRUE(pty.WaitUntil(
