@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/panel_render.h"
 #include "platform/error_text.h"
+#include "platform/key_names.h"
 #include "platform/system.h"
 #include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
@@ -178,6 +180,28 @@ TEST(ChangeLinkText, TheLinkGetsTheNewTextInOneStep) {
   EXPECT_EQ(ShellOutput("cat '" + f.C("dst/l") + "'"), "other");
   EXPECT_EQ(std::distance(fs::directory_iterator(f.C("dst")), fs::directory_iterator()), 2);
   EXPECT_EQ(f.rec.Questions(), 0u);
+}
+
+// Through the panel: the selection is linked into the other panel's
+// directory, leaves the selection and shows there, marked.
+TEST(SymbolicLinkKey, TheSelectionIsLinkedIntoTheOtherPanel) {
+  TestShell t({.colours = true, .panels = TestPanels::kOnC});
+  t.OpenLongAndRoot(3);
+  for (const char* name : {"f00.txt", "f02.txt"}) {
+    CursorTo(t, name);
+    ToggleSelection(t.sh);
+  }
+  ASSERT_EQ(t.st.Active().selectedCount, 2);
+  t.con.PushPcKey(PcKey::kEnter);
+  SymbolicLinkKey(t.sh);
+  EXPECT_EQ(fs::read_symlink(t.box.Path("c/f00.txt")), "long/f00.txt");
+  EXPECT_EQ(fs::read_symlink(t.box.Path("c/f02.txt")), "long/f02.txt");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.box.Path("c/f01.txt"))));
+  EXPECT_EQ(t.st.Active().selectedCount, 0);
+  const PanelState& other = t.st.Panel(2);
+  int links = 0;
+  for (int i = 1; i <= other.entryCount(); ++i) links += other.Entry(i).link ? 1 : 0;
+  EXPECT_EQ(links, 2);
 }
 
 }  // namespace
