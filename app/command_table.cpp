@@ -17,6 +17,7 @@
 #include "fileops/copy_dialog.h"
 #include "fileops/delete_command.h"
 #include "fileops/dir_size_command.h"
+#include "fileops/link_command.h"
 #include "fileops/make_directory.h"
 #include "fileops/select_group.h"
 #include "fileops/trash_panel.h"
@@ -381,6 +382,14 @@ constexpr CommandRow kCommandTable[] = {
      .listOnly = true,
      .condition = AttributesKeyApplies,
      .action = AttributesKey},
+    {.name = "Ctrl+X S symbolic link",
+     .scans = {CtrlXScan('s')},
+     .listOnly = true,
+     .action = SymbolicLinkKey},
+    {.name = "Ctrl+X L hard link",
+     .scans = {CtrlXScan('l')},
+     .listOnly = true,
+     .action = HardLinkKey},
     {.name = "Ctrl+G descending",
      .character = kCharCtrlG,
      .needsCtrl = true,

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +67,21 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
     };
   };
   auto sawIt = [](TableFixture&, bool saw) { EXPECT_TRUE(saw); };
+  // The letter of a two-stroke key once the first waits for it, then Enter
+  // in the window it opens.
+  auto secondStrokeThenEnter = [](const char* letter, const char* window) {
+    auto typed = std::make_shared<bool>(false);
+    return [letter, window, typed](TableFixture& f, bool& saw) {
+      if (!*typed) {
+        *typed = true;
+        f.t.con.PushText(letter);
+        return;
+      }
+      if (saw || !f.ScreenShows(window)) return;
+      saw = true;
+      f.t.con.PushPcKey(PcKey::kEnter);
+    };
+  };
   const std::string lzh = LzhArchive(1, {{"", "a.txt", "alpha"}, {"", "b.txt", "beta"}});
   // Panel 1 shows the members of C:\long\t.lzh.
   auto inArchive = [lzh](TableFixture& f) {
@@ -245,6 +262,22 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        nullptr, [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "echo two"); }},
       {"Ctrl+F attributes", kCharCtrlF, kScanF, kShiftCtrl, onEntry("f03.txt"),
        windowShowing("Change attributes of"), sawIt},
+      // Enter takes the proposed name in the other panel's directory.
+      {"Ctrl+X S symbolic link", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f03.txt"),
+       secondStrokeThenEnter("s", "Symbolic link"),
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         std::error_code ec;
+         EXPECT_EQ(std::filesystem::read_symlink(f.t.box.Path("c/f03.txt"), ec), "long/f03.txt");
+       }},
+      {"Ctrl+X L hard link", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f04.txt"),
+       secondStrokeThenEnter("l", "Hard link"),
+       [](TableFixture& f, bool saw) {
+         EXPECT_TRUE(saw);
+         std::error_code ec;
+         EXPECT_TRUE(std::filesystem::equivalent(f.t.box.Path("c/f04.txt"),
+                                                 f.t.box.Path("c/long/f04.txt"), ec));
+       }},
       {"Ctrl+G descending", kCharCtrlG, kScanG, kShiftCtrl, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_TRUE(f.t.st.SortDescending); }},
       // The Tab row follows: the other panel is a list.

@@ -8,6 +8,7 @@
 #include "core/screen_frame.h"
 #include "lib/trim.h"
 #include "platform/key_names.h"
+#include "testsupport/status_line.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -69,7 +70,7 @@ TEST_F(LoopFixture, CursorKeysScrollAndPage) {
     EXPECT_EQ(TrimEnd(NameAt(s.row)), P().Entry(s.cursor).name);
     EXPECT_EQ(t.con.Attr(s.row, 2), BarAttr());
     EXPECT_EQ(TrimEnd(NameAt(4)), P().Entry(s.top).name);
-    EXPECT_EQ(TrimEnd(t.con.Text(22, 2, 38)), P().Entry(s.cursor).name);
+    EXPECT_EQ(StatusNamePart(t.con.Text(22, 2, 38)), P().Entry(s.cursor).name);
   }
   // Only one row ever carries the bar.
   int bars = 0;
@@ -236,7 +237,7 @@ TEST_F(LoopFixture, WheelScrollsThePanelUnderThePointer) {
   EXPECT_EQ(P().cursorRow, 5);
   EXPECT_EQ(TrimEnd(NameAt(4)), P().Entry(4).name);
   EXPECT_EQ(t.con.Attr(5, 2), BarAttr());
-  EXPECT_EQ(TrimEnd(t.con.Text(22, 2, 38)), TrimEnd(P().Entry(5).name));
+  EXPECT_EQ(StatusNamePart(t.con.Text(22, 2, 38)), TrimEnd(P().Entry(5).name));
   wheel(kMouWheelUp, 10, 10);
   wheel(kMouWheelUp, 10, 10);  // the view is at the top: only the bar moves
   EXPECT_EQ(P().topIndex, 1);

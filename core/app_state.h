@@ -45,8 +45,9 @@ struct FileEntry {
   uint16_t date = 0;
   uint16_t time = 0;
   uint16_t attributes = 0;
-  bool undated = false;  // date and time are shown blank
-  bool link = false;     // the entry is a symbolic link
+  bool undated = false;   // date and time are shown blank
+  bool link = false;      // the entry is a symbolic link
+  bool dangling = false;  // a symbolic link that leads nowhere
   // A directory whose size was counted: `size` holds the bytes below it
   // (what was counted before the user stopped, when `sizePartial`), shown
   // in place of the directory tag until the panel is read again.

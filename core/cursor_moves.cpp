@@ -52,6 +52,7 @@ void AfterCursorMove(Shell& sh) {
   AppState& st = sh.st;
   if (st.Active().selectedCount == 0) ShowStatusName(sh);
   const int other = OtherPanel(st);
+  if (st.Panel(other).mode == PanelMode::kInfo) ShowEntryFacts(sh, other);
   if (st.ShowGifInfo && st.Panel(other).mode == PanelMode::kInfo) ShowGifSize(sh, other);
   if (st.ShowDescriptions && sh.hooks != nullptr && sh.hooks->showDescription != nullptr) {
     sh.hooks->showDescription(sh);

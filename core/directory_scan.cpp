@@ -414,6 +414,7 @@ struct Gathered {
   uint16_t date;
   uint16_t time;
   bool link;
+  bool dangling;
 };
 
 struct Gathering {
@@ -423,7 +424,7 @@ struct Gathering {
   void Add(std::string_view name, const FileFindBuf& buf) {
     items.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()),
                      static_cast<int64_t>(buf.cbFile), buf.attrFile, buf.fdateLastWrite.packed,
-                     buf.ftimeLastWrite.packed, buf.link});
+                     buf.ftimeLastWrite.packed, buf.link, buf.dangling});
     names += name;
   }
 
@@ -438,6 +439,7 @@ struct Gathering {
       e.date = g.date;
       e.time = g.time;
       e.link = g.link;
+      e.dangling = g.dangling;
     }
     std::vector<Gathered>().swap(items);
     std::string().swap(names);
@@ -456,6 +458,7 @@ void Fill(FileEntry& e, std::string name, const FileFindBuf& buf) {
   e.date = buf.fdateLastWrite.packed;
   e.time = buf.ftimeLastWrite.packed;
   e.link = buf.link;
+  e.dangling = buf.dangling;
 }
 
 // The entries that come first in the panel's order, as a list of their

@@ -59,6 +59,11 @@ std::string DirectoryMark(const FileEntry& entry) {
   return mark;
 }
 
+// A link that leads nowhere has no size to show: the column says so.
+constexpr std::string_view kDanglingMark =
+    " \x10"
+    "BROKEN\x11";
+
 std::string SizeOrMark(const FileEntry& entry) {
   if (entry.sizeCounted) {
     // A count the user stopped shows as at least what it reached.
@@ -70,11 +75,23 @@ std::string SizeOrMark(const FileEntry& entry) {
     return shown;
   }
   if (entry.attributes & kFileDirectory) return DirectoryMark(entry);
+  if (entry.link && entry.dangling) return std::string(kDanglingMark);
   return FormatSizeColumn(entry.size);
 }
 
 void Write(Shell& sh, std::string_view text, int row1, int col1, uint8_t attr) {
   sh.con.VioWrtCharStrAtt(text, Row0(row1), Col0(col1), attr);
+}
+
+// A file row's name: a link's mark in the column's first cell, then the
+// name in the cells left.
+void WriteEntryName(Shell& sh, const FileEntry& e, int row, int col, int cells, uint8_t attr) {
+  if (e.link && cells > 1) {
+    Write(sh, std::string(1, LinkMark(e)), row, col, attr);
+    WriteHostTextFit(sh.con, row, col + 1, e.name, cells - 1, attr);
+  } else {
+    WriteHostTextFit(sh.con, row, col, e.name, cells, attr);
+  }
 }
 
 uint8_t MainAttr(const AppState& st) {
@@ -132,8 +149,14 @@ std::string SelectionSummaryText(int64_t bytes, int64_t count, size_t width) {
   return text(ScaleToFit(bytes, [&](const ScaledSize& s) { return text(s).size() <= width; }));
 }
 
+char LinkMark(const FileEntry& entry) {
+  return entry.dangling ? '!' : '\x1A';
+}
+
 std::string FileRowText(const FileEntry& entry, int nameCells) {
-  std::string row = Fit(entry.name, static_cast<size_t>(nameCells));
+  std::string row = entry.link && nameCells > 1
+                        ? LinkMark(entry) + Fit(entry.name, static_cast<size_t>(nameCells - 1))
+                        : Fit(entry.name, static_cast<size_t>(nameCells));
   row += (entry.attributes & kFileHidden) ? kHiddenMark : kColumnLine;
   row += SizeOrMark(entry);
   row += kColumnLine;
@@ -316,7 +339,7 @@ void DrawRows(Shell& sh, bool reread, int homePanel) {
     const FileEntry& e = panel.Entry(panel.topIndex + i - 1);
     const int row = i + kFirstFileRow - 1;
     const uint8_t attr = RowAttr(st, panel, e);
-    WriteHostTextFit(sh.con, row, col, e.name, name, attr);
+    WriteEntryName(sh, e, row, col, name, attr);
     if (e.attributes & kFileHidden) Write(sh, std::string(1, kHiddenMark), row, col + name, attr);
     Write(sh, SizeOrMark(e), row, col + name + 1, attr);
     Write(sh, EntryDate(e), row, col + name + 11, attr);
@@ -366,28 +389,83 @@ void DrawCursorLineText(Shell& sh) {
   const PanelGeometry g = ActiveGeometry(st);
   const int name = g.NameCells();
   const uint8_t attr = CursorBarAttr(st, e);
-  WriteHostTextFit(sh.con, panel.cursorRow, g.Interior(), e.name, name, attr);
+  WriteEntryName(sh, e, panel.cursorRow, g.Interior(), name, attr);
   Write(sh, FileRowText(e, name).substr(static_cast<size_t>(name)), panel.cursorRow,
         g.Interior() + name, attr);
 }
 
+std::string StatusFactsText(const EntryFacts& facts, int room) {
+  // The group gives way first, then the owner, then the permissions.
+  const std::string perms = PermissionText(facts.mode);
+  for (const std::string& text :
+       {perms + " " + facts.owner + " " + facts.group, perms + " " + facts.owner, perms}) {
+    if (static_cast<int>(text.size()) <= room) return text;
+  }
+  return {};
+}
+
+namespace {
+
+// What the status line and the information panel tell of the cursor's
+// entry in a file list; false for any other panel or an entry that cannot
+// be read.
+bool CursorFacts(Shell& sh, EntryFacts& facts) {
+  const PanelState& panel = sh.st.Active();
+  if (panel.mode != PanelMode::kList || panel.cursor < 1 || panel.cursor > panel.entryCount()) {
+    return false;
+  }
+  // By the panel's own directory: the other panel is drawn from wherever
+  // the system stands.
+  const std::string name = EntryFileName(panel, panel.cursor);
+  return sh.sys.QueryEntryFacts(panel.path.empty() ? name : JoinPath(panel.path, name), facts) ==
+         kNoError;
+}
+
+}  // namespace
+
 void ShowStatusName(Shell& sh) {
   AppState& st = sh.st;
   const PanelState& panel = st.Active();
-  std::string_view name;
+  std::string name;
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
   // In a trash, where the entry came from.
-  std::string original;
   TrashedEntry trashed;
   if (!name.empty() && name != ".." && panel.mode == PanelMode::kList &&
       IsTrashFilesDirectory(sh.sys, panel.path) &&
       ReadTrashedEntry(sh.sys, CursorFileName(st), trashed) == kNoError) {
-    original = HostTextToProgram(trashed.original);
-    name = original;
+    name = HostTextToProgram(trashed.original);
   }
+  EntryFacts facts;
+  const bool known = !name.empty() && CursorFacts(sh, facts);
+  if (known && facts.link) name += " -> " + facts.linkText;
   const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
   const PanelGeometry g = ActiveGeometry(st);
-  WriteHostTextFit(sh.con, st.ScreenRows - 3, g.Interior(), name, g.InteriorWidth(), MainAttr(st));
+  const int width = g.InteriorWidth();
+  // The name and a link's target come first, whole; the facts stand at the
+  // right in what room is left.
+  const int used = DisplayCells(name, DisplayModeOf(sh.con));
+  const std::string right = known ? StatusFactsText(facts, width - used - 1) : "";
+  const int nameCells = right.empty() ? width : width - static_cast<int>(right.size()) - 1;
+  WriteHostTextFit(sh.con, st.ScreenRows - 3, g.Interior(), name, nameCells, MainAttr(st));
+  if (right.empty()) return;
+  Write(sh, " " + right, st.ScreenRows - 3, g.Interior() + nameCells, MainAttr(st));
+}
+
+void ShowEntryFacts(Shell& sh, int panel) {
+  AppState& st = sh.st;
+  const ScopedOrigin origin(sh.con, MainScreenOrigin(st));
+  const PanelGeometry g = PanelGeometryOf(st, panel);
+  // Two rows below the summary's rule, inside the page's 40 columns.
+  const int width = std::min(g.InteriorWidth(), 38) - 2;
+  const int col = g.Interior() + 1;
+  const uint8_t attr = MainAttr(st);
+  EntryFacts facts;
+  const bool known = CursorFacts(sh, facts);
+  const std::string line = known ? StatusFactsText(facts, width) : "";
+  Write(sh, Fit(line, static_cast<size_t>(width)), kInfoFactsRow, col, attr);
+  std::string leads;
+  if (known && facts.link) leads = "-> " + facts.linkText;
+  WriteHostTextFit(sh.con, kInfoFactsRow + 1, col, leads, width, attr);
 }
 
 void ShowSelectionSummary(Shell& sh) {

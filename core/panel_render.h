@@ -14,6 +14,7 @@
 #include "core/app_state.h"
 #include "core/screen_frame.h"
 #include "core/shell.h"
+#include "platform/system.h"
 
 namespace pdk {
 
@@ -101,9 +102,25 @@ void RemoveCursorBar(Shell& sh);
 // Writes the whole text of the cursor's entry on its row in the cursor-bar
 // colours (after a scroll brought the row in).
 void DrawCursorLineText(Shell& sh);
-// The status line shows the name of the cursor's entry; in a trash's files
-// directory, the path it came from.
+// A link's mark in the first cell of the name column: an arrow (CP437
+// 0x1A) for a link, "!" for a link that leads nowhere.
+char LinkMark(const FileEntry& entry);
+// The facts of an entry for `room` characters: permissions as a long
+// listing writes them, owner and group; the group gives way first, then
+// the owner, then the permissions (empty).
+std::string StatusFactsText(const EntryFacts& facts, int room);
+// The status line shows the cursor's entry (in a trash's files directory,
+// the path it came from): its name (with " -> " and the
+// target text for a link) at the left, cut at its end only where it is
+// wider than the panel, and its permissions, owner and group at the right
+// as far as they fit beside it (StatusFactsText).
 void ShowStatusName(Shell& sh);
+// The information panel's rows of the cursor's entry.
+inline constexpr int kInfoFactsRow = 16;
+// Writes the permissions, owner and group of the active panel's cursor
+// entry into the information panel `panel`, and on the row below where a
+// link leads ("-> target"); blanks for an entry of no file list.
+void ShowEntryFacts(Shell& sh, int panel);
 // The status line shows the selection summary ("1.234 bytes in 1 selected
 // file"), or blanks when nothing is selected.
 void ShowSelectionSummary(Shell& sh);

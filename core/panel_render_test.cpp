@@ -1,6 +1,7 @@
 #include "core/panel_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/host_path.h"
 #include "platform/key_names.h"
 #include "testsupport/host_files.h"
+#include "testsupport/status_line.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -74,12 +76,19 @@ TEST(PromptPath, LongPathsKeepStartAndEnd) {
 TEST(PromptPath, NamesOfOtherScriptsAreCountedAndCutByCells) {
   // Д is two escapes inside; the prompt counts what the screen shows.
   std::string cyrillic;
-  for (int i = 0; i < 30; ++i) cyrillic += "\x7F" "D0\x7F" "94";
+  for (int i = 0; i < 30; ++i)
+    cyrillic +=
+        "\x7F"
+        "D0\x7F"
+        "94";
   const std::string path = "C:\\tmp\\" + cyrillic + "\\" + cyrillic;
   const std::string shown = PromptPath(path);
   EXPECT_EQ(DisplayCells(shown, DisplayMode::kUnicode), 40);
   EXPECT_EQ(shown.substr(0, 7), "C:\\tmp\\");
-  EXPECT_EQ(shown.substr(shown.size() - 6), "\x7F" "D0\x7F" "94");
+  EXPECT_EQ(shown.substr(shown.size() - 6),
+            "\x7F"
+            "D0\x7F"
+            "94");
   // Never half a character: every escape that is shown is whole.
   for (size_t i = shown.find('\x7F'); i != std::string::npos; i = shown.find('\x7F', i + 1)) {
     ASSERT_LE(i + 3, shown.size());
@@ -163,6 +172,62 @@ TEST(FileRowText, MarksHiddenEntriesAndDirectories) {
   EXPECT_EQ(FileRowText(hidden, 13),
             ".profile-with\xB1       42\xB3"
             "15.03.01\xB3 9.05");
+}
+
+TEST(FileRowText, MarksLinksAndLinksThatLeadNowhere) {
+  FileEntry file;
+  file.name = "notes-of-today.txt";
+  file.size = 42;
+  file.link = true;
+  EXPECT_EQ(FileRowText(file, 13).substr(0, 23), "\x1Anotes-of-tod\xB3       42");
+  FileEntry dir = file;
+  dir.attributes = kFileDirectory;
+  EXPECT_EQ(FileRowText(dir, 13).substr(0, 23), "\x1Anotes-of-tod\xB3\x10SUB-DIR\x11");
+  // Never an empty file: the size column says the link is broken.
+  FileEntry dangling = file;
+  dangling.dangling = true;
+  dangling.size = 0;
+  EXPECT_EQ(FileRowText(dangling, 13).substr(0, 23),
+            "!notes-of-tod\xB3 \x10"
+            "BROKEN\x11");
+}
+
+TEST(StatusFactsText, TheGroupGivesWayFirstThenTheOwner) {
+  EntryFacts f;
+  f.mode = 0100640;
+  f.owner = "alice";
+  f.group = "developers";
+  const struct {
+    int room;
+    const char* text;
+  } cases[] = {
+      {40, "-rw-r----- alice developers"},
+      {27, "-rw-r----- alice developers"},
+      {26, "-rw-r----- alice"},
+      {16, "-rw-r----- alice"},
+      {15, "-rw-r-----"},
+      {10, "-rw-r-----"},
+      {9, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    EXPECT_EQ(StatusFactsText(f, c.room), c.text);
+  }
+}
+
+TEST(StatusLine, TellsTheFactsOfThePanelsOwnEntryWhereverTheSystemStands) {
+  TestShell t({.colours = true, .panels = TestPanels::kOnC});
+  t.OpenLongAndRoot(3);
+  ASSERT_EQ(chmod(t.box.Path("c/long/f02.txt").c_str(), 0604), 0);
+  t.box.WriteFile("c/f02.txt", "another");
+  ASSERT_EQ(chmod(t.box.Path("c/f02.txt").c_str(), 0640), 0);
+  CursorTo(t, "f02.txt");
+  // The other panel is drawn while the system stands in its directory.
+  ASSERT_EQ(t.sys.DosChDir("C:\\"), 0);
+  ShowStatusName(t.sh);
+  const std::string line = t.con.Text(t.st.ScreenRows - 3, 2, 38);
+  EXPECT_EQ(StatusNamePart(line), "f02.txt");
+  EXPECT_EQ(StatusFactsPart(line), "-rw----r-- root root");
 }
 
 // A directory with every kind of row: the parent, a directory, a hidden

@@ -13,6 +13,7 @@
 #include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
 #include "platform/key_names.h"
+#include "testsupport/status_line.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -145,9 +146,12 @@ TEST_P(WidePanels, CursorBarAndStatusLineSpanTheInterior) {
   EXPECT_EQ(t.con.Attr(row, left.Right() - 1), bar);
   EXPECT_EQ(t.con.Attr(row, left.Right()), MainAttr());
   EXPECT_EQ(t.con.Attr(row, right.Interior()), MainAttr());
-  // The status line names the whole long name.
-  EXPECT_EQ(t.con.Text(t.st.ScreenRows - 3, left.Interior(), left.InteriorWidth()),
-            longer + std::string(static_cast<size_t>(left.InteriorWidth()) - longer.size(), ' '));
+  // The status line names the whole long name, its permissions, owner and
+  // group at the right.
+  const std::string status = t.con.Text(t.st.ScreenRows - 3, left.Interior(), left.InteriorWidth());
+  EXPECT_EQ(StatusNamePart(status), longer);
+  EXPECT_EQ(status.substr(status.size() - StatusFactsPart(status).size()), StatusFactsPart(status));
+  EXPECT_TRUE(StatusFactsPart(status).starts_with("-rw")) << status;
   RemoveCursorBar(t.sh);
   EXPECT_EQ(t.con.Attr(row, left.Right() - 1), MainAttr());
 }

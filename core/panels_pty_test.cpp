@@ -15,6 +15,7 @@
 #include "testsupport/name_corpus.h"
 #include "testsupport/pty_harness.h"
 #include "testsupport/pty_keys.h"
+#include "testsupport/status_line.h"
 
 namespace pdk {
 namespace {
@@ -51,7 +52,7 @@ struct PanelsPty : ::testing::Test {
   }
   // A panel's status line (four rows above the bottom), trimmed.
   std::string Status(int panel = 1) const {
-    return TrimEnd(pty.Screen().Text(options.rows - 4, (panel - 1) * 40 + 1, 38));
+    return StatusNamePart(pty.Screen().Text(options.rows - 4, (panel - 1) * 40 + 1, 38));
   }
   bool WaitStatus(std::string_view text, int panel = 1) {
     return pty.WaitUntil([&] { return Status(panel) == text; }, kTimeoutMs);

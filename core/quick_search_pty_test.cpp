@@ -10,6 +10,7 @@
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
+#include "testsupport/status_line.h"
 
 namespace pdk {
 namespace {
@@ -22,7 +23,9 @@ struct SearchPty {
     }
     p.options.kitty = kitty;
   }
-  std::string Status() const { return TrimEnd(p.pty.Screen().Text(p.options.rows - 4, 1, 38)); }
+  std::string Status() const {
+    return StatusNamePart(p.pty.Screen().Text(p.options.rows - 4, 1, 38));
+  }
   bool WaitStatus(std::string_view text) {
     return p.pty.WaitUntil([&] { return Status() == text; }, kPtyTimeoutMs);
   }
@@ -93,7 +96,7 @@ TEST(QuickSearchPty, AltWithACyrillicLetterLandsOnTheName) {
       EXPECT_TRUE(shown) << text << "\n" << vt.Dump();
       return shown;
     };
-    ASSERT_TRUE(p.Until([&] { return TrimEnd(vt.Utf8Text(row, 1, 38)) == ".."; }));
+    ASSERT_TRUE(p.Until([&] { return StatusNamePart(vt.Utf8Text(row, 1, 38)) == ".."; }));
     p.pty.Write(t.altDe);
     ASSERT_TRUE(p.pty.WaitForText("QuickSearch", kPtyTimeoutMs)) << vt.Dump();
     ASSERT_TRUE(echoed("д"));
@@ -108,7 +111,7 @@ TEST(QuickSearchPty, AltWithACyrillicLetterLandsOnTheName) {
     } else {
       p.Esc();
     }
-    EXPECT_TRUE(p.Until([&] { return TrimEnd(vt.Utf8Text(row, 1, 38)) == "дом.txt"; }))
+    EXPECT_TRUE(p.Until([&] { return StatusNamePart(vt.Utf8Text(row, 1, 38)) == "дом.txt"; }))
         << TrimEnd(vt.Utf8Text(row, 1, 38));
     EXPECT_FALSE(vt.Contains("QuickSearch"));
     EXPECT_TRUE(p.Prompt());  // nothing reached the command line

@@ -10,6 +10,7 @@
 #include "lib/trim.h"
 #include "platform/host_path.h"
 #include "platform/key_names.h"
+#include "testsupport/status_line.h"
 #include "testsupport/test_shell.h"
 
 namespace pdk {
@@ -35,7 +36,7 @@ struct SearchFixture {
   PanelState& P() { return t.st.Active(); }
   // The letters the window echoes (its middle row, inside the frame).
   std::string Echo() { return TrimEnd(t.con.Text(22, 7, 25)); }
-  std::string Status() { return TrimEnd(t.con.Text(22, 2, 38)); }
+  std::string Status() { return StatusNamePart(t.con.Text(22, 2, 38)); }
 };
 
 TEST(QuickSearch, StartCharacterOfEachAltKey) {

@@ -48,16 +48,6 @@ int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll
   return kDone;
 }
 
-// Asks about an existing target unless All was answered; 0 to go on.
-int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
-                     bool& overwriteAll) {
-  if (overwriteAll) return kDone;
-  // A link at the name is a target too, whatever it leads to.
-  std::string leads;
-  if (!FileExists(cx.sys, target) && cx.sys.ReadLink(target, leads) != kNoError) return kDone;
-  return AskOverwrite(session, target, overwriteAll);
-}
-
 // Clears the read-only bit of a target that shows it, so that it can be
 // replaced; `restore` gets the attributes to put back if it is not.
 bool ClearReadOnly(const OpContext& cx, std::string_view target, uint16_t& restore) {
@@ -69,17 +59,27 @@ bool ClearReadOnly(const OpContext& cx, std::string_view target, uint16_t& resto
   return cx.sys.DosSetFileMode(target, attributes & ~kFileReadOnly) == kNoError;
 }
 
-// A link is copied as a link: a new one with the same text, put in the
-// target's place in one rename when a target exists.
-int CopyLink(const OpContext& cx, std::string_view text, std::string_view target) {
+}  // namespace
+
+int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
+                     bool& overwriteAll) {
+  if (overwriteAll) return kDone;
+  // A link at the name is a target too, whatever it leads to.
+  std::string leads;
+  if (!FileExists(cx.sys, target) && cx.sys.ReadLink(target, leads) != kNoError) return kDone;
+  return AskOverwrite(session, target, overwriteAll);
+}
+
+int PutNewEntry(const OpContext& cx, std::string_view target,
+                const std::function<int(std::string_view name)>& make) {
   System& sys = cx.sys;
-  int rc = sys.MakeLink(text, target);
+  int rc = make(target);
   if (rc != kErrorFileExists) return rc;
   const std::string dir = ParentPath(target);
   std::string temp;
   for (int n = 0; n < 100; ++n) {
     temp = JoinPath(dir, "~PDK" + std::to_string(n) + ".LNK");
-    rc = sys.MakeLink(text, temp);
+    rc = make(temp);
     if (rc != kErrorFileExists) break;
   }
   if (rc != kNoError) return rc;
@@ -91,6 +91,15 @@ int CopyLink(const OpContext& cx, std::string_view text, std::string_view target
   }
   if (rc != kNoError) sys.DosDelete(temp);
   return rc;
+}
+
+namespace {
+
+// A link is copied as a link: a new one with the same text, put in the
+// target's place in one rename when a target exists.
+int CopyLink(const OpContext& cx, std::string_view text, std::string_view target) {
+  return PutNewEntry(cx, target,
+                     [&](std::string_view name) { return cx.sys.MakeLink(text, name); });
 }
 
 // Copies `source` to `target`, asking first about a target that exists.

@@ -42,6 +42,18 @@ struct CopyRequest {
 // or 0 for the cursor's entry. `copiedTo` gets the target name of a single
 // file. Returns a result code of core/result_codes.h or a failure's code
 // (already asked about); kCancelAll when the user ended the command.
+// Asks about an existing `target` (a link at the name too, whatever it
+// leads to) unless All was answered: kDone to go on, kSkipped or kCancelAll.
+int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
+                     bool& overwriteAll);
+
+// Puts a new entry that `make` makes under the name it is given at
+// `target`: there itself, or, where a name is taken, under a free name
+// beside it, renamed over the target in one step (a read-only target is
+// cleared for it). The new entry is never left under the free name.
+int PutNewEntry(const OpContext& cx, std::string_view target,
+                const std::function<int(std::string_view name)>& make);
+
 int CopyEntries(const OpContext& cx, OpSession& session, const CopyRequest& request,
                 const std::function<void(size_t)>& done, std::string& copiedTo);
 

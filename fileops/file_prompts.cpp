@@ -120,6 +120,9 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
     case OpAction::kRestore:
       lines = {"Can't restore", pathTo, target};
       break;
+    case OpAction::kLink:
+      lines = {"Can't link", pathTo, target};
+      break;
     case OpAction::kMountPoint:
       return {"Not deleted: another file system is mounted on", path};
     case OpAction::kIntoItself:

@@ -56,6 +56,7 @@ enum class OpAction {
   kIntoItself,       // a directory would go into itself (a notice)
   kTrash,            // moving an entry to the trash
   kRestore,          // putting a trashed entry back where it came from
+  kLink,             // making a link (`target`) to an entry (`path`)
 };
 
 // How far a failed copy had come, which tells what became of its target.

@@ -1,7 +1,10 @@
 #include "platform/file_service.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -708,6 +711,173 @@ int FileService::MakeLink(std::string_view target, std::string_view name) {
   if (host.empty()) return kErrorInvalidName;
   if (symlinkat(host.c_str(), r.base, r.rel.c_str()) != 0) return StatError(r, errno);
   return kNoError;
+}
+
+int FileService::MakeHardLink(std::string_view existing, std::string_view name) {
+  ResolvedPath from;
+  ResolvedPath to;
+  int code = drives_.ResolveName(existing, from);
+  if (code != kNoError) return code;
+  code = drives_.ResolveName(name, to);
+  if (code != kNoError) return code;
+  if (from.IsRoot() || to.IsRoot()) return kErrorAccessDenied;
+  if (linkat(from.base, from.rel.c_str(), to.base, to.rel.c_str(), 0) == 0) return kNoError;
+  const int err = errno;
+  // Which side is missing decides the code.
+  struct stat st;
+  if (err == ENOENT && fstatat(from.base, from.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return StatError(from, ENOENT);
+  }
+  return StatError(to, err);
+}
+
+namespace {
+
+// The directory part of an absolute host path ("/" for a name at the top).
+std::string HostParent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The absolute host path as it really lies: the parent with every link on
+// the way seen through, then the last part as it is.
+bool RealHostPath(const std::string& path, std::string& real) {
+  char buf[PATH_MAX];
+  const std::string parent = HostParent(path);
+  if (realpath(parent.c_str(), buf) == nullptr) return false;
+  real = buf;
+  const size_t slash = path.rfind('/');
+  const std::string last = path.substr(slash + 1);
+  if (!last.empty()) real += (real == "/" ? "" : "/") + last;
+  return true;
+}
+
+std::vector<std::string> HostParts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+int FileService::SymbolicLinkText(std::string_view target, std::string_view linkName, bool relative,
+                                  std::string& text) {
+  text.clear();
+  ResolvedPath t;
+  ResolvedPath l;
+  int code = drives_.ResolveName(target, t);
+  if (code != kNoError) return code;
+  code = drives_.ResolveName(linkName, l);
+  if (code != kNoError) return code;
+  std::string targetHost;
+  std::string linkHost;
+  if (!RealHostPath(t.Host(drives_.At(t.drive).root), targetHost) ||
+      !RealHostPath(l.Host(drives_.At(l.drive).root), linkHost)) {
+    return MapHostError(errno);
+  }
+  if (!relative) {
+    text = HostTextToProgram(targetHost);
+    return kNoError;
+  }
+  const std::vector<std::string> to = HostParts(targetHost);
+  const std::vector<std::string> from = HostParts(HostParent(linkHost));
+  size_t common = 0;
+  while (common < to.size() && common < from.size() && to[common] == from[common]) ++common;
+  std::string way;
+  for (size_t i = common; i < from.size(); ++i) way += "../";
+  for (size_t i = common; i < to.size(); ++i) way += to[i] + "/";
+  if (!way.empty()) way.pop_back();
+  if (way.empty()) way = ".";
+  text = HostTextToProgram(way);
+  return kNoError;
+}
+
+int FileService::QueryEntryFacts(std::string_view name, EntryFacts& facts) {
+  facts = EntryFacts();
+  ResolvedPath r;
+  int code = drives_.ResolveName(name, r);
+  if (code != kNoError) return code;
+  const char* at = r.rel.empty() ? "." : r.rel.c_str();
+  struct stat st;
+  if (fstatat(r.base, at, &st, AT_SYMLINK_NOFOLLOW) != 0) return StatError(r, errno);
+  facts.mode = st.st_mode;
+  facts.uid = st.st_uid;
+  facts.gid = st.st_gid;
+  facts.link = S_ISLNK(st.st_mode);
+  if (facts.link) {
+    struct stat target;
+    facts.dangling = fstatat(r.base, at, &target, 0) != 0;
+    ReadLink(name, facts.linkText);
+  }
+  auto known = [](std::unordered_map<uint32_t, std::string>& names, uint32_t id, auto lookUp) {
+    auto it = names.find(id);
+    if (it != names.end()) return it->second;
+    std::string found = lookUp(id);
+    if (found.empty()) found = std::to_string(id);
+    return names.emplace(id, HostTextToProgram(found)).first->second;
+  };
+  facts.owner = known(userNames_, st.st_uid, [](uint32_t id) {
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    getpwuid_r(id, &pw, buf.data(), buf.size(), &found);
+    return found != nullptr ? std::string(found->pw_name) : std::string();
+  });
+  facts.group = known(groupNames_, st.st_gid, [](uint32_t id) {
+    std::vector<char> buf(16384);
+    group gr;
+    group* found = nullptr;
+    getgrgid_r(id, &gr, buf.data(), buf.size(), &found);
+    return found != nullptr ? std::string(found->gr_name) : std::string();
+  });
+  return kNoError;
+}
+
+std::string PermissionText(uint32_t mode) {
+  char type = '-';
+  switch (mode & S_IFMT) {
+    case S_IFDIR:
+      type = 'd';
+      break;
+    case S_IFLNK:
+      type = 'l';
+      break;
+    case S_IFCHR:
+      type = 'c';
+      break;
+    case S_IFBLK:
+      type = 'b';
+      break;
+    case S_IFIFO:
+      type = 'p';
+      break;
+    case S_IFSOCK:
+      type = 's';
+      break;
+    default:
+      break;
+  }
+  std::string text(1, type);
+  // Each triple: read, write, and execute or the special bit over it.
+  auto triple = [&](uint32_t r, uint32_t w, uint32_t x, uint32_t special, char set) {
+    text += (mode & r) ? 'r' : '-';
+    text += (mode & w) ? 'w' : '-';
+    if (mode & special) {
+      text += (mode & x) ? set : static_cast<char>(set - 'a' + 'A');
+    } else {
+      text += (mode & x) ? 'x' : '-';
+    }
+  };
+  triple(S_IRUSR, S_IWUSR, S_IXUSR, S_ISUID, 's');
+  triple(S_IRGRP, S_IWGRP, S_IXGRP, S_ISGID, 's');
+  triple(S_IROTH, S_IWOTH, S_IXOTH, S_ISVTX, 't');
+  return text;
 }
 
 int FileService::QueryFileSystem(std::string_view path, FileSystemId& id) {

@@ -61,6 +61,10 @@ class FileService {
   int SetMode(std::string_view name, uint16_t attribute);
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);
+  int MakeHardLink(std::string_view existing, std::string_view name);
+  int SymbolicLinkText(std::string_view target, std::string_view linkName, bool relative,
+                       std::string& text);
+  int QueryEntryFacts(std::string_view name, EntryFacts& facts);
   int QueryFileSystem(std::string_view path, FileSystemId& id);
   bool LeadsInto(std::string_view path, std::string_view directory);
   bool AcceptsLongNames(std::string_view directory);
@@ -180,6 +184,9 @@ class FileService {
   std::map<HFile, EditBackup> editBackups_;
   HFile next_ = 5;
   std::unordered_map<uint64_t, bool> tmpfs_;
+  // User and group names by number, as the databases gave them.
+  std::unordered_map<uint32_t, std::string> userNames_;
+  std::unordered_map<uint32_t, std::string> groupNames_;
   bool holding_ = false;
   std::string heldPath_;  // host path of the held directory
   std::shared_ptr<DirectoryFd> held_;

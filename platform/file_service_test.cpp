@@ -356,6 +356,66 @@ TEST(FileService, LinksAreReadAndMadeExactly) {
   EXPECT_FALSE(a.virtualFs);
 }
 
+TEST(PermissionText, WritesTheModeAsALongListingDoes) {
+  const struct {
+    uint32_t mode;
+    const char* text;
+  } cases[] = {
+      {S_IFREG | 0750, "-rwxr-x---"},  {S_IFREG | 0644, "-rw-r--r--"},
+      {S_IFDIR | 01777, "drwxrwxrwt"}, {S_IFDIR | 01776, "drwxrwxrwT"},
+      {S_IFREG | 04755, "-rwsr-xr-x"}, {S_IFREG | 04644, "-rwSr--r--"},
+      {S_IFREG | 02755, "-rwxr-sr-x"}, {S_IFREG | 02745, "-rwxr-Sr-x"},
+      {S_IFLNK | 0777, "lrwxrwxrwx"},  {S_IFIFO | 0600, "prw-------"},
+      {S_IFCHR | 0620, "crw--w----"},  {S_IFSOCK | 0, "s---------"},
+      {S_IFBLK | 0660, "brw-rw----"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PermissionText(c.mode), c.text);
+  }
+}
+
+TEST(FileService, EntryFactsTellModeOwnersAndWhereALinkLeads) {
+  Sandbox box;
+  box.WriteFile("c/plain", "x");
+  ASSERT_EQ(chmod(box.Path("c/plain").c_str(), 04750), 0);
+  // A user and group the databases do not know keep their numbers.
+  box.WriteFile("c/stranger", "x");
+  ASSERT_EQ(lchown(box.Path("c/stranger").c_str(), 54321, 54322), 0);
+  ASSERT_EQ(symlink("plain", box.Path("c/to-plain").c_str()), 0);
+  ASSERT_EQ(symlink("gone/away", box.Path("c/nowhere").c_str()), 0);
+  auto sys = box.MakeSystem();
+  EntryFacts f;
+  ASSERT_EQ(sys->QueryEntryFacts("plain", f), 0);
+  EXPECT_EQ(PermissionText(f.mode), "-rwsr-x---");
+  EXPECT_EQ(f.owner, "root");
+  EXPECT_EQ(f.group, "root");
+  EXPECT_FALSE(f.link);
+  ASSERT_EQ(sys->QueryEntryFacts("stranger", f), 0);
+  EXPECT_EQ(f.owner, "54321");
+  EXPECT_EQ(f.group, "54322");
+  ASSERT_EQ(sys->QueryEntryFacts("to-plain", f), 0);
+  EXPECT_TRUE(f.link);
+  EXPECT_FALSE(f.dangling);
+  EXPECT_EQ(f.linkText, "plain");
+  EXPECT_EQ(PermissionText(f.mode), "lrwxrwxrwx");
+  ASSERT_EQ(sys->QueryEntryFacts("nowhere", f), 0);
+  EXPECT_TRUE(f.dangling);
+  EXPECT_EQ(f.linkText, "gone/away");
+  EXPECT_EQ(sys->QueryEntryFacts("missing", f), kErrorFileNotFound);
+  // The listing tells a link that leads nowhere apart from an empty file.
+  HDir dir = kHdirCreate;
+  FileFindBuf buf;
+  uint16_t count = 1;
+  ASSERT_EQ(sys->DosFindFirst("nowhere", dir, kFileNormal, buf, count), 0);
+  EXPECT_TRUE(buf.link && buf.dangling);
+  sys->DosFindClose(dir);
+  dir = kHdirCreate;
+  ASSERT_EQ(sys->DosFindFirst("to-plain", dir, kFileNormal, buf, count), 0);
+  EXPECT_TRUE(buf.link && !buf.dangling);
+  sys->DosFindClose(dir);
+}
+
 TEST(FileService, VirtualFileSystemsAreKnown) {
   Sandbox box;
   auto sys = box.MakeSystem("C=c,P=/proc,D=/dev");

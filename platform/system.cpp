@@ -637,6 +637,19 @@ int System::MakeLink(std::string_view target, std::string_view name) {
   return Set(files_->MakeLink(target, name));
 }
 
+int System::MakeHardLink(std::string_view existing, std::string_view name) {
+  return Set(files_->MakeHardLink(existing, name));
+}
+
+int System::SymbolicLinkText(std::string_view target, std::string_view linkName, bool relative,
+                             std::string& text) {
+  return Set(files_->SymbolicLinkText(target, linkName, relative, text));
+}
+
+int System::QueryEntryFacts(std::string_view name, EntryFacts& facts) {
+  return Set(files_->QueryEntryFacts(name, facts));
+}
+
 int System::QueryFileSystem(std::string_view path, FileSystemId& id) {
   return Set(files_->QueryFileSystem(path, id));
 }

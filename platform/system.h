@@ -150,9 +150,28 @@ struct FileFindBuf {
   uint64_t cbFile = 0;       // 0 for directories
   uint64_t cbFileAlloc = 0;  // bytes allocated on disk
   uint16_t attrFile = 0;
-  bool link = false;  // the entry is a symbolic link
+  bool link = false;      // the entry is a symbolic link
+  bool dangling = false;  // a symbolic link that leads nowhere
   std::string achName;
 };
+
+// What a long listing tells of an entry, the name itself (a link at the
+// end of it not followed).
+struct EntryFacts {
+  uint32_t mode = 0;  // the node's type and permission bits
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  std::string owner;  // the user's name, or the number when the database has none
+  std::string group;  // the same for the group
+  bool link = false;
+  bool dangling = false;  // a link that leads nowhere
+  std::string linkText;   // a link's target text (program form)
+};
+
+// The mode as a long listing writes it: the type letter and the nine
+// permission letters with set-user-ID, set-group-ID and sticky ("-rwxr-x---",
+// "drwxrwxrwt", "lrwxrwxrwx").
+std::string PermissionText(uint32_t mode);
 
 // A name of a directory listing before its status is read.
 struct FoundName {
@@ -504,6 +523,19 @@ class System {
   // Symbolic links: the target text (program form) and a new link.
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);
+  // A second name `name` for the file `existing` (a hard link; a link at
+  // `existing` is linked itself): 17 across file systems, 80 when the name
+  // is taken.
+  int MakeHardLink(std::string_view existing, std::string_view name);
+  // The text a new symbolic link `linkName` is to hold to lead to `target`
+  // (the entry itself, a link at its end not followed): its absolute host
+  // path, or with `relative` the way from the link's directory to it, both
+  // worked out from the directories as they really lie (links on the way
+  // seen through), so the link leads there from where it is made.
+  int SymbolicLinkText(std::string_view target, std::string_view linkName, bool relative,
+                       std::string& text);
+  // The long-listing facts of `name` (see EntryFacts).
+  int QueryEntryFacts(std::string_view name, EntryFacts& facts);
   // The file system a path lies on (the path itself, links not followed).
   int QueryFileSystem(std::string_view path, FileSystemId& id);
   // True when `path`, or the nearest of its parents that exists, is the

@@ -9,6 +9,7 @@
 #include "testsupport/host_files.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
+#include "testsupport/status_line.h"
 
 namespace pdk {
 namespace {
@@ -36,8 +37,8 @@ void DescriptionFollowsCtrlI(bool kitty, const std::string& ctrlI) {
       << vt.Dump();
   // Tab is no Ctrl+I: the display stays off over the next moves.
   auto waitStatus = [&](std::string_view name) {
-    return p.pty.WaitUntil([&] { return TrimEnd(vt.Text(p.options.rows - 4, 1, 38)) == name; },
-                           kPtyTimeoutMs);
+    return p.pty.WaitUntil(
+        [&] { return StatusNamePart(vt.Text(p.options.rows - 4, 1, 38)) == name; }, kPtyTimeoutMs);
   };
   p.pty.Write(kPtyTab);
   p.pty.Write(kPtyUp);

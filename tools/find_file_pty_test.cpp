@@ -14,10 +14,11 @@
 #include <thread>
 
 #include "lib/trim.h"
-#include "testsupport/name_corpus.h"
 #include "testsupport/host_files.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
+#include "testsupport/status_line.h"
 
 namespace pdk {
 namespace {
@@ -57,7 +58,8 @@ TEST(FindFilePty, AltF7FindsAFileAndPickingItsLineEntersItsDirectoryOnIt) {
   // on the panel's last row.
   const int status = r.options.rows - 4;
   EXPECT_TRUE(r.pty.WaitUntil(
-      [&] { return TrimEnd(r.pty.Screen().Text(status, 1, 38)) == "needle.txt"; }, kPtyTimeoutMs))
+      [&] { return StatusNamePart(r.pty.Screen().Text(status, 1, 38)) == "needle.txt"; },
+      kPtyTimeoutMs))
       << r.pty.Screen().Dump();
   EXPECT_NE(r.pty.Screen().Text(status - 2, 1, 38).find("needle"), std::string::npos)
       << r.pty.Screen().Dump();

@@ -178,6 +178,8 @@ void DrawInfoPanel(Shell& sh, int full, int panel) {
   const std::string label = VolumeLabel(sh, drive);
   col = Put(con, 12, c0 + 13, "Volume : ", text, last);
   PutHost(con, 12, col, label.empty() ? "unlabeled" : label, value, last);
+
+  ShowEntryFacts(sh, panel);
 }
 
 }  // namespace pdk
