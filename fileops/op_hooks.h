@@ -54,6 +54,9 @@ enum class OpAction {
   kMakeDirectory,    // creating a directory
   kMountPoint,       // a delete reached another file system and left it
   kIntoItself,       // a directory would go into itself (a notice)
+  kSetPermissions,   // setting a file's permission bits
+  kSetOwner,         // giving a file another owner (and group)
+  kSetGroup,         // giving a file another group
 };
 
 // How far a failed copy had come, which tells what became of its target.
