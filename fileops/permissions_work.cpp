@@ -1,7 +1,5 @@
 #include "fileops/permissions_work.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +32,8 @@ class EntryChanger {
     FilePermissions now;
     if (int rc = Query(path, now); rc != kDone) return rc;
     if (change_.owner) return SetOwner(path, now);
-    if (link || S_ISLNK(now.mode)) return kDone;
-    return SetMode(path, now, ChangedMode(now.mode, S_ISDIR(now.mode), change_.mode));
+    if (link || now.IsLink()) return kDone;
+    return SetMode(path, now, ChangedMode(now.mode, now.IsDirectory(), change_.mode));
   }
 
   // Reads the status of `path`; a failure is asked about as the change's.

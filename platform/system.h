@@ -193,6 +193,8 @@ struct FilePermissions {
   uint32_t mode = 0;
   uint32_t uid = 0;
   uint32_t gid = 0;
+  bool IsDirectory() const { return (mode & 0170000) == 0040000; }
+  bool IsLink() const { return (mode & 0170000) == 0120000; }
 };
 
 // DosQFSInfo level 1: allocation figures of the file system that holds the
