@@ -104,6 +104,13 @@ class OwnerWindow {
 
   OwnerAnswer Run() {
     for (;;) {
+      // A character typed on a field is the field's first key.
+      if ((focus_ == kFocusOwner || focus_ == kFocusGroup) && TextKeyWaiting()) {
+        if (std::optional<OwnerAnswer> a = Edit(focus_ == kFocusOwner ? owner_ : group_, true)) {
+          return *a;
+        }
+        continue;
+      }
       const ModalEvent e = ReadModalEvent(sh_);
       if (e.IsLeftClick()) {
         const int hit = HitFocus(e.row, e.col);
@@ -158,9 +165,10 @@ class OwnerWindow {
   std::optional<OwnerAnswer> Activate() {
     switch (focus_) {
       case kFocusOwner:
-        return Edit(owner_, true);
       case kFocusGroup:
-        return Edit(group_, true);
+        // A field is changed by typing over it; Enter on it goes on.
+        NextAfterField();
+        return std::nullopt;
       case kFocusOwnerList: {
         const std::string name = ChooseAccount(sh_, ListUsers(), "Users");
         if (!name.empty()) owner_ = name;
@@ -187,22 +195,35 @@ class OwnerWindow {
     }
   }
 
-  // Edits a field; Enter moves on, Esc ends the window, F10 sets.
+  bool TextKeyWaiting() {
+    WaitModalInput(sh_);
+    KbdKeyInfo key;
+    sh_.con.KbdPeek(key);
+    return (key.fbStatus & kKbdFinalChar) != 0 && !IsExtendedChar(key.chChar) &&
+           key.chChar > kCharSpace;
+  }
+
+  // Edits a field; Enter moves to the next field (or on from the last),
+  // Esc ends the window, F10 sets.
   std::optional<OwnerAnswer> Edit(std::string& text, bool firstKeyReplaces) {
     const int row = focus_ == kFocusOwner ? kOwnerRow : kGroupRow;
     bool insertMode = true;
     int exit = kFieldEnter;
     WriteHostTextFit(sh_.con, row, kFieldCol, text, kFieldWidth,
                      MakeAttr(sh_.st.STROFG, sh_.st.STROBG));
-    PlaceCursor(sh_.con, row, kFieldCol + (firstKeyReplaces ? 0 : static_cast<int>(text.size())));
+    PlaceCursor(sh_.con, row, kFieldCol);
     EditField(sh_, FieldSize::Fixed(kFieldWidth), text, exit, firstKeyReplaces, insertMode);
     DrawFields();
     if (exit == kFieldEsc) return OwnerAnswer{};
     if (exit == kFieldF10) {
       return OwnerAnswer{.set = true, .owner = owner_, .group = group_, .recursive = recursive_};
     }
-    Move(1);
+    NextAfterField();
     return std::nullopt;
+  }
+
+  void NextAfterField() {
+    Focus(focus_ == kFocusOwner ? kFocusGroup : directories_ ? kFocusRecursive : kFocusSet);
   }
 
   void DrawFields() {

@@ -159,7 +159,8 @@ class PermissionsWindow {
   // Runs until Esc or Enter.
   PermissionsAnswer Run() {
     for (;;) {
-      if (focus_ == kFocusOctal) {
+      // A digit typed on the octal field is the field's first key.
+      if (focus_ == kFocusOctal && OctalKeyWaiting()) {
         const int exit = EditOctal();
         if (exit == kFieldEsc) return {};
         if (exit == kFieldF10) return Answer();
@@ -178,6 +179,14 @@ class PermissionsWindow {
       }
       if (!e.IsKey() || e.pasted) continue;
       if (e.IsChar(kCharEsc)) return {};
+      // Enter on the octal field edits it, and moves on once it is taken.
+      if (focus_ == kFocusOctal && e.IsChar(kCharEnter)) {
+        const int exit = EditOctal();
+        if (exit == kFieldEsc) return {};
+        if (exit == kFieldF10) return Answer();
+        Move(1);
+        continue;
+      }
       if (e.IsChar(kCharEnter)) {
         if (focus_ == kFocusCancel) return {};
         return Answer();
@@ -310,10 +319,18 @@ class PermissionsWindow {
   }
 
   // The octal field, edited in place; the boxes follow what it takes.
+  bool OctalKeyWaiting() {
+    WaitModalInput(sh_);
+    KbdKeyInfo key;
+    sh_.con.KbdPeek(key);
+    const uint8_t c = key.chChar;
+    return (key.fbStatus & kKbdFinalChar) != 0 && ((c >= '0' && c <= '7') || c == '?');
+  }
+
   int EditOctal() {
     std::string text = boxes_.Octal();
     bool firstKeyReplaces = true;
-    bool insertMode = false;
+    bool insertMode = true;
     int exit = kFieldEnter;
     for (;;) {
       WriteTextAttr(sh_.con, kOctalRow, kOctalCol, "    ", MakeAttr(sh_.st.STROFG, sh_.st.STROBG));
