@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "menus/attributes_dialog.h"
 #include "menus/owner_dialog.h"
 #include "platform/key_names.h"
 #include "testsupport/test_shell.h"
@@ -104,11 +105,9 @@ struct WindowFixture : ::testing::Test {
       seen = con.Dump();
       script();
     });
-    const std::string before = t.con.Dump();
     key(t.sh);
     t.con.SetIdleHook(nullptr);
     EXPECT_TRUE(fed);
-    (void)before;
   }
   std::string seen;
 };
@@ -129,6 +128,25 @@ TEST_F(WindowFixture, OneFileBoxesAndSet) {
   EXPECT_EQ(Mode("a.txt"), 0660u);
   EXPECT_EQ(Mode("b.txt"), 0644u);
   EXPECT_EQ(seen.find("Recursive"), std::string::npos);
+}
+
+// The owner's write bit taken in the window makes the entry read-only,
+// and the attributes dialog opened next shows it so.
+TEST_F(WindowFixture, ReadOnlyAttributeFollowsTheWindow) {
+  chmod(C("a.txt").c_str(), 0644);
+  CursorTo(t, "a.txt");
+  Run(PermissionsKey, "Change the permissions of", [&] {
+    Down(1);  // owner write
+    Space();
+    Key(kCharEnter, kScanEnter);
+  });
+  EXPECT_EQ(Mode("a.txt"), 0444u);
+  EXPECT_NE(t.st.Active().CursorEntry().attributes & kFileReadOnly, 0);
+  Run([](Shell& sh) { AttributesDialog(sh); }, "Change attributes of",
+      [&] {
+        EXPECT_NE(seen.find("[x] Read only"), std::string::npos);
+        Key(kCharEsc, kScanEsc);
+      });
 }
 
 // The octal field typed: the boxes follow it on the screen.
