@@ -30,10 +30,22 @@ class EntryChanger {
   // bits). Returns kDone, a skipped failure's code or kCancelAll.
   int Change(const std::string& path, bool link) {
     FilePermissions now;
+    if (!change_.owner) {
+      if (link) return kDone;
+      // One lookup of the name reads the bits and sets them.
+      bool set = false;
+      const auto plan = [&](const FilePermissions& p) {
+        const uint32_t want =
+            p.IsLink() ? p.mode : ChangedMode(p.mode, p.IsDirectory(), change_.mode);
+        set = want != (p.mode & kPermissionBits);
+        return want;
+      };
+      const int rc = Retry(path, OpAction::kSetPermissions,
+                           [&] { return cx_.sys.ChangePermissions(path, plan, now); });
+      return set ? Counted(rc) : rc;
+    }
     if (int rc = Query(path, now); rc != kDone) return rc;
-    if (change_.owner) return SetOwner(path, now);
-    if (link || now.IsLink()) return kDone;
-    return SetMode(path, now, ChangedMode(now.mode, now.IsDirectory(), change_.mode));
+    return SetOwner(path, now);
   }
 
   // Reads the status of `path`; a failure is asked about as the change's.

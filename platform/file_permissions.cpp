@@ -47,16 +47,41 @@ int ChangeMode(int base, const std::string& rel, mode_t mode, bool noFollow) {
 
 }  // namespace
 
+namespace {
+
+int Stat(const ResolvedPath& r, FilePermissions& perms) {
+  struct stat st;
+  if (fstatat(r.base, r.rel.c_str(), &st, r.hold != nullptr ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return errno;
+  }
+  perms.mode = st.st_mode;
+  perms.uid = st.st_uid;
+  perms.gid = st.st_gid;
+  return 0;
+}
+
+// Sets the bits of the resolved `r` whose status was `before`.
+int SetResolved(const ResolvedPath& r, uint32_t mode, const FilePermissions& before) {
+  const bool noFollow = r.hold != nullptr;
+  if (int rc = ChangeMode(r.base, r.rel, static_cast<mode_t>(mode & 07777), noFollow); rc != 0) {
+    return rc;
+  }
+  // Remembered write bits exist only while a file is read-only.
+  if (!IsReadOnlyMode(static_cast<mode_t>(before.mode))) return 0;
+  const int fd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) return -errno;
+  const int code = DropRememberedWrite(fd);
+  close(fd);
+  return code;  // a program code, positive
+}
+
+}  // namespace
+
 int FileService::QueryPermissions(std::string_view name, FilePermissions& perms) {
   perms = FilePermissions();
   ResolvedPath r;
   if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
-  struct stat st;
-  const int flags = r.hold != nullptr ? AT_SYMLINK_NOFOLLOW : 0;
-  if (fstatat(r.base, r.rel.c_str(), &st, flags) != 0) return StatError(r, errno);
-  perms.mode = st.st_mode;
-  perms.uid = st.st_uid;
-  perms.gid = st.st_gid;
+  if (int err = Stat(r, perms); err != 0) return StatError(r, err);
   return kNoError;
 }
 
@@ -64,17 +89,21 @@ int FileService::SetPermissions(std::string_view name, uint32_t mode,
                                 const FilePermissions& before) {
   ResolvedPath r;
   if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
-  const bool noFollow = r.hold != nullptr;
-  if (int rc = ChangeMode(r.base, r.rel, static_cast<mode_t>(mode & 07777), noFollow); rc != 0) {
-    return StatError(r, -rc);
-  }
-  // Remembered write bits exist only while a file is read-only.
-  if (!IsReadOnlyMode(static_cast<mode_t>(before.mode))) return kNoError;
-  const int fd = openat(r.base, r.rel.c_str(), O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-  if (fd < 0) return StatError(r, errno);
-  const int code = DropRememberedWrite(fd);
-  close(fd);
-  return code;
+  const int rc = SetResolved(r, mode, before);
+  return rc < 0 ? StatError(r, -rc) : rc;
+}
+
+int FileService::ChangePermissions(std::string_view name,
+                                   const std::function<uint32_t(const FilePermissions&)>& plan,
+                                   FilePermissions& before) {
+  before = FilePermissions();
+  ResolvedPath r;
+  if (int code = drives_.ResolveName(name, r); code != kNoError) return code;
+  if (int err = Stat(r, before); err != 0) return StatError(r, err);
+  const uint32_t want = plan(before) & 07777;
+  if (want == (before.mode & 07777)) return kNoError;
+  const int rc = SetResolved(r, want, before);
+  return rc < 0 ? StatError(r, -rc) : rc;
 }
 
 int FileService::SetOwner(std::string_view name, uint32_t uid, uint32_t gid) {

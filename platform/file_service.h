@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ class FileService {
   int QueryPermissions(std::string_view name, FilePermissions& perms);
   int SetPermissions(std::string_view name, uint32_t mode, const FilePermissions& before);
   int SetOwner(std::string_view name, uint32_t uid, uint32_t gid);
+  int ChangePermissions(std::string_view name,
+                        const std::function<uint32_t(const FilePermissions&)>& plan,
+                        FilePermissions& before);
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);
   int QueryFileSystem(std::string_view path, FileSystemId& id);

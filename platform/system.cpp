@@ -634,6 +634,15 @@ int System::SetPermissions(std::string_view name, uint32_t mode, const FilePermi
   return Set(files_->SetPermissions(name, mode, before));
 }
 
+int System::ChangePermissions(std::string_view name,
+                              const std::function<uint32_t(const FilePermissions&)>& plan,
+                              FilePermissions& before) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, name); code != kNoError) return Set(code);
+  }
+  return Set(files_->ChangePermissions(name, plan, before));
+}
+
 int System::SetOwner(std::string_view name, uint32_t uid, uint32_t gid) {
   if (faults_) {
     if (int code = Fault(FileCall::kSetInfo, name); code != kNoError) return Set(code);

@@ -508,6 +508,12 @@ class System {
   // QueryPermissions gave, and when it was read-only the write bits
   // remembered for the read-only attribute are dropped.
   int SetPermissions(std::string_view name, uint32_t mode, const FilePermissions& before);
+  // QueryPermissions and SetPermissions in one lookup of the name: `plan`
+  // gets the status and answers the bits wanted; nothing is set when they
+  // are what the file has. `before` gets the status read.
+  int ChangePermissions(std::string_view name,
+                        const std::function<uint32_t(const FilePermissions&)>& plan,
+                        FilePermissions& before);
   // Gives `name` the owner `uid` and the group `gid` (kKeepId leaves one
   // as it is); a link inside a walk is changed itself.
   int SetOwner(std::string_view name, uint32_t uid, uint32_t gid);
