@@ -253,6 +253,39 @@ TEST_F(WindowFixture, OwnerWindowTypedNames) {
   EXPECT_EQ(st.st_gid, 1u);
 }
 
+// The group chosen from the database's list: the list shows names with
+// their numbers, Down and Enter choose, <Set> gives the file that group.
+TEST_F(WindowFixture, OwnerWindowGroupChosenFromTheList) {
+  const std::vector<AccountName> groups = ListGroups();
+  ASSERT_GE(groups.size(), 2u);
+  CursorTo(t, "a.txt");
+  int step = 0;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    const std::string dump = con.Dump();
+    if (step == 0 && dump.find("Change the owner and group of") != std::string::npos) {
+      for (int i = 0; i < 3; ++i) Key(kCharTab, kScanTab);  // the group's <List>
+      Key(kCharEnter, kScanEnter);
+      step = 1;
+    } else if (step == 1 && dump.find(AccountLabels(groups)[1]) != std::string::npos) {
+      Down();
+      Key(kCharEnter, kScanEnter);
+      step = 2;
+    } else if (step == 2 &&
+               con.Text(12, 26, static_cast<int>(groups[1].name.size())) == groups[1].name) {
+      Key(kCharTab, kScanTab);  // <Set>
+      Key(kCharEnter, kScanEnter);
+      step = 3;
+    }
+  });
+  OwnerKey(t.sh);
+  t.con.SetIdleHook(nullptr);
+  EXPECT_EQ(step, 3);
+  struct stat st;
+  ASSERT_EQ(stat(C("a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, groups[1].id);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
 // The chooser's lines name each account with its number.
 TEST(OwnerWindow, AccountLabelsAndOwnGroups) {
   EXPECT_EQ(AccountLabels({{"root", 0}, {"nobody", 65534}}),
