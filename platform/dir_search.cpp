@@ -203,8 +203,8 @@ int DirSearch::FindFirst(std::string_view pattern, HDir& dir, uint16_t attribute
       // The entry by its whole path, without opening its directory: the
       // usual answers (there, or missing from a directory that is there)
       // are settled by one or two lookups.
-      const bool ok = Describe(r.base, hostName.c_str(), attribute, s->noXattrs, writes, reads, buf,
-                               r.rel.c_str());
+      const bool ok = Describe(r.base, hostName.c_str(), attribute, s->noXattrs, writes, reads,
+                               buf, r.rel.c_str());
       const int err = errno;
       if (ok || err == 0) {
         buf.achName = name;

@@ -15,14 +15,10 @@ TEST(ErrorText, HostErrorsReadAsWords) {
     int err;
     const char* text;
   } cases[] = {
-      {EACCES, "Permission denied"},
-      {EROFS, "Read-only file system"},
-      {EEXIST, "File exists"},
-      {ENOSPC, "No space left on device"},
-      {ENOTDIR, "No such directory"},
-      {ENOENT, "No such file"},
-      {ENAMETOOLONG, "File name too long"},
-      {ELOOP, "Too many levels of symbolic links"},
+      {EACCES, "Permission denied"},     {EROFS, "Read-only file system"},
+      {EEXIST, "File exists"},           {ENOSPC, "No space left on device"},
+      {ENOTDIR, "No such directory"},    {ENOENT, "No such file"},
+      {ENAMETOOLONG, "File name too long"}, {ELOOP, "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -35,8 +35,8 @@ TEST(FileAttributes, SetOnADescriptorMatchesThePathFormAndKeepsTheRecordTrue) {
   KnownMode known;
   known.mode = st.st_mode;
   const uint16_t words[] = {kFileReadOnly | kFileArchived | kFileHidden,
-                            kFileReadOnly | kFileArchived | kFileHidden, kFileArchived, kFileSystem,
-                            kFileArchived};
+                            kFileReadOnly | kFileArchived | kFileHidden, kFileArchived,
+                            kFileSystem, kFileArchived};
   for (int pass = 0; pass < 2; ++pass) {
     for (uint16_t word : words) {
       SCOPED_TRACE(std::to_string(pass) + ": " + std::to_string(word));

@@ -147,7 +147,7 @@ class KeyDecoder {
   // without a private marker, which decides what `$` is) or intermediates,
   // or a control string.
   enum class Skip { kNone, kCsiParams, kCsiPrivParams, kCsiInter, kString };
-  Skip skip_ = Skip::kNone;   // dropping the rest of an over-long sequence
+  Skip skip_ = Skip::kNone;  // dropping the rest of an over-long sequence
   size_t stringScanned_ = 0;  // bytes of the control string left at buf_[0] already scanned
   uint16_t heldMods_ = 0;     // kitty modifier keys held, one bit per key code
   uint16_t lockState_ = 0;    // NumLock as the last kitty event reported it

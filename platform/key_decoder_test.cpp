@@ -346,18 +346,17 @@ TEST(KeyDecoder, LongSequencesDecodeTheSameHoweverTheyAreRead) {
       {"an over-long CSI is dropped whole", longCsi + "a", "key 1E61"},
       {"an over-long string is dropped whole", longString + "a", "key 1E61"},
       {"a control code ends an over-long string", brokenString + "a", "key 1C0D; key 1E61"},
-      {"an over-long CSI broken after its intermediates", "\x1b[" + std::string(280, '1') + "&11~a",
-       "key 0231; key 0231; key 297E; key 1E61"},
+      {"an over-long CSI broken after its intermediates",
+       "\x1b[" + std::string(280, '1') + "&11~a", "key 0231; key 0231; key 297E; key 1E61"},
       {"an over-long private CSI takes $ as an intermediate",
        "\x1b[?" + std::string(280, '1') + "$1~a", "key 0231; key 297E; key 1E61"},
       {"an over-long rxvt key ends at its $", "\x1b[" + std::string(280, '1') + "$a", "key 1E61"},
-      {"a string read in pieces after keys", "xy\x1b]11;rgb:0/0/0\az",
-       "key 2D78; key 1579; key 2C7A"},
+      {"a string read in pieces after keys", "xy\x1b]11;rgb:0/0/0\az", "key 2D78; key 1579; key 2C7A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.bytes), c.expected);
-    for (size_t cut = 1; cut<c.bytes.size(); cut += c.bytes.size()> 100 ? 7 : 1) {
+    for (size_t cut = 1; cut < c.bytes.size(); cut += c.bytes.size() > 100 ? 7 : 1) {
       ASSERT_EQ(DecodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.expected)
           << "cut at " << cut;
     }
@@ -414,9 +413,7 @@ TEST(KeyDecoder, CharactersOutsideCp437ArriveInTheNameForm) {
   // The mark is one record of its own, not Backspace (0E08) or Ctrl+Backspace (0E7F);
   // typed before two hex digits it is an escape, as in names.
   EXPECT_EQ(Decode("\xe2\x8c\x82"), "key 007F");
-  EXPECT_EQ(ProgramTextToHost("\x7f"
-                              "41"),
-            "A");
+  EXPECT_EQ(ProgramTextToHost("\x7f" "41"), "A");
   EXPECT_EQ(Decode("\xe6\x97\xa5"),
             "key 007F; key 1245; key 0736; key 007F; key 0A39; key 0837; key 007F; key 1E41; "
             "key 0635");

@@ -117,8 +117,8 @@ std::string FileNameForHostPath(std::string_view hostPath, std::string_view suff
   std::string escaped;
   for (char c : hostPath) {
     const auto u = static_cast<unsigned char>(c);
-    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                       u == '.' || u == '-' || u == '_';
+    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                       (u >= '0' && u <= '9') || u == '.' || u == '-' || u == '_';
     if (plain) {
       escaped += c;
     } else {

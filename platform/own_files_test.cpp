@@ -96,9 +96,8 @@ TEST(OwnFiles, EveryHostPathGetsANameOfItsOwn) {
   EXPECT_EQ(FileNameForHostPath("/mnt/my data", ".pdk"), "%2Fmnt%2Fmy%20data.pdk");
   // Paths that a plainer rule would fold together stay apart.
   const std::string longDir = "/" + std::string(300, 'd');
-  const std::string paths[] = {
-      "/a/b", "/a_b", "/a%2Fb", "/a+b",        "/a/b/",
-      "/A/b", "/a b", longDir,  longDir + "x", "/" + std::string(199, 'd')};
+  const std::string paths[] = {"/a/b", "/a_b", "/a%2Fb", "/a+b", "/a/b/", "/A/b", "/a b",
+                               longDir, longDir + "x", "/" + std::string(199, 'd')};
   std::set<std::string> names;
   for (const std::string& p : paths) {
     const std::string name = FileNameForHostPath(p, ".pdk");

@@ -1,9 +1,10 @@
 #include "platform/program_home.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -100,8 +101,7 @@ int SetUpProgramHome(const std::string& home, std::string& failure) {
   failure.clear();
   struct stat st;
   if (stat(home.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode))
-      return Failed(ENOTDIR, "Cannot use the program home " + home, failure);
+    if (!S_ISDIR(st.st_mode)) return Failed(ENOTDIR, "Cannot use the program home " + home, failure);
     // A home made empty beforehand (mkdir, a fresh volume) is a new one.
     if (!IsEmptyDir(home)) return kNoError;
   }

@@ -46,10 +46,10 @@ SignalShared g_term;
 
 // Every signal whose default action ends the process (the real-time ones
 // too, added at run time): each gives the terminal back first.
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,
-                                 SIGBUS,  SIGFPE,    SIGILL,    SIGUSR1, SIGUSR2, SIGPIPE,
-                                 SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU, SIGXFSZ, SIGTRAP,
-                                 SIGSYS,  SIGPWR,    SIGSTKFLT, SIGIO};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGILL,    SIGUSR1, SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP,
+                                 SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
 struct sigaction g_oldActions[NSIG];
 bool g_handled[NSIG];
 struct sigaction g_oldWinch, g_oldTstp, g_oldCont;
@@ -176,7 +176,8 @@ void InstallHandlers() {
   ForEachFatalSignal([&](int sig) {
     // A signal the program was started with ignored (nohup) stays ignored.
     g_handled[sig] = sigaction(sig, nullptr, &g_oldActions[sig]) == 0 &&
-                     g_oldActions[sig].sa_handler != SIG_IGN && sigaction(sig, &sa, nullptr) == 0;
+                     g_oldActions[sig].sa_handler != SIG_IGN &&
+                     sigaction(sig, &sa, nullptr) == 0;
   });
   // Interrupt keys get a handler of their own that tells a late key from
   // a signal sent to the program.

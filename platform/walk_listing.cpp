@@ -33,8 +33,8 @@ int System::DosWalkList(std::string_view path, bool storedHidden, WalkListing& l
   listing.device = st.st_dev;
   listing.searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
   const std::string own = r.hostParts.empty() ? std::string() : r.hostParts.back();
-  listing.hidden =
-      HiddenByName(own) || (storedHidden && (ReadStoredAttributesFd(fd).bits & kFileHidden) != 0);
+  listing.hidden = HiddenByName(own) ||
+                   (storedHidden && (ReadStoredAttributesFd(fd).bits & kFileHidden) != 0);
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     const int err = errno;

@@ -18,9 +18,9 @@ struct WalkEntry {
 };
 
 struct WalkListing {
-  uint64_t device = 0;             // the listed directory's file system device
-  bool searchable = false;         // its entries can be entered (search permission)
-  bool hidden = false;             // its name or, when asked for, its stored bit
+  uint64_t device = 0;      // the listed directory's file system device
+  bool searchable = false;  // its entries can be entered (search permission)
+  bool hidden = false;      // its name or, when asked for, its stored bit
   std::vector<WalkEntry> entries;  // in the order the file system lists them
 };
 
