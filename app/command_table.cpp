@@ -23,6 +23,8 @@
 #include "fileops/trash_panel.h"
 #include "lib/program_path.h"
 #include "menus/attributes_dialog.h"
+#include "menus/owner_dialog.h"
+#include "menus/permissions_dialog.h"
 #include "menus/pull_down_menus.h"
 #include "menus/video_mode.h"
 #include "platform/system.h"
@@ -376,6 +378,8 @@ constexpr CommandRow kCommandTable[] = {
      .needsCtrl = true,
      .action = CommandHistoryKey},
     {.name = "Ctrl+Up history recall", .scans = {kScanCtrlUp}, .action = CommandHistoryKey},
+    {.name = "Ctrl+X C permissions", .scans = {CtrlXScan('c')}, .action = PermissionsKey},
+    {.name = "Ctrl+X O owner and group", .scans = {CtrlXScan('o')}, .action = OwnerKey},
     {.name = "Ctrl+F attributes",
      .character = kCharCtrlF,
      .needsCtrl = true,

@@ -482,6 +482,27 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, ""); }},
       {"command-line editing", 'x', kScanX, 0, nullptr, nullptr,
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "x"); }},
+      // The window of the entry under the cursor opens from the two strokes.
+      {"Ctrl+X C permissions", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f01.txt"),
+       [](TableFixture& f, bool& saw) {
+         if (f.ScreenShows("Change the permissions of")) {
+           saw = true;
+           f.t.con.PushPcKey(PcKey::kEsc);
+         } else if (!saw) {
+           f.t.con.PushText("c");
+         }
+       },
+       sawIt},
+      {"Ctrl+X O owner and group", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f01.txt"),
+       [](TableFixture& f, bool& saw) {
+         if (f.ScreenShows("Change the owner and group of")) {
+           saw = true;
+           f.t.con.PushPcKey(PcKey::kEsc);
+         } else if (!saw) {
+           f.t.con.PushText("o");
+         }
+       },
+       sawIt},
       {"Ctrl+O user screen", kCharCtrlO, kScanO, kShiftCtrl, nullptr,
        [](TableFixture& f, bool& saw) {
          if (!f.t.con.userScreenShown) return;
@@ -612,7 +633,7 @@ TEST(CommandTable, RowsPassTheirKeysOnToTheRowsTheyName) {
        [](TableFixture& f) { f.t.con.PushPcKey(PcKey::kEsc); }, std::nullopt, ""},
       {"Ctrl+X and a letter", kCharCtrlX, kScanX, true,
        [](TableFixture& f) { f.t.con.PushText("\x03"); },
-       PassedKey{.ch = kCharNone, .scan = CtrlXScan('c')}, ""},
+       PassedKey{.ch = kCharNone, .scan = CtrlXScan('c')}, "Ctrl+X C permissions"},
   };
   int passing = 0;
   for (const CommandRow& row : CommandTable()) passing += row.passOn != nullptr;

@@ -125,6 +125,15 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
       break;
     case OpAction::kMountPoint:
       return {"Not deleted: another file system is mounted on", path};
+    case OpAction::kSetPermissions:
+      lines = {"Can't change the permissions of", path};
+      break;
+    case OpAction::kSetOwner:
+      lines = {"Can't change the owner of", path};
+      break;
+    case OpAction::kSetGroup:
+      lines = {"Can't change the group of", path};
+      break;
     case OpAction::kIntoItself:
       return {e.move ? "Can't move the directory" : "Can't copy the directory", path,
               "into itself"};
@@ -143,7 +152,8 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
 // shows the same either way.
 class ProgressWindow {
  public:
-  explicit ProgressWindow(CopyMode mode) : copy_(mode != CopyMode::kMove) {}
+  explicit ProgressWindow(CopyMode mode)
+      : copy_(mode != CopyMode::kMove), change_(mode == CopyMode::kChange) {}
   // The window of a count of directory sizes.
   ProgressWindow() : count_(true) {}
 
@@ -235,12 +245,19 @@ class ProgressWindow {
       drawn_ = true;
       return;
     }
-    OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
-    WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
+    const std::string_view title = change_ ? "Change" : copy_ ? "Copy" : "Move";
+    OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, title);
     const uint8_t attr = MakeAttr(0, 7);
-    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
-    WriteText(sh.con, 13, 40, "to");
-    WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
+    if (change_) {
+      constexpr std::string_view kChanging = "Changing";
+      WriteText(sh.con, 11, CentredColumn(sh.con, kCentre, kChanging), kChanging);
+      WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
+    } else {
+      WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
+      WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
+      WriteText(sh.con, 13, 40, "to");
+      WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
+    }
     WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
     WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
     DrawBar(sh);
@@ -256,6 +273,7 @@ class ProgressWindow {
   bool drawn_ = false;
   bool copy_ = true;
   bool count_ = false;
+  bool change_ = false;  // the permissions or owners: one name, no target
   std::string from_;
   std::string to_;
   int cells_ = 0;
@@ -264,9 +282,10 @@ class ProgressWindow {
 // Reads what is queued and drops it; Esc, Ctrl+C or a click on the
 // progress window's Cancel asks whether to end the command.
 bool PollForCancel(Shell& sh, CopyMode mode, const ProgressWindow* window) {
-  const std::string question = mode == CopyMode::kDelete ? "Cancel the deletion?"
-                               : mode == CopyMode::kMove ? "Cancel the move?"
-                                                         : "Cancel the copy?";
+  const std::string question = mode == CopyMode::kDelete   ? "Cancel the deletion?"
+                               : mode == CopyMode::kMove   ? "Cancel the move?"
+                               : mode == CopyMode::kChange ? "Cancel the change?"
+                                                           : "Cancel the copy?";
   for (;;) {
     const ModalEvent e = PollModalEvent(sh);
     if (e.kind == ModalKind::kNone) return false;

@@ -202,6 +202,12 @@ TEST(ErrorQuestion, ReasonsInWords) {
        {"Can't delete", "C:\\none.txt", "No such file (2)"}},
       {{.action = OpAction::kEnter, .code = kErrorChanged, .path = "C:\\t\\a"},
        {"Can't enter", "C:\\t\\a", ErrorTextWithCode(kErrorChanged)}},
+      {{.action = OpAction::kSetPermissions, .code = kErrorAccessDenied, .path = "C:\\f"},
+       {"Can't change the permissions of", "C:\\f", "Permission denied (5)"}},
+      {{.action = OpAction::kSetOwner, .code = kErrorAccessDenied, .path = "C:\\f"},
+       {"Can't change the owner of", "C:\\f", "Permission denied (5)"}},
+      {{.action = OpAction::kSetGroup, .code = kErrorAccessDenied, .path = "C:\\f"},
+       {"Can't change the group of", "C:\\f", "Permission denied (5)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0] + " " + c.lines.back());
@@ -217,6 +223,28 @@ TEST(ErrorQuestion, ReasonsInWords) {
     });
     EXPECT_EQ(ErrorQuestion(t.sh, c.error), OpAnswer::kCancel);
   }
+}
+
+// The permissions and owner work shows the one entry under way, with no
+// target, and Esc asks whether to end the change.
+TEST(ScreenHooks, TheChangeShowsItsEntryAndAsksToCancelTheChange) {
+  TestShell t;
+  const OpHooks hooks = ScreenHooks(t.sh, CopyMode::kChange);
+  hooks.progress({.source = "C:\\tree\\f.txt", .target = {}});
+  const std::string shown = t.con.Dump();
+  EXPECT_NE(shown.find(" Change "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Changing"), std::string::npos);
+  EXPECT_NE(shown.find("C:\\tree\\f.txt"), std::string::npos);
+  EXPECT_EQ(shown.find("Copying"), std::string::npos);
+  bool asked = false;
+  t.con.SetIdleHook([&](HeadlessConsole& con) {
+    if (con.Dump().find("Cancel the change?") == std::string::npos) return;
+    asked = true;
+    con.PushText("y");
+  });
+  t.con.PushPcKey(PcKey::kEsc);
+  EXPECT_TRUE(hooks.cancelPoll());
+  EXPECT_TRUE(asked);
 }
 
 // A directory refused into itself is told in a message of its own, with

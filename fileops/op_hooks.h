@@ -57,6 +57,9 @@ enum class OpAction {
   kTrash,            // moving an entry to the trash
   kRestore,          // putting a trashed entry back where it came from
   kLink,             // making a link (`target`) to an entry (`path`)
+  kSetPermissions,   // setting a file's permission bits
+  kSetOwner,         // giving a file another owner (and group)
+  kSetGroup,         // giving a file another group
 };
 
 // How far a failed copy had come, which tells what became of its target.

@@ -16,8 +16,9 @@
 
 namespace pdk {
 
-// Command modes of the copy, move and delete commands.
-enum class CopyMode { kCopy = 1, kMove = 2, kDelete = 3 };
+// Command modes of the copy, move and delete commands, and of the
+// permissions and owner commands (kChange), which share their windows.
+enum class CopyMode { kCopy = 1, kMove = 2, kDelete = 3, kChange = 4 };
 
 // What the walk knows of a file it hands on, so that the copy need not ask
 // the file system again.

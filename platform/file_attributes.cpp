@@ -286,6 +286,27 @@ int SetFileModeFd(int fd, std::string_view name, uint16_t attribute, KnownMode* 
   return kNoError;
 }
 
+int DropRememberedWrite(int fd) {
+  const std::string path = AtPath(fd, ".");
+  StoredAttributes s = ReadStoredAttributes(path);
+  if (!s.present || s.rememberedWrite == 0) return kNoError;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return MapHostError(errno);
+  s.rememberedWrite = 0;
+  if (s.bits == DefaultBits(st)) {
+    if (removexattr(path.c_str(), kAttributeXattr) != 0 && errno != ENODATA &&
+        !IsUnsupported(errno)) {
+      return MapHostError(errno);
+    }
+    return kNoError;
+  }
+  const std::string value = Format(s);
+  if (setxattr(path.c_str(), kAttributeXattr, value.data(), value.size(), 0) != 0) {
+    return XattrSetError(errno);
+  }
+  return kNoError;
+}
+
 void MarkArchived(int fd) {
   StoredAttributes s = ReadStoredAttributesFd(fd);
   if (!s.present || (s.bits & kFileArchived)) return;

@@ -76,6 +76,12 @@ struct KnownMode {
 };
 int SetFileModeFd(int fd, std::string_view name, uint16_t attribute, KnownMode* known = nullptr);
 
+// Forgets the write bits that setting read-only remembered for the file
+// held by the O_PATH descriptor `fd` (no link): its permissions were set
+// outright, so clearing read-only later gives the owner's write bit only.
+// 0, or the code of a failed write.
+int DropRememberedWrite(int fd);
+
 // Gives a file that is being written the archive bit when its stored
 // attributes lack it.
 void MarkArchived(int fd);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,13 @@ class FileService {
   int SetInfo(HFile file, uint16_t level, const FileStatus& status);
   int QueryMode(std::string_view name, uint16_t& attribute);
   int SetMode(std::string_view name, uint16_t attribute);
+  // The permissions and owners (platform/file_permissions.cpp).
+  int QueryPermissions(std::string_view name, FilePermissions& perms);
+  int SetPermissions(std::string_view name, uint32_t mode, const FilePermissions& before);
+  int SetOwner(std::string_view name, uint32_t uid, uint32_t gid);
+  int ChangePermissions(std::string_view name,
+                        const std::function<uint32_t(const FilePermissions&)>& plan,
+                        FilePermissions& before);
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);
   int MakeHardLink(std::string_view existing, std::string_view name);

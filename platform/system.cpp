@@ -629,6 +629,33 @@ int System::DosSetFileMode(std::string_view name, uint16_t attribute) {
   return Set(files_->SetMode(name, attribute));
 }
 
+int System::QueryPermissions(std::string_view name, FilePermissions& perms) {
+  return Set(files_->QueryPermissions(name, perms));
+}
+
+int System::SetPermissions(std::string_view name, uint32_t mode, const FilePermissions& before) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, name); code != kNoError) return Set(code);
+  }
+  return Set(files_->SetPermissions(name, mode, before));
+}
+
+int System::ChangePermissions(std::string_view name,
+                              const std::function<uint32_t(const FilePermissions&)>& plan,
+                              FilePermissions& before) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, name); code != kNoError) return Set(code);
+  }
+  return Set(files_->ChangePermissions(name, plan, before));
+}
+
+int System::SetOwner(std::string_view name, uint32_t uid, uint32_t gid) {
+  if (faults_) {
+    if (int code = Fault(FileCall::kSetInfo, name); code != kNoError) return Set(code);
+  }
+  return Set(files_->SetOwner(name, uid, gid));
+}
+
 int System::ReadLink(std::string_view name, std::string& target) {
   return Set(files_->ReadLink(name, target));
 }

@@ -217,6 +217,16 @@ struct EntryUsage {
   bool directory = false;
 };
 
+// A file's kind and permission bits (st_mode) and its owner and group, as
+// the permissions and owner windows read them.
+struct FilePermissions {
+  uint32_t mode = 0;
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  bool IsDirectory() const { return (mode & 0170000) == 0040000; }
+  bool IsLink() const { return (mode & 0170000) == 0120000; }
+};
+
 // DosQFSInfo level 1: allocation figures of the file system that holds the
 // drive's current directory. 64-bit counts.
 struct FsAllocate {
@@ -520,6 +530,24 @@ class System {
   // no extended attributes the permission part is applied and the result
   // is 5.
   int DosSetFileMode(std::string_view name, uint16_t attribute);
+  // The permission bits and owners of `name`: links followed, except for
+  // a name inside a held directory of a walk, where a link reports itself.
+  int QueryPermissions(std::string_view name, FilePermissions& perms);
+  // Sets the permission bits (07777) of `name`, found as QueryPermissions
+  // finds it (a link inside a walk is refused with 5); `before` is what
+  // QueryPermissions gave, and when it was read-only the write bits
+  // remembered for the read-only attribute are dropped.
+  int SetPermissions(std::string_view name, uint32_t mode, const FilePermissions& before);
+  // QueryPermissions and SetPermissions in one lookup of the name: `plan`
+  // gets the status and answers the bits wanted; nothing is set when they
+  // are what the file has. `before` gets the status read.
+  int ChangePermissions(std::string_view name,
+                        const std::function<uint32_t(const FilePermissions&)>& plan,
+                        FilePermissions& before);
+  // Gives `name` the owner `uid` and the group `gid` (kKeepId leaves one
+  // as it is); a link inside a walk is changed itself.
+  int SetOwner(std::string_view name, uint32_t uid, uint32_t gid);
+  static constexpr uint32_t kKeepId = 0xFFFFFFFFu;
   // Symbolic links: the target text (program form) and a new link.
   int ReadLink(std::string_view name, std::string& target);
   int MakeLink(std::string_view target, std::string_view name);

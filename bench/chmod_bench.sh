@@ -1,0 +1,55 @@
+#!/bin/sh
+# Times a recursive change of permission bits through the program's
+# permissions work (chmod_bench) against `chmod -R` of the same tree, in
+# paired runs: the tree made afresh and `sync` run before each, the two
+# tools taking turns; medians of five pairs and their ratio.
+# Usage: bench/chmod_bench.sh BUILD_DIR [FILES] [PER_DIRECTORY]
+set -e
+build=${1:-build}
+files=${2:-20000}
+per=${3:-200}
+bench="$build/chmod_bench"
+[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target chmod_bench)" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-chmod-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+make_tree() {  # $files files of 100 bytes, $per to a directory, two levels deep
+  rm -rf "$work/tree"
+  mkdir "$work/tree"
+  dirs=$(( (files + per - 1) / per ))
+  d=0
+  while [ "$d" -lt "$dirs" ]; do
+    dir="$work/tree/g$((d % 10))/d$d"
+    mkdir -p "$dir"
+    n=$(( files - d * per )); [ "$n" -gt "$per" ] && n=$per
+    head -c $(( n * 100 )) /dev/urandom | (cd "$dir" && split -b 100 -a 4 - f)
+    d=$((d + 1))
+  done
+  chmod -R u=rwX,go=rX "$work/tree"
+}
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+run() {  # prints the wall time in microseconds of taking go-r from the tree with "$@"
+  make_tree
+  sync
+  t0=$(now); "$@"; t1=$(now)
+  left=$(find "$work/tree" -perm /044 | wc -l)
+  [ "$left" -eq 0 ] || { echo "$left entries keep go+r after: $*" >&2; exit 1; }
+  echo $(( (t1 - t0) / 1000 ))
+}
+
+make_tree
+echo "$(find "$work/tree" -type f | wc -l) files in $(find "$work/tree" -type d | wc -l) directories"
+pandek=""; chmod=""
+for i in 1 2 3 4 5; do
+  pandek="$pandek $(run "$bench" "$work" tree 044)"
+  chmod="$chmod $(run chmod -R go-r "$work/tree")"
+done
+p=$(echo $pandek | tr ' ' '\n' | median)
+c=$(echo $chmod | tr ' ' '\n' | median)
+echo "chmod_bench runs (us):$pandek"
+echo "chmod -R runs (us):   $chmod"
+echo "chmod_bench median: $p us"
+echo "chmod -R median:    $c us"
+awk -v a="$p" -v b="$c" 'BEGIN { printf "ratio: %.2f\n", a / b }'
