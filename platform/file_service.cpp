@@ -1,10 +1,8 @@
 #include "platform/file_service.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -24,6 +22,7 @@
 #include "platform/file_attributes.h"
 #include "platform/host_error.h"
 #include "platform/host_path.h"
+#include "platform/user_database.h"
 
 namespace pdk {
 
@@ -815,27 +814,15 @@ int FileService::QueryEntryFacts(std::string_view name, EntryFacts& facts) {
     facts.dangling = fstatat(r.base, at, &target, 0) != 0;
     ReadLink(name, facts.linkText);
   }
-  auto known = [](std::unordered_map<uint32_t, std::string>& names, uint32_t id, auto lookUp) {
+  // Names are looked up once a number: a panel shows the same few owners.
+  auto known = [](std::unordered_map<uint32_t, std::string>& names, uint32_t id,
+                  std::string (*lookUp)(uint32_t)) {
     auto it = names.find(id);
-    if (it != names.end()) return it->second;
-    std::string found = lookUp(id);
-    if (found.empty()) found = std::to_string(id);
-    return names.emplace(id, HostTextToProgram(found)).first->second;
+    if (it == names.end()) it = names.emplace(id, lookUp(id)).first;
+    return it->second;
   };
-  facts.owner = known(userNames_, st.st_uid, [](uint32_t id) {
-    std::vector<char> buf(16384);
-    passwd pw;
-    passwd* found = nullptr;
-    getpwuid_r(id, &pw, buf.data(), buf.size(), &found);
-    return found != nullptr ? std::string(found->pw_name) : std::string();
-  });
-  facts.group = known(groupNames_, st.st_gid, [](uint32_t id) {
-    std::vector<char> buf(16384);
-    group gr;
-    group* found = nullptr;
-    getgrgid_r(id, &gr, buf.data(), buf.size(), &found);
-    return found != nullptr ? std::string(found->gr_name) : std::string();
-  });
+  facts.owner = known(userNames_, st.st_uid, UserName);
+  facts.group = known(groupNames_, st.st_gid, GroupName);
   return kNoError;
 }
 
