@@ -290,17 +290,7 @@ void OwnerKey(Shell& sh) {
   if (targets.empty()) return;
   std::vector<FilePermissions> all;
   bool directories = false;
-  for (int index : targets) {
-    FilePermissions perms;
-    const std::string name = EntryFileName(panel, index);
-    if (int rc = sh.sys.QueryPermissions(name, perms); rc != kNoError) {
-      ShowMessage(sh, "Can't read the owner of " + name + ": " + ErrorTextWithCode(rc));
-      return;
-    }
-    all.push_back(perms);
-    const FileEntry& e = panel.Entry(index);
-    directories |= (e.attributes & kFileDirectory) != 0 && !e.link;
-  }
+  if (!QueryTargets(sh, targets, "owner", all, directories)) return;
   // A field shows what every entry has in common; empty keeps each one's.
   const bool oneOwner = std::all_of(all.begin(), all.end(),
                                     [&](const FilePermissions& p) { return p.uid == all[0].uid; });

@@ -430,23 +430,35 @@ bool PermissionsKeyApplies(Shell& sh) {
   return !ChangeTargets(sh.st.Active()).empty();
 }
 
+bool QueryTargets(Shell& sh, const std::vector<int>& targets, std::string_view what,
+                  std::vector<FilePermissions>& all, bool& directories) {
+  const PanelState& panel = sh.st.Active();
+  all.clear();
+  directories = false;
+  for (int index : targets) {
+    FilePermissions perms;
+    const std::string name = EntryFileName(panel, index);
+    if (int rc = sh.sys.QueryPermissions(name, perms); rc != kNoError) {
+      ShowMessage(
+          sh, "Can't read the " + std::string(what) + " of " + name + ": " + ErrorTextWithCode(rc));
+      return false;
+    }
+    all.push_back(perms);
+    directories |= IsRealDirectory(panel.Entry(index));
+  }
+  return true;
+}
+
 void PermissionsKey(Shell& sh) {
   sh.st.KeyScan = 0;
   PanelState& panel = sh.st.Active();
   const std::vector<int> targets = ChangeTargets(panel);
   if (targets.empty()) return;
-  std::vector<uint32_t> modes;
+  std::vector<FilePermissions> all;
   bool directories = false;
-  for (int index : targets) {
-    FilePermissions perms;
-    const std::string name = EntryFileName(panel, index);
-    if (int rc = sh.sys.QueryPermissions(name, perms); rc != kNoError) {
-      ShowMessage(sh, "Can't read the permissions of " + name + ": " + ErrorTextWithCode(rc));
-      return;
-    }
-    modes.push_back(perms.mode & 07777);
-    directories |= IsRealDirectory(panel.Entry(index));
-  }
+  if (!QueryTargets(sh, targets, "permissions", all, directories)) return;
+  std::vector<uint32_t> modes;
+  for (const FilePermissions& perms : all) modes.push_back(perms.mode & 07777);
   PermissionsWindow window(sh, PermissionBoxes(modes), directories);
   window.Open(TargetsText(panel, targets));
   const PermissionsAnswer answer = window.Run();

@@ -63,6 +63,13 @@ void PermissionsKey(Shell& sh);
 // the selection's indexes, or the cursor's entry.
 std::vector<int> ChangeTargets(const PanelState& panel);
 
+// The bits and owners of the entries `targets` of the active panel, and
+// whether a directory (not a link to one) is among them; false, with a
+// message saying which entry could not be read and why, when one cannot
+// (`what` names what was read: "permissions", "owner").
+bool QueryTargets(Shell& sh, const std::vector<int>& targets, std::string_view what,
+                  std::vector<FilePermissions>& all, bool& directories);
+
 // Applies `change` to the entries `targets` of the active panel through the
 // engine with the screen's windows; each entry done is unselected, and the
 // attributes of each are read again. Returns kDone or kCancelAll.
