@@ -159,8 +159,9 @@ class PermissionsWindow {
   // Runs until Esc or Enter.
   PermissionsAnswer Run() {
     for (;;) {
-      // A digit typed on the octal field is the field's first key.
-      if (focus_ == kFocusOctal && OctalKeyWaiting()) {
+      // A digit typed anywhere in the window is the octal field's first key.
+      if (OctalKeyWaiting()) {
+        if (focus_ != kFocusOctal) Focus(kFocusOctal);
         const int exit = EditOctal();
         if (exit == kFieldEsc) return {};
         if (exit == kFieldF10) return Answer();

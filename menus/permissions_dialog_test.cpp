@@ -173,6 +173,18 @@ TEST_F(WindowFixture, OctalFieldTypedBoxesFollow) {
   EXPECT_EQ(Mode("a.txt"), 0751u);
 }
 
+// Digits typed wherever the window stands go to the octal field: "600"
+// and Enter twice (the field taken, then <Set>) set the bits.
+TEST_F(WindowFixture, DigitsTypedAnywhereGoToTheOctalField) {
+  CursorTo(t, "a.txt");
+  Run(PermissionsKey, "Change the permissions of", [&] {
+    t.con.PushText("600");
+    Key(kCharEnter, kScanEnter);
+    Key(kCharEnter, kScanEnter);
+  });
+  EXPECT_EQ(Mode("a.txt"), 0600u);
+}
+
 // A selection whose bits differ: "?" on the screen, a changed box reaches
 // every entry, the mixed bits stay as each had them, the entries done
 // are no longer selected.
