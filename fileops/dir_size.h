@@ -59,7 +59,7 @@ class DirSizeCount {
   // the user stopped the count.
   bool Tick(std::string_view path);
 
-  const OpContext& cx_;
+  const OpContext cx_;  // two references: kept by value, so a temporary one will do
   OpSession& session_;
   int64_t startedMs_;
   int64_t nextTickMs_;
