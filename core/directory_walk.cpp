@@ -43,7 +43,10 @@ void Walker::Open(WalkDirectory& dir) {
     }
   }
   // The listing of a held level goes through the held directory.
-  if (int rc = sys_.DosWalkList(dir.path, !options_.hidden, dir.listing); rc != kNoError) {
+  const int listed = options_.heldLevels && dir.handle.IsOpen()
+                         ? sys_.DosWalkListHeld(dir.handle, !options_.hidden, dir.listing)
+                         : sys_.DosWalkList(dir.path, !options_.hidden, dir.listing);
+  if (int rc = listed; rc != kNoError) {
     return fail(WalkStep::kList, rc);
   }
   // Only a change of device can reach a virtual file system, so only there

@@ -424,6 +424,9 @@ class System {
   // stored hidden bit with `storedHidden`. A link at the end of `path` is
   // not followed (3).
   int DosWalkList(std::string_view path, bool storedHidden, WalkListing& listing);
+  // The same listing of a held directory, read through the directory
+  // held (no path looked up again).
+  int DosWalkListHeld(const DirectoryHandle& dir, bool storedHidden, WalkListing& listing);
 
   // ---- Files.
 
