@@ -1,6 +1,7 @@
 #include "archive/archive_rewrite.h"
 
 #include <map>
+#include <set>
 
 #include "core/directory_walk.h"
 #include "core/result_codes.h"
@@ -27,6 +28,19 @@ bool Removed(const std::vector<std::string>& removeKeys, const std::string& key)
     }
   }
   return false;
+}
+
+// True for a name an archive may hold for a member: relative, and no part
+// of it "..", so that no extraction of it lands outside its target.
+bool SafeMemberName(std::string_view key) {
+  if (key.empty() || key.starts_with('/')) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = key.find('/', start);
+    if (key.substr(start, end - start) == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
 }
 
 // One host entry to go into the archive.
@@ -116,6 +130,9 @@ int RewriteArchive(OpContext ctx, OpSession& session, std::string_view archive,
                    const ArchiveChange& change, PasswordAsk askPassword, std::string* detail) {
   std::vector<std::string> removeKeys;
   for (const std::string& r : change.remove) removeKeys.push_back(MemberKey(r));
+  for (const ArchiveAddition& a : change.add) {
+    if (!SafeMemberName(MemberKey(a.name))) return kErrorInvalidName;
+  }
   std::vector<Planned> plan;
   if (!PlanAdditions(ctx, session, change.add, plan)) return kCancelAll;
   std::map<std::string, size_t> planned;
@@ -131,6 +148,7 @@ int RewriteArchive(OpContext ctx, OpSession& session, std::string_view archive,
 
   bool changed = false;
   bool overwriteAll = false;
+  std::set<std::string> dropped;  // members left out so far
   RewriteEntry entry;
   for (;;) {
     if (session.Cancelled()) return kCancelAll;
@@ -139,7 +157,15 @@ int RewriteArchive(OpContext ctx, OpSession& session, std::string_view archive,
       break;
     }
     const std::string key = MemberKey(entry.stored);
+    // A hard link holds no data of its own: the member it links to must
+    // stay, or the link would be left empty.
+    if (!entry.directory && !entry.hardlink.empty() &&
+        dropped.contains(MemberKey(entry.hardlink))) {
+      if (detail != nullptr) *detail = key + " is a hard link to a member deleted";
+      return kErrorArchiveCannotHold;
+    }
     if (Removed(removeKeys, key)) {
+      dropped.insert(key);
       changed = true;
       continue;
     }
@@ -154,6 +180,7 @@ int RewriteArchive(OpContext ctx, OpSession& session, std::string_view archive,
         if (answer == kOverwriteSkip) {
           p.skip = true;
         } else {
+          dropped.insert(key);
           changed = true;
           continue;
         }

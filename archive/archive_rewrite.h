@@ -45,9 +45,11 @@ struct ArchiveChange {
 // kErrorArchiveNotWritable (RAR, ISO, ar, rpm, cab, a single compressed
 // file), kErrorWrongPassword, kErrorEncryptionUnsupported (7z and RAR
 // encryption), kErrorArchiveDamaged, kErrorArchiveCannotHold, or a file
-// code (112 for a full disk). On anything but kDone the archive is as it
-// was and no new file is left. `detail` gets libarchive's own words on a
-// failure, when it has any.
+// code (112 for a full disk, 123 for an added name that is absolute or
+// holds ".."); a hard link kept to a deleted member is refused with
+// kErrorArchiveCannotHold. On anything but kDone the archive is as it was
+// and no new file is left. `detail` gets the failure's particulars
+// (libarchive's own words, in English) when there are any.
 int RewriteArchive(OpContext ctx, OpSession& session, std::string_view archive,
                    const ArchiveChange& change, PasswordAsk askPassword,
                    std::string* detail = nullptr);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,8 +132,8 @@ const Kind kKinds[] = {
      "a.txt"},
     {"t.7z", "7z a -bd ../c/t.7z a.txt dir link >/dev/null", "7z l {}", "7z x -bd {} >/dev/null",
      "7z\xbc\xaf"},
-    {"t.cpio", "find a.txt dir link | bsdtar --format newc -cf ../c/t.cpio -T -", "bsdtar -tvf {}",
-     "bsdtar -xf {}", "070701"},
+    {"t.cpio", "find a.txt dir link | bsdtar -n --format newc -cf ../c/t.cpio -T -",
+     "bsdtar -tvf {}", "bsdtar -xf {}", "070701"},
     {"t.zip", "bsdtar --format zip -cf ../c/t.zip a.txt dir link", "bsdtar -tvf {}",
      "bsdtar -xf {}", "PK"},
 };
@@ -221,6 +222,35 @@ TEST(ArchiveRewrite, ReplacedMembersAreAskedAndEscOrNoChangeWritesNothing) {
   EXPECT_EQ(box.ReadFile("out/a.txt"), "added file\n");
   const Ran listed = RunShell("tar -tzf " + path);
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 6) << listed.out;
+}
+
+// What would leave a member without its data or give it a name that
+// leads out of its target is refused, the archive untouched.
+TEST(ArchiveRewrite, HardLinkTargetsAndUnsafeNamesAreRefused) {
+  Sandbox box;
+  MakeTree(box);
+  box.MakeDir("c");
+  ASSERT_EQ(link(box.Path("src/dir/b.bin").c_str(), box.Path("src/hard").c_str()), 0);
+  ASSERT_TRUE(RunShell("cd " + box.Path("src") + " && tar -czf ../c/t.tgz a.txt dir hard").ok);
+  const std::string path = box.Path("c/t.tgz");
+  const std::string before = ReadHostFile(path);
+  Rewriter linked(box);
+  EXPECT_EQ(linked("C:\\t.tgz", {.remove = {"dir"}}), kErrorArchiveCannotHold);
+  EXPECT_NE(linked.detail.find("hard"), std::string::npos) << linked.detail;
+  for (const char* name : {"../x", "/etc/x", "a/../../x", ""}) {
+    SCOPED_TRACE(name);
+    Rewriter unsafe(box, "C=c,D=add");
+    EXPECT_EQ(unsafe("C:\\t.tgz", {.add = {{"D:\\new.txt", name}}}), kErrorInvalidName);
+  }
+  EXPECT_EQ(ReadHostFile(path), before);
+  EXPECT_EQ(HostNames(box.Path("c")), std::vector<std::string>{"t.tgz"});
+  // The link itself may go; its target stays whole.
+  Rewriter fine(box);
+  ASSERT_EQ(fine("C:\\t.tgz", {.remove = {"hard"}}), kDone) << fine.detail;
+  box.MakeDir("out");
+  ASSERT_TRUE(RunShell("cd " + box.Path("out") + " && tar -xzf " + path).ok);
+  EXPECT_EQ(box.ReadFile("out/dir/b.bin"), box.ReadFile("src/dir/b.bin"));
+  EXPECT_FALSE(box.Exists("out/hard"));
 }
 
 // A full disk part-way through leaves the archive byte for byte and no

@@ -277,6 +277,8 @@ bool ArchiveRewriteIo::Next(RewriteEntry& entry, int& code) {
   entry.directory = archive_entry_filetype(s.current) == AE_IFDIR;
   entry.size = archive_entry_size(s.current);
   entry.encrypted = archive_entry_is_encrypted(s.current) != 0;
+  const char* link = archive_entry_hardlink(s.current);
+  entry.hardlink = link != nullptr ? link : "";
   return true;
 }
 

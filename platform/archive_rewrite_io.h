@@ -23,6 +23,7 @@ struct RewriteEntry {
   bool directory = false;
   int64_t size = 0;  // unpacked bytes
   bool encrypted = false;
+  std::string hardlink;  // the stored name of the member it is a hard link to, else empty
 };
 
 // Keep's result when the user declined to give the password.
