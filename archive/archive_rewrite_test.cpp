@@ -114,6 +114,19 @@ struct Kind {
   const char* magic;    // the first bytes the format and compression keep
 };
 
+// The line of a verbose listing that ends in `name`.
+std::string ListedLine(const std::string& listing, const std::string& name) {
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    const std::string line = listing.substr(start, end - start);
+    if (line.size() >= name.size() && line.ends_with(" " + name)) return line;
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string Fill(std::string text, const std::string& path) {
   for (size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, path);
   return text;
@@ -149,6 +162,7 @@ TEST(ArchiveRewrite, DeletesAndAddsReadBackByTheRealTools) {
     box.MakeDir("c");
     ASSERT_TRUE(RunShell("cd " + box.Path("src") + " && " + k.make).ok);
     const std::string archive = box.Path(std::string("c/") + k.file);
+    const std::string listedBefore = RunShell(Fill(k.list, archive)).out;
     Rewriter rewrite(box, "C=c,D=add");
     ArchiveChange change;
     change.remove = {"dir/sub/", "link"};
@@ -164,6 +178,14 @@ TEST(ArchiveRewrite, DeletesAndAddsReadBackByTheRealTools) {
     }
     for (const char* gone : {"dir/sub", "c.txt", "link"}) {
       EXPECT_EQ(listed.out.find(gone), std::string::npos) << gone << "\n" << listed.out;
+    }
+    // Kept members are listed as before: mode, owner, size, date and time
+    // (7z's listing also shows the packed sizes, which a new packing changes).
+    if (std::string(k.file) != "t.7z") {
+      for (const char* kept : {"a.txt", "dir/b.bin"}) {
+        EXPECT_NE(ListedLine(listedBefore, kept), "") << kept << "\n" << listedBefore;
+        EXPECT_EQ(ListedLine(listed.out, kept), ListedLine(listedBefore, kept));
+      }
     }
     box.MakeDir("out");
     const Ran extracted = RunShell("cd " + box.Path("out") + " && " + Fill(k.extract, archive));
@@ -319,7 +341,8 @@ TEST(ArchiveRewrite, EncryptedMembersNeedTheirPassword) {
   box.MakeDir("c");
   ASSERT_TRUE(RunShell("cd " + box.Path("src") +
                        " && zip -q -P SECRET ../c/e.zip a.txt dir/b.bin && "
-                       "7z a -bd -pSECRET ../c/e.7z a.txt dir >/dev/null")
+                       "7z a -bd -pSECRET ../c/e.7z a.txt dir >/dev/null && "
+                       "7z a -bd -pSECRET -mhe=on ../c/h.7z a.txt >/dev/null")
                   .ok);
   for (const char* file : {"e.zip", "e.7z"}) {
     const std::string path = box.Path(std::string("c/") + file);
@@ -336,7 +359,12 @@ TEST(ArchiveRewrite, EncryptedMembersNeedTheirPassword) {
               zip ? kCancelAll : kErrorEncryptionUnsupported);
     EXPECT_EQ(ReadHostFile(path), before);
   }
-  EXPECT_EQ(HostNames(box.Path("c")), (std::vector<std::string>{"e.7z", "e.zip"}));
+  // Names hidden by the encryption too: nothing can be read.
+  const std::string hidden = ReadHostFile(box.Path("c/h.7z"));
+  Rewriter names(box);
+  EXPECT_EQ(names("C:\\h.7z", {.remove = {"a.txt"}}, "SECRET"), kErrorEncryptionUnsupported);
+  EXPECT_EQ(ReadHostFile(box.Path("c/h.7z")), hidden);
+  EXPECT_EQ(HostNames(box.Path("c")), (std::vector<std::string>{"e.7z", "e.zip", "h.7z"}));
 
   Rewriter right(box);
   ASSERT_EQ(right("C:\\e.zip", {.remove = {"a.txt"}}, "SECRET"), kDone) << right.detail;

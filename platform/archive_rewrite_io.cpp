@@ -217,7 +217,10 @@ int ArchiveRewriteIo::Open(std::string_view archiveName, PasswordAsk askPassword
     s.atEnd = true;
   } else if (r < ARCHIVE_WARN) {
     detail_ = archive_error_string(s.in) ? archive_error_string(s.in) : "";
-    return s.ioCode != kNoError ? s.ioCode : kErrorArchiveDamaged;
+    if (s.ioCode != kNoError) return s.ioCode;
+    // Encrypted headers (7z with its names hidden) cannot be read at all.
+    if (archive_read_has_encrypted_entries(s.in) > 0) return kErrorEncryptionUnsupported;
+    return kErrorArchiveDamaged;
   } else {
     s.pending = true;
   }
