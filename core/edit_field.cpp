@@ -20,7 +20,7 @@ class Field {
  public:
   Field(Shell& sh, const FieldSize& size, std::string& text)
       : sh_(sh), size_(size), text_(text), max_(std::max<size_t>(size.maxChars, 1)) {
-    text_ = TrimEnd(text_);
+    text_ = Trimmed(text_);
     sh.con.VioGetCurPos(row_, col_);  // 0-based
   }
 
@@ -28,6 +28,10 @@ class Field {
     WriteHostTextFit(sh_.con, row_ + 1, col_ + 1, Visible(), size_.width, attr);
   }
   void DrawHighlight(uint8_t attr) {
+    if (size_.masked) {
+      WriteHostTextFit(sh_.con, row_ + 1, col_ + 1, Mask(), size_.width, attr);
+      return;
+    }
     const DisplayFit fit = FitDisplay(text_, size_.width, size_.display);
     WriteHostText(sh_.con, row_ + 1, col_ + 1, std::string_view(text_).substr(0, fit.sourceLength),
                   attr);
@@ -44,6 +48,10 @@ class Field {
   }
   void PlaceCursor() {
     Follow();
+    if (size_.masked) {
+      sh_.con.VioSetCurPos(row_, col_ + static_cast<int>(MaskPos() - maskScroll_));
+      return;
+    }
     const LineView view(text_, size_.display);
     sh_.con.VioSetCurPos(row_, col_ + view.ColumnOf(pos_) - view.ColumnOf(scroll_));
   }
@@ -53,6 +61,7 @@ class Field {
   // grapheme, or an escape of a byte that is no UTF-8), never inside one;
   // beyond the text each blank is a character.
   void Right() {
+    if (size_.masked && pos_ >= text_.size()) return;
     const LineView view(text_, size_.display);
     const size_t next = view.Next(pos_);
     if (view.CharactersBefore(next) < max_) pos_ = next;
@@ -99,7 +108,7 @@ class Field {
       for (size_t i = 0; i < typed.Characters() && end < t.size(); ++i) end = old.Next(end);
       t.replace(pos_, end - pos_, s);
     }
-    t = TrimEnd(t);
+    t = Trimmed(t);
     const LineView view(t, size_.display);
     // A character still being typed counts as the one it will be.
     size_t after = pos_ + s.size();
@@ -124,16 +133,32 @@ class Field {
     return true;
   }
 
-  void Finish() { text_ = TrimEnd(text_); }
+  void Finish() { text_ = Trimmed(text_); }
 
  private:
   // The text the window shows from its scroll, blanks to its width.
   // The text from the first character in view.
-  std::string_view Visible() const {
+  std::string_view Visible() {
+    if (size_.masked) {
+      mask_ = Mask();
+      return std::string_view(mask_).substr(std::min(maskScroll_, mask_.size()));
+    }
     return scroll_ < text_.size() ? std::string_view(text_).substr(scroll_) : std::string_view();
   }
   // The view follows the cursor, by cells.
-  void Follow() { scroll_ = LineView(text_, size_.display).Scroll(scroll_, pos_, size_.width); }
+  void Follow() {
+    if (size_.masked) {
+      const std::string mask = Mask();
+      maskScroll_ = LineView(mask, size_.display).Scroll(maskScroll_, MaskPos(), size_.width);
+      return;
+    }
+    scroll_ = LineView(text_, size_.display).Scroll(scroll_, pos_, size_.width);
+  }
+  std::string Trimmed(const std::string& t) const { return size_.masked ? t : TrimEnd(t); }
+  // A masked field shows one "*" for each character; its positions are
+  // counted in characters.
+  std::string Mask() const { return std::string(LineView(text_, size_.display).Characters(), '*'); }
+  size_t MaskPos() const { return LineView(text_, size_.display).CharactersBefore(pos_); }
 
   Shell& sh_;
   FieldSize size_;
@@ -141,6 +166,8 @@ class Field {
   size_t max_;
   size_t pos_ = 0;  // 0-based
   size_t scroll_ = 0;
+  size_t maskScroll_ = 0;
+  std::string mask_;  // what a masked field shows
   int row_ = 0;
   int col_ = 0;
 };

@@ -24,12 +24,15 @@ inline constexpr size_t kHostPathMaxBytes = 4095;
 // them (a grapheme, or an escape of a byte that is no UTF-8, is one), and,
 // when `maxHostBytes` is not 0, at most that many bytes in host form.
 // `display` is how the screen shows the text, which the cursor's steps and
-// columns follow.
+// columns follow. A `masked` field (a password) shows each character as
+// one "*", keeps blanks at its end (they belong to the text) and keeps the
+// cursor within the text.
 struct FieldSize {
   int width = 1;
   size_t maxChars = 1;
   size_t maxHostBytes = 0;
   DisplayMode display = DisplayMode::kUnicode;
+  bool masked = false;
 
   // A field that holds exactly what its cells show.
   static FieldSize Fixed(int w) { return {w, static_cast<size_t>(w), 0}; }

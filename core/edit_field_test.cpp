@@ -391,5 +391,52 @@ TEST(EditField, OverwritingTakesOneCharacterForOneCharacterOfAnyScript) {
   }
 }
 
+// A password field shows a star for each character of any script, scrolls
+// by them, never shows the text, and keeps blanks at its end.
+TEST(EditField, MaskedFieldShowsStarsAndKeepsTrailingBlanks) {
+  TestShell t;
+  FieldSize size = FieldSize::Fixed(6);
+  size.maxChars = 40;
+  size.masked = true;
+  bool seen = false;
+  const Edited r = Edit(t, size, "", false, true, [&](HeadlessConsole& c) {
+    c.PushText(
+        "s\x82"
+        "cret ");  // é is one character of CP437
+    c.SetIdleHook([&](HeadlessConsole& con) {
+      if (seen) return;
+      seen = true;
+      // Seven characters in six cells: the view follows the cursor at the end.
+      EXPECT_EQ(con.Text(kRow, kCol, 6), "***** ");
+      int row = 0, col = 0;
+      con.VioGetCurPos(row, col);
+      EXPECT_EQ(col + 1, kCol + 5);
+      con.PushPcKey(PcKey::kHome);
+      con.SetIdleHook([](HeadlessConsole& again) {
+        EXPECT_EQ(again.Text(kRow, kCol, 6), "******");
+        int r2 = 0, c2 = 0;
+        again.VioGetCurPos(r2, c2);
+        EXPECT_EQ(c2 + 1, kCol);
+        // Right beyond the end adds no blanks; Backspace takes one character.
+        again.PushPcKey(PcKey::kEnd);
+        again.PushPcKey(PcKey::kRight);
+        again.PushPcKey(PcKey::kRight);
+        again.PushText("!");
+        again.PushPcKey(PcKey::kLeft);
+        again.PushKey(kCharBackspace, kScanBackspace);
+        again.PushPcKey(PcKey::kEnd);
+        again.PushText(" ");
+        again.PushPcKey(PcKey::kEnter);
+        again.SetIdleHook(nullptr);
+      });
+    });
+  });
+  EXPECT_EQ(r.code, kFieldEnter);
+  EXPECT_EQ(r.text,
+            "s\x82"
+            "cret! ");
+  EXPECT_EQ(t.con.Text(kRow, kCol, 6).find('c'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pdk

@@ -40,6 +40,11 @@ constexpr ErrorWords kErrorWords[] = {
     {kErrorNotRegularFile, "Not a regular file"},
     {kErrorFileChanged, "Another file is in its place"},
     {kErrorChanged, "Changed during the operation"},
+    {kErrorArchiveDamaged, "The archive is damaged"},
+    {kErrorWrongPassword, "Wrong password"},
+    {kErrorArchiveNotWritable, "This kind of archive cannot be written"},
+    {kErrorEncryptionUnsupported, "Encrypted members of this kind cannot be read"},
+    {kErrorArchiveCannotHold, "The archive cannot hold this member"},
 };
 
 }  // namespace

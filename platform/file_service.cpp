@@ -497,6 +497,13 @@ int FileService::SetSize(HFile file, uint64_t size) {
   return kNoError;
 }
 
+int FileService::Sync(HFile file) {
+  OpenFile* f = Find(file);
+  if (f == nullptr) return kErrorInvalidHandle;
+  if (RetryEintr([&] { return fsync(f->fd); }) != 0) return MapHostError(errno);
+  return kNoError;
+}
+
 int FileService::Close(HFile file) {
   auto it = open_.find(file);
   if (it == open_.end()) return kErrorInvalidHandle;

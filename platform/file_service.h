@@ -34,6 +34,7 @@ class FileService {
   int CopyBlock(HFile source, HFile target, size_t length, size_t& bytesCopied, bool& writeFailed);
   int Seek(HFile file, int64_t distance, uint16_t method, uint64_t& newPointer);
   int SetSize(HFile file, uint64_t size);
+  int Sync(HFile file);
   int Close(HFile file);
   int OpenReplace(std::string_view name, HFile& file, uint16_t& action, uint64_t initialSize,
                   uint16_t attribute, uint16_t flags);

@@ -365,6 +365,10 @@ int System::DosNewSize(HFile file, uint64_t size) {
   return Set(files_->SetSize(file, size));
 }
 
+int System::DosBufReset(HFile file) {
+  return Set(files_->Sync(file));
+}
+
 int System::DosClose(HFile file) {
   if (faults_) faults_->files.erase(file);
   return Set(files_->Close(file));

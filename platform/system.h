@@ -53,6 +53,12 @@ inline constexpr int kErrorHostBase = 1000;
 // The program's own codes, above every host one.
 inline constexpr int kErrorNotRegularFile = 2001;  // a FIFO, device or socket
 inline constexpr int kErrorFileChanged = 2002;     // the name now names another file
+// Archives read and rewritten through libarchive.
+inline constexpr int kErrorArchiveDamaged = 2101;         // the old archive could not be read
+inline constexpr int kErrorWrongPassword = 2102;          // an encrypted member's password
+inline constexpr int kErrorArchiveNotWritable = 2103;     // a kind that is read only
+inline constexpr int kErrorEncryptionUnsupported = 2104;  // encrypted members that cannot be read
+inline constexpr int kErrorArchiveCannotHold = 2105;      // a member the format cannot take
 
 // Attribute bits of the attribute word, the one set every module tests.
 inline constexpr uint16_t kFileNormal = 0x0000;
@@ -454,6 +460,9 @@ class System {
   // Makes the file `size` bytes long, cutting it or extending it with
   // zeros; 5 unless it was opened for writing.
   int DosNewSize(HFile file, uint64_t size);
+  // Writes what the file holds to the device before returning (a replacing
+  // write synced before its commit survives a crash whole).
+  int DosBufReset(HFile file);
   int DosClose(HFile file);
   // The replacing write: a handle for the whole new contents of `name`,
   // written beside it (an unnamed temporary file, or a temporary 8.3 name
