@@ -33,6 +33,7 @@ inline constexpr uint8_t kCharCtrlT = 0x14;
 inline constexpr uint8_t kCharCtrlU = 0x15;
 inline constexpr uint8_t kCharCtrlX = 0x18;
 inline constexpr uint8_t kCharCtrlY = 0x19;
+inline constexpr uint8_t kCharCtrlZ = 0x1A;
 inline constexpr uint8_t kCharEsc = 0x1B;
 inline constexpr uint8_t kCharCtrlBackslash = 0x1C;
 inline constexpr uint8_t kCharSpace = 0x20;

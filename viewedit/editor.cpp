@@ -43,8 +43,14 @@ enum class LineExit {
   kLastLine,
   kDeleteLine,
   kNewLine,
+  kUndo,
+  kRedo,
   kClose,
 };
+
+// What the last key did, so that the next one may join its step: typing
+// joins a word being typed.
+enum class LastEdit { kNone, kTyping, kTypingBlanks };
 
 struct ExitKey {
   uint8_t scan;
@@ -238,14 +244,14 @@ class Editor {
       return;
     }
     doc_.Load(std::move(bytes));
+    doc_.ForgetClean();
     fromBackup_ = true;
-    changed_ = true;
   }
 
   // True when the editor may close: nothing changed, the changes were
   // saved, or the user chose not to save them.
   bool MayClose() {
-    if (!changed_) return true;
+    if (doc_.Unchanged()) return true;
     const int choice =
         AskYesNo(sh_,
                  {.slot = 3,
@@ -299,7 +305,8 @@ class Editor {
       sh_.sys.DeleteEditBackup(name_);
       fromBackup_ = false;
     }
-    changed_ = false;
+    doc_.MarkClean();
+    lastEdit_ = LastEdit::kNone;
     saved_ = true;
     return true;
   }
@@ -457,7 +464,6 @@ class Editor {
       if (pending) {
         refused_ = t.substr(from, at + 1 - from);
         buffer_.erase(from, at - from);
-        changed_ = true;
         DrawRow(CursorRow());
         MoveTo(ColumnOfByte(buffer_, from, Utf8(), Mode()));
       }
@@ -466,7 +472,6 @@ class Editor {
     // Blanks pushed past the last column fall off.
     while (ShownWidth(t) > kEditLineWidth) t.pop_back();
     buffer_ = std::move(t);
-    changed_ = true;
     DrawRow(CursorRow());
     const size_t column = ColumnOfByte(buffer_, at + 1, Utf8(), Mode());
     MoveTo(std::min(column, kEditLineWidth), insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
@@ -478,9 +483,55 @@ class Editor {
   // cursor where it began.
   void RemoveCell(const LineCell& cell) {
     if (cell.inText) buffer_.erase(cell.index, cell.length);
-    changed_ = true;
     DrawRow(CursorRow());
     MoveTo(cell.column);
+  }
+
+  // ---- Undo steps.
+
+  // Begins a step over the current line, with `neighbours` over the lines
+  // above and below it too (a line operation changes how they end).
+  void BeginStep(bool neighbours) {
+    doc_.SetText(current_, buffer_);
+    const size_t first = neighbours && current_ > 0 ? current_ - 1 : current_;
+    const size_t stop = std::min(doc_.Count(), current_ + (neighbours ? 2 : 1));
+    doc_.BeginStep(first, stop - first, {current_, column_});
+  }
+  // Stores the edited line and ends the step; false when it changed nothing.
+  bool EndLineStep() {
+    doc_.SetText(current_, buffer_);
+    return doc_.EndStep({current_, column_});
+  }
+
+  // A typed character: a word and the blanks behind it are one step, and a
+  // character that is not a blank after blanks begins the next; the later
+  // records of a character being typed join the step of its first.
+  void TypeKey(uint8_t ch, size_t typing, LastEdit last) {
+    const bool blank = ch == kCharSpace;
+    const bool joins = (last == LastEdit::kTyping || (last == LastEdit::kTypingBlanks && blank) ||
+                        (last != LastEdit::kNone && typing != kNotTyping)) &&
+                       doc_.ReopenStep();
+    if (!joins) BeginStep(false);
+    Type(ch, typing);
+    if (EndLineStep()) lastEdit_ = blank ? LastEdit::kTypingBlanks : LastEdit::kTyping;
+  }
+
+  // Puts the cursor where a step undone or done again left it, the view
+  // following.
+  void GoTo(EditDocument::Cursor at) {
+    current_ = std::min(at.line, LastLine());
+    if (current_ < top_) {
+      top_ = current_;
+    } else if (current_ >= top_ + TextRows()) {
+      top_ = current_ + 1 - TextRows();
+    }
+    column_ = std::clamp<size_t>(at.column, 1, kEditLineWidth);
+    const auto cols = static_cast<size_t>(Cols());
+    if (column_ < view_) {
+      view_ = column_;
+    } else if (column_ - view_ + 1 > cols) {
+      view_ = column_ + 1 - cols;
+    }
   }
 
   // Handles one key of the line; kNone while the key stays within it.
@@ -488,6 +539,8 @@ class Editor {
     // Only the next typed record goes on with a character being typed.
     const size_t typing = typingEnd_;
     typingEnd_ = kNotTyping;
+    const LastEdit last = lastEdit_;
+    lastEdit_ = LastEdit::kNone;
     if (!refused_.empty()) {
       // The rest of a character refused at the line's limit goes with it.
       if (!e.pasted && !IsExtendedKey(e.key) && Continues(refused_, e.key.chChar)) {
@@ -501,7 +554,7 @@ class Editor {
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
-      if (IsTypedTextChar(key.chChar)) Type(key.chChar, typing);
+      if (IsTypedTextChar(key.chChar)) TypeKey(key.chChar, typing, last);
       return LineExit::kNone;
     }
     if (!IsExtendedKey(key)) {
@@ -509,13 +562,20 @@ class Editor {
       if (ch == kCharEnter) return LineExit::kNewLine;
       if (ch == kCharEsc) return LineExit::kClose;
       if (ch == kCharCtrlY) return LineExit::kDeleteLine;
+      if (ch == kCharCtrlZ) return LineExit::kUndo;
+      if (ch == kCharCtrlR) return LineExit::kRedo;
       if (ch == kCharBackspace) {
-        if (column_ > 1) RemoveCell(Cell(column_ - 1));
+        if (column_ > 1) {
+          BeginStep(false);
+          RemoveCell(Cell(column_ - 1));
+          EndLineStep();
+        }
       } else if (IsTypedTextChar(ch)) {
-        Type(ch, typing);
+        TypeKey(ch, typing, last);
       }
       return LineExit::kNone;
     }
+    if (IsKey(key, kScanBackspace)) return LineExit::kUndo;  // Alt+Backspace
     for (const ExitKey& k : kExitKeys) {
       if (IsKey(key, k.scan)) return k.exit;
     }
@@ -523,21 +583,24 @@ class Editor {
     if (IsKey(key, kScanDel)) {
       if (column_ == 1 && length == 0) return LineExit::kDeleteLine;
       if (column_ > length && current_ < LastLine()) {
-        doc_.SetText(current_, buffer_);
+        BeginStep(true);
         // The line joins behind the cursor, blanks filling up to it: its
         // column as the line's width counts.
         const std::string text = TrimEnd(buffer_);
         doc_.Join(current_, ShownWidth(text) + column_ - LineCells(text, Utf8(), Mode()));
         buffer_ = doc_.Text(current_);
-        changed_ = true;
+        EndLineStep();
         DrawText();
       } else {
+        BeginStep(false);
         RemoveCell(Cell(column_));
+        EndLineStep();
       }
     } else if (IsKey(key, kScanF6)) {
       const LineCell cell = Cell(column_);
+      BeginStep(false);
       if (cell.inText) buffer_.resize(cell.index);
-      changed_ = true;
+      EndLineStep();
       DrawRow(CursorRow());
     } else if (IsKey(key, kScanIns)) {
       insert_ = !insert_;
@@ -623,11 +686,21 @@ class Editor {
         current_ = LastLine();
         break;
       case LineExit::kDeleteLine:
+        BeginStep(true);
         DeleteLine();
+        doc_.EndStep({current_, column_});
         break;
       case LineExit::kNewLine:
+        BeginStep(true);
         NewLine();
+        doc_.EndStep({current_, column_});
         break;
+      case LineExit::kUndo:
+      case LineExit::kRedo: {
+        EditDocument::Cursor at;
+        if (exit == LineExit::kUndo ? doc_.Undo(at) : doc_.Redo(at)) GoTo(at);
+        break;
+      }
       default:
         break;
     }
@@ -637,7 +710,6 @@ class Editor {
   }
 
   void DeleteLine() {
-    changed_ = true;
     if (doc_.Count() == 1) {
       doc_.SetText(0, "");
       return;
@@ -663,10 +735,8 @@ class Editor {
       } else {
         doc_.Split(current_, c == 1 ? 0 : CellAt(text, c, Utf8(), Mode()).index);
       }
-      changed_ = true;
     } else if (current_ == LastLine()) {
       doc_.Insert(doc_.Count(), "");
-      changed_ = true;
     }
     Down();
     column_ = 1;
@@ -684,7 +754,7 @@ class Editor {
   FileIdentity identity_;    // the file the name named when it was read
   bool fromBackup_ = false;  // the text came from a backup of an interrupted save
   bool insert_ = true;
-  bool changed_ = false;
+  LastEdit lastEdit_ = LastEdit::kNone;  // what the key before did
   bool saved_ = false;
   size_t typingEnd_ = kNotTyping;  // behind a character still being typed
   std::string refused_;            // the records of a character refused so far

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -781,6 +782,131 @@ TEST(Editor, AFileTooLargeToHoldIsRefusedWithAMessage) {
                    << c.Dump();
                c.PushPcKey(PcKey::kEnter);
              }}));
+}
+
+// The text rows the document shows, rows 2 to 5 trimmed and joined by "|".
+std::string Shown(EditorRun& r, int rows = 4) {
+  std::string out;
+  for (int row = 2; row < 2 + rows; ++row) {
+    const std::string line = r.TrimmedText(row, 1, 80);
+    if (row > 2) out += "|";
+    out += line;
+  }
+  while (out.ends_with("|")) out.pop_back();
+  return out;
+}
+
+// Every kind of step is undone whole by Ctrl+Z (Alt+Backspace too) and
+// done again by Ctrl+R; undone back to the text as loaded, the document
+// counts as unchanged: Esc closes without a question.
+TEST(Editor, UndoAndRedoTakeBackEachKindOfStepWhole) {
+  const Feed ctrlZ = Press(PcKey::kZ, kShiftCtrl);
+  const Feed ctrlR = Press(PcKey::kR, kShiftCtrl);
+  struct Case {
+    const char* what;
+    std::string content;
+    Feed keys;
+    std::string edited;
+    std::string oneUndone;
+    int steps;
+  } cases[] = {
+      {"typed words: a word with its blanks, then the next", "one\n",
+       [](HeadlessConsole& c) { c.PushText("ab cd"); }, "ab cdone", "ab one", 2},
+      {"Backspace, each a step", "abc\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
+       },
+       "a", "ab", 2},
+      {"Del of a character", "abc\n", Press(PcKey::kDelete), "bc", "abc", 1},
+      {"F6 clears to the end", "abcdef\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kF6});
+       },
+       "ab", "abcdef", 1},
+      {"a join", "ab\ncd\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kDelete});
+       },
+       "abcd", "ab|cd", 1},
+      {"a split", "abcd\nx\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kEnter});
+       },
+       "ab|cd|x", "abcd|x", 1},
+      {"a blank line above", "ab\n", Press(PcKey::kEnter), "|ab", "ab", 1},
+      {"a deleted line", "a\nb\nc\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         c.PushPcKey(PcKey::kY, kShiftCtrl);
+       },
+       "a|c", "a|b|c", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool altBackspace : {false, true}) {
+      const Feed undo = altBackspace ? Press(PcKey::kBackspace, kShiftAlt) : ctrlZ;
+      EditorRun r;
+      r.File("f.txt", k.content);
+      bool asked = false;
+      const bool saved =
+          r.Edit("f.txt", {k.keys,
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.edited);
+                             undo(c);
+                           },
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.oneUndone);
+                             ctrlR(c);
+                           },
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.edited);
+                             for (int i = 0; i < k.steps; ++i) undo(c);
+                             undo(c);  // nothing more to undo: nothing happens
+                           },
+                           [&](HeadlessConsole& c) {
+                             std::string original = k.content;
+                             original.pop_back();
+                             std::replace(original.begin(), original.end(), '\n', '|');
+                             EXPECT_EQ(Shown(r), original);
+                             c.PushPcKey(PcKey::kEsc);
+                           },
+                           [&](HeadlessConsole& c) {
+                             asked = true;  // the closing question: No
+                             Keys(c, {PcKey::kRight, PcKey::kEnter});
+                           }});
+      EXPECT_FALSE(asked);
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(r.Content("f.txt"), k.content);
+    }
+  }
+}
+
+// Undo puts lines back as they were read: a save writes them byte for
+// byte. Undone past a save, the document differs from the file again.
+TEST(Editor, ASaveAfterUndoWritesUndoneLinesAsRead) {
+  EditorRun r;
+  const std::string content = "a\tb  \r\nmid\r\nlast";
+  r.File("f.txt", content);
+  bool asked = false;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushText("X");
+                     Keys(c, {PcKey::kDown, PcKey::kEnd});
+                     c.PushText("Y");
+                     c.PushPcKey(PcKey::kZ, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF2);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Content("f.txt"),
+                               "Xa\tb\r\nmid\r\nlast");  // a changed line loses trailing blanks
+                     c.PushPcKey(PcKey::kZ, kShiftCtrl);
+                     c.PushPcKey(PcKey::kEsc);
+                   },
+                   [&](HeadlessConsole& c) {
+                     asked = c.Text(11, 25, 25) == "File changed. Save f.txt?";
+                     c.PushPcKey(PcKey::kEnter);
+                   }});
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(r.Content("f.txt"), content);
 }
 
 }  // namespace
