@@ -83,6 +83,7 @@ inline constexpr uint8_t kScanF8 = 0x42;
 inline constexpr uint8_t kScanF9 = 0x43;
 inline constexpr uint8_t kScanF10 = 0x44;
 inline constexpr uint8_t kScanShiftF1 = 0x54;
+inline constexpr uint8_t kScanShiftF7 = 0x5A;
 inline constexpr uint8_t kScanShiftF8 = 0x5B;
 inline constexpr uint8_t kScanCtrlF1 = 0x5E;
 inline constexpr uint8_t kScanAltF1 = 0x68;

@@ -909,5 +909,120 @@ TEST(Editor, ASaveAfterUndoWritesUndoneLinesAsRead) {
   EXPECT_EQ(r.Content("f.txt"), content);
 }
 
+// F7 asks for a text and goes to its next hit, Shift+F7 to the one after;
+// F10 in the window sets the switches (here whole words, then case).
+TEST(Editor, SearchFindsHitsWithItsSwitches) {
+  EditorRun r;
+  r.File("f.txt", "alpha beta\nBeta gamma\nbetamax beta\n");
+  std::string notFound;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushText("beta");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 1     C 7");
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");  // case does not count
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 3     C 1");
+                     // Whole words: "betamax" is passed over.
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("w");
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(12, 30, 15), "[x] Whole words");
+                     EXPECT_EQ(c.Text(12, 10, 18), "[ ] Case sensitive");
+                     Keys(c, {PcKey::kEsc, PcKey::kEnter});
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 3     C 9");
+                     // Case too: "Beta" alone, from the top.
+                     c.PushPcKey(PcKey::kPgUp, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("c");
+                     Keys(c, {PcKey::kEsc});
+                     c.PushText("Beta");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     notFound = r.TrimmedText(12, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_NE(notFound.find("Not found: Beta"), std::string::npos) << notFound;
+  EXPECT_EQ(r.Content("f.txt"), "alpha beta\nBeta gamma\nbetamax beta\n");
+}
+
+// Ctrl+F7 replaces hit by hit as answered: Yes, No, All (one step for
+// Ctrl+Z), Cancel. Lines stay as they are unless the replacement holds a
+// line end ("\n" in a regular expression's).
+TEST(Editor, ReplaceAsksAtEachHit) {
+  struct Case {
+    const char* what;
+    bool regex;
+    std::string find;
+    std::string with;
+    std::string answers;
+    std::string replaced;
+    bool undoAll;  // Ctrl+Z then gives the text back
+  } cases[] = {
+      {"Yes, No, Yes", false, "cat", "dog", "yny", "a dog, a cat|dog", false},
+      {"All is one step", false, "cat", "dog", "a", "a dog, a dog|dog", true},
+      {"Cancel at once", false, "cat", "dog", "c", "a cat, a cat|cat", false},
+      {"a longer text in a line", false, "a", "four", "ynnnn", "four cat, a cat|cat", false},
+      {"a line end in the replacement", true, ",", ";\\n", "a", "a cat;| a cat|cat", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    r.File("f.txt", "a cat, a cat\ncat\n");
+    bool asked = false;
+    std::vector<Feed> stages = {[&](HeadlessConsole& c) {
+      c.PushPcKey(PcKey::kF7, kShiftCtrl);
+      if (k.regex) {
+        c.PushPcKey(PcKey::kF10);
+        c.PushText("r");
+        c.PushPcKey(PcKey::kEsc);
+      }
+      c.PushText(k.find);
+      c.PushPcKey(PcKey::kEnter);
+      c.PushText(k.with);
+      c.PushPcKey(PcKey::kEnter);
+    }};
+    for (const char answer : k.answers) {
+      stages.push_back([&r, answer](HeadlessConsole& c) {
+        EXPECT_NE(r.t.con.Text(5, 1, 80).find("Replace this hit?"), std::string::npos);
+        c.PushText(std::string(1, answer));
+      });
+    }
+    stages.push_back([&](HeadlessConsole& c) {
+      EXPECT_EQ(Shown(r), k.replaced);
+      if (k.undoAll) c.PushPcKey(PcKey::kZ, kShiftCtrl);
+      c.PushPcKey(PcKey::kEsc);
+    });
+    stages.push_back([&](HeadlessConsole& c) {
+      asked = true;
+      Keys(c, {PcKey::kRight, PcKey::kEnter});  // No
+    });
+    r.Edit("f.txt", stages);
+    EXPECT_EQ(asked, !k.undoAll && k.replaced != "a cat, a cat|cat");
+    EXPECT_EQ(r.Content("f.txt"), "a cat, a cat\ncat\n");
+  }
+}
+
 }  // namespace
 }  // namespace pdk
