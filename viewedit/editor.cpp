@@ -630,6 +630,7 @@ class Editor {
     if (ok && replace) ok = AskField(kSearchTop + 3, replacement_);
     CloseBox(sh_, 3);
     sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+    DrawMode();  // the field hid the cursor
     if (!ok) return false;
     std::string error;
     if (!searcher_.Prepare(search_, error)) {
@@ -949,12 +950,15 @@ class Editor {
       }
       case LineExit::kSearch:
         if (AskSearch(false)) Search(true);
+        DrawMode();  // a window may have hidden the cursor
         break;
       case LineExit::kSearchAgain:
         if (prepared_ || AskSearch(false)) Search(false);
+        DrawMode();  // a window may have hidden the cursor
         break;
       case LineExit::kReplace:
         if (AskSearch(true)) Replace();
+        DrawMode();  // a window may have hidden the cursor
         break;
       default:
         break;
