@@ -749,8 +749,8 @@ class Editor {
     DrawText();
     if (!any) NotFound();
     if (left > 0) {
-      ShowMessage(sh_, std::to_string(left) +
-                           " hits were left as they were: the line would be longer than " +
+      ShowMessage(sh_, std::to_string(left) + (left == 1 ? " hit was" : " hits were") +
+                           " left: its line would be longer than " +
                            std::to_string(kEditLineWidth) + " columns.");
     }
   }

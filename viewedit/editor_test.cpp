@@ -1024,5 +1024,53 @@ TEST(Editor, ReplaceAsksAtEachHit) {
   }
 }
 
+// A faulty regular expression is reported and searches nothing; a
+// replacement that would push a line past 256 columns is left out and
+// counted, never cut off.
+TEST(Editor, SearchAndReplaceRefuseWhatTheyCannotDo) {
+  EditorRun r;
+  const std::string longLine = std::string(250, 'x') + " ab";
+  r.File("f.txt", longLine + "\nab\n");
+  std::string regexMessage;
+  std::string leftMessage;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("r");
+                     c.PushPcKey(PcKey::kEsc);
+                     c.PushText("a(b");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     regexMessage = c.Text(12, 1, 80) + c.Text(13, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 1     C 1");
+                     c.PushPcKey(PcKey::kF7, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("r");  // back to plain text
+                     c.PushPcKey(PcKey::kEsc);
+                     c.PushText("ab");
+                     c.PushPcKey(PcKey::kEnter);
+                     c.PushText("abcdefghij");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) { c.PushText("a"); },
+                   [&](HeadlessConsole& c) {
+                     for (int row = 1; row <= 25; ++row) leftMessage += c.Text(row, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF2);
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_NE(regexMessage.find("Can't search for a(b"), std::string::npos) << regexMessage;
+  EXPECT_NE(leftMessage.find("1 hit was left: its line would be longer than 256 columns."),
+            std::string::npos)
+      << leftMessage;
+  EXPECT_EQ(r.Content("f.txt"), longLine + "\nabcdefghij\n");
+}
+
 }  // namespace
 }  // namespace pdk
