@@ -200,12 +200,12 @@ Left, Right     One character           Home, End   Line start, end
 Up, Down        One line                PgUp, PgDn  One page
 Ctrl+PgUp       First line              Ctrl+PgDn   Last line
 Enter           A new line, splitting the line at the cursor
-Backspace       Delete before the cursor
-Del             Delete at the cursor; at the line's end join the
-                next line; on an empty line delete it
+Backspace, Del  Delete before, at the cursor; Del at the line's end
+                joins the next line, on an empty line deletes it
 Ctrl+Y          Delete the line         F6          Clear to the end
-F2              Save                    Esc, Alt+X  Close (asks to
-                                                    save a change)
+Ctrl+Z, Ctrl+R  Undo, redo (Alt+Backspace undoes as well)
+F7, Ctrl+F7     Search, replace; F10 in them sets the switches
+Shift+F7        Search again  F2  Save  Esc, Alt+X  Close (asks)
 )";
 }
 

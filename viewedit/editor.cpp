@@ -4,11 +4,14 @@
 #include <array>
 #include <string>
 
+#include "core/bar_chooser.h"
+#include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
 #include "lib/escape_span.h"
 #include "lib/screen_helpers.h"
+#include "lib/text_search.h"
 #include "lib/trim.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
@@ -43,8 +46,17 @@ enum class LineExit {
   kLastLine,
   kDeleteLine,
   kNewLine,
+  kUndo,
+  kRedo,
+  kSearch,
+  kSearchAgain,
+  kReplace,
   kClose,
 };
+
+// What the last key did, so that the next one may join its step: typing
+// joins a word being typed.
+enum class LastEdit { kNone, kTyping, kTypingBlanks };
 
 struct ExitKey {
   uint8_t scan;
@@ -103,6 +115,33 @@ bool Continues(std::string_view typed, uint8_t ch) {
   const bool digit = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
   const size_t n = typed.size();
   return digit && n > 0 && (typed[n - 1] == kEscapeMark || (n > 1 && typed[n - 2] == kEscapeMark));
+}
+
+// The search window: its rows and the fields' column and width.
+constexpr int kSearchTop = 8;
+constexpr int kSearchLeft = 8;
+constexpr int kSearchRight = 72;
+constexpr int kSearchFieldCol = 24;
+constexpr int kSearchFieldWidth = 46;
+constexpr int kSwitchRow = 12;
+constexpr std::array<std::string_view, 3> kSwitchNames = {"Case sensitive", "Whole words",
+                                                          "Regular expression"};
+constexpr std::array<int, 3> kSwitchCols = {10, 30, 47};
+constexpr std::array<char, 3> kSwitchKeys = {'C', 'W', 'R'};
+
+// The replacement's lines: a regular expression's replacement begins a new
+// line at each "\n" it holds; any other is one line.
+std::vector<std::string> ReplacementLines(std::string_view text, bool regex) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (regex && text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out.emplace_back();
+      ++i;
+    } else {
+      out.back() += text[i];
+    }
+  }
+  return out;
 }
 
 // No character is being typed.
@@ -238,14 +277,14 @@ class Editor {
       return;
     }
     doc_.Load(std::move(bytes));
+    doc_.ForgetClean();
     fromBackup_ = true;
-    changed_ = true;
   }
 
   // True when the editor may close: nothing changed, the changes were
   // saved, or the user chose not to save them.
   bool MayClose() {
-    if (!changed_) return true;
+    if (doc_.Unchanged()) return true;
     const int choice =
         AskYesNo(sh_,
                  {.slot = 3,
@@ -299,7 +338,8 @@ class Editor {
       sh_.sys.DeleteEditBackup(name_);
       fromBackup_ = false;
     }
-    changed_ = false;
+    doc_.MarkClean();
+    lastEdit_ = LastEdit::kNone;
     saved_ = true;
     return true;
   }
@@ -457,7 +497,6 @@ class Editor {
       if (pending) {
         refused_ = t.substr(from, at + 1 - from);
         buffer_.erase(from, at - from);
-        changed_ = true;
         DrawRow(CursorRow());
         MoveTo(ColumnOfByte(buffer_, from, Utf8(), Mode()));
       }
@@ -466,7 +505,6 @@ class Editor {
     // Blanks pushed past the last column fall off.
     while (ShownWidth(t) > kEditLineWidth) t.pop_back();
     buffer_ = std::move(t);
-    changed_ = true;
     DrawRow(CursorRow());
     const size_t column = ColumnOfByte(buffer_, at + 1, Utf8(), Mode());
     MoveTo(std::min(column, kEditLineWidth), insert_ ? Cols() : Cols() - kOverwriteTypingFromRight);
@@ -478,9 +516,266 @@ class Editor {
   // cursor where it began.
   void RemoveCell(const LineCell& cell) {
     if (cell.inText) buffer_.erase(cell.index, cell.length);
-    changed_ = true;
     DrawRow(CursorRow());
     MoveTo(cell.column);
+  }
+
+  // ---- Undo steps.
+
+  // Begins a step over the current line, with `neighbours` over the lines
+  // above and below it too (a line operation changes how they end).
+  void BeginStep(bool neighbours) {
+    doc_.SetText(current_, buffer_);
+    const size_t first = neighbours && current_ > 0 ? current_ - 1 : current_;
+    const size_t stop = std::min(doc_.Count(), current_ + (neighbours ? 2 : 1));
+    doc_.BeginStep(first, stop - first, {current_, column_});
+  }
+  // Stores the edited line and ends the step; false when it changed nothing.
+  bool EndLineStep() {
+    doc_.SetText(current_, buffer_);
+    return doc_.EndStep({current_, column_});
+  }
+
+  // A typed character: a word and the blanks behind it are one step, and a
+  // character that is not a blank after blanks begins the next; the later
+  // records of a character being typed join the step of its first.
+  void TypeKey(uint8_t ch, size_t typing, LastEdit last) {
+    const bool blank = ch == kCharSpace;
+    const bool joins = (last == LastEdit::kTyping || (last == LastEdit::kTypingBlanks && blank) ||
+                        (last != LastEdit::kNone && typing != kNotTyping)) &&
+                       doc_.ReopenStep();
+    if (!joins) BeginStep(false);
+    Type(ch, typing);
+    if (EndLineStep()) lastEdit_ = blank ? LastEdit::kTypingBlanks : LastEdit::kTyping;
+  }
+
+  // Puts the cursor where a step undone or done again left it, the view
+  // following.
+  void GoTo(EditDocument::Cursor at) {
+    current_ = std::min(at.line, LastLine());
+    if (current_ < top_) {
+      top_ = current_;
+    } else if (current_ >= top_ + TextRows()) {
+      top_ = current_ + 1 - TextRows();
+    }
+    column_ = std::clamp<size_t>(at.column, 1, kEditLineWidth);
+    const auto cols = static_cast<size_t>(Cols());
+    if (column_ < view_) {
+      view_ = column_;
+    } else if (column_ - view_ + 1 > cols) {
+      view_ = column_ + 1 - cols;
+    }
+  }
+
+  // ---- Search and replace.
+
+  // Draws the search window's switches.
+  void DrawSwitches() {
+    const std::array<bool, 3> on = {search_.matchCase, search_.wholeWords,
+                                    search_.kind == SearchKind::kRegex};
+    for (size_t i = 0; i < on.size(); ++i) {
+      WriteText(sh_.con, kSwitchRow, kSwitchCols[i],
+                std::string(on[i] ? "[x] " : "[ ] ") + std::string(kSwitchNames[i]));
+    }
+  }
+
+  // Edits one field of the search window; F10 there sets the switches.
+  // False for Esc.
+  bool AskField(int row, std::string& text) {
+    for (;;) {
+      WriteTextAttr(sh_.con, row, kSearchFieldCol, std::string(kSearchFieldWidth, ' '),
+                    kBlackOnCyan);
+      PlaceCursor(sh_.con, row, kSearchFieldCol);
+      int exitCode = kFieldEnter;
+      bool firstKeyReplaces = !text.empty();
+      bool insertMode = true;
+      EditField(sh_, FieldSize::Fixed(kSearchFieldWidth), text, exitCode, firstKeyReplaces,
+                insertMode);
+      if (exitCode == kFieldEsc) return false;
+      if (exitCode == kFieldEnter) return true;
+      // The switches: Enter or a letter turns one over, Esc goes back.
+      ButtonRow row{.row = kSwitchRow, .normalAttr = kBlackOnWhite, .highlightAttr = kBlackOnCyan};
+      for (size_t i = 0; i < kSwitchCols.size(); ++i) {
+        row.buttons.push_back({.cells = {.col = kSwitchCols[i],
+                                         .width = static_cast<int>(kSwitchNames[i].size()) + 4},
+                               .key = kSwitchKeys[i]});
+      }
+      for (int start = 1;;) {
+        const int chosen = ChooseButton(sh_, row, start);
+        if (chosen == kChooserCancel) break;
+        if (chosen == 1) search_.matchCase = !search_.matchCase;
+        if (chosen == 2) search_.wholeWords = !search_.wholeWords;
+        if (chosen == 3) {
+          search_.kind =
+              search_.kind == SearchKind::kRegex ? SearchKind::kPlain : SearchKind::kRegex;
+        }
+        DrawSwitches();
+        start = chosen;
+      }
+      DrawSwitches();
+    }
+  }
+
+  // Asks for the search text (and the replacement); false when the user
+  // left the window.
+  bool AskSearch(bool replace) {
+    const int bottom = kSwitchRow + 2;
+    OpenBox(sh_, 3, kSearchTop, kSearchLeft, bottom, kSearchRight, 0, 7, kFrameDouble,
+            replace ? "Replace" : "Search");
+    WriteText(sh_.con, kSearchTop + 2, 10, "Search for:");
+    if (replace) WriteText(sh_.con, kSearchTop + 3, 10, "Replace with:");
+    WriteText(sh_.con, bottom - 1, 10, "Enter goes on, F10 sets the switches, Esc leaves");
+    DrawSwitches();
+    bool ok = AskField(kSearchTop + 2, search_.text) && !search_.text.empty();
+    if (ok && replace) ok = AskField(kSearchTop + 3, replacement_);
+    CloseBox(sh_, 3);
+    sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+    DrawMode();  // the field hid the cursor
+    if (!ok) return false;
+    std::string error;
+    if (!searcher_.Prepare(search_, error)) {
+      ShowMessage(sh_, "Can't search for " + search_.text + ": " + error);
+      return false;
+    }
+    prepared_ = true;
+    return true;
+  }
+
+  // The next hit from byte `from` of line `line` on, in the document's
+  // program text line by line; false when there is none.
+  bool FindFrom(size_t line, size_t from, size_t& hitLine, SearchHit& hit) {
+    for (; line < doc_.Count(); ++line, from = 0) {
+      const std::string& text = doc_.Text(line);
+      if (from <= text.size() && searcher_.FindIn(text, from, hit)) {
+        hitLine = line;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The byte of the current line the cursor stands before.
+  size_t CursorByte() {
+    const LineCell cell = CellAt(doc_.Text(current_), column_, Utf8(), Mode());
+    return cell.inText ? cell.index : doc_.Text(current_).size();
+  }
+
+  void ShowHit(size_t line, const SearchHit& hit) {
+    GoTo({line, ColumnOfByte(doc_.Text(line), hit.offset, Utf8(), Mode())});
+    buffer_ = doc_.Text(current_);
+    DrawText();
+  }
+
+  void NotFound() { ShowMessage(sh_, "Not found: " + search_.text, "Search"); }
+
+  // Finds the next hit behind the cursor (at it with `atCursor`).
+  void Search(bool atCursor) {
+    size_t line = 0;
+    SearchHit hit;
+    const size_t from = CursorByte() + (atCursor ? 0 : 1);
+    if (FindFrom(current_, from, line, hit)) {
+      ShowHit(line, hit);
+    } else {
+      NotFound();
+    }
+  }
+
+  // Puts the replacement in place of `hit` on line `line`: the line keeps
+  // its end unless the replacement holds line ends. `end` becomes the line
+  // and byte behind the replacement. False, with nothing changed, when a
+  // line would grow past its width.
+  bool ReplaceHit(size_t& line, const SearchHit& hit, size_t& end) {
+    const std::vector<std::string> parts =
+        ReplacementLines(replacement_, search_.kind == SearchKind::kRegex);
+    const std::string text = doc_.Text(line);
+    const std::string head = text.substr(0, hit.offset) + parts[0];
+    const std::string tail = text.substr(hit.offset + hit.length);
+    const bool oneLine = parts.size() == 1;
+    auto fits = [](const std::string& t) { return ShownWidth(TrimEnd(t)) <= kEditLineWidth; };
+    if (!fits(head + (oneLine ? tail : ""))) return false;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      if (!fits(parts[i] + (i + 1 == parts.size() ? tail : ""))) return false;
+    }
+    doc_.SetText(line, head + tail);
+    end = head.size();
+    for (size_t i = 1; i < parts.size(); ++i) {
+      doc_.Split(line, end);
+      ++line;
+      doc_.SetText(line, parts[i] + doc_.Text(line));
+      end = parts[i].size();
+    }
+    return true;
+  }
+
+  // Replaces hits from the cursor on, asking at each: Yes, No, All (this
+  // and every later one, as one step) or Cancel.
+  void Replace() {
+    size_t line = current_;
+    size_t from = CursorByte();
+    SearchHit hit;
+    bool all = false;
+    bool any = false;
+    size_t left = 0;  // hits that did not fit in their line
+    while (FindFrom(line, from, line, hit)) {
+      any = true;
+      if (!all) {
+        ShowHit(line, hit);
+        const int choice = AskReplace();
+        if (choice == kChooserCancel || choice == 4) break;
+        if (choice == 2) {
+          from = hit.offset + std::max<uint64_t>(hit.length, 1);
+          continue;
+        }
+        if (choice == 3) {
+          all = true;
+          current_ = line;
+          BeginReplaceAll();
+        } else {
+          BeginStep(true);
+        }
+      }
+      size_t end = 0;
+      if (!ReplaceHit(line, hit, end)) {
+        ++left;
+        end = hit.offset + std::max<uint64_t>(hit.length, 1);
+      } else if (hit.length == 0) {
+        ++end;  // an empty hit moves on
+      }
+      from = end;
+      if (!all) doc_.EndStep({current_, column_});
+    }
+    if (all) doc_.EndStep({current_, column_});
+    buffer_ = doc_.Text(current_);
+    DrawText();
+    if (!any) NotFound();
+    if (left > 0) {
+      ShowMessage(sh_, std::to_string(left) + (left == 1 ? " hit was" : " hits were") +
+                           " left: its line would be longer than " +
+                           std::to_string(kEditLineWidth) + " columns.");
+    }
+  }
+
+  // A replace-all is one step over the lines from the current one to the end.
+  void BeginReplaceAll() {
+    const size_t first = current_ > 0 ? current_ - 1 : current_;
+    doc_.BeginStep(first, doc_.Count() - first, {current_, column_});
+  }
+
+  int AskReplace() {
+    const int row = Rows() > 12 ? 4 : 1;
+    ButtonRow buttons{.row = row + 2, .normalAttr = kBlackOnWhite, .highlightAttr = kBlackOnCyan};
+    const std::array<std::pair<std::string_view, char>, 4> labels = {
+        {{"Yes", 'Y'}, {"No", 'N'}, {"All", 'A'}, {"Cancel", 'C'}}};
+    std::vector<MessageLine> lines = {{row + 1, 0, "Replace this hit?"}};
+    int col = 26;
+    for (const auto& [label, key] : labels) {
+      const int width = static_cast<int>(label.size()) + 2;
+      lines.push_back({row + 2, col + 1, std::string(label)});
+      buttons.buttons.push_back({.cells = {.col = col, .width = width}, .key = key});
+      col += width + 2;
+    }
+    return AskChoice(sh_, {3, row, 20, row + 3, 60, 0, 7, kFrameSingle, "Replace"}, lines, buttons,
+                     1);
   }
 
   // Handles one key of the line; kNone while the key stays within it.
@@ -488,6 +783,8 @@ class Editor {
     // Only the next typed record goes on with a character being typed.
     const size_t typing = typingEnd_;
     typingEnd_ = kNotTyping;
+    const LastEdit last = lastEdit_;
+    lastEdit_ = LastEdit::kNone;
     if (!refused_.empty()) {
       // The rest of a character refused at the line's limit goes with it.
       if (!e.pasted && !IsExtendedKey(e.key) && Continues(refused_, e.key.chChar)) {
@@ -501,7 +798,7 @@ class Editor {
     if (e.pasted) {
       // A paste types its characters; its line ends begin new lines.
       if (key.chChar == kCharEnter || key.chChar == kCharCtrlEnter) return LineExit::kNewLine;
-      if (IsTypedTextChar(key.chChar)) Type(key.chChar, typing);
+      if (IsTypedTextChar(key.chChar)) TypeKey(key.chChar, typing, last);
       return LineExit::kNone;
     }
     if (!IsExtendedKey(key)) {
@@ -509,13 +806,23 @@ class Editor {
       if (ch == kCharEnter) return LineExit::kNewLine;
       if (ch == kCharEsc) return LineExit::kClose;
       if (ch == kCharCtrlY) return LineExit::kDeleteLine;
+      if (ch == kCharCtrlZ) return LineExit::kUndo;
+      if (ch == kCharCtrlR) return LineExit::kRedo;
       if (ch == kCharBackspace) {
-        if (column_ > 1) RemoveCell(Cell(column_ - 1));
+        if (column_ > 1) {
+          BeginStep(false);
+          RemoveCell(Cell(column_ - 1));
+          EndLineStep();
+        }
       } else if (IsTypedTextChar(ch)) {
-        Type(ch, typing);
+        TypeKey(ch, typing, last);
       }
       return LineExit::kNone;
     }
+    if (IsKey(key, kScanBackspace)) return LineExit::kUndo;  // Alt+Backspace
+    if (IsKey(key, kScanF7)) return LineExit::kSearch;
+    if (IsKey(key, kScanShiftF7)) return LineExit::kSearchAgain;
+    if (IsKey(key, ScanCtrlF(7))) return LineExit::kReplace;
     for (const ExitKey& k : kExitKeys) {
       if (IsKey(key, k.scan)) return k.exit;
     }
@@ -523,21 +830,24 @@ class Editor {
     if (IsKey(key, kScanDel)) {
       if (column_ == 1 && length == 0) return LineExit::kDeleteLine;
       if (column_ > length && current_ < LastLine()) {
-        doc_.SetText(current_, buffer_);
+        BeginStep(true);
         // The line joins behind the cursor, blanks filling up to it: its
         // column as the line's width counts.
         const std::string text = TrimEnd(buffer_);
         doc_.Join(current_, ShownWidth(text) + column_ - LineCells(text, Utf8(), Mode()));
         buffer_ = doc_.Text(current_);
-        changed_ = true;
+        EndLineStep();
         DrawText();
       } else {
+        BeginStep(false);
         RemoveCell(Cell(column_));
+        EndLineStep();
       }
     } else if (IsKey(key, kScanF6)) {
       const LineCell cell = Cell(column_);
+      BeginStep(false);
       if (cell.inText) buffer_.resize(cell.index);
-      changed_ = true;
+      EndLineStep();
       DrawRow(CursorRow());
     } else if (IsKey(key, kScanIns)) {
       insert_ = !insert_;
@@ -623,10 +933,32 @@ class Editor {
         current_ = LastLine();
         break;
       case LineExit::kDeleteLine:
+        BeginStep(true);
         DeleteLine();
+        doc_.EndStep({current_, column_});
         break;
       case LineExit::kNewLine:
+        BeginStep(true);
         NewLine();
+        doc_.EndStep({current_, column_});
+        break;
+      case LineExit::kUndo:
+      case LineExit::kRedo: {
+        EditDocument::Cursor at;
+        if (exit == LineExit::kUndo ? doc_.Undo(at) : doc_.Redo(at)) GoTo(at);
+        break;
+      }
+      case LineExit::kSearch:
+        if (AskSearch(false)) Search(true);
+        DrawMode();  // a window may have hidden the cursor
+        break;
+      case LineExit::kSearchAgain:
+        if (prepared_ || AskSearch(false)) Search(false);
+        DrawMode();  // a window may have hidden the cursor
+        break;
+      case LineExit::kReplace:
+        if (AskSearch(true)) Replace();
+        DrawMode();  // a window may have hidden the cursor
         break;
       default:
         break;
@@ -637,7 +969,6 @@ class Editor {
   }
 
   void DeleteLine() {
-    changed_ = true;
     if (doc_.Count() == 1) {
       doc_.SetText(0, "");
       return;
@@ -663,10 +994,8 @@ class Editor {
       } else {
         doc_.Split(current_, c == 1 ? 0 : CellAt(text, c, Utf8(), Mode()).index);
       }
-      changed_ = true;
     } else if (current_ == LastLine()) {
       doc_.Insert(doc_.Count(), "");
-      changed_ = true;
     }
     Down();
     column_ = 1;
@@ -684,7 +1013,11 @@ class Editor {
   FileIdentity identity_;    // the file the name named when it was read
   bool fromBackup_ = false;  // the text came from a backup of an interrupted save
   bool insert_ = true;
-  bool changed_ = false;
+  LastEdit lastEdit_ = LastEdit::kNone;  // what the key before did
+  SearchOptions search_;                 // the last search and its switches
+  std::string replacement_;
+  TextSearcher searcher_;
+  bool prepared_ = false;  // searcher_ holds search_
   bool saved_ = false;
   size_t typingEnd_ = kNotTyping;  // behind a character still being typed
   std::string refused_;            // the records of a character refused so far

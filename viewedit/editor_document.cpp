@@ -272,6 +272,10 @@ bool EditDocument::Load(std::string source, const std::function<bool()>& keepGoi
   source_ = std::move(source);
   const std::string_view all(source_);
   lines_.clear();
+  steps_.clear();
+  done_ = 0;
+  clean_ = 0;
+  open_ = false;
   lines_.reserve(CountLf(all) + 1);
   utf8_ = IsValidUtf8(all);
   bom_.clear();
@@ -537,6 +541,88 @@ uint64_t EditDocument::OutputSize(bool empty) const {
     }
   }
   return size;
+}
+
+EditDocument::Line EditDocument::Copy(const Line& line) const {
+  Line out;
+  if (line.text) out.text = std::make_unique<std::string>(*line.text);
+  out.originOffset = line.originOffset;
+  out.originLength = line.originLength;
+  out.end = line.end;
+  out.sourceEnd = line.sourceEnd;
+  out.fromFile = line.fromFile;
+  out.continues = line.continues;
+  return out;
+}
+
+bool EditDocument::SameLine(const Line& a, const Line& b) const {
+  if (a.fromFile != b.fromFile || a.end != b.end || a.continues != b.continues) return false;
+  if (a.fromFile) return a.originOffset == b.originOffset && a.originLength == b.originLength;
+  return *a.text == *b.text;  // a changed line always has its text
+}
+
+void EditDocument::BeginStep(size_t first, size_t count, Cursor before) {
+  steps_.resize(done_);  // what was undone can no longer be put forward
+  if (clean_ != kNoStep && clean_ > done_) clean_ = kNoStep;
+  Step step;
+  step.first = first;
+  step.countBefore = lines_.size();
+  step.before = before;
+  step.lines.reserve(count);
+  for (size_t i = first; i < first + count; ++i) step.lines.push_back(Copy(lines_[i]));
+  steps_.push_back(std::move(step));
+  done_ = steps_.size();
+  open_ = true;
+}
+
+bool EditDocument::EndStep(Cursor after) {
+  if (!open_) return false;
+  open_ = false;
+  Step& step = steps_.back();
+  step.after = after;
+  step.span = step.lines.size() + lines_.size() - step.countBefore;
+  bool same = step.span == step.lines.size();
+  for (size_t i = 0; same && i < step.span; ++i)
+    same = SameLine(step.lines[i], lines_[step.first + i]);
+  if (!same) return true;
+  steps_.pop_back();
+  done_ = steps_.size();
+  return false;
+}
+
+bool EditDocument::ReopenStep() {
+  if (open_ || done_ == 0 || done_ != steps_.size() || clean_ == done_) return false;
+  open_ = true;
+  return true;
+}
+
+void EditDocument::Swap(Step& step) {
+  const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(step.first);
+  std::vector<Line> taken(std::make_move_iterator(first),
+                          std::make_move_iterator(first + static_cast<std::ptrdiff_t>(step.span)));
+  const auto at = lines_.erase(first, first + static_cast<std::ptrdiff_t>(step.span));
+  lines_.insert(at, std::make_move_iterator(step.lines.begin()),
+                std::make_move_iterator(step.lines.end()));
+  step.span = step.lines.size();
+  step.lines = std::move(taken);
+}
+
+bool EditDocument::Undo(Cursor& at) {
+  open_ = false;
+  if (done_ == 0) return false;
+  Step& step = steps_[--done_];
+  Swap(step);
+  at = step.before;
+  return true;
+}
+
+bool EditDocument::Redo(Cursor& at) {
+  open_ = false;
+  if (done_ == steps_.size()) return false;
+  Step& step = steps_[done_++];
+  Swap(step);
+  at = step.after;
+  return true;
 }
 
 }  // namespace pdk

@@ -136,7 +136,52 @@ class EditDocument {
   // The number of bytes Write gives.
   uint64_t OutputSize(bool empty) const;
 
+  // ---- Undo and redo. Every change since the load is kept as a step: the
+  // lines it replaced and where the cursor stood before and after it.
+  struct Cursor {
+    size_t line = 0;
+    size_t column = 1;
+  };
+  // Begins a step that changes lines [first, first + count) (and may add or
+  // remove lines there): those lines are kept as they are now. Steps undone
+  // before are given up.
+  void BeginStep(size_t first, size_t count, Cursor before);
+  // Ends the step begun with the cursor where it stands; a step that left
+  // its lines as they were is dropped, and EndStep returns false.
+  bool EndStep(Cursor after);
+  // Opens the last step again, so that what follows joins it (a word typed
+  // on); false when it was undone or there is none.
+  bool ReopenStep();
+  // Takes back the last step done (puts forward the last one undone);
+  // false when there is none. `at` becomes where the cursor stood before
+  // (after) it.
+  bool Undo(Cursor& at);
+  bool Redo(Cursor& at);
+  size_t StepsDone() const { return done_; }
+  // The document is as it was loaded or last saved.
+  bool Unchanged() const { return clean_ == done_; }
+  // The document now holds what the file holds (a save); ForgetClean: no
+  // state of it does (the text came from elsewhere).
+  void MarkClean() { clean_ = done_; }
+  void ForgetClean() { clean_ = kNoStep; }
+
  private:
+  static constexpr size_t kNoStep = static_cast<size_t>(-1);
+  // One step. While it is done, `lines` are what lines [first, first +
+  // span) of the document replaced; while undone, the other way round.
+  struct Step {
+    size_t first = 0;
+    size_t span = 0;
+    size_t countBefore = 0;  // the document's lines when the step began
+    std::vector<Line> lines;
+    Cursor before;
+    Cursor after;
+  };
+  Line Copy(const Line& line) const;
+  bool SameLine(const Line& a, const Line& b) const;
+  // Swaps a step's lines with those of the document it covers.
+  void Swap(Step& step);
+
   // Adds the file's line of bytes [begin, stop) that ended with `end`;
   // true when it had to be split.
   bool AddSourceLine(size_t begin, size_t stop, LineEnd end, const std::function<bool()>& keepGoing,
@@ -154,6 +199,10 @@ class EditDocument {
   bool utf8_ = false;
   std::string bom_;
   LineEnd newLineEnd_ = LineEnd::kLf;
+  std::vector<Step> steps_;
+  size_t done_ = 0;  // steps_[0, done_) are done, the rest undone
+  size_t clean_ = 0;
+  bool open_ = false;
 };
 
 }  // namespace pdk

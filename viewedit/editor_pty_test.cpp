@@ -15,6 +15,7 @@ namespace {
 
 const std::string kF2 = "\x1bOQ";
 const std::string kF4 = "\x1bOS";
+const std::string kF7 = "\x1b[18~";
 const std::string kBackspace = "\x7f";
 
 TEST(EditorPty, AChangedCjkLineIsSavedExactlyAndEveryOtherLineAsItWas) {
@@ -99,6 +100,48 @@ TEST(EditorPty, AWideTerminalEditsAtColumn150WithoutScrolling) {
   r.pty.Write(kPtyEsc);
   EXPECT_TRUE(r.Prompt());
   EXPECT_EQ(ReadHostFile(r.Work() + "/wide.txt"), line + "HERE\nsecond\n");
+}
+
+// On a terminal: Ctrl+Z takes back the word typed last, Alt+Backspace the
+// one before, Ctrl+R puts one forward again; F7 finds a text further down.
+TEST(EditorPty, UndoRedoAndSearchOnATerminal) {
+  RunningPandek r("\n[EXTERNAL]\nEDITOR vi\n");
+  WriteHostFile(r.Work() + "/u.txt", "top\nmiddle\nneedle here\n");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("u.txt"); }, kPtyTimeoutMs));
+  r.pty.Write(kF4);
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(3, 0, 12) == "needle here "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("one two ");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 12) == "one two top "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyCtrlZ);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 8) == "one top "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x1b\x7f");  // Alt+Backspace
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 4) == "top "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x12");  // Ctrl+R
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 8) == "one top "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("here" + kPtyEnter);
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] { return vt.Text(0, 1, 12) == "R 3     C 8 " && vt.CursorRow() == 3; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_EQ(vt.CursorRow(), 3);
+  EXPECT_EQ(vt.CursorCol(), 7);
+  // Undone back to the file as read: Esc closes without a question.
+  r.pty.Write(kPtyCtrlZ);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 4) == "top "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyEsc);
+  EXPECT_TRUE(r.Prompt()) << vt.Dump();
+  EXPECT_EQ(ReadHostFile(r.Work() + "/u.txt"), "top\nmiddle\nneedle here\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -781,6 +782,294 @@ TEST(Editor, AFileTooLargeToHoldIsRefusedWithAMessage) {
                    << c.Dump();
                c.PushPcKey(PcKey::kEnter);
              }}));
+}
+
+// The text rows the document shows, rows 2 to 5 trimmed and joined by "|".
+std::string Shown(EditorRun& r, int rows = 4) {
+  std::string out;
+  for (int row = 2; row < 2 + rows; ++row) {
+    const std::string line = r.TrimmedText(row, 1, 80);
+    if (row > 2) out += "|";
+    out += line;
+  }
+  while (out.ends_with("|")) out.pop_back();
+  return out;
+}
+
+// Every kind of step is undone whole by Ctrl+Z (Alt+Backspace too) and
+// done again by Ctrl+R; undone back to the text as loaded, the document
+// counts as unchanged: Esc closes without a question.
+TEST(Editor, UndoAndRedoTakeBackEachKindOfStepWhole) {
+  const Feed ctrlZ = Press(PcKey::kZ, kShiftCtrl);
+  const Feed ctrlR = Press(PcKey::kR, kShiftCtrl);
+  struct Case {
+    const char* what;
+    std::string content;
+    Feed keys;
+    std::string edited;
+    std::string oneUndone;
+    int steps;
+  } cases[] = {
+      {"typed words: a word with its blanks, then the next", "one\n",
+       [](HeadlessConsole& c) { c.PushText("ab cd"); }, "ab cdone", "ab one", 2},
+      {"Backspace, each a step", "abc\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kBackspace, PcKey::kBackspace});
+       },
+       "a", "ab", 2},
+      {"Del of a character", "abc\n", Press(PcKey::kDelete), "bc", "abc", 1},
+      {"F6 clears to the end", "abcdef\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kF6});
+       },
+       "ab", "abcdef", 1},
+      {"a join", "ab\ncd\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kEnd, PcKey::kDelete});
+       },
+       "abcd", "ab|cd", 1},
+      {"a split", "abcd\nx\n",
+       [](HeadlessConsole& c) {
+         Keys(c, {PcKey::kRight, PcKey::kRight, PcKey::kEnter});
+       },
+       "ab|cd|x", "abcd|x", 1},
+      {"a blank line above", "ab\n", Press(PcKey::kEnter), "|ab", "ab", 1},
+      {"a deleted line", "a\nb\nc\n",
+       [](HeadlessConsole& c) {
+         c.PushPcKey(PcKey::kDown);
+         c.PushPcKey(PcKey::kY, kShiftCtrl);
+       },
+       "a|c", "a|b|c", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool altBackspace : {false, true}) {
+      const Feed undo = altBackspace ? Press(PcKey::kBackspace, kShiftAlt) : ctrlZ;
+      EditorRun r;
+      r.File("f.txt", k.content);
+      bool asked = false;
+      const bool saved =
+          r.Edit("f.txt", {k.keys,
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.edited);
+                             undo(c);
+                           },
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.oneUndone);
+                             ctrlR(c);
+                           },
+                           [&](HeadlessConsole& c) {
+                             EXPECT_EQ(Shown(r), k.edited);
+                             for (int i = 0; i < k.steps; ++i) undo(c);
+                             undo(c);  // nothing more to undo: nothing happens
+                           },
+                           [&](HeadlessConsole& c) {
+                             std::string original = k.content;
+                             original.pop_back();
+                             std::replace(original.begin(), original.end(), '\n', '|');
+                             EXPECT_EQ(Shown(r), original);
+                             c.PushPcKey(PcKey::kEsc);
+                           },
+                           [&](HeadlessConsole& c) {
+                             asked = true;  // the closing question: No
+                             Keys(c, {PcKey::kRight, PcKey::kEnter});
+                           }});
+      EXPECT_FALSE(asked);
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(r.Content("f.txt"), k.content);
+    }
+  }
+}
+
+// Undo puts lines back as they were read: a save writes them byte for
+// byte. Undone past a save, the document differs from the file again.
+TEST(Editor, ASaveAfterUndoWritesUndoneLinesAsRead) {
+  EditorRun r;
+  const std::string content = "a\tb  \r\nmid\r\nlast";
+  r.File("f.txt", content);
+  bool asked = false;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushText("X");
+                     Keys(c, {PcKey::kDown, PcKey::kEnd});
+                     c.PushText("Y");
+                     c.PushPcKey(PcKey::kZ, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF2);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Content("f.txt"),
+                               "Xa\tb\r\nmid\r\nlast");  // a changed line loses trailing blanks
+                     c.PushPcKey(PcKey::kZ, kShiftCtrl);
+                     c.PushPcKey(PcKey::kEsc);
+                   },
+                   [&](HeadlessConsole& c) {
+                     asked = c.Text(11, 25, 25) == "File changed. Save f.txt?";
+                     c.PushPcKey(PcKey::kEnter);
+                   }});
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(r.Content("f.txt"), content);
+}
+
+// F7 asks for a text and goes to its next hit, Shift+F7 to the one after;
+// F10 in the window sets the switches (here whole words, then case).
+TEST(Editor, SearchFindsHitsWithItsSwitches) {
+  EditorRun r;
+  r.File("f.txt", "alpha beta\nBeta gamma\nbetamax beta\n");
+  std::string notFound;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushText("beta");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 1     C 7");
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");  // case does not count
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 3     C 1");
+                     // Whole words: "betamax" is passed over.
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("w");
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(c.Text(12, 30, 15), "[x] Whole words");
+                     EXPECT_EQ(c.Text(12, 10, 18), "[ ] Case sensitive");
+                     Keys(c, {PcKey::kEsc, PcKey::kEnter});
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 3     C 9");
+                     // Case too: "Beta" alone, from the top.
+                     c.PushPcKey(PcKey::kPgUp, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("c");
+                     Keys(c, {PcKey::kEsc});
+                     c.PushText("Beta");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");
+                     c.PushPcKey(PcKey::kF7, kShiftLeft);
+                   },
+                   [&](HeadlessConsole& c) {
+                     notFound = r.TrimmedText(12, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 2     C 1");
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_NE(notFound.find("Not found: Beta"), std::string::npos) << notFound;
+  EXPECT_EQ(r.Content("f.txt"), "alpha beta\nBeta gamma\nbetamax beta\n");
+}
+
+// Ctrl+F7 replaces hit by hit as answered: Yes, No, All (one step for
+// Ctrl+Z), Cancel. Lines stay as they are unless the replacement holds a
+// line end ("\n" in a regular expression's).
+TEST(Editor, ReplaceAsksAtEachHit) {
+  struct Case {
+    const char* what;
+    bool regex;
+    std::string find;
+    std::string with;
+    std::string answers;
+    std::string replaced;
+    bool undoAll;  // Ctrl+Z then gives the text back
+  } cases[] = {
+      {"Yes, No, Yes", false, "cat", "dog", "yny", "a dog, a cat|dog", false},
+      {"All is one step", false, "cat", "dog", "a", "a dog, a dog|dog", true},
+      {"Cancel at once", false, "cat", "dog", "c", "a cat, a cat|cat", false},
+      {"a longer text in a line", false, "a", "four", "ynnnn", "four cat, a cat|cat", false},
+      {"a line end in the replacement", true, ",", ";\\n", "a", "a cat;| a cat|cat", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorRun r;
+    r.File("f.txt", "a cat, a cat\ncat\n");
+    bool asked = false;
+    std::vector<Feed> stages = {[&](HeadlessConsole& c) {
+      c.PushPcKey(PcKey::kF7, kShiftCtrl);
+      if (k.regex) {
+        c.PushPcKey(PcKey::kF10);
+        c.PushText("r");
+        c.PushPcKey(PcKey::kEsc);
+      }
+      c.PushText(k.find);
+      c.PushPcKey(PcKey::kEnter);
+      c.PushText(k.with);
+      c.PushPcKey(PcKey::kEnter);
+    }};
+    for (const char answer : k.answers) {
+      stages.push_back([&r, answer](HeadlessConsole& c) {
+        EXPECT_NE(r.t.con.Text(5, 1, 80).find("Replace this hit?"), std::string::npos);
+        c.PushText(std::string(1, answer));
+      });
+    }
+    stages.push_back([&](HeadlessConsole& c) {
+      EXPECT_EQ(Shown(r), k.replaced);
+      if (k.undoAll) c.PushPcKey(PcKey::kZ, kShiftCtrl);
+      c.PushPcKey(PcKey::kEsc);
+    });
+    stages.push_back([&](HeadlessConsole& c) {
+      asked = true;
+      Keys(c, {PcKey::kRight, PcKey::kEnter});  // No
+    });
+    r.Edit("f.txt", stages);
+    EXPECT_EQ(asked, !k.undoAll && k.replaced != "a cat, a cat|cat");
+    EXPECT_EQ(r.Content("f.txt"), "a cat, a cat\ncat\n");
+  }
+}
+
+// A faulty regular expression is reported and searches nothing; a
+// replacement that would push a line past 256 columns is left out and
+// counted, never cut off.
+TEST(Editor, SearchAndReplaceRefuseWhatTheyCannotDo) {
+  EditorRun r;
+  const std::string longLine = std::string(250, 'x') + " ab";
+  r.File("f.txt", longLine + "\nab\n");
+  std::string regexMessage;
+  std::string leftMessage;
+  r.Edit("f.txt", {[](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF7);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("r");
+                     c.PushPcKey(PcKey::kEsc);
+                     c.PushText("a(b");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     regexMessage = c.Text(12, 1, 80) + c.Text(13, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     EXPECT_EQ(r.Status(), "R 1     C 1");
+                     c.PushPcKey(PcKey::kF7, kShiftCtrl);
+                     c.PushPcKey(PcKey::kF10);
+                     c.PushText("r");  // back to plain text
+                     c.PushPcKey(PcKey::kEsc);
+                     c.PushText("ab");
+                     c.PushPcKey(PcKey::kEnter);
+                     c.PushText("abcdefghij");
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) { c.PushText("a"); },
+                   [&](HeadlessConsole& c) {
+                     for (int row = 1; row <= 25; ++row) leftMessage += c.Text(row, 1, 80);
+                     c.PushPcKey(PcKey::kEnter);
+                   },
+                   [&](HeadlessConsole& c) {
+                     c.PushPcKey(PcKey::kF2);
+                     c.PushPcKey(PcKey::kEsc);
+                   }});
+  EXPECT_NE(regexMessage.find("Can't search for a(b"), std::string::npos) << regexMessage;
+  EXPECT_NE(leftMessage.find("1 hit was left: its line would be longer than 256 columns."),
+            std::string::npos)
+      << leftMessage;
+  EXPECT_EQ(r.Content("f.txt"), longLine + "\nabcdefghij\n");
 }
 
 }  // namespace
