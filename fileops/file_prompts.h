@@ -23,6 +23,10 @@ int OverwritePrompt(Shell& sh, std::string_view target);
 // The same for a `target` that is a symbolic link with the text `leadsTo`:
 // the window says so and that the link itself is what would be replaced.
 int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo);
+// The same for the existing file `target` that the file `source` would
+// replace (`fromSource` true): both are shown with their size, date and
+// time, so that the user can tell which is newer.
+int OverwritePrompt(Shell& sh, std::string_view target, std::string_view source, bool fromSource);
 
 // The question about a failure: what was being done, the path, the reason
 // in words and what became of a copy's target, answered by Retry, Skip,
