@@ -75,6 +75,7 @@ void OpSession::EndWhole() {
 void OpSession::FileDone(uint64_t bytes) {
   ++filesDone;
   if (clock_ == nullptr) return;
+  if (countMore) countMore();
   ++whole_.filesDone;
   whole_.bytesDone += bytes;
   Measure(whole_.bytesDone);
