@@ -1,7 +1,10 @@
 #include "fileops/file_prompts.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +15,7 @@
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
+#include "testsupport/host_files.h"
 #include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
@@ -290,6 +294,54 @@ TEST(OverwritePrompt, LongNameKeepsItsEndAndTheBarMoves) {
     ++step;
   });
   EXPECT_EQ(OverwritePrompt(t.sh, name), kOverwriteAll);
+}
+
+// Sets the last-write time of the host file `path` to a local time.
+void SetLocalTime(const std::string& path, int year, int month, int day, int h, int m, int s) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  const struct timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+// The question about a file that a copied file would replace shows both,
+// the new one above the one in place, with size, date and time; the
+// window is two rows taller and its buttons answer on their new row.
+TEST(OverwritePrompt, ShowsTheNewFileAndTheOneInPlace) {
+  TestShell t;
+  WriteHostFile(t.box.Path("c/new.txt"), std::string(12345, 'n'));
+  WriteHostFile(t.box.Path("c/old.txt"), std::string(7, 'o'));
+  SetLocalTime(t.box.Path("c/new.txt"), 2026, 2, 3, 17, 45, 8);
+  SetLocalTime(t.box.Path("c/old.txt"), 2025, 6, 1, 8, 30, 14);
+  bool seen = false;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (seen) return;
+    seen = true;
+    EXPECT_NE(c.Text(11, 11, 59).find("already exists."), std::string::npos);
+    const std::string fresh = c.Text(14, 11, 59);
+    const std::string old = c.Text(15, 11, 59);
+    EXPECT_NE(fresh.find("New"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("12.345 bytes"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(" 3.02.26"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("17:45:08"), std::string::npos) << fresh;
+    EXPECT_NE(old.find("Existing"), std::string::npos) << old;
+    EXPECT_NE(old.find("7 bytes"), std::string::npos) << old;
+    EXPECT_NE(old.find(" 1.06.25"), std::string::npos) << old;
+    EXPECT_NE(old.find("08:30:14"), std::string::npos) << old;
+    // The figures line up, and the frame holds them.
+    EXPECT_EQ(fresh.find("bytes"), old.find("bytes"));
+    EXPECT_NE(c.Text(16, 27, 26).find("Yes   All   Skip   Cancel"), std::string::npos);
+    EXPECT_EQ(c.Text(17, 10, 1), "\xC8");
+    c.PushClick(16, 40);  // Skip
+  });
+  EXPECT_EQ(OverwritePrompt(t.sh, "C:\\old.txt", "C:\\new.txt", true), kOverwriteSkip);
+  EXPECT_TRUE(seen);
 }
 
 // The windows of the copy, move and delete commands quote paths of any
