@@ -230,6 +230,11 @@ class ProgressWindow {
   static constexpr int kCancelCol = 36;
   static constexpr char kBarEmpty = '\xB0';
   static constexpr int64_t kProgressIntervalMs = 30;
+
+ public:
+  static constexpr int64_t kIntervalMs = kProgressIntervalMs;
+
+ private:
   static constexpr int kFiguresRow = 17;
 
   // Below the bar the whole command's rows, where there are any.
@@ -453,6 +458,41 @@ OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
   hooks.notice = [&sh](const OpError& e) { IntoItselfMessage(sh, e); };
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
+  return hooks;
+}
+
+OpHooks DeleteHooks(Shell& sh) {
+  OpHooks hooks = ScreenHooks(sh, CopyMode::kDelete);
+  struct Shown {
+    int64_t ms = -1;
+    int percent = -1;
+  };
+  auto shown = std::make_shared<Shown>();
+  hooks.progress = [&sh, shown](const OpProgress& p) {
+    if (p.whole == nullptr) return;
+    if (p.commandEnded) {
+      if (shown->percent >= 0) sh.con.RestoreTitle();
+      shown->percent = -1;
+      return;
+    }
+    const int percent = p.whole->Percent();
+    if (percent != shown->percent) {
+      shown->percent = percent;
+      sh.con.SetTitle(std::to_string(percent) + "% Deleting");
+    }
+    const int64_t now = sh.clock.MonotonicMs();
+    if (shown->ms >= 0 && now - shown->ms < ProgressWindow::kIntervalMs) return;
+    shown->ms = now;
+    const std::string rows[2] = {ProgressWindow::FilesAndBytes(*p.whole),
+                                 ProgressWindow::SpeedAndTimeLeft(*p.whole)};
+    const uint8_t attr = MakeAttr(kWhite, kRed);
+    for (int i = 0; i < 2; ++i) {
+      const std::string text = rows[i].substr(0, kInnerWidth);
+      WriteTextAttr(sh.con, 11 + i, 11, std::string(kInnerWidth, ' '), attr);
+      WriteTextAttr(sh.con, 11 + i, CentredColumn(sh.con, kCentre, text), text, attr);
+    }
+    sh.con.Flush();
+  };
   return hooks;
 }
 

@@ -42,6 +42,10 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error);
 // meanwhile and drops it, except that Esc, Ctrl+C or a click on Cancel asks "Cancel the copy?" (the
 // move, the deletion).
 OpHooks ScreenHooks(Shell& sh, CopyMode mode);
+// The same for a delete whose window (open, rows 10 to 14) shows the whole
+// command on its rows 11 and 12 once the totals are counted, in place of
+// the question answered, and its percentage in the terminal's title.
+OpHooks DeleteHooks(Shell& sh);
 // The hooks of a count of directory sizes: the progress window in its
 // count form (the directory under way, the directories and bytes so far,
 // drawn only once the count takes a moment) and a cancel poll that reads

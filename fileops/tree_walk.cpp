@@ -144,7 +144,10 @@ WalkAnswer TreeWork::File(WalkDirectory& dir, const WalkEntry& file) {
   if (mode_ == CopyMode::kDelete) {
     const uint64_t bytes = session_.HasWhole() ? HeldEntryBytes(cx_.sys, dir.handle, file) : 0;
     rc = DeleteOneFile(cx_, session_, source);
-    if (rc == kDone) session_.FileDone(bytes);
+    if (rc == kDone && session_.HasWhole()) {
+      session_.FileDone(bytes);
+      session_.Progress({.source = source});
+    }
   } else {
     const ItemFacts facts{.link = file.link, .newDirectory = level.made};
     rc = step_(source, JoinPath(level.target.Path(), file.name), facts, level.overwriteAll);
