@@ -185,13 +185,23 @@ class ProgressWindow {
   }
 
   // The whole command's figures: files and bytes done of their totals
-  // ("+" while the count goes on), the speed and the time left.
+  // ("+" while the count goes on), the bytes in the smallest unit that
+  // keeps the row inside the window; the speed and the time left.
   static std::string FilesAndBytes(const OpWhole& w) {
     const std::string more = w.counting ? "+" : "";
-    return "Files " + FormatThousands(std::to_string(w.filesDone)) + " of " +
-           FormatThousands(std::to_string(w.filesTotal)) + more + ", bytes " +
-           FormatThousands(std::to_string(w.bytesDone)) + " of " +
-           FormatThousands(std::to_string(w.bytesTotal)) + more;
+    const std::string files = "Files " + FormatThousands(std::to_string(w.filesDone)) + " of " +
+                              FormatThousands(std::to_string(w.filesTotal)) + more;
+    constexpr std::string_view kUnits[] = {"bytes", "KB", "MB", "GB"};
+    std::string row;
+    for (int shift = 0; shift <= 30; shift += 10) {
+      const std::string_view unit = kUnits[shift / 10];
+      const auto in = [&](uint64_t n) { return FormatThousands(std::to_string(n >> shift)); };
+      row = shift == 0 ? files + ", bytes " + in(w.bytesDone) + " of " + in(w.bytesTotal) + more
+                       : files + ", " + in(w.bytesDone) + " of " + in(w.bytesTotal) + more + " " +
+                             std::string(unit);
+      if (row.size() <= static_cast<size_t>(kInnerWidth) - 2) break;
+    }
+    return row;
   }
   static std::string SpeedAndTimeLeft(const OpWhole& w) {
     std::string speed = "--";

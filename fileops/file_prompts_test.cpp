@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <ctime>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -249,6 +248,71 @@ TEST(ScreenHooks, TheChangeShowsItsEntryAndAsksToCancelTheChange) {
   t.con.PushPcKey(PcKey::kEsc);
   EXPECT_TRUE(hooks.cancelPoll());
   EXPECT_TRUE(asked);
+}
+
+// The progress window of a command with counted totals shows the whole
+// below the file's bar: on one row where it fits in the window, on two
+// where it does not, the frame and its Cancel button below them either
+// way; Cancel there asks whether to end the copy.
+TEST(ScreenHooks, TheWholeCommandsFiguresTakeOneRowOrTwo) {
+  struct Case {
+    const char* what;
+    OpWhole whole;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"one row",
+       {.filesTotal = 9,
+        .bytesTotal = 900,
+        .filesDone = 5,
+        .bytesDone = 100,
+        .bytesPerSecond = 50000,
+        .secondsLeft = 125},
+       {"Files 5 of 9, bytes 100 of 900   48 KB/s, 0:02:05 left"}},
+      {"two rows",
+       {.filesTotal = 20,
+        .bytesTotal = 4000,
+        .filesDone = 5,
+        .bytesDone = 1000,
+        .bytesPerSecond = 50000,
+        .secondsLeft = 125},
+       {"Files 5 of 20, bytes 1.000 of 4.000", "48 KB/s, 0:02:05 left"}},
+      {"bytes too many for the row: in kilobytes",
+       {.filesTotal = 1234567,
+        .bytesTotal = 987654321012,
+        .filesDone = 2000,
+        .bytesDone = 12345678901,
+        .bytesPerSecond = 123456789,
+        .secondsLeft = 7300},
+       {"Files 2.000 of 1.234.567, 12.056.327 of 964.506.172 KB", "117 MB/s, 2:01:40 left"}},
+      {"while counting",
+       {.filesTotal = 300, .bytesTotal = 9000, .filesDone = 1, .counting = true},
+       {"Files 1 of 300+, bytes 0 of 9.000+   --, -- left"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    const OpHooks hooks = ScreenHooks(t.sh, CopyMode::kCopy);
+    hooks.progress({.source = "C:\\a.txt", .target = "D:\\a.txt", .whole = &c.whole});
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string row = t.con.Text(17 + static_cast<int>(i), 11, 59);
+      EXPECT_NE(row.find(c.rows[i]), std::string::npos) << t.con.Dump();
+    }
+    const int bottom = 17 + static_cast<int>(c.rows.size());
+    EXPECT_EQ(t.con.Text(bottom, 10, 1), "\xC8") << t.con.Dump();
+    EXPECT_EQ(t.con.Text(bottom, 36, 8), " Cancel ");
+    bool asked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (con.Dump().find("Cancel the copy?") == std::string::npos) return;
+      asked = true;
+      con.PushText("y");
+    });
+    t.con.PushClick(bottom, 38);
+    EXPECT_TRUE(hooks.cancelPoll());
+    EXPECT_TRUE(asked);
+    t.con.SetIdleHook(nullptr);
+    hooks.progress({.ended = true, .whole = &c.whole, .commandEnded = true});
+    EXPECT_EQ(t.con.Dump().find("Copying the file"), std::string::npos);
+  }
 }
 
 // A directory refused into itself is told in a message of its own, with
