@@ -493,17 +493,6 @@ int CopyEntries(const OpContext& cx, OpSession& session, const CopyRequest& requ
     }
   }
   const CopyEntry& cursor = request.cursor;
-  // The totals first: the user may stop here, before anything is done.
-  std::optional<TotalsCount> totals;
-  if (session.countTotals) {
-    std::vector<CountItem> items;
-    for (const CopyEntry& e :
-         request.selected.empty() ? std::vector<CopyEntry>{cursor} : request.selected) {
-      items.push_back({.name = e.name, .directory = e.directory, .link = e.link});
-    }
-    totals.emplace(cx, session, mode, std::move(items));
-    if (!totals->Run()) return kCancelAll;
-  }
   if (cursor.directory) {
     std::string upperName = name;
     std::string upperTarget = t;
@@ -518,6 +507,31 @@ int CopyEntries(const OpContext& cx, OpSession& session, const CopyRequest& requ
     cmd.sameDriveLetter = letter[0] == request.drive;
   } else {
     cmd.sameDriveLetter = true;
+  }
+
+  // The totals first: the user may stop here, before anything is done. A
+  // directory that a move renames whole is one entry, its tree not walked.
+  std::optional<TotalsCount> totals;
+  if (session.countTotals) {
+    std::vector<CountItem> items;
+    auto add = [&](const CopyEntry& e, bool renamedWhole) {
+      items.push_back({.name = e.name,
+                       .directory = e.directory && !renamedWhole,
+                       .link = e.link || (e.directory && renamedWhole)});
+    };
+    if (request.selected.empty()) {
+      std::string whole;
+      add(cursor, cursor.directory && !cursor.link && mode == CopyMode::kMove && !hasColon &&
+                      !HasSeparator(t) && DirectoryTarget(cx, cmd, name, whole) &&
+                      cmd.SameFileSystem(cx, name, whole));
+    } else {
+      for (const CopyEntry& e : request.selected) {
+        add(e, e.directory && !e.link && mode == CopyMode::kMove &&
+                   cmd.SameFileSystem(cx, e.name, cmd.TargetFor(e.name)));
+      }
+    }
+    totals.emplace(cx, session, mode, std::move(items));
+    if (!totals->Run()) return kCancelAll;
   }
 
   // A directory (not a link to one) goes into its target whole: never into

@@ -181,5 +181,24 @@ TEST(WholeProgress, ALongCountLetsTheWorkStartAndFillsInTheTotals) {
   }
 }
 
+// A directory that a move renames whole is one entry of the totals: its
+// tree is not walked for a count that the rename would not use.
+TEST(WholeProgress, ADirectoryRenamedWholeCountsAsOneEntry) {
+  TestShell t{{.drives = "C=c,D=d", .dirs = {"c/src", "c/dst", "d"}}};
+  MakeTree(t, 600);
+  OpRecorder rec;
+  OpSession session(rec.Hooks());
+  session.countTotals = true;
+  const CopyRequest request{.mode = CopyMode::kMove,
+                            .target = "C:\\dst",
+                            .cursor = {.name = "tree", .directory = true},
+                            .selected = {{.name = "tree", .directory = true}}};
+  std::string copiedTo;
+  ASSERT_EQ(CopyEntries(EngineOf(t.sh), session, request, nullptr, copiedTo), kDone);
+  EXPECT_EQ(session.Whole().filesTotal, 1u);
+  EXPECT_EQ(session.Whole().filesDone, 1u);
+  EXPECT_TRUE(fs::exists(t.box.Path("c/dst/tree/d1/f599")));
+}
+
 }  // namespace
 }  // namespace pdk
