@@ -1,7 +1,9 @@
 // Copies one directory tree with the copy engine, as F5 does on a directory
 // under the cursor (progress window and bar on a headless console), and
 // says whether it went through. Run by copy_tree_bench.sh, which times it
-// against `cp -r` of the same tree.
+// against `cp -r` of the same tree, and by count_first_bench.sh, which
+// times the copy with its totals counted first (as F5 does) against the
+// copy without (a last argument "nocount").
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,8 +14,9 @@
 #include "fileops/file_prompts.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 || argv[1][0] != '/') {
-    std::fprintf(stderr, "usage: copy_tree_bench /absolute/parent NAME TARGET\n");
+  const bool count = !(argc == 5 && std::string(argv[4]) == "nocount");
+  if ((argc != 4 && argc != 5) || argv[1][0] != '/') {
+    std::fprintf(stderr, "usage: copy_tree_bench /absolute/parent NAME TARGET [nocount]\n");
     return 2;
   }
   BenchShell bench(argv[1]);
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     // No cancel poll: the bench's console has no keys to give, and would
     // take the polls for a routine waiting on input that never comes.
     rc = pdk::ExecuteCopyMove(sh, pdk::CopyMode::kCopy, argv[3],
-                              pdk::ScreenHooksWithoutCancel(sh, pdk::CopyMode::kCopy));
+                              pdk::ScreenHooksWithoutCancel(sh, pdk::CopyMode::kCopy), count);
   } catch (const std::exception& e) {
     // A window waited for an answer: something could not be copied.
     std::fprintf(stderr, "copy_tree_bench: stopped at a message: %s\n%s", e.what(),

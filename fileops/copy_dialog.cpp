@@ -84,10 +84,11 @@ CopyEntry EntryOf(const PanelState& panel, int index) {
 }  // namespace
 
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target) {
-  return ExecuteCopyMove(sh, mode, target, ScreenHooks(sh, mode));
+  return ExecuteCopyMove(sh, mode, target, ScreenHooks(sh, mode), true);
 }
 
-int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks) {
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks,
+                    bool countTotals) {
   PanelState& panel = sh.st.Active();
   if (target.empty() || panel.entryCount() == 0) return kNothingDone;
   CopyRequest request{.mode = mode,
@@ -121,6 +122,7 @@ int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks h
     if (mode == CopyMode::kMove) gone.push_back(indexes[k]);
   };
   OpSession session(std::move(hooks));
+  session.countTotals = countTotals;
   const int rc = CopyEntries({sh.sys, sh.clock}, session, request, done, sh.st.CopiedTo);
   DropEntries(panel, gone);
   return rc;

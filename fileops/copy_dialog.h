@@ -19,8 +19,10 @@ namespace pdk {
 // and reporting through the screen's windows or through `hooks`. What was
 // carried out leaves the selection, and a moved entry the list. Returns
 // kNothingDone for an empty target or list, else CopyEntries' result.
+// The screen's command (and `countTotals`) counts its totals first.
 int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target);
-int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks);
+int ExecuteCopyMove(Shell& sh, CopyMode mode, std::string_view target, OpHooks hooks,
+                    bool countTotals = false);
 
 // Asks for the target of a copy (kCopy) or a rename or move (kMove) of the
 // active panel's selection or cursor entry, leaves it in CopyTarget and

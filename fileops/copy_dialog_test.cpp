@@ -281,7 +281,7 @@ TEST(CopyScreenHooks, ALinkAtTheTargetIsAskedAboutAsALink) {
     shown = con.Dump();
     con.PushText("s");
   });
-  EXPECT_EQ(ScreenHooks(f.t.sh, CopyMode::kCopy).confirmOverwrite("D:\\a.txt"), kOverwriteSkip);
+  EXPECT_EQ(ScreenHooks(f.t.sh, CopyMode::kCopy).confirmOverwrite("D:\\a.txt", {}), kOverwriteSkip);
   EXPECT_NE(shown.find("D:\\a.txt"), std::string::npos) << shown;
   EXPECT_NE(shown.find("is a link to"), std::string::npos) << shown;
   EXPECT_NE(shown.find(victim), std::string::npos) << shown;

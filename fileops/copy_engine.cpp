@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ std::string ShortenedName(std::string_view path) {
 }
 
 // The overwrite answer for `target` as a result code; 0 to go on.
-int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll) {
-  const int answer = session.ConfirmOverwrite(target);
+int AskOverwrite(OpSession& session, std::string_view target, bool& overwriteAll,
+                 std::string_view source = {}) {
+  const int answer = session.ConfirmOverwrite(target, source);
   if (answer == kOverwriteCancel) return kCancelAll;
   if (answer == kOverwriteSkip) return kSkipped;
   if (answer == kOverwriteAll) overwriteAll = true;
@@ -59,15 +61,21 @@ bool ClearReadOnly(const OpContext& cx, std::string_view target, uint16_t& resto
   return cx.sys.DosSetFileMode(target, attributes & ~kFileReadOnly) == kNoError;
 }
 
+// The bytes a rename of `path` carries: its size, none for a link.
+uint64_t EntryBytes(System& sys, std::string_view path) {
+  FileFindBuf buf;
+  return FindEntry(sys, path, buf) && !buf.link ? buf.cbFile : 0;
+}
+
 }  // namespace
 
 int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
-                     bool& overwriteAll) {
+                     bool& overwriteAll, std::string_view source) {
   if (overwriteAll) return kDone;
   // A link at the name is a target too, whatever it leads to.
   std::string leads;
   if (!FileExists(cx.sys, target) && cx.sys.ReadLink(target, leads) != kNoError) return kDone;
-  return AskOverwrite(session, target, overwriteAll);
+  return AskOverwrite(session, target, overwriteAll, source);
 }
 
 int PutNewEntry(const OpContext& cx, std::string_view target,
@@ -151,10 +159,10 @@ int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourc
     // directory too: that is asked about as well.
     std::string probe = target;
     if (!overwriteAll && ClassifyPath(cx.sys, probe) != kPathMissing) {
-      rc = AskOverwrite(session, target, overwriteAll);
+      rc = AskOverwrite(session, target, overwriteAll, source);
     }
   } else if (!assumeMissing) {
-    rc = ConfirmOverwrite(cx, session, target, overwriteAll);
+    rc = ConfirmOverwrite(cx, session, target, overwriteAll, source);
   }
   if (rc != kDone) return rc;
 
@@ -162,6 +170,7 @@ int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourc
   if (link) {
     rc = CopyLink(cx, linkText, target);
     hide();
+    if (rc == kNoError) session.FileDone(0);
     return rc == kNoError ? kDone : fail(OpAction::kCopy, rc);
   }
 
@@ -192,7 +201,7 @@ int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourc
     // The short form is a name of its own: it may already be taken.
     target = ShortenedName(target);
     hide();
-    rc = ConfirmOverwrite(cx, session, target, overwriteAll);
+    rc = ConfirmOverwrite(cx, session, target, overwriteAll, source);
     if (rc != kDone) {
       sys.DosClose(in);
       return rc;
@@ -263,7 +272,7 @@ int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourc
   sys.DosClose(in);
   hide();
   if (failed == OpStage::kBefore && !cancelled) {
-    ++session.filesDone;
+    session.FileDone(copied);
     return kDone;
   }
   if (cleared) sys.DosSetFileMode(target, restore);
@@ -278,10 +287,13 @@ int CopyFileWith(const OpContext& cx, OpSession& session, std::string_view sourc
 int RenameWith(const OpContext& cx, OpSession& session, std::string_view source,
                std::string_view target, bool& overwriteAll, bool quietAcrossDevices) {
   System& sys = cx.sys;
+  // What the rename carries, for the whole command's bytes.
+  uint64_t bytes = 0;
+  if (session.HasWhole()) bytes = EntryBytes(cx.sys, source);
   for (;;) {
     int rc = kNoError;
     if (FileExists(cx.sys, target)) {
-      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll)) != kDone) {
+      if (!overwriteAll && (rc = AskOverwrite(session, target, overwriteAll, source)) != kDone) {
         return rc;
       }
       // The old target goes only in the one rename that puts the source in
@@ -296,7 +308,7 @@ int RenameWith(const OpContext& cx, OpSession& session, std::string_view source,
       rc = sys.DosMove(source, target);
     }
     if (rc == kNoError) {
-      ++session.filesDone;
+      session.FileDone(bytes);
       return kDone;
     }
     if (quietAcrossDevices && rc == kErrorNotSameDevice) return rc;
@@ -495,6 +507,31 @@ int CopyEntries(const OpContext& cx, OpSession& session, const CopyRequest& requ
     cmd.sameDriveLetter = letter[0] == request.drive;
   } else {
     cmd.sameDriveLetter = true;
+  }
+
+  // The totals first: the user may stop here, before anything is done. A
+  // directory that a move renames whole is one entry, its tree not walked.
+  std::optional<TotalsCount> totals;
+  if (session.countTotals) {
+    std::vector<CountItem> items;
+    auto add = [&](const CopyEntry& e, bool renamedWhole) {
+      items.push_back({.name = e.name,
+                       .directory = e.directory && !renamedWhole,
+                       .link = e.link || (e.directory && renamedWhole)});
+    };
+    if (request.selected.empty()) {
+      std::string whole;
+      add(cursor, cursor.directory && !cursor.link && mode == CopyMode::kMove && !hasColon &&
+                      !HasSeparator(t) && DirectoryTarget(cx, cmd, name, whole) &&
+                      cmd.SameFileSystem(cx, name, whole));
+    } else {
+      for (const CopyEntry& e : request.selected) {
+        add(e, e.directory && !e.link && mode == CopyMode::kMove &&
+                   cmd.SameFileSystem(cx, e.name, cmd.TargetFor(e.name)));
+      }
+    }
+    totals.emplace(cx, session, mode, std::move(items));
+    if (!totals->Run()) return kCancelAll;
   }
 
   // A directory (not a link to one) goes into its target whole: never into

@@ -45,7 +45,7 @@ struct CopyRequest {
 // Asks about an existing `target` (a link at the name too, whatever it
 // leads to) unless All was answered: kDone to go on, kSkipped or kCancelAll.
 int ConfirmOverwrite(const OpContext& cx, OpSession& session, std::string_view target,
-                     bool& overwriteAll);
+                     bool& overwriteAll, std::string_view source = {});
 
 // Puts a new entry that `make` makes under the name it is given at
 // `target`: there itself, or, where a name is taken, under a free name

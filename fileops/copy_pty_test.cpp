@@ -168,5 +168,65 @@ TEST(CopyPty, EveryNameOfAnyScriptSurvivesCopyAndMoveByteForByte) {
   }
 }
 
+// A copy of a tree shows the whole command below the file's bar, puts
+// its percentage in the terminal's title (kept on the title stack) and
+// gives the title back at the end.
+TEST(CopyPty, ATreeCopyShowsTheWholeAndTitlesTheTerminal) {
+  CopyRun c;
+  std::filesystem::create_directories(c.r.Work() + "/tree/sub");
+  WriteHostFile(c.r.Work() + "/tree/one.txt", std::string(200000, '1'));
+  WriteHostFile(c.r.Work() + "/tree/sub/two.txt", std::string(100000, '2'));
+  WriteHostFile(c.r.Work() + "/tree/sub/three.txt", "3");
+  ASSERT_TRUE(c.r.Start());
+  c.r.pty.Write(kPtyDown);  // from ".." to tree
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy 'tree' to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Until([&] { return ReadHostFile(c.Tmp("tree/sub/three.txt")) == "3"; }));
+  ASSERT_TRUE(c.r.Prompt());
+  EXPECT_TRUE(c.Until([&] {
+    const std::string& out = c.r.pty.Output();
+    return out.find("\x1b[23;0t") != std::string::npos;
+  }));
+  const std::string& out = c.r.pty.Output();
+  const size_t saved = out.find("\x1b[22;0t");
+  const size_t titled = out.find("\x1b]2;");
+  const size_t given = out.rfind("\x1b[23;0t");
+  ASSERT_NE(saved, std::string::npos);
+  ASSERT_NE(titled, std::string::npos);
+  EXPECT_LT(saved, titled);
+  EXPECT_LT(titled, given);
+  EXPECT_NE(out.find("% Copying\a"), std::string::npos);
+  // Saved once, given back once.
+  EXPECT_EQ(out.find("\x1b[22;0t", saved + 1), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[23;0t"), given);
+  // The totals were counted before the first file.
+  EXPECT_NE(out.find("of 3, bytes "), std::string::npos);
+  EXPECT_NE(out.find("of 300.001"), std::string::npos);
+}
+
+// The overwrite question on the terminal: the new file and the one in
+// place with their sizes, dates and times.
+TEST(CopyPty, TheOverwriteQuestionShowsBothFiles) {
+  CopyRun c;
+  WriteHostFile(c.r.Work() + "/a.txt", std::string(4321, 'n'));
+  WriteHostFile(c.Tmp("a.txt"), "old");
+  ASSERT_TRUE(c.r.Start());
+  c.r.pty.Write(kPtyDown);
+  c.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(c.Shown("Copy 'a.txt' to:"));
+  c.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(c.Shown("already exists."));
+  const VtermScreen& vt = c.r.pty.Screen();
+  EXPECT_TRUE(c.Until([&] { return vt.Contains("4.321 bytes") && vt.Contains("3 bytes"); }))
+      << vt.Dump();
+  EXPECT_NE(vt.Text(13, 0, 80).find("New"), std::string::npos) << vt.Dump();
+  EXPECT_NE(vt.Text(14, 0, 80).find("Existing"), std::string::npos) << vt.Dump();
+  EXPECT_NE(vt.Text(15, 0, 80).find("Yes   All   Skip   Cancel"), std::string::npos) << vt.Dump();
+  c.r.pty.Write("s");
+  ASSERT_TRUE(c.Until([&] { return !vt.Contains("already exists."); }));
+  EXPECT_EQ(ReadHostFile(c.Tmp("a.txt")), "old");
+}
+
 }  // namespace
 }  // namespace pdk

@@ -1,6 +1,7 @@
 #include "fileops/delete_command.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ class EntryDeleter {
   int MoveToTrashBin(const std::string& name);
   int Restore(const std::string& name);
   int DeleteFile(const FileEntry& entry, const std::string& name);
+  // A file's delete ended with `rc`: the whole command hears of it.
+  int Deleted(const std::string& name, const FileEntry& entry, int rc);
   // The entry has left the list: the cursor stays inside what remains.
   void Removed();
 
@@ -165,7 +168,7 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   // is asked about here (DeleteOneFile asks for one that became so).
   if ((entry.attributes & kFileReadOnly) == 0 || entry.link ||
       sys.DosQFileMode(name, attributes) != kNoError || (attributes & kFileReadOnly) == 0) {
-    return DeleteOneFile(cx_, session_, name);
+    return Deleted(name, entry, DeleteOneFile(cx_, session_, name));
   }
   constexpr int kCol = 25;
   constexpr int kRoom = kInnerWidth - static_cast<int>(kReadOnlyTail.size()) - (kCol - 11);
@@ -179,6 +182,14 @@ int EntryDeleter::DeleteFile(const FileEntry& entry, const std::string& name) {
   const int rc = DeleteOneFile(cx_, session_, name);
   // A file that stays keeps the protection it had.
   if (rc != kNoError) sys.DosSetFileMode(name, attributes);
+  return Deleted(name, entry, rc);
+}
+
+int EntryDeleter::Deleted(const std::string& name, const FileEntry& entry, int rc) {
+  if (rc == kDone && session_.HasWhole()) {
+    session_.FileDone(entry.link ? 0 : entry.size);
+    session_.Progress({.source = name});
+  }
   return rc;
 }
 
@@ -230,7 +241,26 @@ int DeleteCommand(Shell& sh, DeleteWay way) {
     return kNothingDone;
   }
 
-  OpSession session(ScreenHooks(sh, CopyMode::kDelete));
+  OpSession session(toTrash ? ScreenHooks(sh, CopyMode::kDelete) : DeleteHooks(sh));
+  // A delete for good counts its totals first (a move to the trash is a
+  // rename an entry): the user may stop there, before anything goes.
+  std::optional<TotalsCount> totals;
+  if (!toTrash) {
+    std::vector<CountItem> items;
+    for (int i = 1; i <= p.entryCount(); ++i) {
+      const bool counted = selection ? (p.Entry(i).selected & 1) != 0 : i == p.cursor;
+      if (!counted) continue;
+      const FileEntry& e = p.Entry(i);
+      items.push_back({.name = EntryFileName(p, i),
+                       .directory = (e.attributes & kFileDirectory) != 0,
+                       .link = e.link});
+    }
+    totals.emplace(OpContext{sh.sys, sh.clock}, session, CopyMode::kDelete, std::move(items));
+    if (!totals->Run()) {
+      CloseDeleteWindow(sh);
+      return kNothingDone;
+    }
+  }
   EntryDeleter deleter(sh, session, toTrash ? EntryWork::kTrash : EntryWork::kDelete, inTrash);
   return RunOverEntries(sh, session, deleter, toTrash ? "Trashing" : "Deleting");
 }

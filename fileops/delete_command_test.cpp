@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/cursor_moves.h"
 #include "core/windows.h"
 #include "fileops/make_directory.h"
@@ -249,6 +250,54 @@ TEST(DeleteCommand, ASelectionShowsEachNameAndEscStopsAfterTheCurrentEntry) {
   EXPECT_TRUE(shown);
   // The cursor stays inside the shorter list.
   EXPECT_EQ(f.P().cursor, 4);
+}
+
+// A delete for good counts the selection's files first and shows the
+// whole in its window: at the end every file of the count is done. Esc
+// while the count goes on deletes nothing.
+TEST(DeleteCommand, ASelectionShowsTheWholeAndEscDuringTheCountDeletesNothing) {
+  for (const bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "Esc during the count" : "to the end");
+    PanelFixture f([](PanelFixture& f) {
+      for (int i = 0; i < 300; ++i) WriteHostFile(f.Long("sub/x" + std::to_string(i)), "xyz");
+    });
+    for (const char* name : {"sub", "f01.txt"}) f.Select(name);
+    const uint64_t bytes = 300 * 3 + fs::file_size(f.Long("f01.txt"));
+    f.t.con.recordPresents = true;
+    bool asked = false;
+    bool cancelAsked = false;
+    f.t.con.SetIdleHook([&](HeadlessConsole& con) {
+      // Time goes by between the polls, so that the window is drawn anew.
+      f.t.clock.Advance(40);
+      const std::string screen = con.Dump();
+      if (!asked && screen.find(" 2 selected files?") != std::string::npos) {
+        asked = true;
+        con.PushText(esc ? "y\x1b" : "y");
+      } else if (screen.find("Cancel the deletion?") != std::string::npos) {
+        cancelAsked = true;
+        con.PushText("y");
+      }
+    });
+    const int rc = DeleteCommand(f.t.sh);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(cancelAsked, esc);
+    if (esc) {
+      EXPECT_EQ(rc, kNothingDone);
+      EXPECT_TRUE(f.Exists("sub/x299"));
+      EXPECT_TRUE(f.Exists("f01.txt"));
+      continue;
+    }
+    EXPECT_EQ(rc, kDone);
+    EXPECT_FALSE(f.Exists("sub"));
+    EXPECT_FALSE(f.Exists("f01.txt"));
+    const std::string done = "Files 301 of 301, bytes " + FormatThousands(std::to_string(bytes)) +
+                             " of " + FormatThousands(std::to_string(bytes));
+    bool shown = false;
+    for (const std::string& screen : f.t.con.presented) {
+      shown = shown || screen.find(done) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << done << "\n" << f.t.con.presented.back();
+  }
 }
 
 // The "Deleting" line shows each name as text, cut by cells to the frame:

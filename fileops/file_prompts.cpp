@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/bar_chooser.h"
+#include "core/directory_scan.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/colour_names.h"
@@ -158,6 +160,13 @@ class ProgressWindow {
   ProgressWindow() : count_(true) {}
 
   void Update(Shell& sh, const OpProgress& p) {
+    if (p.commandEnded) {
+      Close(sh);
+      if (titled_) sh.con.RestoreTitle();
+      titled_ = false;
+      percent_ = -1;
+      return;
+    }
     if (p.ended) {
       Close(sh);
       return;
@@ -166,12 +175,61 @@ class ProgressWindow {
       Counted(sh, p);
       return;
     }
+    if (p.whole != nullptr) Whole(sh, *p.whole);
     if (!open_) Open(sh, p.source, p.target);
     Bar(sh, p.bytesDone, p.bytesTotal);
   }
   // True for a click on the Cancel button of the window on the screen.
   bool CancelClicked(const ModalEvent& e) const {
-    return drawn_ && e.IsLeftClickIn(kBottomRow, kCancelCol + 1, kCancelCol + 6);
+    return drawn_ && e.IsLeftClickIn(BottomRow(), kCancelCol + 1, kCancelCol + 6);
+  }
+
+  // The whole command's figures: files and bytes done of their totals
+  // ("+" while the count goes on), the bytes in the smallest unit that
+  // keeps the row inside the window; the speed and the time left.
+  static std::string FilesAndBytes(const OpWhole& w) {
+    const std::string more = w.counting ? "+" : "";
+    const std::string files = "Files " + FormatThousands(std::to_string(w.filesDone)) + " of " +
+                              FormatThousands(std::to_string(w.filesTotal)) + more;
+    constexpr std::string_view kUnits[] = {"bytes", "KB", "MB", "GB"};
+    std::string row;
+    for (int shift = 0; shift <= 30; shift += 10) {
+      const std::string_view unit = kUnits[shift / 10];
+      const auto in = [&](uint64_t n) { return FormatThousands(std::to_string(n >> shift)); };
+      row = shift == 0 ? files + ", bytes " + in(w.bytesDone) + " of " + in(w.bytesTotal) + more
+                       : files + ", " + in(w.bytesDone) + " of " + in(w.bytesTotal) + more + " " +
+                             std::string(unit);
+      if (row.size() <= static_cast<size_t>(kInnerWidth) - 2) break;
+    }
+    return row;
+  }
+  static std::string SpeedAndTimeLeft(const OpWhole& w) {
+    std::string speed = "--";
+    if (w.bytesPerSecond >= 10'000'000) {
+      speed = FormatThousands(std::to_string(w.bytesPerSecond >> 20)) + " MB/s";
+    } else if (w.bytesPerSecond >= 10'000) {
+      speed = FormatThousands(std::to_string(w.bytesPerSecond >> 10)) + " KB/s";
+    } else if (w.bytesPerSecond > 0) {
+      speed = std::to_string(w.bytesPerSecond) + " B/s";
+    }
+    std::string left = "--";
+    if (w.secondsLeft >= 0 && !w.counting) {
+      const int64_t s = w.secondsLeft;
+      char text[32];
+      std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                    static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+      left = text;
+    }
+    return speed + ", " + left + " left";
+  }
+  // The figures' rows: one where both fit in the window's width, else two.
+  static std::vector<std::string> FigureRows(const OpWhole& w) {
+    const std::string first = FilesAndBytes(w);
+    const std::string second = SpeedAndTimeLeft(w);
+    if (first.size() + 3 + second.size() <= static_cast<size_t>(kInnerWidth) - 2) {
+      return {first + "   " + second};
+    }
+    return {first, second};
   }
 
  private:
@@ -182,6 +240,43 @@ class ProgressWindow {
   static constexpr int kCancelCol = 36;
   static constexpr char kBarEmpty = '\xB0';
   static constexpr int64_t kProgressIntervalMs = 30;
+
+ public:
+  static constexpr int64_t kIntervalMs = kProgressIntervalMs;
+
+ private:
+  static constexpr int kFiguresRow = 17;
+
+  // Below the bar the whole command's rows, where there are any.
+  int BottomRow() const { return kBottomRow + figureRows_; }
+
+  // Takes the whole command's figures; the title shows the percentage.
+  void Whole(Shell& sh, const OpWhole& w) {
+    std::vector<std::string> rows = FigureRows(w);
+    // The rows are fixed while the window is on the screen; the next file
+    // takes two once they are needed.
+    if (!open_) figureRows_ = std::max(figureRows_, static_cast<int>(rows.size()));
+    if (figureRows_ == 2 && rows.size() == 1) rows = {FilesAndBytes(w), SpeedAndTimeLeft(w)};
+    if (figureRows_ == 1 && rows.size() == 2) {
+      rows = {(rows[0] + "   " + rows[1]).substr(0, static_cast<size_t>(kInnerWidth) - 2)};
+    }
+    figures_ = std::move(rows);
+    if (drawn_) DrawFigures(sh);
+    const int percent = w.Percent();
+    if (percent != percent_) {
+      percent_ = percent;
+      titled_ = true;
+      const std::string_view doing = change_ ? "Changing" : copy_ ? "Copying" : "Moving";
+      sh.con.SetTitle(std::to_string(percent) + "% " + std::string(doing));
+    }
+  }
+  void DrawFigures(Shell& sh) {
+    for (int i = 0; i < figureRows_; ++i) {
+      WriteText(sh.con, kFiguresRow + i, 11, std::string(kInnerWidth, ' '));
+      const std::string& text = figures_[static_cast<size_t>(i)];
+      WriteText(sh.con, kFiguresRow + i, CentredColumn(sh.con, kCentre, text), text);
+    }
+  }
 
   void Open(Shell& sh, std::string_view source, std::string_view target) {
     from_ = FitName(source, kInnerWidth, DisplayModeOf(sh.con));
@@ -246,7 +341,7 @@ class ProgressWindow {
       return;
     }
     const std::string_view title = change_ ? "Change" : copy_ ? "Copy" : "Move";
-    OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, title);
+    OpenBox(sh, 1, 10, 10, BottomRow(), 70, 0, 7, kFrameDouble, title);
     const uint8_t attr = MakeAttr(0, 7);
     if (change_) {
       constexpr std::string_view kChanging = "Changing";
@@ -259,7 +354,8 @@ class ProgressWindow {
       WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
     }
     WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
-    WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
+    WriteText(sh.con, BottomRow(), kCancelCol, " Cancel ");
+    DrawFigures(sh);
     DrawBar(sh);
     drawn_ = true;
   }
@@ -277,6 +373,10 @@ class ProgressWindow {
   std::string from_;
   std::string to_;
   int cells_ = 0;
+  int figureRows_ = 0;  // the whole command's rows below the bar
+  std::vector<std::string> figures_;
+  int percent_ = -1;     // the percentage the title shows
+  bool titled_ = false;  // the title was changed
 };
 
 // Reads what is queued and drops it; Esc, Ctrl+C or a click on the
@@ -357,17 +457,52 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error) {
 OpHooks ScreenHooks(Shell& sh, CopyMode mode) {
   auto window = std::make_shared<ProgressWindow>(mode);
   OpHooks hooks;
-  hooks.confirmOverwrite = [&sh](std::string_view target) {
+  hooks.confirmOverwrite = [&sh](std::string_view target, std::string_view source) {
     // A link is replaced itself, never what it leads to: the question says so.
     std::string leads;
     return sh.sys.ReadLink(target, leads) == kNoError ? OverwritePrompt(sh, target, leads)
-                                                      : OverwritePrompt(sh, target);
+                                                      : OverwritePrompt(sh, target, source, true);
   };
   hooks.confirm = [&sh](OpQuestion, std::string_view path) { return DeleteReadOnly(sh, path); };
   hooks.error = [&sh](const OpError& e) { return ErrorQuestion(sh, e); };
   hooks.notice = [&sh](const OpError& e) { IntoItselfMessage(sh, e); };
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, mode, window] { return PollForCancel(sh, mode, window.get()); };
+  return hooks;
+}
+
+OpHooks DeleteHooks(Shell& sh) {
+  OpHooks hooks = ScreenHooks(sh, CopyMode::kDelete);
+  struct Shown {
+    int64_t ms = -1;
+    int percent = -1;
+  };
+  auto shown = std::make_shared<Shown>();
+  hooks.progress = [&sh, shown](const OpProgress& p) {
+    if (p.whole == nullptr) return;
+    if (p.commandEnded) {
+      if (shown->percent >= 0) sh.con.RestoreTitle();
+      shown->percent = -1;
+      return;
+    }
+    const int percent = p.whole->Percent();
+    if (percent != shown->percent) {
+      shown->percent = percent;
+      sh.con.SetTitle(std::to_string(percent) + "% Deleting");
+    }
+    const int64_t now = sh.clock.MonotonicMs();
+    if (shown->ms >= 0 && now - shown->ms < ProgressWindow::kIntervalMs) return;
+    shown->ms = now;
+    const std::string rows[2] = {ProgressWindow::FilesAndBytes(*p.whole),
+                                 ProgressWindow::SpeedAndTimeLeft(*p.whole)};
+    const uint8_t attr = MakeAttr(kWhite, kRed);
+    for (int i = 0; i < 2; ++i) {
+      const std::string text = rows[i].substr(0, kInnerWidth);
+      WriteTextAttr(sh.con, 11 + i, 11, std::string(kInnerWidth, ' '), attr);
+      WriteTextAttr(sh.con, 11 + i, CentredColumn(sh.con, kCentre, text), text, attr);
+    }
+    sh.con.Flush();
+  };
   return hooks;
 }
 
@@ -395,8 +530,28 @@ OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode) {
 
 namespace {
 
-int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo) {
-  OpenBox(sh, 1, 9, 10, 15, 70, kWhite, kRed, kFrameDouble, "Attention");
+// "New" or "Existing" with the size, date and time of the file `path`, in
+// the columns of the overwrite question.
+std::string FileFacts(Shell& sh, std::string_view label, std::string_view path) {
+  FileFindBuf found;
+  if (!FindEntry(sh.sys, path, found)) return std::string(label);
+  const uint16_t t = found.ftimeLastWrite.packed;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02u:%02u:%02u", static_cast<unsigned>(t >> 11),
+                static_cast<unsigned>((t >> 5) & 0x3F), static_cast<unsigned>((t & 0x1F) * 2));
+  std::string size = FormatThousands(std::to_string(found.cbFile));
+  if (size.size() < 15) size.insert(0, 15 - size.size(), ' ');
+  std::string text(label);
+  text.resize(9, ' ');
+  return text + size + " bytes  " + FormatPackedDate(found.fdateLastWrite.packed) + "  " + time;
+}
+
+int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo,
+                 std::string_view source = {}) {
+  // Both files' facts take two rows more.
+  const int extra = leadsTo == nullptr && !source.empty() ? 2 : 0;
+  const int buttonRow = kButtonRow + extra;
+  OpenBox(sh, 1, 9, 10, 15 + extra, 70, kWhite, kRed, kFrameDouble, "Attention");
   const DisplayMode mode = DisplayModeOf(sh.con);
   const uint8_t attr = MakeAttr(kWhite, kRed);
   const std::string shown = FitName(target, kInnerWidth, mode);
@@ -404,6 +559,13 @@ int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo)
   if (leadsTo == nullptr) {
     WriteText(sh.con, 11, 33, "already exists.");
     WriteText(sh.con, 12, 23, "Do you want to overwrite the file?");
+    if (extra > 0) {
+      const std::string fresh = FileFacts(sh, "New", source);
+      const std::string old = FileFacts(sh, "Existing", target);
+      const int col = CentredColumn(sh.con, kCentre, old);
+      WriteText(sh.con, 14, col, fresh);
+      WriteText(sh.con, 15, col, old);
+    }
   } else {
     const std::string where = FitName(*leadsTo, kInnerWidth, mode);
     constexpr std::string_view kIsLink = "is a link to";
@@ -412,8 +574,8 @@ int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo)
     WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre, where), where, attr);
     WriteText(sh.con, 13, CentredColumn(sh.con, kCentre, kReplace), kReplace);
   }
-  WriteText(sh.con, kButtonRow, 27, "Yes   All   Skip   Cancel");
-  const ButtonRow row{.row = kButtonRow,
+  WriteText(sh.con, buttonRow, 27, "Yes   All   Skip   Cancel");
+  const ButtonRow row{.row = buttonRow,
                       .buttons = {kOverwriteButtons.begin(), kOverwriteButtons.end()},
                       .normalAttr = kBrightWhiteOnRed,
                       .highlightAttr = kBrightWhiteOnCyan};
@@ -426,6 +588,11 @@ int AskOverwrite(Shell& sh, std::string_view target, const std::string* leadsTo)
 
 int OverwritePrompt(Shell& sh, std::string_view target) {
   return AskOverwrite(sh, target, nullptr);
+}
+
+int OverwritePrompt(Shell& sh, std::string_view target, std::string_view source, bool fromSource) {
+  if (!fromSource) return OverwritePrompt(sh, target, source);
+  return AskOverwrite(sh, target, nullptr, source);
 }
 
 int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo) {

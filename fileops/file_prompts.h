@@ -23,6 +23,10 @@ int OverwritePrompt(Shell& sh, std::string_view target);
 // The same for a `target` that is a symbolic link with the text `leadsTo`:
 // the window says so and that the link itself is what would be replaced.
 int OverwritePrompt(Shell& sh, std::string_view target, std::string_view leadsTo);
+// The same for the existing file `target` that the file `source` would
+// replace (`fromSource` true): both are shown with their size, date and
+// time, so that the user can tell which is newer.
+int OverwritePrompt(Shell& sh, std::string_view target, std::string_view source, bool fromSource);
 
 // The question about a failure: what was being done, the path, the reason
 // in words and what became of a copy's target, answered by Retry, Skip,
@@ -38,6 +42,10 @@ OpAnswer ErrorQuestion(Shell& sh, const OpError& error);
 // meanwhile and drops it, except that Esc, Ctrl+C or a click on Cancel asks "Cancel the copy?" (the
 // move, the deletion).
 OpHooks ScreenHooks(Shell& sh, CopyMode mode);
+// The same for a delete whose window (open, rows 10 to 14) shows the whole
+// command on its rows 11 and 12 once the totals are counted, in place of
+// the question answered, and its percentage in the terminal's title.
+OpHooks DeleteHooks(Shell& sh);
 // The hooks of a count of directory sizes: the progress window in its
 // count form (the directory under way, the directories and bytes so far,
 // drawn only once the count takes a moment) and a cancel poll that reads

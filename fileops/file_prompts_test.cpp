@@ -1,8 +1,10 @@
 #include "fileops/file_prompts.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/host_path.h"
 #include "platform/system.h"
 #include "testsupport/as_nobody.h"
+#include "testsupport/host_files.h"
 #include "testsupport/op_recorder.h"
 #include "testsupport/test_shell.h"
 
@@ -247,6 +250,71 @@ TEST(ScreenHooks, TheChangeShowsItsEntryAndAsksToCancelTheChange) {
   EXPECT_TRUE(asked);
 }
 
+// The progress window of a command with counted totals shows the whole
+// below the file's bar: on one row where it fits in the window, on two
+// where it does not, the frame and its Cancel button below them either
+// way; Cancel there asks whether to end the copy.
+TEST(ScreenHooks, TheWholeCommandsFiguresTakeOneRowOrTwo) {
+  struct Case {
+    const char* what;
+    OpWhole whole;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"one row",
+       {.filesTotal = 9,
+        .bytesTotal = 900,
+        .filesDone = 5,
+        .bytesDone = 100,
+        .bytesPerSecond = 50000,
+        .secondsLeft = 125},
+       {"Files 5 of 9, bytes 100 of 900   48 KB/s, 0:02:05 left"}},
+      {"two rows",
+       {.filesTotal = 20,
+        .bytesTotal = 4000,
+        .filesDone = 5,
+        .bytesDone = 1000,
+        .bytesPerSecond = 50000,
+        .secondsLeft = 125},
+       {"Files 5 of 20, bytes 1.000 of 4.000", "48 KB/s, 0:02:05 left"}},
+      {"bytes too many for the row: in kilobytes",
+       {.filesTotal = 1234567,
+        .bytesTotal = 987654321012,
+        .filesDone = 2000,
+        .bytesDone = 12345678901,
+        .bytesPerSecond = 123456789,
+        .secondsLeft = 7300},
+       {"Files 2.000 of 1.234.567, 12.056.327 of 964.506.172 KB", "117 MB/s, 2:01:40 left"}},
+      {"while counting",
+       {.filesTotal = 300, .bytesTotal = 9000, .filesDone = 1, .counting = true},
+       {"Files 1 of 300+, bytes 0 of 9.000+   --, -- left"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestShell t;
+    const OpHooks hooks = ScreenHooks(t.sh, CopyMode::kCopy);
+    hooks.progress({.source = "C:\\a.txt", .target = "D:\\a.txt", .whole = &c.whole});
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string row = t.con.Text(17 + static_cast<int>(i), 11, 59);
+      EXPECT_NE(row.find(c.rows[i]), std::string::npos) << t.con.Dump();
+    }
+    const int bottom = 17 + static_cast<int>(c.rows.size());
+    EXPECT_EQ(t.con.Text(bottom, 10, 1), "\xC8") << t.con.Dump();
+    EXPECT_EQ(t.con.Text(bottom, 36, 8), " Cancel ");
+    bool asked = false;
+    t.con.SetIdleHook([&](HeadlessConsole& con) {
+      if (con.Dump().find("Cancel the copy?") == std::string::npos) return;
+      asked = true;
+      con.PushText("y");
+    });
+    t.con.PushClick(bottom, 38);
+    EXPECT_TRUE(hooks.cancelPoll());
+    EXPECT_TRUE(asked);
+    t.con.SetIdleHook(nullptr);
+    hooks.progress({.ended = true, .whole = &c.whole, .commandEnded = true});
+    EXPECT_EQ(t.con.Dump().find("Copying the file"), std::string::npos);
+  }
+}
+
 // A directory refused into itself is told in a message of its own, with
 // the words of the command.
 TEST(ScreenHooks, ADirectoryIntoItselfIsToldInAMessage) {
@@ -290,6 +358,54 @@ TEST(OverwritePrompt, LongNameKeepsItsEndAndTheBarMoves) {
     ++step;
   });
   EXPECT_EQ(OverwritePrompt(t.sh, name), kOverwriteAll);
+}
+
+// Sets the last-write time of the host file `path` to a local time.
+void SetLocalTime(const std::string& path, int year, int month, int day, int h, int m, int s) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  const struct timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+// The question about a file that a copied file would replace shows both,
+// the new one above the one in place, with size, date and time; the
+// window is two rows taller and its buttons answer on their new row.
+TEST(OverwritePrompt, ShowsTheNewFileAndTheOneInPlace) {
+  TestShell t;
+  WriteHostFile(t.box.Path("c/new.txt"), std::string(12345, 'n'));
+  WriteHostFile(t.box.Path("c/old.txt"), std::string(7, 'o'));
+  SetLocalTime(t.box.Path("c/new.txt"), 2026, 2, 3, 17, 45, 8);
+  SetLocalTime(t.box.Path("c/old.txt"), 2025, 6, 1, 8, 30, 14);
+  bool seen = false;
+  t.con.SetIdleHook([&](HeadlessConsole& c) {
+    if (seen) return;
+    seen = true;
+    EXPECT_NE(c.Text(11, 11, 59).find("already exists."), std::string::npos);
+    const std::string fresh = c.Text(14, 11, 59);
+    const std::string old = c.Text(15, 11, 59);
+    EXPECT_NE(fresh.find("New"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("12.345 bytes"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(" 3.02.26"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("17:45:08"), std::string::npos) << fresh;
+    EXPECT_NE(old.find("Existing"), std::string::npos) << old;
+    EXPECT_NE(old.find("7 bytes"), std::string::npos) << old;
+    EXPECT_NE(old.find(" 1.06.25"), std::string::npos) << old;
+    EXPECT_NE(old.find("08:30:14"), std::string::npos) << old;
+    // The figures line up, and the frame holds them.
+    EXPECT_EQ(fresh.find("bytes"), old.find("bytes"));
+    EXPECT_NE(c.Text(16, 27, 26).find("Yes   All   Skip   Cancel"), std::string::npos);
+    EXPECT_EQ(c.Text(17, 10, 1), "\xC8");
+    c.PushClick(16, 40);  // Skip
+  });
+  EXPECT_EQ(OverwritePrompt(t.sh, "C:\\old.txt", "C:\\new.txt", true), kOverwriteSkip);
+  EXPECT_TRUE(seen);
 }
 
 // The windows of the copy, move and delete commands quote paths of any

@@ -125,7 +125,7 @@ TEST(NameQuestionsPty, TheOverwriteQuestionShowsTheNameAsText) {
     std::string why;
     EXPECT_TRUE(r.pty.WaitUntil(
         [&] {
-          why = RowMismatch(vt, 9, n.overwriteCol, n.overwriteRow) + BrokenFrame(vt, 8, 14);
+          why = RowMismatch(vt, 9, n.overwriteCol, n.overwriteRow) + BrokenFrame(vt, 8, 16);
           return why.empty();
         },
         kPtyTimeoutMs))

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace pdk {
 
 class Clock;
 class System;
+struct FileFindBuf;
 
 // What the engine works through.
 struct OpContext {
@@ -29,6 +31,10 @@ struct OpContext {
 // The full form of `name` (a name in the current directory, or a path) for
 // what the hooks are told; `name` itself when the system cannot tell it.
 std::string FullName(System& sys, std::string_view name);
+
+// What a search tells of the entry `path` itself (size, date and time, a
+// link as the link); false when there is none.
+bool FindEntry(System& sys, std::string_view path, FileFindBuf& found);
 
 // Answers of the overwrite question.
 inline constexpr int kOverwriteYes = 1;
@@ -87,6 +93,20 @@ struct OpError {
 // Answers of the error question.
 enum class OpAnswer { kRetry, kSkip, kSkipAll, kCancel };
 
+// The whole command's figures: what is done of the totals its count found,
+// the speed over the last seconds and the time left.
+struct OpWhole {
+  uint64_t filesTotal = 0;
+  uint64_t bytesTotal = 0;
+  uint64_t filesDone = 0;
+  uint64_t bytesDone = 0;       // the finished files' and the current file's so far
+  bool counting = false;        // the totals are still growing
+  uint64_t bytesPerSecond = 0;  // 0 until the work has run a moment
+  int64_t secondsLeft = -1;     // -1 while not known
+  // Percent of the bytes (of the files where no bytes are), 0 to 100.
+  int Percent() const;
+};
+
 // Where the work stands: the file under way and its bytes, and the files
 // the command has finished.
 struct OpProgress {
@@ -100,14 +120,18 @@ struct OpProgress {
   // then holds their bytes, filesDone their files, `source` the directory
   // under way).
   int64_t directoriesDone = -1;
+  // The whole command, where its totals were counted; else none.
+  const OpWhole* whole = nullptr;
+  bool commandEnded = false;  // the command with its whole is over
 };
 
 // The hooks record. Any hook left empty takes a neutral answer: Yes to an
 // overwrite, No to a question, Skip for an error, nothing shown, never
 // cancelled.
 struct OpHooks {
-  // The kOverwrite* answer for the existing `target`.
-  std::function<int(std::string_view target)> confirmOverwrite = nullptr;
+  // The kOverwrite* answer for the existing `target`, which `source` (empty
+  // where the new entry is not a file copied or moved) would replace.
+  std::function<int(std::string_view target, std::string_view source)> confirmOverwrite = nullptr;
   // True for Yes to `question` about `path`.
   std::function<bool(OpQuestion question, std::string_view path)> confirm = nullptr;
   std::function<OpAnswer(const OpError& error)> error = nullptr;
@@ -126,7 +150,7 @@ class OpSession {
   explicit OpSession(OpHooks hooks) : hooks_(std::move(hooks)) {}
 
   // The overwrite answer for `target`; kOverwriteCancel ends the command.
-  int ConfirmOverwrite(std::string_view target);
+  int ConfirmOverwrite(std::string_view target, std::string_view source = {});
 
   // True for Yes to `question` about `path`.
   bool Confirm(OpQuestion question, std::string_view path);
@@ -145,11 +169,40 @@ class OpSession {
   // True once the user asked to stop; polls the hook until then.
   bool Cancelled();
 
-  // Files finished so far, counted by the callers.
+  // Files finished so far, counted by the callers through FileDone.
   int filesDone = 0;
+  // A file (of `bytes`) finished.
+  void FileDone(uint64_t bytes);
+
+  // The whole command's figures, once StartWhole was called (by the
+  // engine's count, before the work); the speed is measured on `clock`.
+  void StartWhole(Clock& clock);
+  bool HasWhole() const { return clock_ != nullptr; }
+  // Tells the hooks that the command with its whole is over.
+  void EndWhole();
+  OpWhole& Whole() { return whole_; }
+  // The command counts its totals before its work (the screen's commands
+  // do; the engine alone does not).
+  bool countTotals = false;
+  // Called between the work's steps while the count still runs: moves it
+  // on a little.
+  std::function<void()> countMore = nullptr;
+
+  // How far back the speed looks.
+  static constexpr int64_t kSpeedWindowMs = 5000;
 
  private:
+  // Updates the speed and the time left for `bytesNow` bytes done.
+  void Measure(uint64_t bytesNow);
+
   OpHooks hooks_;
+  Clock* clock_ = nullptr;
+  OpWhole whole_;
+  struct Sample {
+    int64_t ms;
+    uint64_t bytes;
+  };
+  std::deque<Sample> samples_;
   bool skipAll_ = false;
   bool cancelled_ = false;
 };

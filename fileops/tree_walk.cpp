@@ -8,7 +8,9 @@
 
 #include "core/directory_walk.h"
 #include "lib/program_path.h"
+#include "platform/clock.h"
 #include "platform/system.h"
+#include "platform/turn_taking.h"
 
 namespace pdk {
 
@@ -126,13 +128,26 @@ WalkAnswer TreeWork::EnterDirectory(WalkDirectory& dir) {
   return WalkAnswer::kContinue;
 }
 
+// The bytes of the entry `name` of the held `dir` for the whole command's
+// figures: none for a link (it is carried as its text).
+uint64_t HeldEntryBytes(System& sys, const DirectoryHandle& dir, const WalkEntry& entry) {
+  EntryUsage usage;
+  if (entry.link || sys.QueryEntryUsage(dir, entry.name, usage) != kNoError) return 0;
+  return usage.bytes;
+}
+
 WalkAnswer TreeWork::File(WalkDirectory& dir, const WalkEntry& file) {
   if (session_.Cancelled()) return Stop();
   Level& level = levels_.back();
   const std::string source = JoinPath(dir.path, file.name);
   int rc = kDone;
   if (mode_ == CopyMode::kDelete) {
+    const uint64_t bytes = session_.HasWhole() ? HeldEntryBytes(cx_.sys, dir.handle, file) : 0;
     rc = DeleteOneFile(cx_, session_, source);
+    if (rc == kDone && session_.HasWhole()) {
+      session_.FileDone(bytes);
+      session_.Progress({.source = source});
+    }
   } else {
     const ItemFacts facts{.link = file.link, .newDirectory = level.made};
     rc = step_(source, JoinPath(level.target.Path(), file.name), facts, level.overwriteAll);
@@ -277,6 +292,111 @@ int DeleteOneFile(const OpContext& cx, OpSession& session, std::string_view name
       return *result;
     }
   }
+}
+
+// The count takes turns with the work (platform/turn_taking.h), so that
+// only one of them uses the system at a time and the count's walk keeps
+// its place between its turns.
+class TotalsCount::Runner : public WalkVisitor {
+ public:
+  Runner(const OpContext& cx, OpSession& session, CopyMode mode, std::vector<CountItem> items)
+      : cx_(cx),
+        whole_(session.Whole()),
+        mode_(mode),
+        items_(std::move(items)),
+        turns_([this](TurnTaking&) { Count(); }) {}
+
+  // Gives the count a turn of kSliceEntries entries; true once the count
+  // is finished.
+  bool Slice() {
+    if (turns_.Ended()) return true;
+    left_ = kSliceEntries;
+    return turns_.Give();
+  }
+  bool Finished() const { return turns_.Ended(); }
+
+  WalkAnswer EnterDirectory(WalkDirectory& dir) override {
+    if (dir.failed != kNoError || dir.step == WalkStep::kOtherDevice) return WalkAnswer::kSkip;
+    return Counted() ? WalkAnswer::kContinue : WalkAnswer::kStop;
+  }
+  WalkAnswer File(WalkDirectory& dir, const WalkEntry& file) override {
+    ++whole_.filesTotal;
+    whole_.bytesTotal += HeldEntryBytes(cx_.sys, dir.handle, file);
+    return Counted() ? WalkAnswer::kContinue : WalkAnswer::kStop;
+  }
+  WalkAnswer LeaveDirectory(WalkDirectory&) override { return WalkAnswer::kContinue; }
+
+ private:
+  // One entry counted: at the end of a turn waits for the next; false when
+  // the count is abandoned.
+  bool Counted() { return --left_ > 0 || turns_.Yield(); }
+
+  void Count() {
+    System& sys = cx_.sys;
+    DirectoryHandle here;
+    const bool open = sys.OpenDirectory(".", here) == kNoError;
+    for (const CountItem& item : items_) {
+      if (!item.directory || item.link) {
+        ++whole_.filesTotal;
+        EntryUsage usage;
+        if (open && !item.link && sys.QueryEntryUsage(here, item.name, usage) == kNoError) {
+          whole_.bytesTotal += usage.bytes;
+        }
+        if (!Counted()) return;
+        continue;
+      }
+      DirectoryHandle parent;
+      WalkDirectory top;
+      if (sys.OpenDirectory(ParentPath(item.name), parent) != kNoError ||
+          sys.EnterDirectory(parent, LastPart(item.name), top.handle) != kNoError) {
+        continue;
+      }
+      top.path = top.handle.Path();
+      const WalkOptions options{
+          .heldLevels = true, .hidden = true, .oneFileSystem = mode_ == CopyMode::kDelete};
+      if (WalkTree(sys, top, options, *this)) return;
+    }
+    whole_.counting = false;
+  }
+
+  const OpContext cx_;
+  OpWhole& whole_;
+  CopyMode mode_;
+  std::vector<CountItem> items_;
+  int left_ = 0;
+  // Last: the count ends before what it uses goes.
+  TurnTaking turns_;
+};
+
+TotalsCount::TotalsCount(const OpContext& cx, OpSession& session, CopyMode mode,
+                         std::vector<CountItem> items)
+    : cx_(cx), session_(session) {
+  session_.StartWhole(cx.clock);
+  session_.Whole().counting = true;
+  runner_ = std::make_unique<Runner>(cx, session, mode, std::move(items));
+}
+
+TotalsCount::~TotalsCount() {
+  session_.countMore = nullptr;
+  runner_.reset();
+  session_.EndWhole();
+}
+
+bool TotalsCount::Finished() const {
+  return runner_->Finished();
+}
+
+bool TotalsCount::Run() {
+  const int64_t started = cx_.clock.MonotonicMs();
+  for (;;) {
+    if (runner_->Slice()) return true;
+    if (session_.Cancelled()) return false;
+    if (cx_.clock.MonotonicMs() - started >= kForegroundMs) break;
+  }
+  // The work starts; the count goes on between its steps.
+  Runner* runner = runner_.get();
+  session_.countMore = [runner] { runner->Slice(); };
+  return true;
 }
 
 }  // namespace pdk

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result_codes.h"
 #include "fileops/op_hooks.h"
@@ -74,5 +76,45 @@ int DeleteDirectoryTree(const OpContext& cx, OpSession& session, std::string_vie
 // the session's error question. Returns 0, the error code of the last
 // attempt, or kCancelAll.
 int DeleteOneFile(const OpContext& cx, OpSession& session, std::string_view name);
+
+// An entry a command's totals are counted over: a name of the current
+// directory (or a path); a directory (not a link) is counted whole.
+struct CountItem {
+  std::string name;
+  bool directory = false;
+  bool link = false;
+};
+
+// The count of a command's totals before its work, on the one walk: the
+// files (a link is a file of no bytes, a file of several names counts at
+// each, as the copy carries each) and their bytes, into the session's
+// whole (OpSession::StartWhole). What cannot be read is left out: the work
+// reports it. A delete stays on its file systems, as its walk does.
+class TotalsCount {
+ public:
+  TotalsCount(const OpContext& cx, OpSession& session, CopyMode mode, std::vector<CountItem> items);
+  // Ends a count still under way.
+  ~TotalsCount();
+  TotalsCount(const TotalsCount&) = delete;
+  TotalsCount& operator=(const TotalsCount&) = delete;
+
+  // Counts until the totals are known, and returns true; false when the
+  // user stopped it (the session is cancelled: nothing is to be done).
+  // After kForegroundMs it returns true with the count unfinished: the
+  // work starts, and the count goes on a little between the work's steps
+  // (the session's countMore) until the totals are known.
+  bool Run();
+  bool Finished() const;
+
+  static constexpr int64_t kForegroundMs = 1000;
+  // Entries counted between two turns of the work or of the cancel poll.
+  static constexpr int kSliceEntries = 256;
+
+ private:
+  class Runner;
+  std::unique_ptr<Runner> runner_;
+  const OpContext cx_;
+  OpSession& session_;
+};
 
 }  // namespace pdk

@@ -64,7 +64,7 @@ struct TestStep {
     ++calls;
     targets.emplace_back(target);
     if (!overwriteAll && FileExists(sh, target)) {
-      switch (rec.Hooks().confirmOverwrite(target)) {
+      switch (rec.Hooks().confirmOverwrite(target, {})) {
         case kOverwriteCancel:
           return kCancelAll;
         case kOverwriteSkip:

@@ -239,6 +239,11 @@ class Console {
   // Writes CP437 text at the user screen's cursor while it is shown, below
   // what programs left there; "\n" begins a new line.
   virtual void WriteUserScreen(std::string_view /*text*/) {}
+  // Shows `title` (printable ASCII) as the terminal window's title, where
+  // the terminal has one; the first call keeps the title it had, which
+  // RestoreTitle gives back.
+  virtual void SetTitle(std::string_view /*title*/) {}
+  virtual void RestoreTitle() {}
   // True once after the device changed size; the grid has the new size.
   bool TakeResize();
   // True while the device is too small to show the screen and shows a note

@@ -46,10 +46,10 @@ SignalShared g_term;
 
 // Every signal whose default action ends the process (the real-time ones
 // too, added at run time): each gives the terminal back first.
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,
-                                 SIGBUS,  SIGFPE,  SIGILL,    SIGUSR1, SIGUSR2, SIGPIPE,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP,
-                                 SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,
+                                 SIGBUS,  SIGFPE,    SIGILL,    SIGUSR1, SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU, SIGXFSZ, SIGTRAP,
+                                 SIGSYS,  SIGPWR,    SIGSTKFLT, SIGIO};
 struct sigaction g_oldActions[NSIG];
 bool g_handled[NSIG];
 struct sigaction g_oldWinch, g_oldTstp, g_oldCont;
@@ -176,8 +176,7 @@ void InstallHandlers() {
   ForEachFatalSignal([&](int sig) {
     // A signal the program was started with ignored (nohup) stays ignored.
     g_handled[sig] = sigaction(sig, nullptr, &g_oldActions[sig]) == 0 &&
-                     g_oldActions[sig].sa_handler != SIG_IGN &&
-                     sigaction(sig, &sa, nullptr) == 0;
+                     g_oldActions[sig].sa_handler != SIG_IGN && sigaction(sig, &sa, nullptr) == 0;
   });
   // Interrupt keys get a handler of their own that tells a late key from
   // a signal sent to the program.
@@ -324,6 +323,7 @@ bool TerminalConsole::Start(TerminalSetup setup, std::string& error) {
       !options.linuxConsole && (setup.colorTerm == "truecolor" || setup.colorTerm == "24bit");
   renderer_.SetOptions(options);
   SetNarrowFont(options.linuxConsole);
+  titles_ = !options.linuxConsole;
   shiftSource_ = std::move(setup.shiftSource);
   if (!shiftSource_ && virtualConsole_) shiftSource_ = std::make_unique<LinuxShiftSource>(fd_);
 
@@ -436,6 +436,7 @@ void TerminalConsole::Probe(int probeMs) {
 
 void TerminalConsole::Stop() {
   if (!started_) return;
+  RestoreTitle();
   GiveBackTerminal();
   if (handleSignals_) RemoveHandlers();
   close(g_term.wakeRead);
@@ -616,6 +617,25 @@ void TerminalConsole::Present(const ScreenGrid& grid) {
   out_.clear();
   renderer_.Render(grid, out_);
   WriteAll(out_);
+}
+
+void TerminalConsole::SetTitle(std::string_view title) {
+  if (!started_ || left_ || !titles_) return;
+  std::string out;
+  if (!titleSaved_) out = "\x1b[22;0t";
+  titleSaved_ = true;
+  out += "\x1b]2;";
+  for (const char c : title) {
+    if (c >= 0x20 && c < 0x7F) out += c;
+  }
+  out += '\a';
+  WriteAll(out);
+}
+
+void TerminalConsole::RestoreTitle() {
+  if (!started_ || !titleSaved_) return;
+  titleSaved_ = false;
+  WriteAll("\x1b[23;0t");
 }
 
 void TerminalConsole::Bell() {

@@ -74,6 +74,10 @@ class TerminalConsole final : public Console {
   int ChildTerminal() const override { return started_ ? fd_ : -1; }
   void ShowUserScreen(bool shown) override;
   void WriteUserScreen(std::string_view text) override;
+  // An xterm title (OSC 2) kept on the terminal's title stack; never on
+  // the Linux console, which shows no title and would print the text.
+  void SetTitle(std::string_view title) override;
+  void RestoreTitle() override;
 
   // True on the Linux virtual console (its own ioctl answers, whatever TERM
   // says): no alternate screen, no modes.
@@ -114,6 +118,8 @@ class TerminalConsole final : public Console {
   bool linuxConsole_ = false;
   bool virtualConsole_ = false;  // KDGKBTYPE answered: a real virtual console
   bool kitty_ = false;
+  bool titles_ = false;      // the terminal takes titles
+  bool titleSaved_ = false;  // its own title is on its title stack
   bool left_ = false;
   bool userShown_ = false;
   bool hungUp_ = false;

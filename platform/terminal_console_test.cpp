@@ -355,6 +355,44 @@ TEST(TerminalConsole, LinuxConsoleShiftStateComesFromPolling) {
   EXPECT_LT(ms, 500);
 }
 
+// The title goes on the terminal's title stack and comes back off it at
+// the end, once each; the Linux console, which shows no title, gets none.
+TEST(TerminalConsole, TitleIsSavedSetAndGivenBackExceptOnTheLinuxConsole) {
+  struct Case {
+    const char* what;
+    const char* term;
+    bool forceLinux;
+    bool titled;
+  } cases[] = {
+      {"xterm", "xterm-256color", false, true},
+      {"virtual console", "xterm-256color", true, false},
+      {"TERM=linux", "linux", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyPair pty;
+    SystemClock clock;
+    TerminalConsole con(clock);
+    TerminalSetup setup = pty.Setup();
+    setup.term = c.term;
+    setup.forceLinuxConsole = c.forceLinux;
+    setup.probeMs = 20;
+    std::string error;
+    ASSERT_TRUE(con.Start(std::move(setup), error));
+    pty.Drain();
+    con.SetTitle("50% Copying\x1b");
+    con.SetTitle("60% Copying");
+    con.RestoreTitle();
+    con.RestoreTitle();
+    const std::string out = pty.Drain();
+    if (c.titled) {
+      EXPECT_EQ(out, "\x1b[22;0t\x1b]2;50% Copying\a\x1b]2;60% Copying\a\x1b[23;0t");
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
+}
+
 TEST(TerminalConsole, LinuxShiftBits) {
   const struct {
     int word, flags;

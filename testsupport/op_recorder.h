@@ -35,7 +35,7 @@ struct OpRecorder {
 
   OpHooks Hooks() {
     return {.confirmOverwrite =
-                [this](std::string_view target) {
+                [this](std::string_view target, std::string_view) {
                   overwrites.emplace_back(target);
                   return Next(overwriteScript, overwrites.size(), overwriteAnswer);
                 },
