@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "testsupport/host_files.h"
 #include "testsupport/pty_harness.h"
@@ -37,6 +38,13 @@ struct WideScreen {
     std::filesystem::create_directories(box.Root() + "/c/tmp");
     WriteHostFile(box.Root() + "/c/work/a.txt", "a");
     WriteHostFile(box.Root() + "/c/work/" + LongName(), "long");
+    // Fixed times, so that two starts a minute apart show the same rows.
+    const HostTime t = LocalHostTime(2026, 3, 14, 15, 9);
+    const std::vector<std::string> dated = {"/c/work/a.txt", "/c/work/" + LongName(), "/c/work",
+                                            "/c/tmp", "/c"};
+    for (const std::string& path : dated) {
+      SetHostFileTime(box.Root() + path, t);
+    }
     WriteHostFile(
         box.Root() + "/home/PANDEK.INI",
         "[EXTERNAL]\nTEMPPATH C:\\tmp\nVIEWER less\n[COLORS]\nSTROFG 0\nSTROBG 3\nMAINFG 11\n"

@@ -100,8 +100,10 @@ TEST(TrashPty, ShiftF8AndF8InTheTrashDeleteForGood) {
   t.r.pty.Write(kPtyDown + kPtyF8);
   ASSERT_TRUE(t.r.Shown("Do you want to delete"));
   t.r.pty.Write("y");
-  ASSERT_TRUE(t.r.Until([&] { return !fs::exists(t.Trash("files/b.txt")); }));
-  EXPECT_FALSE(fs::exists(t.Trash("info/b.txt.trashinfo")));
+  // The entry goes first, then its information file.
+  EXPECT_TRUE(t.r.Until([&] {
+    return !fs::exists(t.Trash("files/b.txt")) && !fs::exists(t.Trash("info/b.txt.trashinfo"));
+  }));
 }
 
 }  // namespace
