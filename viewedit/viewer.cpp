@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
 #include "lib/screen_helpers.h"
+#include "lib/text_search.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
@@ -33,6 +35,14 @@ constexpr size_t kTabWidth = 8;
 // Marks a wrapped part that the next row continues, one past the width.
 constexpr char kWrapMark = '\xFF';
 constexpr int kViewerSlot = 2;
+constexpr int kSearchSlot = 3;
+constexpr uint8_t kScanShiftF7 = kScanShiftF1 + 6;
+constexpr uint8_t kScanW = 0x11;
+// Rows of the file shown above a hit.
+constexpr size_t kHitContext = 3;
+// A search that lasts longer than this shows how far it got.
+constexpr int64_t kSearchProgressMs = 300;
+constexpr int kSearchWidth = 56;
 // The search for the start of a line reads backwards in blocks that grow
 // from the first to the last size, so a short line costs one small read
 // and a line of gigabytes few large ones.
@@ -258,6 +268,13 @@ class Viewer {
   void TenLeft();
   void FirstColumn();
   void LastColumn();
+  bool Always() { return true; }
+  bool AskSearch();
+  void Search();
+  void SearchNext();
+  void FindAndShow(bool backward);
+  void ShowHit();
+  bool SearchPoll(uint64_t searched, uint64_t total, int64_t startMs, bool& shown);
 
   Shell& sh_;
   std::string name_;
@@ -271,6 +288,10 @@ class Viewer {
   bool wrap_ = false;
   bool utf8_ = false;    // the file's first chunk is valid UTF-8
   bool failed_ = false;  // a load could not open the file
+  TextSearcher searcher_;
+  bool prepared_ = false;  // searcher_ holds the last search
+  bool haveHit_ = false;   // hit_ is the last hit, the start of the next search
+  SearchHit hit_;
 };
 
 const Viewer::KeyRow Viewer::kKeys[] = {
@@ -287,6 +308,8 @@ const Viewer::KeyRow Viewer::kKeys[] = {
     {kScanCtrlLeft, &Viewer::NotFirstColumn, &Viewer::TenLeft},
     {kScanCtrlPgUp, &Viewer::NotFirstColumn, &Viewer::FirstColumn},
     {kScanCtrlPgDn, &Viewer::NotLastColumn, &Viewer::LastColumn},
+    {kScanF7, &Viewer::Always, &Viewer::Search},
+    {kScanShiftF7, &Viewer::Always, &Viewer::SearchNext},
 };
 
 // Every load opens the file afresh, so a file deleted or made unreadable
@@ -595,6 +618,227 @@ void Viewer::FirstColumn() {
 void Viewer::LastColumn() {
   column_ = RightmostColumn();
   DrawRows();
+}
+
+// The search window: the text and its switches. Alt+C, Alt+W, Alt+R,
+// Alt+X and Alt+B set the switches before the text is typed (F10 in the
+// text returns to them); Enter searches, Esc leaves the viewer as it was.
+bool Viewer::AskSearch() {
+  AppState& st = sh_.st;
+  SearchOptions& o = st.ViewerSearch;
+  const int top = std::max(2, st.ScreenRows / 2 - 3);
+  const int left = std::max(1, Cols() / 2 - kSearchWidth / 2 - 2);
+  OpenBox(sh_, kSearchSlot, top, left, top + 5, left + kSearchWidth + 3, 0, 7, kFrameDouble,
+          "Search");
+  const uint8_t attr = kBlackOnWhite;
+  WriteTextAttr(sh_.con, top + 1, left + 2, "Search for:", attr);
+  WriteTextAttr(sh_.con, top + 4, left + 2, "Alt+C Alt+W Alt+R Alt+X Alt+B switch, F10 back here",
+                attr);
+  auto box = [](bool on) { return std::string(on ? "[x] " : "[ ] "); };
+  std::string text = o.text;
+  bool firstKeyReplaces = !text.empty();
+  bool insertMode = true;
+  bool search = false;
+  for (;;) {
+    WriteTextAttr(sh_.con, top + 3, left + 2,
+                  box(o.matchCase) + "Case  " + box(o.wholeWords) + "Words  " +
+                      box(o.kind == SearchKind::kRegex) + "Regex  " +
+                      box(o.kind == SearchKind::kHex) + "Hex  " + box(st.ViewerSearchBackward) +
+                      "Backward",
+                  attr);
+    WriteTextAttr(sh_.con, top + 2, left + 2, std::string(kSearchWidth, ' '),
+                  MakeAttr(st.STROFG, st.STROBG));
+    WriteHostText(sh_.con, top + 2, left + 2, text, MakeAttr(st.STROFG, st.STROBG));
+    WaitModalInput(sh_);
+    KbdKeyInfo key;
+    sh_.con.KbdPeek(key);
+    if (IsExtendedKey(key)) {
+      const uint8_t scan = key.chScan;
+      bool taken = true;
+      if (scan == kScanC) {
+        o.matchCase = !o.matchCase;
+      } else if (scan == kScanW) {
+        o.wholeWords = !o.wholeWords;
+      } else if (scan == kScanR) {
+        o.kind = o.kind == SearchKind::kRegex ? SearchKind::kPlain : SearchKind::kRegex;
+      } else if (scan == kScanX) {
+        o.kind = o.kind == SearchKind::kHex ? SearchKind::kPlain : SearchKind::kHex;
+      } else if (scan == kScanB) {
+        st.ViewerSearchBackward = !st.ViewerSearchBackward;
+      } else {
+        taken = false;
+      }
+      if (taken) {
+        ReadModalEvent(sh_);
+        continue;
+      }
+    }
+    PlaceCursor(sh_.con, top + 2, left + 2);
+    int exitCode = kFieldEnter;
+    FieldSize size = FieldSize::Fixed(kSearchWidth);
+    size.maxChars = 256;
+    size.display = DisplayModeOf(sh_.con);
+    EditField(sh_, size, text, exitCode, firstKeyReplaces, insertMode);
+    if (exitCode == kFieldF10) continue;
+    search = exitCode == kFieldEnter && !text.empty();
+    break;
+  }
+  CloseBox(sh_, kSearchSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  if (!search) return false;
+  // The field holds program text; the file is searched for its host bytes.
+  o.text = ProgramTextToHost(text);
+  o.utf8 = utf8_;
+  std::string error;
+  prepared_ = searcher_.Prepare(o, error);
+  if (!prepared_) ShowMessage(sh_, "Can't search: " + error);
+  return prepared_;
+}
+
+void Viewer::Search() {
+  if (AskSearch()) FindAndShow(sh_.st.ViewerSearchBackward);
+}
+
+// The last search again, from the last hit (the one the window last
+// asked for when this viewer has none yet).
+void Viewer::SearchNext() {
+  if (!prepared_) {
+    SearchOptions o = sh_.st.ViewerSearch;
+    if (o.text.empty()) return Search();
+    o.utf8 = utf8_;
+    std::string error;
+    prepared_ = searcher_.Prepare(o, error);
+    if (!prepared_) return ShowMessage(sh_, "Can't search: " + error);
+  }
+  FindAndShow(sh_.st.ViewerSearchBackward);
+}
+
+// Between blocks: after a moment a window shows how far the search got,
+// and an Esc among the keys typed since stops it.
+bool Viewer::SearchPoll(uint64_t searched, uint64_t total, int64_t startMs, bool& shown) {
+  if (sh_.clock.MonotonicMs() - startMs < kSearchProgressMs) return true;
+  const int top = std::max(2, sh_.st.ScreenRows / 2 - 2);
+  const int left = std::max(1, Cols() / 2 - 15);
+  if (!shown) {
+    OpenBox(sh_, kSearchSlot, top, left, top + 2, left + 30, 0, 7, kFrameDouble, "Search");
+    shown = true;
+  }
+  const uint64_t percent = total > 0 ? std::min<uint64_t>(100, searched * 100 / total) : 100;
+  WriteTextAttr(sh_.con, top + 1, left + 2, "Searching... " + std::to_string(percent) + "%   ",
+                kBlackOnWhite);
+  sh_.con.Flush();
+  for (ModalEvent e = PollModalEvent(sh_); e.kind != ModalKind::kNone; e = PollModalEvent(sh_)) {
+    if (e.IsChar(kCharEsc)) return false;
+  }
+  return true;
+}
+
+// Searches from the last hit (or the top row) and shows the hit; the file
+// is opened once for the whole search.
+void Viewer::FindAndShow(bool backward) {
+  uint64_t from = 0;
+  if (haveHit_) {
+    from = backward ? hit_.offset : hit_.offset + 1;
+  } else if (top_ < rows_.size()) {
+    from = rows_[top_].start;
+  }
+  System& sys = sh_.sys;
+  HFile file = 0;
+  uint16_t action = 0;
+  int rc = sys.DosOpen(name_, file, action, 0, kFileArchived, kFileOpen,
+                       kOpenAccessReadOnly | kOpenShareDenyNone);
+  if (rc != kNoError) {
+    return ShowMessage(sh_, "Can't search " + name_ + ": " + ErrorText(rc));
+  }
+  FileStatus status;
+  if (sys.DosQFileInfo(file, 1, status) == kNoError) fileSize_ = status.cbFile;
+  const SearchRead read = [&](uint64_t offset, size_t length, std::string& out) {
+    out.resize(length);
+    uint64_t at = 0;
+    rc = sys.DosChgFilePtr(file, static_cast<int64_t>(offset), kFileBegin, at);
+    if (rc != kNoError) return false;
+    size_t got = 0;
+    while (got < length) {
+      size_t n = 0;
+      rc = sys.DosRead(file, out.data() + got, length - got, n);
+      if (rc != kNoError) return false;
+      if (n == 0) break;
+      got += n;
+    }
+    out.resize(got);
+    return true;
+  };
+  const int64_t startMs = sh_.clock.MonotonicMs();
+  bool shown = false;
+  const uint64_t total = backward ? from : fileSize_ - std::min(from, fileSize_);
+  SearchHit hit;
+  const int result = searcher_.Find(
+      read, fileSize_, from, backward,
+      [&](uint64_t searched) { return SearchPoll(searched, total, startMs, shown); }, hit);
+  sys.DosClose(file);
+  if (shown) CloseBox(sh_, kSearchSlot);
+  sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+  if (result == kSearchReadFailed) {
+    return ShowMessage(sh_, "Can't search " + name_ + ": " + ErrorText(rc));
+  }
+  if (result == kSearchCancelled) return;
+  if (result == kSearchNotFound) {
+    return ShowMessage(sh_, "Not found: " + HostTextToProgram(sh_.st.ViewerSearch.text));
+  }
+  hit_ = hit;
+  haveHit_ = true;
+  ShowHit();
+}
+
+// Loads the rows around the hit, a few rows above it on the screen, turns
+// the columns so that it shows, and marks its cells.
+void Viewer::ShowHit() {
+  uint64_t lineStart = 0;
+  bool known = true;
+  if (!FindLineStart(hit_.offset, lineStart, known)) return;
+  if (!known) lineStart = hit_.offset - hit_.offset % kLineWidth;
+  rows_.clear();
+  top_ = 0;
+  begin_ = end_ = lineStart;
+  while (LoadForward() && rows_.back().next <= hit_.offset) {
+  }
+  size_t index = 0;
+  while (index + 1 < rows_.size() && rows_[index + 1].start <= hit_.offset) ++index;
+  // The piece's text up to the hit and through it, as the row shows it.
+  std::string before;
+  std::string through;
+  const uint64_t pieceStart = index < rows_.size() ? rows_[index].start : lineStart;
+  if (!Read(pieceStart, hit_.offset + hit_.length - pieceStart, through)) return;
+  before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
+  const DisplayMode mode = DisplayModeOf(sh_.con);
+  auto cells = [&](const std::string& raw) -> int {
+    if (!utf8_) return static_cast<int>(ExpandTabs(raw).size());
+    return DisplayCells(Utf8PieceText(raw, mode), mode);
+  };
+  int col = cells(before);
+  int width = std::max(1, cells(through) - col);
+  // In wrap mode the hit lies in the part that holds its first cell.
+  while (wrap_ && index + 1 < rows_.size() && rows_[index + 1].start == pieceStart &&
+         col >= Cols()) {
+    ++index;
+    col -= Cols();
+  }
+  top_ = index;
+  EnsureAbove(kHitContext);
+  const size_t above = std::min(top_, kHitContext);
+  top_ -= above;
+  index = top_ + above;
+  EnsureBelow(Visible());
+  if (!wrap_ && (col < column_ - 1 || col + width > column_ - 1 + Cols())) {
+    column_ = std::clamp(col - Cols() / 2 + 1, 1, RightmostColumn());
+  }
+  DrawRows();
+  const int shownCol = wrap_ ? col : col - (column_ - 1);
+  width = std::min(width, Cols() - shownCol);
+  if (index >= top_ && index - top_ < Visible() && shownCol >= 0 && width > 0) {
+    PaintAttr(sh_.con, static_cast<int>(index - top_) + 2, shownCol + 1, width,
+              MakeAttr(sh_.st.VIEWBG, sh_.st.VIEWFG));
+  }
 }
 
 void Viewer::Run() {

@@ -281,3 +281,70 @@ TEST(ViewerPty, F3OnAFifoSaysWhyItIsNotShown) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// The screen row (0-based) whose text holds `text`, or -1.
+int RowWith(const VtermScreen& vt, const std::string& text) {
+  for (int row = 1; row < vt.Rows(); ++row) {
+    if (vt.Text(row, 0, vt.Cols()).find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
+// F7 asks for the text and shows the next hit on a row, its cells in the
+// inverted colours; Shift+F7 goes on to the next, and with the backward
+// switch (Alt+B in the window) F7 goes back to the first.
+TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) {
+    text += "row " + std::to_string(i);
+    if (i == 1500) text += " the Needle one";
+    if (i == 2500) text += " needle two";
+    text += "\n";
+  }
+  WriteHostFile(r.Work() + "/log.txt", text);
+  ViewOnPty(r, "log.txt");
+  const VtermScreen& vt = r.pty.Screen();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("NEEDLE\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  const int row = RowWith(vt, "row 1500 the Needle one");
+  const int col = static_cast<int>(vt.Text(row, 0, vt.Cols()).find("Needle"));
+  const EmuCell plain = vt.CellAt(row, 0);
+  for (int c = col; c < col + 6; ++c) {
+    EXPECT_EQ(vt.CellAt(row, c).bg, plain.fg) << c;
+    EXPECT_EQ(vt.CellAt(row, c).fg, plain.bg) << c;
+  }
+  EXPECT_EQ(vt.CellAt(row, col + 6).bg, plain.bg);
+  r.pty.Write("\x1b[18;2~");  // Shift+F7
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 2500 needle two") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: backward
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[x] Backward"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  // A text that is not there says so.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write("absent\r");
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Not found: absent"); }, kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+}  // namespace
+}  // namespace pdk
