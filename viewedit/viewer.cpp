@@ -742,40 +742,16 @@ void Viewer::FindAndShow(bool backward) {
   } else if (top_ < rows_.size()) {
     from = rows_[top_].start;
   }
-  System& sys = sh_.sys;
-  HFile file = 0;
-  uint16_t action = 0;
-  int rc = sys.DosOpen(name_, file, action, 0, kFileArchived, kFileOpen,
-                       kOpenAccessReadOnly | kOpenShareDenyNone);
-  if (rc != kNoError) {
-    return ShowMessage(sh_, "Can't search " + name_ + ": " + ErrorText(rc));
-  }
-  FileStatus status;
-  if (sys.DosQFileInfo(file, 1, status) == kNoError) fileSize_ = status.cbFile;
-  const SearchRead read = [&](uint64_t offset, size_t length, std::string& out) {
-    out.resize(length);
-    uint64_t at = 0;
-    rc = sys.DosChgFilePtr(file, static_cast<int64_t>(offset), kFileBegin, at);
-    if (rc != kNoError) return false;
-    size_t got = 0;
-    while (got < length) {
-      size_t n = 0;
-      rc = sys.DosRead(file, out.data() + got, length - got, n);
-      if (rc != kNoError) return false;
-      if (n == 0) break;
-      got += n;
-    }
-    out.resize(got);
-    return true;
-  };
   const int64_t startMs = sh_.clock.MonotonicMs();
   bool shown = false;
-  const uint64_t total = backward ? from : fileSize_ - std::min(from, fileSize_);
   SearchHit hit;
-  const int result = searcher_.Find(
-      read, fileSize_, from, backward,
-      [&](uint64_t searched) { return SearchPoll(searched, total, startMs, shown); }, hit);
-  sys.DosClose(file);
+  int rc = kNoError;
+  const int result = FindInFile(
+      sh_.sys, name_, searcher_, from, backward,
+      [&](uint64_t searched, uint64_t total) {
+        return SearchPoll(searched, total, startMs, shown);
+      },
+      hit, fileSize_, rc);
   if (shown) CloseBox(sh_, kSearchSlot);
   sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
   if (result == kSearchReadFailed) {
@@ -882,6 +858,45 @@ void Viewer::Run() {
 }
 
 }  // namespace
+
+int FindInFile(System& sys, std::string_view fileName, const TextSearcher& searcher, uint64_t from,
+               bool backward, const std::function<bool(uint64_t, uint64_t)>& poll, SearchHit& hit,
+               uint64_t& size, int& rc) {
+  HFile file = 0;
+  uint16_t action = 0;
+  rc = sys.DosOpen(fileName, file, action, 0, kFileArchived, kFileOpen,
+                   kOpenAccessReadOnly | kOpenShareDenyNone);
+  if (rc != kNoError) return kSearchReadFailed;
+  FileStatus status;
+  rc = sys.DosQFileInfo(file, 1, status);
+  if (rc != kNoError) {
+    sys.DosClose(file);
+    return kSearchReadFailed;
+  }
+  size = status.cbFile;
+  const SearchRead read = [&](uint64_t offset, size_t length, std::string& out) {
+    out.resize(length);
+    uint64_t at = 0;
+    rc = sys.DosChgFilePtr(file, static_cast<int64_t>(offset), kFileBegin, at);
+    if (rc != kNoError) return false;
+    size_t got = 0;
+    while (got < length) {
+      size_t n = 0;
+      rc = sys.DosRead(file, out.data() + got, length - got, n);
+      if (rc != kNoError) return false;
+      if (n == 0) break;
+      got += n;
+    }
+    out.resize(got);
+    return true;
+  };
+  const uint64_t total = backward ? std::min(from, size) : size - std::min(from, size);
+  const int result = searcher.Find(
+      read, size, from, backward, [&](uint64_t searched) { return !poll || poll(searched, total); },
+      hit);
+  sys.DosClose(file);
+  return result;
+}
 
 void ViewFile(Shell& sh, std::string_view fileName) {
   // The viewer covers the main screen, from its first column whatever the
