@@ -10,6 +10,7 @@
 #include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/line_index.h"
 #include "lib/screen_helpers.h"
 #include "lib/text_search.h"
 #include "platform/cp437.h"
@@ -43,6 +44,9 @@ constexpr size_t kHitContext = 3;
 // A search that lasts longer than this shows how far it got.
 constexpr int64_t kSearchProgressMs = 300;
 constexpr int kSearchWidth = 56;
+// The line count reads this much while no key waits.
+constexpr uint64_t kIndexBlock = 1 << 20;
+constexpr int kGoToWidth = 30;
 // The search for the start of a line reads backwards in blocks that grow
 // from the first to the last size, so a short line costs one small read
 // and a line of gigabytes few large ones.
@@ -274,7 +278,14 @@ class Viewer {
   void SearchNext();
   void FindAndShow(bool backward);
   void ShowHit();
-  bool SearchPoll(uint64_t searched, uint64_t total, int64_t startMs, bool& shown);
+  bool ProgressPoll(std::string_view doing, uint64_t done, uint64_t total, int64_t startMs,
+                    bool& shown);
+  size_t LoadAround(uint64_t at);
+  void ShowFrom(uint64_t at);
+  bool Indexing() const { return !failed_ && index_.Scanned() < fileSize_; }
+  void IndexStep();
+  void GoTo();
+  void GoToLine(uint64_t line);
 
   Shell& sh_;
   std::string name_;
@@ -292,6 +303,7 @@ class Viewer {
   bool prepared_ = false;  // searcher_ holds the last search
   bool haveHit_ = false;   // hit_ is the last hit, the start of the next search
   SearchHit hit_;
+  LineIndex index_;  // fed while no key waits, kept while the viewer is open
 };
 
 const Viewer::KeyRow Viewer::kKeys[] = {
@@ -310,6 +322,7 @@ const Viewer::KeyRow Viewer::kKeys[] = {
     {kScanCtrlPgDn, &Viewer::NotLastColumn, &Viewer::LastColumn},
     {kScanF7, &Viewer::Always, &Viewer::Search},
     {kScanShiftF7, &Viewer::Always, &Viewer::SearchNext},
+    {ScanAltF(8), &Viewer::Always, &Viewer::GoTo},
 };
 
 // Every load opens the file afresh, so a file deleted or made unreadable
@@ -715,17 +728,18 @@ void Viewer::SearchNext() {
 
 // Between blocks: after a moment a window shows how far the search got,
 // and an Esc among the keys typed since stops it.
-bool Viewer::SearchPoll(uint64_t searched, uint64_t total, int64_t startMs, bool& shown) {
+bool Viewer::ProgressPoll(std::string_view doing, uint64_t done, uint64_t total, int64_t startMs,
+                          bool& shown) {
   if (sh_.clock.MonotonicMs() - startMs < kSearchProgressMs) return true;
   const int top = std::max(2, sh_.st.ScreenRows / 2 - 2);
   const int left = std::max(1, Cols() / 2 - 15);
   if (!shown) {
-    OpenBox(sh_, kSearchSlot, top, left, top + 2, left + 30, 0, 7, kFrameDouble, "Search");
+    OpenBox(sh_, kSearchSlot, top, left, top + 2, left + 30, 0, 7, kFrameDouble, "");
     shown = true;
   }
-  const uint64_t percent = total > 0 ? std::min<uint64_t>(100, searched * 100 / total) : 100;
-  WriteTextAttr(sh_.con, top + 1, left + 2, "Searching... " + std::to_string(percent) + "%   ",
-                kBlackOnWhite);
+  const uint64_t percent = total > 0 ? std::min<uint64_t>(100, done * 100 / total) : 100;
+  WriteTextAttr(sh_.con, top + 1, left + 2,
+                std::string(doing) + "... " + std::to_string(percent) + "%   ", kBlackOnWhite);
   sh_.con.Flush();
   for (ModalEvent e = PollModalEvent(sh_); e.kind != ModalKind::kNone; e = PollModalEvent(sh_)) {
     if (e.IsChar(kCharEsc)) return false;
@@ -749,7 +763,7 @@ void Viewer::FindAndShow(bool backward) {
   const int result = FindInFile(
       sh_.sys, name_, searcher_, from, backward,
       [&](uint64_t searched, uint64_t total) {
-        return SearchPoll(searched, total, startMs, shown);
+        return ProgressPoll("Searching", searched, total, startMs, shown);
       },
       hit, fileSize_, rc);
   if (shown) CloseBox(sh_, kSearchSlot);
@@ -766,26 +780,132 @@ void Viewer::FindAndShow(bool backward) {
   ShowHit();
 }
 
-// Loads the rows around the hit, a few rows above it on the screen, turns
-// the columns so that it shows, and marks its cells.
-void Viewer::ShowHit() {
+// Loads the rows from the piece that holds the byte at `at` (the file's
+// last piece when `at` lies past its end) and returns that piece's row.
+size_t Viewer::LoadAround(uint64_t at) {
   uint64_t lineStart = 0;
   bool known = true;
-  if (!FindLineStart(hit_.offset, lineStart, known)) return;
-  if (!known) lineStart = hit_.offset - hit_.offset % kLineWidth;
+  if (!FindLineStart(at, lineStart, known)) return 0;
+  if (!known) lineStart = at - at % kLineWidth;
   rows_.clear();
   top_ = 0;
   begin_ = end_ = lineStart;
-  while (LoadForward() && rows_.back().next <= hit_.offset) {
+  while (LoadForward() && rows_.back().next <= at) {
   }
   size_t index = 0;
-  while (index + 1 < rows_.size() && rows_[index + 1].start <= hit_.offset) ++index;
+  while (index + 1 < rows_.size() && rows_[index + 1].start <= at) ++index;
+  return index;
+}
+
+// The piece that holds the byte at `at` on the first text row.
+void Viewer::ShowFrom(uint64_t at) {
+  if (fileSize_ > 0 && at >= fileSize_) return GoEnd();
+  top_ = LoadAround(at);
+  EnsureBelow(Visible());
+  DrawRows();
+}
+
+// One block more of the line count, read while no key waits.
+void Viewer::IndexStep() {
+  std::string buf;
+  if (!Read(index_.Scanned(), kIndexBlock, buf)) return;
+  if (buf.empty()) {
+    // The file ends sooner than it did: what is counted stands.
+    fileSize_ = index_.Scanned();
+    return;
+  }
+  index_.Feed(buf);
+}
+
+// The window of Alt+F8: a line number ("10000"), a percentage of the size
+// ("50%") or a byte offset ("0x1F000").
+void Viewer::GoTo() {
+  AppState& st = sh_.st;
+  const int top = std::max(2, st.ScreenRows / 2 - 2);
+  const int left = std::max(1, Cols() / 2 - kGoToWidth / 2 - 2);
+  OpenBox(sh_, kSearchSlot, top, left, top + 3, left + kGoToWidth + 3, 0, 7, kFrameDouble, "Go to");
+  WriteTextAttr(sh_.con, top + 1, left + 2, "Line, n% or 0xOffset:", kBlackOnWhite);
+  WriteTextAttr(sh_.con, top + 2, left + 2, std::string(kGoToWidth, ' '),
+                MakeAttr(st.STROFG, st.STROBG));
+  PlaceCursor(sh_.con, top + 2, left + 2);
+  std::string text;
+  int exitCode = kFieldEnter;
+  bool firstKeyReplaces = false;
+  bool insertMode = true;
+  EditField(sh_, FieldSize::Fixed(kGoToWidth), text, exitCode, firstKeyReplaces, insertMode);
+  CloseBox(sh_, kSearchSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  if (exitCode != kFieldEnter || text.empty()) return;
+  const std::string_view t = text;
+  auto number = [](std::string_view digits, int base, uint64_t& value) {
+    if (digits.empty()) return false;
+    value = 0;
+    for (char c : digits) {
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0 || value > (std::numeric_limits<uint64_t>::max() - d) / base) return false;
+      value = value * base + static_cast<uint64_t>(d);
+    }
+    return true;
+  };
+  uint64_t value = 0;
+  if (t.starts_with("0x") || t.starts_with("0X")) {
+    if (number(t.substr(2), 16, value)) return ShowFrom(value);
+  } else if (t.ends_with('%')) {
+    if (number(t.substr(0, t.size() - 1), 10, value) && value <= 100) {
+      const uint64_t size = fileSize_ == std::numeric_limits<uint64_t>::max() ? 0 : fileSize_;
+      // In two steps, so that a size of many gigabytes cannot overflow.
+      return ShowFrom(size / 100 * value + size % 100 * value / 100);
+    }
+  } else if (number(t, 10, value) && value > 0) {
+    return GoToLine(value);
+  }
+  ShowMessage(sh_, "Not a line number, a percentage or an offset: " + text);
+}
+
+// Counts on to line `line` when the count has not reached it (with its
+// progress, Esc stopping it), then reads from the kept start before it.
+void Viewer::GoToLine(uint64_t line) {
+  const int64_t startMs = sh_.clock.MonotonicMs();
+  bool shown = false;
+  bool stopped = false;
+  while (index_.LinesKnown() < line && Indexing() && !stopped) {
+    IndexStep();
+    stopped = !ProgressPoll("Counting lines", index_.Scanned(), fileSize_, startMs, shown);
+  }
+  if (shown) CloseBox(sh_, kSearchSlot);
+  sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+  if (stopped || failed_) return;
+  if (line > index_.LinesKnown()) return GoEnd();
+  const LineIndex::Mark mark = index_.Nearest(line);
+  uint64_t at = mark.offset;
+  uint64_t count = mark.line;
+  bool pendingCr = false;
+  std::string buf;
+  while (count < line && at < fileSize_) {
+    const uint64_t from = at;
+    if (!Read(from, kIndexBlock, buf) || buf.empty()) return;
+    ForEachLineStart(buf, from, pendingCr, [&](uint64_t start) {
+      at = start;
+      return ++count < line;
+    });
+    if (count < line) at = from + buf.size();
+  }
+  ShowFrom(at);
+}
+
+// Loads the rows around the hit, a few rows above it on the screen, turns
+// the columns so that it shows, and marks its cells.
+void Viewer::ShowHit() {
+  size_t index = LoadAround(hit_.offset);
+  if (index >= rows_.size()) return;
   // The piece's text up to the hit and through it, as the row shows it.
-  std::string before;
+  const uint64_t pieceStart = rows_[index].start;
   std::string through;
-  const uint64_t pieceStart = index < rows_.size() ? rows_[index].start : lineStart;
   if (!Read(pieceStart, hit_.offset + hit_.length - pieceStart, through)) return;
-  before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
+  const std::string before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
   const DisplayMode mode = DisplayModeOf(sh_.con);
   auto cells = [&](const std::string& raw) -> int {
     if (!utf8_) return static_cast<int>(ExpandTabs(raw).size());
@@ -837,7 +957,14 @@ void Viewer::Run() {
     DrawRows();
   }
   while (!failed_) {
-    const ModalEvent e = ReadModalEvent(sh_);
+    // Lines are counted while no key waits; the first screen is up before.
+    const ModalEvent e = Indexing() ? PollModalEvent(sh_) : ReadModalEvent(sh_);
+    if (e.kind == ModalKind::kNone) {
+      // What the last key drew reaches the terminal before the count goes on.
+      sh_.con.Flush();
+      IndexStep();
+      continue;
+    }
     if (e.IsChar(kCharEsc)) break;
     if (!e.IsKey() || e.pasted || !IsExtendedChar(e.key.chChar)) continue;
     for (const KeyRow& row : kKeys) {

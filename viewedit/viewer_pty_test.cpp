@@ -1,9 +1,12 @@
 // The viewer in the real program on a pseudo-terminal: what a file's bytes
 // become on the terminal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -343,6 +346,68 @@ TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
   ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
   r.pty.Write("absent\r");
   EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Not found: absent"); }, kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+// Writes `text` at `offset` of the file `path`, which it leaves as large as
+// it was when the text ends inside it.
+void WriteAt(const std::string& path, uint64_t offset, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// Alt+F8 in a sparse file of 4 GiB with a few lines: a line number, an
+// offset and a percentage each put their line on the first text row. The
+// first screen comes at once: counting the whole file's lines takes
+// seconds here, and goes on while the keys are served.
+TEST(ViewerPty, AltF8GoesToALineAnOffsetOrAPercentageOfAHugeFile) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/huge.dat";
+  const uint64_t size = 4ull << 30;
+  WriteHostFile(path, "line one\nline two\nline three\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  WriteAt(path, 0x1F000 - 1, "\nat 1F000\n");
+  WriteAt(path, size / 2 - 1, "\nhalf way\n");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("huge.dat"); }, kPtyTimeoutMs));
+  const auto start = std::chrono::steady_clock::now();
+  r.pty.Write(kF3);
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(3, 0, 10) == "line three"; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const struct {
+    const char* typed;
+    const char* top;
+  } cases[] = {
+      {"3", "line three"}, {"0x1F000", "at 1F000"}, {"50%", "half way"},
+      {"5", "at 1F000"},   {"2", "line two"},
+  };
+  for (const auto& c : cases) {
+    r.pty.Write("\x1b[19;3~");  // Alt+F8
+    ASSERT_TRUE(
+        r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs))
+        << vt.Dump();
+    r.pty.Write(std::string(c.typed) + "\r");
+    const std::string top = c.top;
+    EXPECT_TRUE(r.pty.WaitUntil(
+        [&] {
+          return !vt.Contains("Line, n% or") && vt.Text(1, 0, static_cast<int>(top.size())) == top;
+        },
+        kPtyTimeoutMs))
+        << c.typed << "\n"
+        << vt.Dump();
+  }
+  r.pty.Write("\x1b[19;3~");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs));
+  r.pty.Write("12x\r");
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return vt.Contains("Not a line number, a percentage or an offset: 12x"); },
+      kPtyTimeoutMs))
       << vt.Dump();
 }
 
