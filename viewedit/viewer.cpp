@@ -47,6 +47,7 @@ constexpr int kSearchWidth = 56;
 // The line count reads this much while no key waits.
 constexpr uint64_t kIndexBlock = 1 << 20;
 constexpr int kGoToWidth = 30;
+constexpr uint64_t kHexRowBytes = 16;
 // The search for the start of a line reads backwards in blocks that grow
 // from the first to the last size, so a short line costs one small read
 // and a line of gigabytes few large ones.
@@ -215,6 +216,39 @@ void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, 
   }
 }
 
+// One row of the hex view: the offset in `digits` hexadecimal digits, the
+// 16 bytes in hex (a dash between the eighth and the ninth) and the bytes
+// as characters; a short last row leaves the missing bytes blank.
+std::string HexRowText(uint64_t offset, std::string_view bytes, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, offset >>= 4)
+    out[static_cast<size_t>(i)] = kDigits[offset & 15];
+  out += ": ";
+  for (size_t i = 0; i < kHexRowBytes; ++i) {
+    if (i < bytes.size()) {
+      const auto u = static_cast<uint8_t>(bytes[i]);
+      out += kDigits[u >> 4];
+      out += kDigits[u & 15];
+    } else {
+      out += "  ";
+    }
+    out += i == 7 && bytes.size() > 8 ? '-' : ' ';
+  }
+  out += ' ';
+  out.append(bytes);
+  return out;
+}
+
+// The hex rows of `buf`, the file's bytes from `offset` (a multiple of 16).
+void CutHexRows(std::string_view buf, uint64_t offset, int digits, std::vector<ViewRow>& rows) {
+  for (size_t pos = 0; pos < buf.size(); pos += kHexRowBytes) {
+    const size_t n = std::min<size_t>(kHexRowBytes, buf.size() - pos);
+    rows.push_back(
+        {offset + pos, offset + pos + n, 0, HexRowText(offset + pos, buf.substr(pos, n), digits)});
+  }
+}
+
 class Viewer {
  public:
   Viewer(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
@@ -235,7 +269,17 @@ class Viewer {
   // The leftmost column that still shows a screen's width of the 256
   // characters: the line's last one in the screen's last column, or the
   // first column on a screen that holds the line whole.
-  int RightmostColumn() const { return std::max(1, static_cast<int>(kLineWidth) - Cols() + 1); }
+  int RightmostColumn() const { return std::max(1, RowCells() - Cols() + 1); }
+  // The most cells a row holds: a piece of a line, or a hex row.
+  int RowCells() const {
+    return hex_ ? HexDigits() + 2 + 3 * static_cast<int>(kHexRowBytes) + 1 +
+                      static_cast<int>(kHexRowBytes)
+                : static_cast<int>(kLineWidth);
+  }
+  // Eight digits of offset, ten in a file of 4 GiB or more.
+  int HexDigits() const { return fileSize_ > 0xFFFFFFFFull ? 10 : 8; }
+  // Rows are UTF-8 text, drawn as host text.
+  bool TextUtf8() const { return utf8_ && !hex_; }
   uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
   PieceForm Form() const { return {utf8_, wrap_, WrapWidth(), DisplayModeOf(sh_.con)}; }
 
@@ -256,7 +300,7 @@ class Viewer {
 
   bool CanDown();
   bool CanUp();
-  bool NotWrapped() { return !wrap_; }
+  bool NotWrapped() { return !wrap_ && !hex_; }
   bool NotLastColumn() { return column_ < RightmostColumn(); }
   bool NotFirstColumn() { return column_ > 1; }
   void Wrap();
@@ -286,6 +330,9 @@ class Viewer {
   void IndexStep();
   void GoTo();
   void GoToLine(uint64_t line);
+  bool LoadHexForward();
+  bool LoadHexBackward();
+  void ToggleHex();
 
   Shell& sh_;
   std::string name_;
@@ -303,7 +350,9 @@ class Viewer {
   bool prepared_ = false;  // searcher_ holds the last search
   bool haveHit_ = false;   // hit_ is the last hit, the start of the next search
   SearchHit hit_;
-  LineIndex index_;  // fed while no key waits, kept while the viewer is open
+  bool hex_ = false;      // the hex view, F4
+  uint64_t textTop_ = 0;  // the text view's top when F4 turned to hex
+  LineIndex index_;       // fed while no key waits, kept while the viewer is open
 };
 
 const Viewer::KeyRow Viewer::kKeys[] = {
@@ -323,6 +372,7 @@ const Viewer::KeyRow Viewer::kKeys[] = {
     {kScanF7, &Viewer::Always, &Viewer::Search},
     {kScanShiftF7, &Viewer::Always, &Viewer::SearchNext},
     {ScanAltF(8), &Viewer::Always, &Viewer::GoTo},
+    {kScanF4, &Viewer::Always, &Viewer::ToggleHex},
 };
 
 // Every load opens the file afresh, so a file deleted or made unreadable
@@ -360,6 +410,7 @@ bool Viewer::Read(uint64_t offset, uint64_t length, std::string& buf) {
 // piece it ends in.
 bool Viewer::LoadForward() {
   if (failed_ || end_ >= fileSize_) return false;
+  if (hex_) return LoadHexForward();
   const uint64_t want = kChunkBytes + kPieceSpan + kCharacterTail;
   std::string buf;
   if (!Read(end_, want, buf)) return false;
@@ -381,6 +432,7 @@ bool Viewer::LoadForward() {
 // so they are the pieces a forward load makes.
 bool Viewer::LoadBackward() {
   if (failed_ || begin_ == 0) return false;
+  if (hex_) return LoadHexBackward();
   const uint64_t stop = begin_;
   const uint64_t chunk = stop > kChunkBytes ? stop - kChunkBytes : 0;
   uint64_t lineStart = 0;
@@ -408,6 +460,57 @@ bool Viewer::LoadBackward() {
   begin_ = rows_.front().start;
   if (wasEmpty) end_ = rows_.back().next;
   return true;
+}
+
+// A chunk of hex rows after the rows; a short last row that the file has
+// grown past since is made again whole.
+bool Viewer::LoadHexForward() {
+  uint64_t from = end_ - end_ % kHexRowBytes;
+  if (!rows_.empty() && rows_.back().start == from && end_ % kHexRowBytes != 0) rows_.pop_back();
+  std::string buf;
+  if (!Read(from, kChunkBytes, buf) || buf.empty()) return false;
+  const bool wasEmpty = rows_.empty();
+  CutHexRows(buf, from, HexDigits(), rows_);
+  if (wasEmpty) begin_ = from;
+  end_ = rows_.back().next;
+  return true;
+}
+
+// A chunk of hex rows before the rows (up to the file's end when they are
+// empty: the last row may be short).
+bool Viewer::LoadHexBackward() {
+  const uint64_t stop = begin_ + (kHexRowBytes - begin_ % kHexRowBytes) % kHexRowBytes;
+  const uint64_t from = stop > kChunkBytes ? stop - kChunkBytes : 0;
+  std::string buf;
+  if (!Read(from, stop - from, buf) || buf.empty()) return false;
+  std::vector<ViewRow> more;
+  CutHexRows(buf, from, HexDigits(), more);
+  const bool wasEmpty = rows_.empty();
+  top_ += more.size();
+  rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+  begin_ = from;
+  if (wasEmpty) end_ = rows_.back().next;
+  return true;
+}
+
+// F4: the hex view from the row that holds the text's top, and back to the
+// text at the same place (where the text was when the hex row is the one
+// it was turned at).
+void Viewer::ToggleHex() {
+  const uint64_t at = top_ < rows_.size() ? rows_[top_].start : begin_;
+  hex_ = !hex_;
+  column_ = 1;
+  if (hex_) {
+    textTop_ = at;
+    rows_.clear();
+    top_ = 0;
+    begin_ = end_ = at - at % kHexRowBytes;
+    EnsureBelow(Visible());
+    DrawRows();
+    return;
+  }
+  ShowFrom(at == textTop_ - textTop_ % kHexRowBytes ? textTop_ : at);
 }
 
 // The start of the line that the byte at `at` belongs to: the last place at
@@ -494,7 +597,7 @@ std::string Viewer::Cells(size_t index, int from, int count) const {
 // cell in column_: a wide grapheme that an edge cuts shows as blanks.
 void Viewer::DrawRow(size_t screenRow) {
   const int row = static_cast<int>(screenRow) + 2;
-  if (utf8_) {
+  if (TextUtf8()) {
     const size_t index = top_ + screenRow;
     WriteHostTextWindow(sh_.con, row, 1, index < rows_.size() ? rows_[index].text : "", column_ - 1,
                         Cols(), FillAttr());
@@ -511,7 +614,7 @@ void Viewer::DrawRows() {
 // A UTF-8 file's rows are drawn whole: a wide grapheme that an edge cut
 // before the move may fit whole now, and one that fitted may be cut.
 void Viewer::DrawColumns(int screenCol, int count) {
-  if (utf8_) return DrawRows();
+  if (TextUtf8()) return DrawRows();
   for (size_t r = 0; r < Visible(); ++r) {
     WriteText(sh_.con, static_cast<int>(r) + 2, screenCol + 1,
               Cells(top_ + r, column_ - 1 + screenCol, count));
@@ -783,6 +886,13 @@ void Viewer::FindAndShow(bool backward) {
 // Loads the rows from the piece that holds the byte at `at` (the file's
 // last piece when `at` lies past its end) and returns that piece's row.
 size_t Viewer::LoadAround(uint64_t at) {
+  if (hex_) {
+    rows_.clear();
+    top_ = 0;
+    begin_ = end_ = at - at % kHexRowBytes;
+    LoadForward();
+    return 0;
+  }
   uint64_t lineStart = 0;
   bool known = true;
   if (!FindLineStart(at, lineStart, known)) return 0;
@@ -904,15 +1014,24 @@ void Viewer::ShowHit() {
   // The piece's text up to the hit and through it, as the row shows it.
   const uint64_t pieceStart = rows_[index].start;
   std::string through;
-  if (!Read(pieceStart, hit_.offset + hit_.length - pieceStart, through)) return;
-  const std::string before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
-  const DisplayMode mode = DisplayModeOf(sh_.con);
-  auto cells = [&](const std::string& raw) -> int {
-    if (!utf8_) return static_cast<int>(ExpandTabs(raw).size());
-    return DisplayCells(Utf8PieceText(raw, mode), mode);
-  };
-  int col = cells(before);
-  int width = std::max(1, cells(through) - col);
+  int col = 0;
+  int width = 1;
+  if (hex_) {
+    // The hit's bytes in this row, in hex.
+    const uint64_t in = hit_.offset - pieceStart;
+    col = HexDigits() + 2 + 3 * static_cast<int>(in);
+    width = 3 * static_cast<int>(std::min<uint64_t>(hit_.length, kHexRowBytes - in)) - 1;
+  } else {
+    if (!Read(pieceStart, hit_.offset + hit_.length - pieceStart, through)) return;
+    const std::string before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
+    const DisplayMode mode = DisplayModeOf(sh_.con);
+    auto cells = [&](const std::string& raw) -> int {
+      if (!utf8_) return static_cast<int>(ExpandTabs(raw).size());
+      return DisplayCells(Utf8PieceText(raw, mode), mode);
+    };
+    col = cells(before);
+    width = std::max(1, cells(through) - col);
+  }
   // In wrap mode the hit lies in the part that holds its first cell.
   while (wrap_ && index + 1 < rows_.size() && rows_[index + 1].start == pieceStart &&
          col >= Cols()) {

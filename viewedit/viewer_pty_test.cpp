@@ -22,6 +22,7 @@ namespace {
 const std::string kF3 = "\x1bOR";
 const std::string kCtrlPgDn = "\x1b[6;5~";
 const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kPtyF4 = "\x1bOS";
 
 // Starts the program, puts the cursor on C:\work\`name` and views it with
 // F3; returns the size of the terminal output before F3.
@@ -408,6 +409,67 @@ TEST(ViewerPty, AltF8GoesToALineAnOffsetOrAPercentageOfAHugeFile) {
   EXPECT_TRUE(r.pty.WaitUntil(
       [&] { return vt.Contains("Not a line number, a percentage or an offset: 12x"); },
       kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+// F4 shows offset, 16 bytes and their characters per row, the last row of
+// a file whose size is no multiple of 16 short; End, Alt+F8 and F7 work on
+// the rows, and F4 again gives the text back at the same place.
+TEST(ViewerPty, F4ShowsTheBytesInHexWithAShortLastRowAndTurnsBack) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i % 251));
+  bytes.replace(0, 6, "Hello\n");
+  WriteHostFile(r.Work() + "/blob.bin", bytes);
+  ViewOnPty(r, "blob.bin");
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 5) == "Hello"; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF4);
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Text(1, 0, 75) ==
+               "00000000: 48 65 6C 6C 6F 0A 06 07-08 09 0A 0B 0C 0D 0E 0F  Hello" +
+                   std::string("\x0A\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 11);
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  // 1000 bytes: 62 whole rows and 8 bytes at 0x3E0 (992 % 251 = 239).
+  r.pty.Write(kPtyEnd);
+  const int last = vt.Rows() - 1;
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Text(last, 0, 75) == "000003E0: EF F0 F1 F2 F3 F4 F5 F6 " + std::string(25, ' ') +
+                                           "\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6" + std::string(8, ' ');
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x1b[19;3~");  // Alt+F8
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs));
+  r.pty.Write("0x205\r");
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 10) == "00000200: "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  // The hex bytes 0x2A 0x2B lie at 0x2A and 0x125 (0x2A + 251) and on.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "x");  // Alt+X: hexadecimal
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[x] Hex"); }, kPtyTimeoutMs));
+  r.pty.Write("2A 2B\r");
+  // From the top row, 0x200: the next is at 0x2A + 2 * 251 = 0x220, shown
+  // three rows down, its two bytes' cells inverted.
+  const int row = 4;
+  auto inverted = [&](int col) { return vt.CellAt(row, col).bg == vt.CellAt(row, 0).fg; };
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return vt.Text(row, 0, 15) == "00000220: 2A 2B" && inverted(10) && inverted(14); },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_FALSE(inverted(15));
+  EXPECT_FALSE(inverted(9));
+  r.pty.Write(kPtyHome);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 10) == "00000000: "; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF4);
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 6) == "Hello "; }, kPtyTimeoutMs))
       << vt.Dump();
 }
 
