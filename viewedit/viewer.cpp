@@ -48,6 +48,9 @@ constexpr int kSearchWidth = 56;
 constexpr uint64_t kIndexBlock = 1 << 20;
 constexpr int kGoToWidth = 30;
 constexpr uint64_t kHexRowBytes = 16;
+// How often a followed file is asked for its size.
+constexpr int64_t kTailPollMs = 200;
+constexpr std::string_view kTailMark = " Following the end: any key stops ";
 // The search for the start of a line reads backwards in blocks that grow
 // from the first to the last size, so a short line costs one small read
 // and a line of gigabytes few large ones.
@@ -333,6 +336,8 @@ class Viewer {
   bool LoadHexForward();
   bool LoadHexBackward();
   void ToggleHex();
+  void Follow();
+  void DrawTitle();
 
   Shell& sh_;
   std::string name_;
@@ -373,6 +378,7 @@ const Viewer::KeyRow Viewer::kKeys[] = {
     {kScanShiftF7, &Viewer::Always, &Viewer::SearchNext},
     {ScanAltF(8), &Viewer::Always, &Viewer::GoTo},
     {kScanF4, &Viewer::Always, &Viewer::ToggleHex},
+    {kScanF9, &Viewer::Always, &Viewer::Follow},
 };
 
 // Every load opens the file afresh, so a file deleted or made unreadable
@@ -511,6 +517,31 @@ void Viewer::ToggleHex() {
     return;
   }
   ShowFrom(at == textTop_ - textTop_ % kHexRowBytes ? textTop_ : at);
+}
+
+// F9: the file's last screen, shown again each time the file grows, until
+// a key (which does nothing else). A file cut shorter is shown from its
+// new end.
+void Viewer::Follow() {
+  AppState& st = sh_.st;
+  const int markCol = std::max(1, Cols() - static_cast<int>(kTailMark.size()) + 1);
+  WriteTextAttr(sh_.con, 1, markCol, kTailMark, MakeAttr(st.VIEWFG, st.VIEWBG));
+  GoEnd();
+  std::string probe;
+  while (!failed_) {
+    const ModalEvent e = ReadModalEvent(sh_, sh_.clock.MonotonicMs() + kTailPollMs);
+    if (e.kind != ModalKind::kNone) break;
+    const uint64_t shown = rows_.empty() ? 0 : rows_.back().next;
+    if (!Read(shown, 1, probe)) break;
+    if (fileSize_ == shown) continue;
+    if (fileSize_ < shown) {
+      rows_.clear();
+      top_ = 0;
+      begin_ = end_ = 0;
+    }
+    GoEnd();
+  }
+  if (!failed_) DrawTitle();
 }
 
 // The start of the line that the byte at `at` belongs to: the last place at
@@ -1056,16 +1087,22 @@ void Viewer::ShowHit() {
   }
 }
 
-void Viewer::Run() {
+void Viewer::DrawTitle() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "",
-          WindowPlace::kMainScreen);
   const std::string title = "View " + name_;
   const uint8_t titleAttr = MakeAttr(st.VIEWBG, st.VIEWFG);
   WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), titleAttr);
   const int len = DisplayCells(title, DisplayModeOf(con));
   WriteHostText(con, 1, std::max(1, Cols() / 2 - len / 2), title, titleAttr);
+}
+
+void Viewer::Run() {
+  AppState& st = sh_.st;
+  Console& con = sh_.con;
+  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "",
+          WindowPlace::kMainScreen);
+  DrawTitle();
 
   LoadForward();
   EnsureBelow(Visible());

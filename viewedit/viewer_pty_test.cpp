@@ -473,5 +473,41 @@ TEST(ViewerPty, F4ShowsTheBytesInHexWithAShortLastRowAndTurnsBack) {
       << vt.Dump();
 }
 
+// F9 follows the file's end as the test appends to it, until a key; what
+// is appended after that key stays unseen until the viewer is asked.
+TEST(ViewerPty, F9FollowsAGrowingFileUntilAKey) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/grow.log";
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "entry " + std::to_string(i) + "\n";
+  WriteHostFile(path, text);
+  ViewOnPty(r, "grow.log");
+  const VtermScreen& vt = r.pty.Screen();
+  const int last = vt.Rows() - 1;
+  r.pty.Write("\x1b[20~");  // F9
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("any key stops"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(last, 0, 9) == "entry 100"; }, kPtyTimeoutMs));
+  for (int i = 1; i <= 3; ++i) {
+    FILE* f = std::fopen(path.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "appended %d\n", i);
+    std::fclose(f);
+    const std::string want = "appended " + std::to_string(i);
+    EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(last, 0, 10) == want; }, kPtyTimeoutMs))
+        << vt.Dump();
+  }
+  r.pty.Write("x");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("any key stops"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  FILE* f = std::fopen(path.c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "unseen\n");
+  std::fclose(f);
+  r.pty.Pump(600);
+  EXPECT_EQ(vt.Text(last, 0, 10), "appended 3");
+  EXPECT_TRUE(vt.Text(0, 0, vt.Cols()).find("View grow.log") != std::string::npos);
+}
+
 }  // namespace
 }  // namespace pdk
