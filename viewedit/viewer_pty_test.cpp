@@ -509,5 +509,48 @@ TEST(ViewerPty, F9FollowsAGrowingFileUntilAKey) {
   EXPECT_TRUE(vt.Text(0, 0, vt.Cols()).find("View grow.log") != std::string::npos);
 }
 
+// A search through a sparse file of 4 GiB (seconds of reading here) shows
+// how far it got and stops at Esc, the viewer still open; the search text
+// is kept, so the next viewer's Shift+F7 looks for it at once.
+TEST(ViewerPty, ALongSearchShowsProgressAndStopsAtEscAndItsTextIsKept) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/zeros.img";
+  WriteHostFile(path, "start of the image\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(4ull << 30)), 0);
+  WriteHostFile(r.Work() + "/small.txt", "one\ntwo marker here\n");
+  ASSERT_TRUE(r.Start());
+  const VtermScreen& vt = r.pty.Screen();
+  r.pty.Write(kPtyDown + kPtyDown);  // small.txt, then zeros.img
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("zeros.img"); }, kPtyTimeoutMs));
+  r.pty.Pump(100);
+  r.pty.Write(kF3);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("View zeros.img"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write("marker\r");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Searching... "); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x1b");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("Searching... "); }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_FALSE(vt.Contains("Not found"));
+  EXPECT_TRUE(vt.Contains("View zeros.img"));
+  r.pty.Write("\x1b");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("View zeros.img"); }, kPtyTimeoutMs));
+  r.pty.Write(kPtyUp);
+  r.pty.Pump(100);
+  r.pty.Write(kF3);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("View small.txt"); }, kPtyTimeoutMs));
+  r.pty.Write("\x1b[18;2~");  // Shift+F7
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        const int row = RowWith(vt, "two marker here");
+        return row > 0 && vt.CellAt(row, 4).bg == vt.CellAt(row, 0).fg;
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+}
+
 }  // namespace
 }  // namespace pdk
