@@ -881,14 +881,14 @@ bool Viewer::ProgressPoll(std::string_view doing, uint64_t done, uint64_t total,
   return true;
 }
 
-// Searches from the last hit (or the top row) and shows the hit; the file
-// is opened once for the whole search.
+// Searches and shows the hit; the file is opened once for the whole
+// search.
 void Viewer::FindAndShow(bool backward) {
-  uint64_t from = 0;
-  if (haveHit_) {
+  // From the last hit while it is on the screen, else from the top row.
+  uint64_t from = top_ < rows_.size() ? rows_[top_].start : begin_;
+  const size_t bottom = std::min(rows_.size(), top_ + Visible());
+  if (haveHit_ && bottom > top_ && hit_.offset >= from && hit_.offset < rows_[bottom - 1].next) {
     from = backward ? hit_.offset : hit_.offset + 1;
-  } else if (top_ < rows_.size()) {
-    from = rows_[top_].start;
   }
   const int64_t startMs = sh_.clock.MonotonicMs();
   bool shown = false;

@@ -342,6 +342,19 @@ TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
   ASSERT_TRUE(
       r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") > 0; }, kPtyTimeoutMs))
       << vt.Dump();
+  // Away from the hit, the search starts from the screen's top again.
+  r.pty.Write(kPtyHome);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 6) == "row 1 "; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: forward again
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[ ] Backward"); }, kPtyTimeoutMs));
+  r.pty.Write("\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") == 4; }, kPtyTimeoutMs))
+      << vt.Dump();
   // A text that is not there says so.
   r.pty.Write(kPtyF7);
   ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
