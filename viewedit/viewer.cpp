@@ -782,7 +782,7 @@ bool Viewer::AskSearch() {
   WriteTextAttr(sh_.con, top + 4, left + 2, "Alt+C Alt+W Alt+R Alt+X Alt+B switch, F10 back here",
                 attr);
   auto box = [](bool on) { return std::string(on ? "[x] " : "[ ] "); };
-  std::string text = o.text;
+  std::string text = HostTextToProgram(o.text);
   bool firstKeyReplaces = !text.empty();
   bool insertMode = true;
   bool search = false;

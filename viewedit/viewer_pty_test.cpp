@@ -305,6 +305,7 @@ TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
   std::string text;
   for (int i = 1; i <= 3000; ++i) {
     text += "row " + std::to_string(i);
+    if (i == 1200) text += " a café";
     if (i == 1500) text += " the Needle one";
     if (i == 2500) text += " needle two";
     text += "\n";
@@ -355,6 +356,27 @@ TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
   ASSERT_TRUE(
       r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") == 4; }, kPtyTimeoutMs))
       << vt.Dump();
+  // A text beyond ASCII, typed as the terminal sends it, is offered again
+  // as it was typed.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: backward
+  r.pty.Write("CAFÉ\r");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return RowWith(vt, "row 1200 a caf") == 4; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Utf8Text(RowWith(vt, "Search for:") + 1, 0, vt.Cols()).find("CAFÉ") !=
+               std::string::npos;
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(
+      "\x1b"
+      "b\x1b");  // forward again, and no search
   // A text that is not there says so.
   r.pty.Write(kPtyF7);
   ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
