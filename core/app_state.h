@@ -16,6 +16,7 @@
 #include "core/result_codes.h"
 #include "lib/colour_names.h"
 #include "lib/screen_helpers.h"
+#include "lib/text_search.h"
 #include "platform/console.h"
 #include "platform/key_names.h"
 #include "platform/system.h"
@@ -271,6 +272,9 @@ struct AppState {
   // (the panel's cursor follows a rename there); empty otherwise.
   std::string CopiedTo;
   FileFindBuf SearchBuffer;  // the record of the last search of the file helpers
+  // The viewer's last search, offered again by the next viewer.
+  SearchOptions ViewerSearch;
+  bool ViewerSearchBackward = false;
 
   // Start-up.
   VioCursorInfo SavedCursor;

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/edit_field.h"
 #include "core/modal_input.h"
 #include "core/windows.h"
+#include "lib/line_index.h"
 #include "lib/screen_helpers.h"
+#include "lib/text_search.h"
 #include "platform/cp437.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
@@ -33,6 +36,21 @@ constexpr size_t kTabWidth = 8;
 // Marks a wrapped part that the next row continues, one past the width.
 constexpr char kWrapMark = '\xFF';
 constexpr int kViewerSlot = 2;
+constexpr int kSearchSlot = 3;
+constexpr uint8_t kScanShiftF7 = kScanShiftF1 + 6;
+constexpr uint8_t kScanW = 0x11;
+// Rows of the file shown above a hit.
+constexpr size_t kHitContext = 3;
+// A search that lasts longer than this shows how far it got.
+constexpr int64_t kSearchProgressMs = 300;
+constexpr int kSearchWidth = 56;
+// The line count reads this much while no key waits.
+constexpr uint64_t kIndexBlock = 1 << 20;
+constexpr int kGoToWidth = 30;
+constexpr uint64_t kHexRowBytes = 16;
+// How often a followed file is asked for its size.
+constexpr int64_t kTailPollMs = 200;
+constexpr std::string_view kTailMark = " Following the end: any key stops ";
 // The search for the start of a line reads backwards in blocks that grow
 // from the first to the last size, so a short line costs one small read
 // and a line of gigabytes few large ones.
@@ -201,6 +219,39 @@ void CutPieces(std::string_view buf, uint64_t offset, size_t limit, bool atEnd, 
   }
 }
 
+// One row of the hex view: the offset in `digits` hexadecimal digits, the
+// 16 bytes in hex (a dash between the eighth and the ninth) and the bytes
+// as characters; a short last row leaves the missing bytes blank.
+std::string HexRowText(uint64_t offset, std::string_view bytes, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, offset >>= 4)
+    out[static_cast<size_t>(i)] = kDigits[offset & 15];
+  out += ": ";
+  for (size_t i = 0; i < kHexRowBytes; ++i) {
+    if (i < bytes.size()) {
+      const auto u = static_cast<uint8_t>(bytes[i]);
+      out += kDigits[u >> 4];
+      out += kDigits[u & 15];
+    } else {
+      out += "  ";
+    }
+    out += i == 7 && bytes.size() > 8 ? '-' : ' ';
+  }
+  out += ' ';
+  out.append(bytes);
+  return out;
+}
+
+// The hex rows of `buf`, the file's bytes from `offset` (a multiple of 16).
+void CutHexRows(std::string_view buf, uint64_t offset, int digits, std::vector<ViewRow>& rows) {
+  for (size_t pos = 0; pos < buf.size(); pos += kHexRowBytes) {
+    const size_t n = std::min<size_t>(kHexRowBytes, buf.size() - pos);
+    rows.push_back(
+        {offset + pos, offset + pos + n, 0, HexRowText(offset + pos, buf.substr(pos, n), digits)});
+  }
+}
+
 class Viewer {
  public:
   Viewer(Shell& sh, std::string_view name) : sh_(sh), name_(name) {}
@@ -221,7 +272,17 @@ class Viewer {
   // The leftmost column that still shows a screen's width of the 256
   // characters: the line's last one in the screen's last column, or the
   // first column on a screen that holds the line whole.
-  int RightmostColumn() const { return std::max(1, static_cast<int>(kLineWidth) - Cols() + 1); }
+  int RightmostColumn() const { return std::max(1, RowCells() - Cols() + 1); }
+  // The most cells a row holds: a piece of a line, or a hex row.
+  int RowCells() const {
+    return hex_ ? HexDigits() + 2 + 3 * static_cast<int>(kHexRowBytes) + 1 +
+                      static_cast<int>(kHexRowBytes)
+                : static_cast<int>(kLineWidth);
+  }
+  // Eight digits of offset, ten in a file of 4 GiB or more.
+  int HexDigits() const { return fileSize_ > 0xFFFFFFFFull ? 10 : 8; }
+  // Rows are UTF-8 text, drawn as host text.
+  bool TextUtf8() const { return utf8_ && !hex_; }
   uint8_t FillAttr() const { return MakeAttr(sh_.st.VIEWFG, sh_.st.VIEWBG); }
   PieceForm Form() const { return {utf8_, wrap_, WrapWidth(), DisplayModeOf(sh_.con)}; }
 
@@ -242,7 +303,7 @@ class Viewer {
 
   bool CanDown();
   bool CanUp();
-  bool NotWrapped() { return !wrap_; }
+  bool NotWrapped() { return !wrap_ && !hex_; }
   bool NotLastColumn() { return column_ < RightmostColumn(); }
   bool NotFirstColumn() { return column_ > 1; }
   void Wrap();
@@ -258,6 +319,25 @@ class Viewer {
   void TenLeft();
   void FirstColumn();
   void LastColumn();
+  bool Always() { return true; }
+  bool AskSearch();
+  void Search();
+  void SearchNext();
+  void FindAndShow(bool backward);
+  void ShowHit();
+  bool ProgressPoll(std::string_view doing, uint64_t done, uint64_t total, int64_t startMs,
+                    bool& shown);
+  size_t LoadAround(uint64_t at);
+  void ShowFrom(uint64_t at);
+  bool Indexing() const { return !failed_ && index_.Scanned() < fileSize_; }
+  void IndexStep();
+  void GoTo();
+  void GoToLine(uint64_t line);
+  bool LoadHexForward();
+  bool LoadHexBackward();
+  void ToggleHex();
+  void Follow();
+  void DrawTitle();
 
   Shell& sh_;
   std::string name_;
@@ -271,6 +351,13 @@ class Viewer {
   bool wrap_ = false;
   bool utf8_ = false;    // the file's first chunk is valid UTF-8
   bool failed_ = false;  // a load could not open the file
+  TextSearcher searcher_;
+  bool prepared_ = false;  // searcher_ holds the last search
+  bool haveHit_ = false;   // hit_ is the last hit, the start of the next search
+  SearchHit hit_;
+  bool hex_ = false;      // the hex view, F4
+  uint64_t textTop_ = 0;  // the text view's top when F4 turned to hex
+  LineIndex index_;       // fed while no key waits, kept while the viewer is open
 };
 
 const Viewer::KeyRow Viewer::kKeys[] = {
@@ -287,6 +374,11 @@ const Viewer::KeyRow Viewer::kKeys[] = {
     {kScanCtrlLeft, &Viewer::NotFirstColumn, &Viewer::TenLeft},
     {kScanCtrlPgUp, &Viewer::NotFirstColumn, &Viewer::FirstColumn},
     {kScanCtrlPgDn, &Viewer::NotLastColumn, &Viewer::LastColumn},
+    {kScanF7, &Viewer::Always, &Viewer::Search},
+    {kScanShiftF7, &Viewer::Always, &Viewer::SearchNext},
+    {ScanAltF(8), &Viewer::Always, &Viewer::GoTo},
+    {kScanF4, &Viewer::Always, &Viewer::ToggleHex},
+    {kScanF9, &Viewer::Always, &Viewer::Follow},
 };
 
 // Every load opens the file afresh, so a file deleted or made unreadable
@@ -324,6 +416,7 @@ bool Viewer::Read(uint64_t offset, uint64_t length, std::string& buf) {
 // piece it ends in.
 bool Viewer::LoadForward() {
   if (failed_ || end_ >= fileSize_) return false;
+  if (hex_) return LoadHexForward();
   const uint64_t want = kChunkBytes + kPieceSpan + kCharacterTail;
   std::string buf;
   if (!Read(end_, want, buf)) return false;
@@ -345,6 +438,7 @@ bool Viewer::LoadForward() {
 // so they are the pieces a forward load makes.
 bool Viewer::LoadBackward() {
   if (failed_ || begin_ == 0) return false;
+  if (hex_) return LoadHexBackward();
   const uint64_t stop = begin_;
   const uint64_t chunk = stop > kChunkBytes ? stop - kChunkBytes : 0;
   uint64_t lineStart = 0;
@@ -372,6 +466,82 @@ bool Viewer::LoadBackward() {
   begin_ = rows_.front().start;
   if (wasEmpty) end_ = rows_.back().next;
   return true;
+}
+
+// A chunk of hex rows after the rows; a short last row that the file has
+// grown past since is made again whole.
+bool Viewer::LoadHexForward() {
+  uint64_t from = end_ - end_ % kHexRowBytes;
+  if (!rows_.empty() && rows_.back().start == from && end_ % kHexRowBytes != 0) rows_.pop_back();
+  std::string buf;
+  if (!Read(from, kChunkBytes, buf) || buf.empty()) return false;
+  const bool wasEmpty = rows_.empty();
+  CutHexRows(buf, from, HexDigits(), rows_);
+  if (wasEmpty) begin_ = from;
+  end_ = rows_.back().next;
+  return true;
+}
+
+// A chunk of hex rows before the rows (up to the file's end when they are
+// empty: the last row may be short).
+bool Viewer::LoadHexBackward() {
+  const uint64_t stop = begin_ + (kHexRowBytes - begin_ % kHexRowBytes) % kHexRowBytes;
+  const uint64_t from = stop > kChunkBytes ? stop - kChunkBytes : 0;
+  std::string buf;
+  if (!Read(from, stop - from, buf) || buf.empty()) return false;
+  std::vector<ViewRow> more;
+  CutHexRows(buf, from, HexDigits(), more);
+  const bool wasEmpty = rows_.empty();
+  top_ += more.size();
+  rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+  begin_ = from;
+  if (wasEmpty) end_ = rows_.back().next;
+  return true;
+}
+
+// F4: the hex view from the row that holds the text's top, and back to the
+// text at the same place (where the text was when the hex row is the one
+// it was turned at).
+void Viewer::ToggleHex() {
+  const uint64_t at = top_ < rows_.size() ? rows_[top_].start : begin_;
+  hex_ = !hex_;
+  column_ = 1;
+  if (hex_) {
+    textTop_ = at;
+    rows_.clear();
+    top_ = 0;
+    begin_ = end_ = at - at % kHexRowBytes;
+    EnsureBelow(Visible());
+    DrawRows();
+    return;
+  }
+  ShowFrom(at == textTop_ - textTop_ % kHexRowBytes ? textTop_ : at);
+}
+
+// F9: the file's last screen, shown again each time the file grows, until
+// a key (which does nothing else). A file cut shorter is shown from its
+// new end.
+void Viewer::Follow() {
+  AppState& st = sh_.st;
+  const int markCol = std::max(1, Cols() - static_cast<int>(kTailMark.size()) + 1);
+  WriteTextAttr(sh_.con, 1, markCol, kTailMark, MakeAttr(st.VIEWFG, st.VIEWBG));
+  GoEnd();
+  std::string probe;
+  while (!failed_) {
+    const ModalEvent e = ReadModalEvent(sh_, sh_.clock.MonotonicMs() + kTailPollMs);
+    if (e.kind != ModalKind::kNone) break;
+    const uint64_t shown = rows_.empty() ? 0 : rows_.back().next;
+    if (!Read(shown, 1, probe)) break;
+    if (fileSize_ == shown) continue;
+    if (fileSize_ < shown) {
+      rows_.clear();
+      top_ = 0;
+      begin_ = end_ = 0;
+    }
+    GoEnd();
+  }
+  if (!failed_) DrawTitle();
 }
 
 // The start of the line that the byte at `at` belongs to: the last place at
@@ -458,7 +628,7 @@ std::string Viewer::Cells(size_t index, int from, int count) const {
 // cell in column_: a wide grapheme that an edge cuts shows as blanks.
 void Viewer::DrawRow(size_t screenRow) {
   const int row = static_cast<int>(screenRow) + 2;
-  if (utf8_) {
+  if (TextUtf8()) {
     const size_t index = top_ + screenRow;
     WriteHostTextWindow(sh_.con, row, 1, index < rows_.size() ? rows_[index].text : "", column_ - 1,
                         Cols(), FillAttr());
@@ -475,7 +645,7 @@ void Viewer::DrawRows() {
 // A UTF-8 file's rows are drawn whole: a wide grapheme that an edge cut
 // before the move may fit whole now, and one that fitted may be cut.
 void Viewer::DrawColumns(int screenCol, int count) {
-  if (utf8_) return DrawRows();
+  if (TextUtf8()) return DrawRows();
   for (size_t r = 0; r < Visible(); ++r) {
     WriteText(sh_.con, static_cast<int>(r) + 2, screenCol + 1,
               Cells(top_ + r, column_ - 1 + screenCol, count));
@@ -597,16 +767,342 @@ void Viewer::LastColumn() {
   DrawRows();
 }
 
-void Viewer::Run() {
+// The search window: the text and its switches. Alt+C, Alt+W, Alt+R,
+// Alt+X and Alt+B set the switches before the text is typed (F10 in the
+// text returns to them); Enter searches, Esc leaves the viewer as it was.
+bool Viewer::AskSearch() {
+  AppState& st = sh_.st;
+  SearchOptions& o = st.ViewerSearch;
+  const int top = std::max(2, st.ScreenRows / 2 - 3);
+  const int left = std::max(1, Cols() / 2 - kSearchWidth / 2 - 2);
+  OpenBox(sh_, kSearchSlot, top, left, top + 5, left + kSearchWidth + 3, 0, 7, kFrameDouble,
+          "Search");
+  const uint8_t attr = kBlackOnWhite;
+  WriteTextAttr(sh_.con, top + 1, left + 2, "Search for:", attr);
+  WriteTextAttr(sh_.con, top + 4, left + 2, "Alt+C Alt+W Alt+R Alt+X Alt+B switch, F10 back here",
+                attr);
+  auto box = [](bool on) { return std::string(on ? "[x] " : "[ ] "); };
+  std::string text = HostTextToProgram(o.text);
+  bool firstKeyReplaces = !text.empty();
+  bool insertMode = true;
+  bool search = false;
+  for (;;) {
+    WriteTextAttr(sh_.con, top + 3, left + 2,
+                  box(o.matchCase) + "Case  " + box(o.wholeWords) + "Words  " +
+                      box(o.kind == SearchKind::kRegex) + "Regex  " +
+                      box(o.kind == SearchKind::kHex) + "Hex  " + box(st.ViewerSearchBackward) +
+                      "Backward",
+                  attr);
+    WriteTextAttr(sh_.con, top + 2, left + 2, std::string(kSearchWidth, ' '),
+                  MakeAttr(st.STROFG, st.STROBG));
+    WriteHostText(sh_.con, top + 2, left + 2, text, MakeAttr(st.STROFG, st.STROBG));
+    WaitModalInput(sh_);
+    KbdKeyInfo key;
+    sh_.con.KbdPeek(key);
+    if (IsExtendedKey(key)) {
+      const uint8_t scan = key.chScan;
+      bool taken = true;
+      if (scan == kScanC) {
+        o.matchCase = !o.matchCase;
+      } else if (scan == kScanW) {
+        o.wholeWords = !o.wholeWords;
+      } else if (scan == kScanR) {
+        o.kind = o.kind == SearchKind::kRegex ? SearchKind::kPlain : SearchKind::kRegex;
+      } else if (scan == kScanX) {
+        o.kind = o.kind == SearchKind::kHex ? SearchKind::kPlain : SearchKind::kHex;
+      } else if (scan == kScanB) {
+        st.ViewerSearchBackward = !st.ViewerSearchBackward;
+      } else {
+        taken = false;
+      }
+      if (taken) {
+        ReadModalEvent(sh_);
+        continue;
+      }
+    }
+    PlaceCursor(sh_.con, top + 2, left + 2);
+    int exitCode = kFieldEnter;
+    FieldSize size = FieldSize::Fixed(kSearchWidth);
+    size.maxChars = 256;
+    size.display = DisplayModeOf(sh_.con);
+    EditField(sh_, size, text, exitCode, firstKeyReplaces, insertMode);
+    if (exitCode == kFieldF10) continue;
+    search = exitCode == kFieldEnter && !text.empty();
+    break;
+  }
+  CloseBox(sh_, kSearchSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  if (!search) return false;
+  // The field holds program text; the file is searched for its host bytes.
+  o.text = ProgramTextToHost(text);
+  o.utf8 = utf8_;
+  std::string error;
+  prepared_ = searcher_.Prepare(o, error);
+  if (!prepared_) ShowMessage(sh_, "Can't search: " + error);
+  return prepared_;
+}
+
+void Viewer::Search() {
+  if (AskSearch()) FindAndShow(sh_.st.ViewerSearchBackward);
+}
+
+// The last search again, from the last hit (the one the window last
+// asked for when this viewer has none yet).
+void Viewer::SearchNext() {
+  if (!prepared_) {
+    SearchOptions o = sh_.st.ViewerSearch;
+    if (o.text.empty()) return Search();
+    o.utf8 = utf8_;
+    std::string error;
+    prepared_ = searcher_.Prepare(o, error);
+    if (!prepared_) return ShowMessage(sh_, "Can't search: " + error);
+  }
+  FindAndShow(sh_.st.ViewerSearchBackward);
+}
+
+// Between blocks: after a moment a window shows how far the search got,
+// and an Esc among the keys typed since stops it.
+bool Viewer::ProgressPoll(std::string_view doing, uint64_t done, uint64_t total, int64_t startMs,
+                          bool& shown) {
+  if (sh_.clock.MonotonicMs() - startMs < kSearchProgressMs) return true;
+  const int top = std::max(2, sh_.st.ScreenRows / 2 - 2);
+  const int left = std::max(1, Cols() / 2 - 15);
+  if (!shown) {
+    OpenBox(sh_, kSearchSlot, top, left, top + 2, left + 30, 0, 7, kFrameDouble, "");
+    shown = true;
+  }
+  const uint64_t percent = total > 0 ? std::min<uint64_t>(100, done * 100 / total) : 100;
+  WriteTextAttr(sh_.con, top + 1, left + 2,
+                std::string(doing) + "... " + std::to_string(percent) + "%   ", kBlackOnWhite);
+  sh_.con.Flush();
+  for (ModalEvent e = PollModalEvent(sh_); e.kind != ModalKind::kNone; e = PollModalEvent(sh_)) {
+    if (e.IsChar(kCharEsc)) return false;
+  }
+  return true;
+}
+
+// Searches and shows the hit; the file is opened once for the whole
+// search.
+void Viewer::FindAndShow(bool backward) {
+  // From the last hit while it is on the screen, else from the top row.
+  uint64_t from = top_ < rows_.size() ? rows_[top_].start : begin_;
+  const size_t bottom = std::min(rows_.size(), top_ + Visible());
+  if (haveHit_ && bottom > top_ && hit_.offset >= from && hit_.offset < rows_[bottom - 1].next) {
+    from = backward ? hit_.offset : hit_.offset + 1;
+  }
+  const int64_t startMs = sh_.clock.MonotonicMs();
+  bool shown = false;
+  SearchHit hit;
+  int rc = kNoError;
+  const int result = FindInFile(
+      sh_.sys, name_, searcher_, from, backward,
+      [&](uint64_t searched, uint64_t total) {
+        return ProgressPoll("Searching", searched, total, startMs, shown);
+      },
+      hit, fileSize_, rc);
+  if (shown) CloseBox(sh_, kSearchSlot);
+  sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+  if (result == kSearchReadFailed) {
+    return ShowMessage(sh_, "Can't search " + name_ + ": " + ErrorText(rc));
+  }
+  if (result == kSearchCancelled) return;
+  if (result == kSearchNotFound) {
+    return ShowMessage(sh_, "Not found: " + HostTextToProgram(sh_.st.ViewerSearch.text));
+  }
+  hit_ = hit;
+  haveHit_ = true;
+  ShowHit();
+}
+
+// Loads the rows from the piece that holds the byte at `at` (the file's
+// last piece when `at` lies past its end) and returns that piece's row.
+size_t Viewer::LoadAround(uint64_t at) {
+  if (hex_) {
+    rows_.clear();
+    top_ = 0;
+    begin_ = end_ = at - at % kHexRowBytes;
+    LoadForward();
+    return 0;
+  }
+  uint64_t lineStart = 0;
+  bool known = true;
+  if (!FindLineStart(at, lineStart, known)) return 0;
+  if (!known) lineStart = at - at % kLineWidth;
+  rows_.clear();
+  top_ = 0;
+  begin_ = end_ = lineStart;
+  while (LoadForward() && rows_.back().next <= at) {
+  }
+  size_t index = 0;
+  while (index + 1 < rows_.size() && rows_[index + 1].start <= at) ++index;
+  return index;
+}
+
+// The piece that holds the byte at `at` on the first text row.
+void Viewer::ShowFrom(uint64_t at) {
+  if (fileSize_ > 0 && at >= fileSize_) return GoEnd();
+  top_ = LoadAround(at);
+  EnsureBelow(Visible());
+  DrawRows();
+}
+
+// One block more of the line count, read while no key waits.
+void Viewer::IndexStep() {
+  std::string buf;
+  if (!Read(index_.Scanned(), kIndexBlock, buf)) return;
+  if (buf.empty()) {
+    // The file ends sooner than it did: what is counted stands.
+    fileSize_ = index_.Scanned();
+    return;
+  }
+  index_.Feed(buf);
+}
+
+// The window of Alt+F8: a line number ("10000"), a percentage of the size
+// ("50%") or a byte offset ("0x1F000").
+void Viewer::GoTo() {
+  AppState& st = sh_.st;
+  const int top = std::max(2, st.ScreenRows / 2 - 2);
+  const int left = std::max(1, Cols() / 2 - kGoToWidth / 2 - 2);
+  OpenBox(sh_, kSearchSlot, top, left, top + 3, left + kGoToWidth + 3, 0, 7, kFrameDouble, "Go to");
+  WriteTextAttr(sh_.con, top + 1, left + 2, "Line, n% or 0xOffset:", kBlackOnWhite);
+  WriteTextAttr(sh_.con, top + 2, left + 2, std::string(kGoToWidth, ' '),
+                MakeAttr(st.STROFG, st.STROBG));
+  PlaceCursor(sh_.con, top + 2, left + 2);
+  std::string text;
+  int exitCode = kFieldEnter;
+  bool firstKeyReplaces = false;
+  bool insertMode = true;
+  EditField(sh_, FieldSize::Fixed(kGoToWidth), text, exitCode, firstKeyReplaces, insertMode);
+  CloseBox(sh_, kSearchSlot);
+  st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+  if (exitCode != kFieldEnter || text.empty()) return;
+  const std::string_view t = text;
+  auto number = [](std::string_view digits, int base, uint64_t& value) {
+    if (digits.empty()) return false;
+    value = 0;
+    for (char c : digits) {
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0 || value > (std::numeric_limits<uint64_t>::max() - d) / base) return false;
+      value = value * base + static_cast<uint64_t>(d);
+    }
+    return true;
+  };
+  uint64_t value = 0;
+  if (t.starts_with("0x") || t.starts_with("0X")) {
+    if (number(t.substr(2), 16, value)) return ShowFrom(value);
+  } else if (t.ends_with('%')) {
+    if (number(t.substr(0, t.size() - 1), 10, value) && value <= 100) {
+      const uint64_t size = fileSize_ == std::numeric_limits<uint64_t>::max() ? 0 : fileSize_;
+      // In two steps, so that a size of many gigabytes cannot overflow.
+      return ShowFrom(size / 100 * value + size % 100 * value / 100);
+    }
+  } else if (number(t, 10, value) && value > 0) {
+    return GoToLine(value);
+  }
+  ShowMessage(sh_, "Not a line number, a percentage or an offset: " + text);
+}
+
+// Counts on to line `line` when the count has not reached it (with its
+// progress, Esc stopping it), then reads from the kept start before it.
+void Viewer::GoToLine(uint64_t line) {
+  const int64_t startMs = sh_.clock.MonotonicMs();
+  bool shown = false;
+  bool stopped = false;
+  while (index_.LinesKnown() < line && Indexing() && !stopped) {
+    IndexStep();
+    stopped = !ProgressPoll("Counting lines", index_.Scanned(), fileSize_, startMs, shown);
+  }
+  if (shown) CloseBox(sh_, kSearchSlot);
+  sh_.st.TextAttr = MakeAttr(sh_.st.STROFG, sh_.st.STROBG);
+  if (stopped || failed_) return;
+  if (line > index_.LinesKnown()) return GoEnd();
+  const LineIndex::Mark mark = index_.Nearest(line);
+  uint64_t at = mark.offset;
+  uint64_t count = mark.line;
+  bool pendingCr = false;
+  std::string buf;
+  while (count < line && at < fileSize_) {
+    const uint64_t from = at;
+    if (!Read(from, kIndexBlock, buf) || buf.empty()) return;
+    ForEachLineStart(buf, from, pendingCr, [&](uint64_t start) {
+      at = start;
+      return ++count < line;
+    });
+    if (count < line) at = from + buf.size();
+  }
+  ShowFrom(at);
+}
+
+// Loads the rows around the hit, a few rows above it on the screen, turns
+// the columns so that it shows, and marks its cells.
+void Viewer::ShowHit() {
+  size_t index = LoadAround(hit_.offset);
+  if (index >= rows_.size()) return;
+  // The piece's text up to the hit and through it, as the row shows it.
+  const uint64_t pieceStart = rows_[index].start;
+  std::string through;
+  int col = 0;
+  int width = 1;
+  if (hex_) {
+    // The hit's bytes in this row, in hex.
+    const uint64_t in = hit_.offset - pieceStart;
+    col = HexDigits() + 2 + 3 * static_cast<int>(in);
+    width = 3 * static_cast<int>(std::min<uint64_t>(hit_.length, kHexRowBytes - in)) - 1;
+  } else {
+    if (!Read(pieceStart, hit_.offset + hit_.length - pieceStart, through)) return;
+    const std::string before = through.substr(0, static_cast<size_t>(hit_.offset - pieceStart));
+    const DisplayMode mode = DisplayModeOf(sh_.con);
+    auto cells = [&](const std::string& raw) -> int {
+      if (!utf8_) return static_cast<int>(ExpandTabs(raw).size());
+      return DisplayCells(Utf8PieceText(raw, mode), mode);
+    };
+    col = cells(before);
+    width = std::max(1, cells(through) - col);
+  }
+  // In wrap mode the hit lies in the part that holds its first cell.
+  while (wrap_ && index + 1 < rows_.size() && rows_[index + 1].start == pieceStart &&
+         col >= Cols()) {
+    ++index;
+    col -= Cols();
+  }
+  top_ = index;
+  EnsureAbove(kHitContext);
+  const size_t above = std::min(top_, kHitContext);
+  top_ -= above;
+  index = top_ + above;
+  EnsureBelow(Visible());
+  if (!wrap_ && (col < column_ - 1 || col + width > column_ - 1 + Cols())) {
+    column_ = std::clamp(col - Cols() / 2 + 1, 1, RightmostColumn());
+  }
+  DrawRows();
+  const int shownCol = wrap_ ? col : col - (column_ - 1);
+  width = std::min(width, Cols() - shownCol);
+  if (index >= top_ && index - top_ < Visible() && shownCol >= 0 && width > 0) {
+    PaintAttr(sh_.con, static_cast<int>(index - top_) + 2, shownCol + 1, width,
+              MakeAttr(sh_.st.VIEWBG, sh_.st.VIEWFG));
+  }
+}
+
+void Viewer::DrawTitle() {
   AppState& st = sh_.st;
   Console& con = sh_.con;
-  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "",
-          WindowPlace::kMainScreen);
   const std::string title = "View " + name_;
   const uint8_t titleAttr = MakeAttr(st.VIEWBG, st.VIEWFG);
   WriteTextAttr(con, 1, 1, std::string(Cols(), ' '), titleAttr);
   const int len = DisplayCells(title, DisplayModeOf(con));
   WriteHostText(con, 1, std::max(1, Cols() / 2 - len / 2), title, titleAttr);
+}
+
+void Viewer::Run() {
+  AppState& st = sh_.st;
+  Console& con = sh_.con;
+  OpenBox(sh_, kViewerSlot, 1, 1, st.ScreenRows, Cols(), st.VIEWFG, st.VIEWBG, kFrameNone, "",
+          WindowPlace::kMainScreen);
+  DrawTitle();
 
   LoadForward();
   EnsureBelow(Visible());
@@ -617,7 +1113,14 @@ void Viewer::Run() {
     DrawRows();
   }
   while (!failed_) {
-    const ModalEvent e = ReadModalEvent(sh_);
+    // Lines are counted while no key waits; the first screen is up before.
+    const ModalEvent e = Indexing() ? PollModalEvent(sh_) : ReadModalEvent(sh_);
+    if (e.kind == ModalKind::kNone) {
+      // What the last key drew reaches the terminal before the count goes on.
+      sh_.con.Flush();
+      IndexStep();
+      continue;
+    }
     if (e.IsChar(kCharEsc)) break;
     if (!e.IsKey() || e.pasted || !IsExtendedChar(e.key.chChar)) continue;
     for (const KeyRow& row : kKeys) {
@@ -638,6 +1141,45 @@ void Viewer::Run() {
 }
 
 }  // namespace
+
+int FindInFile(System& sys, std::string_view fileName, const TextSearcher& searcher, uint64_t from,
+               bool backward, const std::function<bool(uint64_t, uint64_t)>& poll, SearchHit& hit,
+               uint64_t& size, int& rc) {
+  HFile file = 0;
+  uint16_t action = 0;
+  rc = sys.DosOpen(fileName, file, action, 0, kFileArchived, kFileOpen,
+                   kOpenAccessReadOnly | kOpenShareDenyNone);
+  if (rc != kNoError) return kSearchReadFailed;
+  FileStatus status;
+  rc = sys.DosQFileInfo(file, 1, status);
+  if (rc != kNoError) {
+    sys.DosClose(file);
+    return kSearchReadFailed;
+  }
+  size = status.cbFile;
+  const SearchRead read = [&](uint64_t offset, size_t length, std::string& out) {
+    out.resize(length);
+    uint64_t at = 0;
+    rc = sys.DosChgFilePtr(file, static_cast<int64_t>(offset), kFileBegin, at);
+    if (rc != kNoError) return false;
+    size_t got = 0;
+    while (got < length) {
+      size_t n = 0;
+      rc = sys.DosRead(file, out.data() + got, length - got, n);
+      if (rc != kNoError) return false;
+      if (n == 0) break;
+      got += n;
+    }
+    out.resize(got);
+    return true;
+  };
+  const uint64_t total = backward ? std::min(from, size) : size - std::min(from, size);
+  const int result = searcher.Find(
+      read, size, from, backward, [&](uint64_t searched) { return !poll || poll(searched, total); },
+      hit);
+  sys.DosClose(file);
+  return result;
+}
 
 void ViewFile(Shell& sh, std::string_view fileName) {
   // The viewer covers the main screen, from its first column whatever the

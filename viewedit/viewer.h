@@ -4,9 +4,12 @@
 // extracted member).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/shell.h"
+#include "lib/text_search.h"
 
 namespace pdk {
 
@@ -17,5 +20,13 @@ namespace pdk {
 // the start or at any later load, closes the viewer after a message that
 // says why ("Not a regular file" for a FIFO or a device).
 void ViewFile(Shell& sh, std::string_view fileName);
+
+// Searches the file `fileName` with `searcher` from `from` (see
+// TextSearcher::Find), the file opened once and read in blocks. `size`
+// becomes the file's size; `rc` the System's code when the result is
+// kSearchReadFailed (the open or a read failed).
+int FindInFile(System& sys, std::string_view fileName, const TextSearcher& searcher, uint64_t from,
+               bool backward, const std::function<bool(uint64_t, uint64_t)>& poll, SearchHit& hit,
+               uint64_t& size, int& rc);
 
 }  // namespace pdk

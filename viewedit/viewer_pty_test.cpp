@@ -1,9 +1,12 @@
 // The viewer in the real program on a pseudo-terminal: what a file's bytes
 // become on the terminal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +22,7 @@ namespace {
 const std::string kF3 = "\x1bOR";
 const std::string kCtrlPgDn = "\x1b[6;5~";
 const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kPtyF4 = "\x1bOS";
 
 // Starts the program, puts the cursor on C:\work\`name` and views it with
 // F3; returns the size of the terminal output before F3.
@@ -277,6 +281,310 @@ TEST(ViewerPty, F3OnAFifoSaysWhyItIsNotShown) {
       << r.pty.Screen().Dump();
   r.pty.Write("\r");
   EXPECT_TRUE(r.Prompt());
+}
+
+}  // namespace
+}  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// The screen row (0-based) whose text holds `text`, or -1.
+int RowWith(const VtermScreen& vt, const std::string& text) {
+  for (int row = 1; row < vt.Rows(); ++row) {
+    if (vt.Text(row, 0, vt.Cols()).find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
+// F7 asks for the text and shows the next hit on a row, its cells in the
+// inverted colours; Shift+F7 goes on to the next, and with the backward
+// switch (Alt+B in the window) F7 goes back to the first.
+TEST(ViewerPty, F7FindsAndMarksTheTextAndShiftF7GoesOn) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) {
+    text += "row " + std::to_string(i);
+    if (i == 1200) text += " a café";
+    if (i == 1500) text += " the Needle one";
+    if (i == 2500) text += " needle two";
+    text += "\n";
+  }
+  WriteHostFile(r.Work() + "/log.txt", text);
+  ViewOnPty(r, "log.txt");
+  const VtermScreen& vt = r.pty.Screen();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("NEEDLE\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  const int row = RowWith(vt, "row 1500 the Needle one");
+  const int col = static_cast<int>(vt.Text(row, 0, vt.Cols()).find("Needle"));
+  const EmuCell plain = vt.CellAt(row, 0);
+  for (int c = col; c < col + 6; ++c) {
+    EXPECT_EQ(vt.CellAt(row, c).bg, plain.fg) << c;
+    EXPECT_EQ(vt.CellAt(row, c).fg, plain.bg) << c;
+  }
+  EXPECT_EQ(vt.CellAt(row, col + 6).bg, plain.bg);
+  r.pty.Write("\x1b[18;2~");  // Shift+F7
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 2500 needle two") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: backward
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[x] Backward"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") > 0; }, kPtyTimeoutMs))
+      << vt.Dump();
+  // Away from the hit, the search starts from the screen's top again.
+  r.pty.Write(kPtyHome);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 6) == "row 1 "; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: forward again
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[ ] Backward"); }, kPtyTimeoutMs));
+  r.pty.Write("\r");
+  ASSERT_TRUE(
+      r.pty.WaitUntil([&] { return RowWith(vt, "row 1500 the Needle one") == 4; }, kPtyTimeoutMs))
+      << vt.Dump();
+  // A text beyond ASCII, typed as the terminal sends it, is offered again
+  // as it was typed.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "b");  // Alt+B: backward
+  r.pty.Write("CAFÉ\r");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return RowWith(vt, "row 1200 a caf") == 4; }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Utf8Text(RowWith(vt, "Search for:") + 1, 0, vt.Cols()).find("CAFÉ") !=
+               std::string::npos;
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(
+      "\x1b"
+      "b\x1b");  // forward again, and no search
+  // A text that is not there says so.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write("absent\r");
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Not found: absent"); }, kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+// Writes `text` at `offset` of the file `path`, which it leaves as large as
+// it was when the text ends inside it.
+void WriteAt(const std::string& path, uint64_t offset, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// Alt+F8 in a sparse file of 4 GiB with a few lines: a line number, an
+// offset and a percentage each put their line on the first text row. The
+// first screen comes at once: counting the whole file's lines takes
+// seconds here, and goes on while the keys are served.
+TEST(ViewerPty, AltF8GoesToALineAnOffsetOrAPercentageOfAHugeFile) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/huge.dat";
+  const uint64_t size = 4ull << 30;
+  WriteHostFile(path, "line one\nline two\nline three\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  WriteAt(path, 0x1F000 - 1, "\nat 1F000\n");
+  WriteAt(path, size / 2 - 1, "\nhalf way\n");
+  ASSERT_TRUE(r.Start());
+  r.pty.Write(kPtyDown);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return r.pty.Screen().Contains("huge.dat"); }, kPtyTimeoutMs));
+  const auto start = std::chrono::steady_clock::now();
+  r.pty.Write(kF3);
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(3, 0, 10) == "line three"; }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const struct {
+    const char* typed;
+    const char* top;
+  } cases[] = {
+      {"3", "line three"}, {"0x1F000", "at 1F000"}, {"50%", "half way"},
+      {"5", "at 1F000"},   {"2", "line two"},
+  };
+  for (const auto& c : cases) {
+    r.pty.Write("\x1b[19;3~");  // Alt+F8
+    ASSERT_TRUE(
+        r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs))
+        << vt.Dump();
+    r.pty.Write(std::string(c.typed) + "\r");
+    const std::string top = c.top;
+    EXPECT_TRUE(r.pty.WaitUntil(
+        [&] {
+          return !vt.Contains("Line, n% or") && vt.Text(1, 0, static_cast<int>(top.size())) == top;
+        },
+        kPtyTimeoutMs))
+        << c.typed << "\n"
+        << vt.Dump();
+  }
+  r.pty.Write("\x1b[19;3~");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs));
+  r.pty.Write("12x\r");
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return vt.Contains("Not a line number, a percentage or an offset: 12x"); },
+      kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+// F4 shows offset, 16 bytes and their characters per row, the last row of
+// a file whose size is no multiple of 16 short; End, Alt+F8 and F7 work on
+// the rows, and F4 again gives the text back at the same place.
+TEST(ViewerPty, F4ShowsTheBytesInHexWithAShortLastRowAndTurnsBack) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i % 251));
+  bytes.replace(0, 6, "Hello\n");
+  WriteHostFile(r.Work() + "/blob.bin", bytes);
+  ViewOnPty(r, "blob.bin");
+  const VtermScreen& vt = r.pty.Screen();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 5) == "Hello"; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF4);
+  ASSERT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Text(1, 0, 75) ==
+               "00000000: 48 65 6C 6C 6F 0A 06 07-08 09 0A 0B 0C 0D 0E 0F  Hello" +
+                   std::string("\x0A\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 11);
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  // 1000 bytes: 62 whole rows and 8 bytes at 0x3E0 (992 % 251 = 239).
+  r.pty.Write(kPtyEnd);
+  const int last = vt.Rows() - 1;
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        return vt.Text(last, 0, 75) == "000003E0: EF F0 F1 F2 F3 F4 F5 F6 " + std::string(25, ' ') +
+                                           "\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6" + std::string(8, ' ');
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x1b[19;3~");  // Alt+F8
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Line, n% or 0xOffset:"); }, kPtyTimeoutMs));
+  r.pty.Write("0x205\r");
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 10) == "00000200: "; }, kPtyTimeoutMs))
+      << vt.Dump();
+  // The hex bytes 0x2A 0x2B lie at 0x2A and 0x125 (0x2A + 251) and on.
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write(
+      "\x1b"
+      "x");  // Alt+X: hexadecimal
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("[x] Hex"); }, kPtyTimeoutMs));
+  r.pty.Write("2A 2B\r");
+  // From the top row, 0x200: the next is at 0x2A + 2 * 251 = 0x220, shown
+  // three rows down, its two bytes' cells inverted.
+  const int row = 4;
+  auto inverted = [&](int col) { return vt.CellAt(row, col).bg == vt.CellAt(row, 0).fg; };
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] { return vt.Text(row, 0, 15) == "00000220: 2A 2B" && inverted(10) && inverted(14); },
+      kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_FALSE(inverted(15));
+  EXPECT_FALSE(inverted(9));
+  r.pty.Write(kPtyHome);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 10) == "00000000: "; }, kPtyTimeoutMs));
+  r.pty.Write(kPtyF4);
+  EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(1, 0, 6) == "Hello "; }, kPtyTimeoutMs))
+      << vt.Dump();
+}
+
+// F9 follows the file's end as the test appends to it, until a key; what
+// is appended after that key stays unseen until the viewer is asked.
+TEST(ViewerPty, F9FollowsAGrowingFileUntilAKey) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/grow.log";
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "entry " + std::to_string(i) + "\n";
+  WriteHostFile(path, text);
+  ViewOnPty(r, "grow.log");
+  const VtermScreen& vt = r.pty.Screen();
+  const int last = vt.Rows() - 1;
+  r.pty.Write("\x1b[20~");  // F9
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("any key stops"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Text(last, 0, 9) == "entry 100"; }, kPtyTimeoutMs));
+  for (int i = 1; i <= 3; ++i) {
+    FILE* f = std::fopen(path.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "appended %d\n", i);
+    std::fclose(f);
+    const std::string want = "appended " + std::to_string(i);
+    EXPECT_TRUE(r.pty.WaitUntil([&] { return vt.Text(last, 0, 10) == want; }, kPtyTimeoutMs))
+        << vt.Dump();
+  }
+  r.pty.Write("x");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("any key stops"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  FILE* f = std::fopen(path.c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "unseen\n");
+  std::fclose(f);
+  r.pty.Pump(600);
+  EXPECT_EQ(vt.Text(last, 0, 10), "appended 3");
+  EXPECT_TRUE(vt.Text(0, 0, vt.Cols()).find("View grow.log") != std::string::npos);
+}
+
+// A search through a sparse file of 4 GiB (seconds of reading here) shows
+// how far it got and stops at Esc, the viewer still open; the search text
+// is kept, so the next viewer's Shift+F7 looks for it at once.
+TEST(ViewerPty, ALongSearchShowsProgressAndStopsAtEscAndItsTextIsKept) {
+  RunningPandek r("\n[EXTERNAL]\nVIEWER less\n");
+  const std::string path = r.Work() + "/zeros.img";
+  WriteHostFile(path, "start of the image\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(4ull << 30)), 0);
+  WriteHostFile(r.Work() + "/small.txt", "one\ntwo marker here\n");
+  ASSERT_TRUE(r.Start());
+  const VtermScreen& vt = r.pty.Screen();
+  r.pty.Write(kPtyDown + kPtyDown);  // small.txt, then zeros.img
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("zeros.img"); }, kPtyTimeoutMs));
+  r.pty.Pump(100);
+  r.pty.Write(kF3);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("View zeros.img"); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write(kPtyF7);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Search for:"); }, kPtyTimeoutMs));
+  r.pty.Write("marker\r");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("Searching... "); }, kPtyTimeoutMs))
+      << vt.Dump();
+  r.pty.Write("\x1b");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("Searching... "); }, kPtyTimeoutMs))
+      << vt.Dump();
+  EXPECT_FALSE(vt.Contains("Not found"));
+  EXPECT_TRUE(vt.Contains("View zeros.img"));
+  r.pty.Write("\x1b");
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return !vt.Contains("View zeros.img"); }, kPtyTimeoutMs));
+  r.pty.Write(kPtyUp);
+  r.pty.Pump(100);
+  r.pty.Write(kF3);
+  ASSERT_TRUE(r.pty.WaitUntil([&] { return vt.Contains("View small.txt"); }, kPtyTimeoutMs));
+  r.pty.Write("\x1b[18;2~");  // Shift+F7
+  EXPECT_TRUE(r.pty.WaitUntil(
+      [&] {
+        const int row = RowWith(vt, "two marker here");
+        return row > 0 && vt.CellAt(row, 4).bg == vt.CellAt(row, 0).fg;
+      },
+      kPtyTimeoutMs))
+      << vt.Dump();
 }
 
 }  // namespace
