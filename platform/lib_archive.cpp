@@ -52,6 +52,7 @@ LibArchiveEntry EntryOf(archive_entry* e) {
   if (out.size < 0) out.size = 0;
   out.hasTime = archive_entry_mtime_is_set(e) != 0;
   out.mtime = out.hasTime ? archive_entry_mtime(e) : 0;
+  out.mtimeNs = out.hasTime ? archive_entry_mtime_nsec(e) : 0;
   out.mode = static_cast<uint32_t>(archive_entry_perm(e)) & 07777;
   if (const char* hard = archive_entry_hardlink(e); hard != nullptr) {
     out.type = LibMemberType::kHardlink;
@@ -159,13 +160,17 @@ int ListLibArchive(System& sys, std::string_view dosName, std::string_view singl
   {
     ArchivePtr a = NewReader(false);
     if (!a) return kLibArchiveNotAnArchive;
+    // The open already bids for the format: a compressed stream of no
+    // archive format fails it.
     if (archive_read_open_filename(a.get(), host.c_str(), kReadBlock) != ARCHIVE_OK) {
       const int err = archive_errno(a.get());
-      return err > 0 && err != EINVAL && err != EILSEQ ? MapHostError(err)
-                                                       : kLibArchiveNotAnArchive;
+      if (err > 0 && err != EINVAL && err != EILSEQ) {
+        return MapHostError(err);
+      }
+    } else if (const int rc = ListOpened(a.get(), false, singleName, total, out, stop);
+               rc != kLibArchiveNotAnArchive) {
+      return rc;
     }
-    const int rc = ListOpened(a.get(), false, singleName, total, out, stop);
-    if (rc != kLibArchiveNotAnArchive) return rc;
     compressed = Compressed(a.get());
   }
   if (!compressed) return kLibArchiveNotAnArchive;
@@ -183,8 +188,9 @@ bool ProbeLibArchive(System& sys, std::string_view dosName) {
   uint64_t size = 0;
   if (HostPathOf(sys, dosName, host) != 0 || FileSize(host, size) != 0 || size == 0) return false;
   ArchivePtr a = NewReader(false);
-  if (!a || archive_read_open_filename(a.get(), host.c_str(), kReadBlock) != ARCHIVE_OK) {
-    return false;
+  if (!a) return false;
+  if (archive_read_open_filename(a.get(), host.c_str(), kReadBlock) != ARCHIVE_OK) {
+    return Compressed(a.get());
   }
   archive_entry* e = nullptr;
   const int r = archive_read_next_header(a.get(), &e);
@@ -315,7 +321,7 @@ void SetTimes(int dir, const std::string& name, const LibArchiveEntry& e, int fl
   if (!e.hasTime) return;
   timespec times[2];
   times[0].tv_sec = e.mtime;
-  times[0].tv_nsec = 0;
+  times[0].tv_nsec = static_cast<long>(e.mtimeNs);
   times[1] = times[0];
   utimensat(dir, name.c_str(), times, flags);
 }
@@ -395,12 +401,11 @@ int ExtractLibArchive(System& sys, std::string_view dosName, std::string_view do
   if (wanted.empty()) return 0;
 
   ArchivePtr a = NewReader(false);
-  if (!a || archive_read_open_filename(a.get(), host.c_str(), kReadBlock) != ARCHIVE_OK) {
-    return kLibArchiveNotAnArchive;
-  }
+  if (!a) return kLibArchiveNotAnArchive;
   archive_entry* e = nullptr;
   bool raw = false;
-  int r = archive_read_next_header(a.get(), &e);
+  int r = archive_read_open_filename(a.get(), host.c_str(), kReadBlock);
+  if (r == ARCHIVE_OK) r = archive_read_next_header(a.get(), &e);
   if (r < ARCHIVE_WARN && Compressed(a.get())) {
     a = NewReader(true);
     if (!a || archive_read_open_filename(a.get(), host.c_str(), kReadBlock) != ARCHIVE_OK) {

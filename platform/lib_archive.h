@@ -30,7 +30,8 @@ struct LibArchiveEntry {
   std::string link;  // a symbolic link's target, or the member a hard link names
   LibMemberType type = LibMemberType::kFile;
   int64_t size = 0;
-  int64_t mtime = 0;  // seconds since the epoch; 0 when the archive has none
+  int64_t mtime = 0;    // seconds since the epoch; 0 when the archive has none
+  int64_t mtimeNs = 0;  // its nanoseconds, where the archive keeps them
   bool hasTime = false;
   uint32_t mode = 0;  // the permission bits as stored, set-user-id included
 };
