@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -282,9 +283,26 @@ struct Extraction {
   // Directories and their modes, set once everything below is written.
   std::vector<std::pair<std::vector<std::string>, uint32_t>> directories = {};
   bool stopped = false;
+  // The directory the last member went into, kept open for the next.
+  std::vector<std::string> lastParent = {};
+  Fd lastParentFd = Fd();
 };
 
-int WriteData(Extraction& x, int fd) {
+// The directory of the last of `parts`, as OpenParent opens it; the one
+// of the member before is taken again when it is the same.
+int ParentOf(Extraction& x, const std::vector<std::string>& parts, int& fd) {
+  const bool same = x.lastParentFd.get() >= 0 && x.lastParent.size() + 1 == parts.size() &&
+                    std::equal(x.lastParent.begin(), x.lastParent.end(), parts.begin());
+  if (!same) {
+    x.lastParentFd = Fd();
+    if (const int rc = OpenParent(x.target, parts, x.lastParentFd); rc != 0) return rc;
+    x.lastParent.assign(parts.begin(), parts.end() - 1);
+  }
+  fd = x.lastParentFd.get();
+  return 0;
+}
+
+int WriteData(Extraction& x, int fd, int64_t size) {
   const void* block = nullptr;
   size_t length = 0;
   la_int64_t offset = 0;
@@ -313,7 +331,7 @@ int WriteData(Extraction& x, int fd) {
     }
   }
   // A sparse file ends in a hole the blocks did not reach.
-  if (ftruncate(fd, static_cast<off_t>(end)) != 0) return MapHostError(errno);
+  if (end < size && ftruncate(fd, static_cast<off_t>(size)) != 0) return MapHostError(errno);
   return 0;
 }
 
@@ -336,48 +354,55 @@ int WriteOne(Extraction& x, const LibArchiveEntry& e, const LibExtractItem& item
     if (found == x.made.end()) return kLibRefusedHardLink;
     linkFrom = found->second;
   }
-  Fd dir;
-  if (const int rc = OpenParent(x.target, item.parts, dir); rc != 0) return rc;
+  int dir = -1;
+  if (const int rc = ParentOf(x, item.parts, dir); rc != 0) return rc;
   const std::string& name = item.parts.back();
   const bool replace = item.replace || x.made.contains(Joined(item.parts));
   switch (e.type) {
     case LibMemberType::kDirectory: {
-      if (const int rc = ClearPlace(dir.get(), name, replace, true); rc != 0) return rc;
-      if (mkdirat(dir.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (const int rc = ClearPlace(dir, name, replace, true); rc != 0) return rc;
+      if (mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) {
         return MapHostError(errno);
       }
       x.directories.emplace_back(item.parts, e.mode & 0777);
       break;
     }
     case LibMemberType::kSymlink: {
-      if (const int rc = ClearPlace(dir.get(), name, replace, false); rc != 0) return rc;
-      if (symlinkat(e.link.c_str(), dir.get(), name.c_str()) != 0) return MapHostError(errno);
-      SetTimes(dir.get(), name, e, AT_SYMLINK_NOFOLLOW);
+      if (const int rc = ClearPlace(dir, name, replace, false); rc != 0) return rc;
+      if (symlinkat(e.link.c_str(), dir, name.c_str()) != 0) return MapHostError(errno);
+      SetTimes(dir, name, e, AT_SYMLINK_NOFOLLOW);
       break;
     }
     case LibMemberType::kHardlink: {
-      if (const int rc = ClearPlace(dir.get(), name, replace, false); rc != 0) return rc;
+      if (const int rc = ClearPlace(dir, name, replace, false); rc != 0) return rc;
       Fd from;
       if (const int rc = OpenParent(x.target, linkFrom, from); rc != 0) return rc;
-      if (linkat(from.get(), linkFrom.back().c_str(), dir.get(), name.c_str(), 0) != 0) {
+      if (linkat(from.get(), linkFrom.back().c_str(), dir, name.c_str(), 0) != 0) {
         return MapHostError(errno);
       }
       break;
     }
     default: {
-      if (const int rc = ClearPlace(dir.get(), name, replace, false); rc != 0) return rc;
-      Fd file(RetryEintr([&] {
-        return openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
-      }));
+      auto create = [&] {
+        return Fd(RetryEintr([&] {
+          return openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        }));
+      };
+      // Made new where nothing stands; whatever does is looked at first.
+      Fd file = create();
+      if (file.get() < 0 && errno == EEXIST) {
+        if (const int rc = ClearPlace(dir, name, replace, false); rc != 0) return rc;
+        file = create();
+      }
       if (file.get() < 0) return MapHostError(errno);
-      if (const int rc = WriteData(x, file.get()); rc != 0) {
-        unlinkat(dir.get(), name.c_str(), 0);
+      if (const int rc = WriteData(x, file.get(), e.size); rc != 0) {
+        unlinkat(dir, name.c_str(), 0);
         return rc;
       }
       // Never a set-user-id or set-group-id bit.
       fchmod(file.get(), e.mode & 0777);
-      SetTimes(dir.get(), name, e, AT_SYMLINK_NOFOLLOW);
+      SetTimes(dir, name, e, AT_SYMLINK_NOFOLLOW);
       break;
     }
   }
