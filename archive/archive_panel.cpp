@@ -434,10 +434,11 @@ int TreeViewMember(Shell& sh, int operation) {
     failure = ErrorTextWithCode(r.code);
     return false;
   };
-  const int rc =
-      ExtractLibArchive(sh.sys, p.archiveName, place.Path(),
-                        {{.index = static_cast<size_t>(m.source), .parts = {m.part}}}, hooks);
-  const std::string file = place.File(HostNameToProgram(m.part));
+  const int rc = ExtractLibArchive(
+      sh.sys, p.archiveName, place.Path(),
+      {{.index = static_cast<size_t>(m.source), .parts = {std::string(t.Part(found->second))}}},
+      hooks);
+  const std::string file = place.File(HostNameToProgram(t.Part(found->second)));
   if (rc != kNoError || !FileExists(sh, file)) {
     if (rc != kLibArchiveStopped) {
       ShowMessage(sh, "Can't extract " + HostTextToProgram(key) + ": " +

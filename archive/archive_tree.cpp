@@ -91,24 +91,34 @@ std::shared_ptr<ArchiveTree> BuildArchiveTree(LibArchiveListing read) {
       }
     }
     t->listing.members.push_back(std::move(m));
-    t->tree.push_back({source, unsafe, key, parent, part});
+    t->tree.push_back({source, unsafe, static_cast<uint32_t>(key.size() - part.size())});
     t->byKey.emplace(key, at);
     t->children[parent].push_back(at);
     return at;
   };
 
+  // Members come directory by directory: the directories of the member
+  // before are known already.
+  std::string lastParent;
+  bool haveLast = false;
   for (size_t i = 0; i < count; ++i) {
     bool unsafe = false;
     const std::vector<std::string> parts = CleanParts(t->read.entries[i].path, unsafe);
     if (parts.empty()) continue;
-    std::string key;
     std::string parent;
-    for (size_t k = 0; k + 1 < parts.size(); ++k) {
-      key += (key.empty() ? "" : "/") + parts[k];
-      add(key, parent, parts[k], -1, unsafe);
-      parent = key;
+    for (size_t k = 0; k + 1 < parts.size(); ++k) parent += (k == 0 ? "" : "/") + parts[k];
+    if (!haveLast || parent != lastParent) {
+      std::string key;
+      std::string above;
+      for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        key += (k == 0 ? "" : "/") + parts[k];
+        add(key, above, parts[k], -1, unsafe);
+        above = key;
+      }
+      lastParent = parent;
+      haveLast = true;
     }
-    key += (key.empty() ? "" : "/") + parts.back();
+    std::string key = parent.empty() ? parts.back() : parent + "/" + parts.back();
     add(key, parent, parts.back(), static_cast<int>(i), unsafe);
   }
   for (size_t i = 0; i < t->listing.members.size(); ++i) {
@@ -141,7 +151,7 @@ std::vector<FileEntry> TreeDirectoryEntries(
       e.link = tm.source >= 0 &&
                t.read.entries[static_cast<size_t>(tm.source)].type == LibMemberType::kSymlink;
       if ((m.attributes & kFileDirectory) == 0) totalBytes += m.size;
-      storedNames.emplace_back(m.name, tm.key);
+      storedNames.emplace_back(m.name, m.stored);
       entries.push_back(std::move(e));
     }
   }
@@ -162,7 +172,7 @@ void MembersBelow(const ArchiveTree& t, const std::string& key, std::vector<int>
     const int at = pending.back();
     pending.pop_back();
     out.push_back(at);
-    const auto kids = t.children.find(t.tree[static_cast<size_t>(at)].key);
+    const auto kids = t.children.find(t.Key(at));
     if (kids == t.children.end()) continue;
     for (auto it = kids->second.rbegin(); it != kids->second.rend(); ++it) pending.push_back(*it);
   }
@@ -175,7 +185,7 @@ void PlanTreeExtraction(const ArchiveTree& t, const std::vector<int>& members, s
     if (m.source < 0) continue;
     const LibArchiveEntry& e = t.read.entries[static_cast<size_t>(m.source)];
     std::vector<std::string> parts;
-    if (m.unsafe || !SafeMemberParts(m.key, parts) || parts.size() <= skipParts) {
+    if (m.unsafe || !SafeMemberParts(t.Key(at), parts) || parts.size() <= skipParts) {
       refused.push_back(HostTextToProgram(e.path) + " (its path leads out of the target)");
       continue;
     }

@@ -19,22 +19,32 @@
 
 namespace pdk {
 
-// What the archive layer knows of one member beyond ArchiveMember.
+// What the archive layer knows of one member beyond ArchiveMember (whose
+// `stored` is the member's cleaned path, its key: parts joined by "/").
 struct TreeMember {
   int source = -1;      // the entry's index in the archive; -1 for an implied directory
   bool unsafe = false;  // its stored path is absolute or holds ".."
-  std::string key;      // the cleaned path, parts joined by "/" (host bytes)
-  std::string parent;   // the key of its directory ("" at the top)
-  std::string part;     // its last part (host bytes)
+  uint32_t partAt = 0;  // where its last part begins in its key
 };
 
 struct ArchiveTree {
   LibArchiveListing read;        // the entries as the archive holds them
   ArchiveListing listing;        // members, implied directories included
   std::vector<TreeMember> tree;  // beside listing.members
-  // The members of each directory, by the directory's key.
+  // The members of each directory, by the directory's key ("" the top).
   std::unordered_map<std::string, std::vector<int>> children;
   std::unordered_map<std::string, int> byKey;
+
+  const std::string& Key(int at) const { return listing.members[static_cast<size_t>(at)].stored; }
+  // The member's last part, host bytes.
+  std::string_view Part(int at) const {
+    return std::string_view(Key(at)).substr(tree[static_cast<size_t>(at)].partAt);
+  }
+  // The key of its directory.
+  std::string_view Parent(int at) const {
+    const uint32_t p = tree[static_cast<size_t>(at)].partAt;
+    return std::string_view(Key(at)).substr(0, p > 0 ? p - 1 : 0);
+  }
 };
 
 // Builds the tree of a listing read through libarchive.

@@ -95,5 +95,34 @@ TEST(LibArchivePty, TarXzDirectoriesViewCopyAndBackOut) {
   }));
 }
 
+TEST(LibArchivePty, CtrlAOpensAMisnamedArchiveAndF5AsksBeforeReplacing) {
+  TreeRun t;
+  const std::string src = t.r.C() + "/src";
+  fs::create_directories(src);
+  WriteHostFile(src + "/a.txt", "from the archive\n");
+  WriteHostFile(src + "/b.txt", "b\n");
+  TreeRun::Make(src, "tar --zstd -cf ../work/data.bin a.txt b.txt");
+  const std::string out = t.r.C() + "/out";
+  WriteHostFile(out + "/a.txt", "already here\n");
+  WriteHostFile(out + "/b.txt", "b was here\n");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.GoTo("data.bin"));
+  t.r.pty.Write("\x01");
+  ASSERT_TRUE(t.r.Prompt("C:\\work\\data.bin"));
+  // Both chosen: a.txt is skipped at the question, b.txt replaced.
+  ASSERT_TRUE(t.GoTo("a.txt"));
+  t.r.pty.Write(kPtyIns + kPtyIns);
+  t.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(t.r.Shown(" to:"));
+  t.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(t.r.Shown("C:\\out\\a.txt"));
+  t.r.pty.Write("s");
+  ASSERT_TRUE(t.r.Shown("C:\\out\\b.txt"));
+  t.r.pty.Write("y");
+  ASSERT_TRUE(t.r.Until([&] { return ReadHostFile(out + "/b.txt") == "b\n"; }));
+  EXPECT_EQ(ReadHostFile(out + "/a.txt"), "already here\n");
+  ASSERT_TRUE(t.r.Prompt("C:\\work\\data.bin"));
+}
+
 }  // namespace
 }  // namespace pdk

@@ -60,7 +60,7 @@ int ExtractAll(System& sys, const std::string& dosArchive, const std::string& do
                std::vector<LibExtractReport>& failed) {
   std::vector<int> all;
   for (int at : t.children.contains("") ? t.children.at("") : std::vector<int>{}) {
-    MembersBelow(t, t.tree[static_cast<size_t>(at)].key, all);
+    MembersBelow(t, t.Key(at), all);
   }
   std::vector<LibExtractItem> items;
   PlanTreeExtraction(t, all, 0, items, refused);

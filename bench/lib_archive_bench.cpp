@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lib_archive_bench: %s: %d\n", argv[3], rc);
     return 1;
   }
-  const auto tree = pdk::BuildArchiveTree(std::move(read));
+  // The tree stays until the process ends, as it stays while the panel
+  // shows the archive: freeing it is no part of opening the archive.
+  const auto& tree = *new std::shared_ptr<pdk::ArchiveTree>(pdk::BuildArchiveTree(std::move(read)));
   std::vector<std::pair<std::string, std::string>> stored;
   int64_t total = 0;
   const auto top = pdk::TreeDirectoryEntries(*tree, "", pdk::SortMode::kName, false, stored, total);
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   if (mode == "extract" && argc == 5) {
     std::vector<int> all;
     for (int at : tree->children.at("")) {
-      pdk::MembersBelow(*tree, tree->tree[static_cast<size_t>(at)].key, all);
+      pdk::MembersBelow(*tree, tree->Key(at), all);
     }
     std::vector<pdk::LibExtractItem> items;
     std::vector<std::string> refused;

@@ -25,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int> all;
   for (size_t i = 0; i < tree->tree.size(); ++i) {
     const pdk::TreeMember& m = tree->tree[i];
-    Check(!m.key.empty() && !m.part.empty() && !tree->listing.members[i].name.empty());
-    Check(m.part != "." && m.part != ".." && m.part.find('/') == std::string::npos);
-    Check(m.parent.empty() || tree->byKey.contains(m.parent));
+    const int at = static_cast<int>(i);
+    const std::string_view part = tree->Part(at);
+    const std::string parent(tree->Parent(at));
+    Check(m.partAt <= tree->Key(at).size());
+    Check(!part.empty() && !tree->listing.members[i].name.empty());
+    Check(part != "." && part != ".." && part.find('/') == std::string_view::npos);
+    Check(parent.empty() || tree->byKey.contains(parent));
     all.push_back(static_cast<int>(i));
   }
   std::vector<pdk::LibExtractItem> items;
