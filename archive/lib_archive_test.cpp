@@ -309,3 +309,39 @@ TEST(LibArchive, LyingSizesAndTruncationEndWithoutAHang) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+TEST(LibArchive, AStopEndsTheListingAndTheExtractionBetweenMembers) {
+  Sandbox box;
+  box.MakeDir("c/src");
+  box.MakeDir("c/t");
+  Shell(box.Path("c/src"), "seq -f 'f%04g' 2000 | xargs touch && tar -czf ../many.tgz .");
+  std::unique_ptr<System> sys = box.MakeSystem();
+  LibArchiveListing read;
+  int polls = 0;
+  EXPECT_EQ(ListLibArchive(*sys, "C:\\many.tgz", "", read,
+                           [&](uint64_t done, uint64_t total) {
+                             EXPECT_LE(done, total);
+                             return ++polls == 2;
+                           }),
+            kLibArchiveStopped);
+  EXPECT_LT(read.entries.size(), 2000u);
+  ASSERT_EQ(ListLibArchive(*sys, "C:\\many.tgz", "", read), 0);
+  const std::shared_ptr<ArchiveTree> t = BuildArchiveTree(read);
+  std::vector<int> all;
+  for (int at : t->children.at("")) MembersBelow(*t, t->Key(at), all);
+  std::vector<LibExtractItem> items;
+  std::vector<std::string> refused;
+  PlanTreeExtraction(*t, all, 0, items, refused);
+  ASSERT_EQ(items.size(), 2000u);
+  int asked = 0;
+  LibExtractHooks hooks;
+  hooks.cancelled = [&] { return ++asked > 3; };
+  EXPECT_EQ(ExtractLibArchive(*sys, "C:\\many.tgz", "C:\\t", items, hooks), kLibArchiveStopped);
+  EXPECT_EQ(std::distance(fs::directory_iterator(box.Path("c/t")), fs::directory_iterator()), 3);
+}
+
+}  // namespace
+}  // namespace pdk
