@@ -345,3 +345,108 @@ TEST(LibArchive, AStopEndsTheListingAndTheExtractionBetweenMembers) {
 
 }  // namespace
 }  // namespace pdk
+
+namespace pdk {
+namespace {
+
+// RAR archives written byte by byte, members stored: no free tool writes
+// RAR. The CRC-32 is zlib's.
+uint32_t Crc32(std::string_view data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char ch : data) {
+    crc ^= ch;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Le(uint64_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Vint(uint64_t v) {
+  std::string out;
+  do {
+    const uint8_t low = v & 0x7F;
+    v >>= 7;
+    out += static_cast<char>(low | (v != 0 ? 0x80 : 0));
+  } while (v != 0);
+  return out;
+}
+
+// A RAR 5 header block: CRC, size, then `body` (type, flags and the rest).
+std::string Rar5Block(const std::string& body) {
+  const std::string sized = Vint(body.size()) + body;
+  return Le(Crc32(sized), 4) + sized;
+}
+
+std::string Rar5(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string out("Rar!\x1a\x07\x01\x00", 8);
+  out += Rar5Block(Vint(1) + Vint(0) + Vint(0));  // main header, no archive flags
+  for (const auto& [name, data] : files) {
+    std::string body = Vint(2) + Vint(0x02) + Vint(data.size());  // file, with data
+    // Mode bits without a file type, as some writers store them: a file.
+    body += Vint(0x02 | 0x04) + Vint(data.size()) + Vint(0644);  // mtime and CRC present
+    body += Le(1000000000, 4) + Le(Crc32(data), 4);
+    body += Vint(0) + Vint(1) + Vint(name.size()) + name;  // stored, Unix
+    out += Rar5Block(body) + data;
+  }
+  out += Rar5Block(Vint(5) + Vint(0) + Vint(0));  // end of archive
+  return out;
+}
+
+// A RAR 4 block: the low half of the CRC-32 of everything after it.
+std::string Rar4Block(const std::string& afterCrc) {
+  return Le(Crc32(afterCrc) & 0xFFFF, 2) + afterCrc;
+}
+
+std::string Rar4(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string out("Rar!\x1a\x07\x00", 7);
+  out += Rar4Block(std::string("\x73", 1) + Le(0, 2) + Le(13, 2) + Le(0, 2) + Le(0, 4));
+  for (const auto& [name, data] : files) {
+    std::string h = std::string("\x74", 1) + Le(0x8000, 2) + Le(32 + name.size(), 2);
+    h += Le(data.size(), 4) + Le(data.size(), 4) + std::string("\x03", 1);     // Unix
+    h += Le(Crc32(data), 4) + Le(0x2E6A5000, 4) + std::string("\x14\x30", 2);  // v2.0, stored
+    h += Le(name.size(), 2) + Le(0100644, 4) + name;
+    out += Rar4Block(h) + data;
+  }
+  out += Rar4Block(std::string("\x7b", 1) + Le(0x4000, 2) + Le(7, 2));
+  return out;
+}
+
+TEST(LibArchive, RarFourAndFiveFixturesListAndExtract) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"top.txt", "top of the rar\n"}, {"dir/inner.bin", std::string(5000, '\x07')}};
+  Sandbox box;
+  box.WriteFile("c/a4.rar", Rar4(files));
+  box.WriteFile("c/a5.rar", Rar5(files));
+  std::unique_ptr<System> sys = box.MakeSystem();
+  for (const char* name : {"a4.rar", "a5.rar"}) {
+    SCOPED_TRACE(name);
+    LibArchiveListing read;
+    ASSERT_EQ(ListLibArchive(*sys, std::string("C:\\") + name, "", read), 0) << read.error;
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_NE(read.format.find("RAR"), std::string::npos) << read.format;
+    const std::string listed = Shell(box.Path("c"), std::string("bsdtar -tf ") + name);
+    EXPECT_EQ(NameSet(listed), (std::set<std::string>{"top.txt", "dir/inner.bin"}));
+    const std::shared_ptr<ArchiveTree> t = BuildArchiveTree(read);
+    EXPECT_TRUE(t->byKey.contains("dir"));  // implied
+    const std::string target = std::string("c/") + name + ".out";
+    box.MakeDir(target);
+    std::vector<std::string> refused;
+    std::vector<LibExtractReport> failed;
+    EXPECT_EQ(ExtractAll(*sys, std::string("C:\\") + name, std::string("C:\\") + name + ".out", *t,
+                         refused, failed),
+              0);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(refused.empty());
+    for (const auto& [member, data] : files) {
+      EXPECT_TRUE(box.ReadFile(target + "/" + member) == data) << member;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pdk

@@ -61,6 +61,8 @@ LibArchiveEntry EntryOf(archive_entry* e) {
     return out;
   }
   switch (archive_entry_filetype(e)) {
+    // An entry that gives no type is a file, as bsdtar writes it.
+    case 0:
     case AE_IFREG:
       out.type = LibMemberType::kFile;
       break;
