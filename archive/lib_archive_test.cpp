@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -445,6 +446,58 @@ TEST(LibArchive, RarFourAndFiveFixturesListAndExtract) {
     for (const auto& [member, data] : files) {
       EXPECT_TRUE(box.ReadFile(target + "/" + member) == data) << member;
     }
+  }
+}
+
+// A 7z archive of three files whose header is rewritten to declare
+// `count` files; its CRCs are made right again, so the reader believes it.
+std::string SevenZipDeclaring(const std::string& made, uint64_t count) {
+  std::string d = made;
+  auto u64 = [&](size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + i]);
+    return v;
+  };
+  const uint64_t offset = u64(12);
+  const uint64_t size = u64(20);
+  std::string header = d.substr(32 + offset, size);
+  const size_t files = header.find(std::string("\x05\x03", 2));
+  if (files == std::string::npos) return {};
+  header.replace(files + 1, 1, std::string("\xff", 1) + Le(count, 8));
+  d = d.substr(0, 32 + offset) + header;
+  std::string start = Le(offset, 8) + Le(header.size(), 8) + Le(Crc32(header), 4);
+  d.replace(12, 20, start);
+  d.replace(8, 4, Le(Crc32(start), 4));
+  return d;
+}
+
+TEST(LibArchive, ASevenZipWithAHugeDeclaredCountEndsQuickly) {
+  Sandbox box;
+  box.MakeDir("c/s");
+  const std::string c = box.Path("c");
+  Shell(c,
+        "cd s && echo a > a && echo b > b && echo c > c && 7z a -bd -mhc=off -mx=0 ../h.7z a b c");
+  const std::string made = box.ReadFile("c/h.7z");
+  std::unique_ptr<System> sys = box.MakeSystem();
+  LibArchiveListing honest;
+  ASSERT_EQ(ListLibArchive(*sys, "C:\\h.7z", "", honest), 0);
+  ASSERT_EQ(honest.entries.size(), 3u);
+  // The rewriting itself keeps a readable archive: declaring the true count
+  // in the long form lists the three files.
+  box.WriteFile("c/same.7z", SevenZipDeclaring(made, 3));
+  ASSERT_EQ(ListLibArchive(*sys, "C:\\same.7z", "", honest), 0);
+  ASSERT_EQ(honest.entries.size(), 3u);
+  for (uint64_t count : {uint64_t{99999999}, uint64_t{1} << 40, ~uint64_t{0}}) {
+    SCOPED_TRACE(count);
+    const std::string hostile = SevenZipDeclaring(made, count);
+    ASSERT_FALSE(hostile.empty());
+    box.WriteFile("c/huge.7z", hostile);
+    const auto t0 = std::chrono::steady_clock::now();
+    LibArchiveListing read;
+    const int rc = ListLibArchive(*sys, "C:\\huge.7z", "", read);
+    EXPECT_TRUE(rc == kLibArchiveNotAnArchive || rc == kLibArchiveDamaged) << rc;
+    EXPECT_LE(read.entries.size(), 3u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   }
 }
 
