@@ -333,15 +333,17 @@ bool ZipByLibrary(const AppState& st) {
 std::shared_ptr<const ArchiveTree> ReadLibraryArchive(Shell& sh, const std::string& archiveName,
                                                       bool& stopped) {
   stopped = false;
-  OpHooks hooks = SizeCountHooks(sh);
-  hooks.progress = ScreenHooks(sh, CopyMode::kCopy).progress;
-  OpSession session(std::move(hooks));
+  OpSession session(ReadProgressHooks(sh, "Archive", "Reading the archive"));
   const int64_t started = sh.clock.MonotonicMs();
+  int64_t polled = started;
   LibArchiveListing read;
   const int rc = ListLibArchive(
       sh.sys, archiveName, SingleMemberName(archiveName), read, [&](uint64_t done, uint64_t total) {
-        // Short reads show nothing.
-        if (sh.clock.MonotonicMs() - started < 300) return false;
+        // Short reads show nothing; a long one looks at the keyboard ten
+        // times a second.
+        const int64_t now = sh.clock.MonotonicMs();
+        if (now - started < 300 || now - polled < 100) return false;
+        polled = now;
         session.Progress({.source = archiveName, .bytesDone = done, .bytesTotal = total});
         return session.Cancelled();
       });

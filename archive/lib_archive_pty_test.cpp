@@ -124,5 +124,21 @@ TEST(LibArchivePty, CtrlAOpensAMisnamedArchiveAndF5AsksBeforeReplacing) {
   ASSERT_TRUE(t.r.Prompt("C:\\work\\data.bin"));
 }
 
+TEST(LibArchivePty, EscStopsALongReadAndNoPanelOpens) {
+  TreeRun t;
+  // 4 GiB of text in a zstd stream: a single compressed file whose one
+  // member takes seconds to measure.
+  TreeRun::Make(t.r.Work(), "yes | head -c 4G | zstd -1 -q -T0 > big.zst");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.GoTo("big.zst"));
+  t.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(t.r.Shown("Reading the archive"));
+  t.r.pty.Write(kPtyEsc);
+  ASSERT_TRUE(t.r.Until([&] { return !t.r.pty.Screen().Contains("Reading the archive"); }));
+  EXPECT_TRUE(t.r.Prompt("C:\\work"));
+  EXPECT_FALSE(t.r.pty.Screen().Contains("not an archive"));
+  EXPECT_GE(t.RowOf("big.zst"), 0);
+}
+
 }  // namespace
 }  // namespace pdk

@@ -141,6 +141,10 @@ std::vector<std::string> ErrorLines(const OpError& e, DisplayMode mode) {
 class ProgressWindow {
  public:
   explicit ProgressWindow(CopyMode mode) : copy_(mode != CopyMode::kMove) {}
+  // The window of a long read of one file: `title` on the frame, `heading`
+  // above the file's name, no target.
+  ProgressWindow(std::string_view title, std::string_view heading)
+      : title_(title), heading_(heading) {}
   // The window of a count of directory sizes.
   ProgressWindow() : count_(true) {}
 
@@ -232,12 +236,18 @@ class ProgressWindow {
       drawn_ = true;
       return;
     }
-    OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
-    WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
     const uint8_t attr = MakeAttr(0, 7);
-    WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
-    WriteText(sh.con, 13, 40, "to");
-    WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
+    if (!title_.empty()) {
+      OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, title_);
+      WriteText(sh.con, 11, CentredColumn(sh.con, kCentre, heading_), heading_);
+      WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
+    } else {
+      OpenBox(sh, 1, 10, 10, kBottomRow, 70, 0, 7, kFrameDouble, copy_ ? "Copy" : "Move");
+      WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
+      WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
+      WriteText(sh.con, 13, 40, "to");
+      WriteHostText(sh.con, 14, CentredColumn(sh.con, kCentre, to_), to_, attr);
+    }
     WriteText(sh.con, kBarRow, kBarCol, std::string(kBarCells, kBarEmpty));
     WriteText(sh.con, kBottomRow, kCancelCol, " Cancel ");
     DrawBar(sh);
@@ -253,6 +263,8 @@ class ProgressWindow {
   bool drawn_ = false;
   bool copy_ = true;
   bool count_ = false;
+  std::string title_;
+  std::string heading_;
   std::string from_;
   std::string to_;
   int cells_ = 0;
@@ -355,6 +367,20 @@ OpHooks SizeCountHooks(Shell& sh) {
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   // A count loses nothing when it stops: Esc, Ctrl+C or Cancel stop it at
   // once, without a question.
+  hooks.cancelPoll = [&sh, window] {
+    for (;;) {
+      const ModalEvent e = PollModalEvent(sh);
+      if (e.kind == ModalKind::kNone) return false;
+      if (e.IsChar(kCharEsc) || e.IsChar(kCharCtrlC) || window->CancelClicked(e)) return true;
+    }
+  };
+  return hooks;
+}
+
+OpHooks ReadProgressHooks(Shell& sh, std::string_view title, std::string_view heading) {
+  auto window = std::make_shared<ProgressWindow>(title, heading);
+  OpHooks hooks;
+  hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, window] {
     for (;;) {
       const ModalEvent e = PollModalEvent(sh);

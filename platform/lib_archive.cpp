@@ -33,9 +33,23 @@ ArchivePtr NewReader(bool raw) {
   archive_read_support_filter_all(a.get());
   if (raw) {
     archive_read_support_format_raw(a.get());
-  } else {
-    archive_read_support_format_all(a.get());
+    return a;
   }
+  // Every archive format but mtree, whose bid takes plain text for a
+  // specification and whose reader then reads the files it names from
+  // the disk; and but raw, tried on its own.
+  archive_read_support_format_7zip(a.get());
+  archive_read_support_format_ar(a.get());
+  archive_read_support_format_cab(a.get());
+  archive_read_support_format_cpio(a.get());
+  archive_read_support_format_empty(a.get());
+  archive_read_support_format_iso9660(a.get());
+  archive_read_support_format_lha(a.get());
+  archive_read_support_format_rar(a.get());
+  archive_read_support_format_rar5(a.get());
+  archive_read_support_format_tar(a.get());
+  archive_read_support_format_xar(a.get());
+  archive_read_support_format_zip(a.get());
   return a;
 }
 
