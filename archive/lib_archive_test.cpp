@@ -178,11 +178,17 @@ TEST(LibArchive, DebAndASingleCompressedFile) {
               0);
     EXPECT_EQ(box.ReadFile("c/out/notes.txt"), std::string(100000, 'q'));
   }
-  // Plain text is no archive, compressed or not.
-  box.WriteFile("c/plain.txt", "just text\n");
-  LibArchiveListing none;
-  EXPECT_EQ(ListLibArchive(*sys, "C:\\plain.txt", "", none), kLibArchiveNotAnArchive);
-  EXPECT_FALSE(ProbeLibArchive(*sys, "C:\\plain.txt"));
+  // Plain text is no archive, even text that an mtree reader would take
+  // for a specification of files to read from the disk.
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "y\n";
+  for (const std::string& text :
+       {std::string("just text\n"), lines, std::string("/etc/passwd\n")}) {
+    box.WriteFile("c/plain.txt", text);
+    LibArchiveListing none;
+    EXPECT_EQ(ListLibArchive(*sys, "C:\\plain.txt", "", none), kLibArchiveNotAnArchive) << text;
+    EXPECT_FALSE(ProbeLibArchive(*sys, "C:\\plain.txt")) << text;
+  }
   EXPECT_TRUE(ProbeLibArchive(*sys, "C:\\notes.txt.gz"));
 }
 
