@@ -140,5 +140,19 @@ TEST(LibArchivePty, EscStopsALongReadAndNoPanelOpens) {
   EXPECT_GE(t.RowOf("big.zst"), 0);
 }
 
+TEST(LibArchivePty, AZipIsReadByTheProgramWhenNoZipArchiverIsNamed) {
+  TreeRun t;  // its [ARCER] names no archiver
+  const std::string src = t.r.C() + "/src";
+  fs::create_directories(src + "/docs");
+  WriteHostFile(src + "/docs/guide.txt", "the guide inside\n");
+  TreeRun::Make(src, "zip -qr ../work/pack.zip docs");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.Enter("pack.zip", "C:\\work\\pack.zip"));
+  ASSERT_TRUE(t.Enter("docs", "C:\\work\\pack.zip\\docs"));
+  ASSERT_TRUE(t.GoTo("guide.txt"));
+  t.r.pty.Write(kPtyF3);
+  ASSERT_TRUE(t.r.Shown("the guide inside"));
+}
+
 }  // namespace
 }  // namespace pdk
