@@ -467,7 +467,7 @@ std::string RefusalText(int code) {
     case kLibRefusedThroughLink:
       return "its path leads through a symbolic link";
     case kLibRefusedExists:
-      return "a directory stands there";
+      return "something else stands at its name";
     case kLibArchiveDamaged:
       return "the archive is damaged there";
     default:
