@@ -55,6 +55,7 @@ void EnterAction(Shell& sh) {
   const std::string name = EntryFileName(panel, panel.cursor);
   if (entry.attributes & kFileDirectory) {
     if (panel.mode == PanelMode::kArchive) {
+      if (ArchiveEnterDirectory(sh, name)) return;
       if (name == "..") ChangeDirectory(sh, "..");
       return;
     }

@@ -11,6 +11,7 @@
 #include "lib/screen_helpers.h"
 #include "lib/trim.h"
 #include "platform/file_attributes.h"
+#include "platform/lib_archive.h"
 #include "platform/system.h"
 
 namespace pdk {
@@ -129,7 +130,13 @@ int DetectArchiveKind(Shell& sh, std::string_view name) {
   }
   std::array<uint8_t, 10> head{};
   const size_t got = file->ReadAt(0, head.data(), head.size());
-  return KindFromSignature(std::span<const uint8_t>(head.data(), got), file->Size());
+  if (const int kind = KindFromSignature(std::span<const uint8_t>(head.data(), got), file->Size());
+      kind != kArchiveNone) {
+    return kind;
+  }
+  // Then by what libarchive recognises.
+  file.reset();
+  return ProbeLibArchive(sh.sys, name) ? kArchiveLibrary : kArchiveNone;
 }
 
 bool KindFromArchiveName(std::string_view name, int& kind) {

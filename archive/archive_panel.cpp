@@ -4,6 +4,7 @@
 
 #include "archive/archive_commands.h"
 #include "archive/archive_list.h"
+#include "archive/archive_tree.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
 #include "core/directory_scan.h"
@@ -22,6 +23,7 @@
 #include "lib/trim.h"
 #include "platform/error_text.h"
 #include "platform/host_path.h"
+#include "platform/lib_archive.h"
 #include "platform/system.h"
 #include "viewedit/viewer.h"
 
@@ -299,6 +301,273 @@ ArchiveListing ListByKind(Shell& sh, std::string& archiveName, int& kind) {
   }
 }
 
+// The names joined for a message.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// The name a single compressed file's one member gets: the file's own less
+// its compression ending.
+std::string SingleMemberName(std::string_view archiveName) {
+  const std::string host = ProgramTextToHost(LastPart(archiveName));
+  static constexpr std::string_view kEndings[] = {".gz",   ".bz2", ".xz", ".zst", ".lz4",
+                                                  ".lzma", ".Z",   ".lz", ".lzo"};
+  for (std::string_view end : kEndings) {
+    if (host.size() > end.size() && host.ends_with(end)) {
+      return host.substr(0, host.size() - end.size());
+    }
+  }
+  return host + ".out";
+}
+
+// ZIP archives go to libarchive when no ZIP archiver is configured.
+bool ZipByLibrary(const AppState& st) {
+  return TrimBoth(st.Archivers.zip).empty() && TrimBoth(st.Archivers.unzip).empty();
+}
+
+// Reads `archiveName` through libarchive, with the progress window on a
+// long read; Esc stops it. Null (with a message where there is something
+// to say) when it gives no archive.
+std::shared_ptr<const ArchiveTree> ReadLibraryArchive(Shell& sh, const std::string& archiveName,
+                                                      bool& stopped) {
+  stopped = false;
+  OpSession session(ReadProgressHooks(sh, "Archive", "Reading the archive"));
+  const int64_t started = sh.clock.MonotonicMs();
+  int64_t polled = started;
+  LibArchiveListing read;
+  const int rc = ListLibArchive(
+      sh.sys, archiveName, SingleMemberName(archiveName), read, [&](uint64_t done, uint64_t total) {
+        // Short reads show nothing; a long one looks at the keyboard ten
+        // times a second.
+        const int64_t now = sh.clock.MonotonicMs();
+        if (now - started < 300 || now - polled < 100) return false;
+        polled = now;
+        session.Progress({.source = archiveName, .bytesDone = done, .bytesTotal = total});
+        return session.Cancelled();
+      });
+  session.Progress({.ended = true});
+  if (rc == kLibArchiveStopped) {
+    stopped = true;
+    return nullptr;
+  }
+  if (rc == kLibArchiveNotAnArchive) return nullptr;
+  if (rc == kLibArchiveDamaged) {
+    ShowMessage(sh, "The archive " + archiveName + " is damaged after " +
+                        std::to_string(read.entries.size()) +
+                        " members: " + HostTextToProgram(read.error));
+  } else if (rc != kNoError) {
+    ShowMessage(sh, "Can't read " + archiveName + ": " + ErrorTextWithCode(rc));
+    return nullptr;
+  }
+  return BuildArchiveTree(std::move(read));
+}
+
+// Shows the directory `key` of the panel's tree; `depth` is its number of
+// parts.
+void ShowTreeDirectory(Shell& sh, PanelState& p, const std::string& key) {
+  ArchiveState& a = p.archive;
+  int64_t total = 0;
+  p.entries =
+      TreeDirectoryEntries(*a.tree, key, p.sortMode, sh.st.SortDescending, a.storedNames, total);
+  a.inside = key;
+  p.totalBytes = total;
+  p.selectedCount = 0;
+  p.selectedBytes = 0;
+}
+
+int ReadLibraryPanel(Shell& sh, std::string& archiveName, int& kind) {
+  PanelState& p = sh.st.Active();
+  bool stopped = false;
+  std::shared_ptr<const ArchiveTree> tree = ReadLibraryArchive(sh, archiveName, stopped);
+  if (!tree) {
+    archiveName.clear();
+    // Stopped by the user: no panel, and no "not an archive" either.
+    return stopped ? kCancelAll : kNotRun;
+  }
+  kind = kArchiveLibrary;
+  const bool reread = p.mode == PanelMode::kArchive && p.archive.tree != nullptr;
+  const std::string inside = reread ? p.archive.inside : std::string();
+  ArchiveState state;
+  state.archiver = kArchiveNone;
+  state.memberCount = static_cast<int>(tree->listing.members.size());
+  state.tree = std::move(tree);
+  state.depth = reread ? p.archive.depth : 0;
+  p.archive = std::move(state);
+  ShowTreeDirectory(sh, p, inside);
+  return kDone;
+}
+
+// The archive panel's path of the directory `key` inside its archive.
+std::string TreePanelPath(const PanelState& p, const std::string& dir, const std::string& key) {
+  std::string path = JoinPath(dir, p.archiveName);
+  size_t start = 0;
+  while (!key.empty() && start <= key.size()) {
+    size_t slash = key.find('/', start);
+    if (slash == std::string::npos) slash = key.size();
+    path = JoinPath(path, HostNameToProgram(key.substr(start, slash - start)));
+    start = slash + 1;
+  }
+  return path;
+}
+
+// The member under the cursor, for F3.
+int TreeViewMember(Shell& sh, int operation) {
+  AppState& st = sh.st;
+  const PanelState& p = st.Active();
+  std::vector<std::string> selected;
+  std::string key;
+  if (!MemberNames(sh, p, selected, key) || key.empty()) return kNotRun;
+  const ArchiveTree& t = *p.archive.tree;
+  const auto found = t.byKey.find(key);
+  if (found == t.byKey.end()) return kNotRun;
+  const TreeMember& m = t.tree[static_cast<size_t>(found->second)];
+  if (m.source < 0 || t.read.entries[static_cast<size_t>(m.source)].type != LibMemberType::kFile) {
+    return kNotRun;
+  }
+  PrivateDir place(sh);
+  if (place.Failed()) return kNotRun;
+  OpSession session(ScreenHooks(sh, CopyMode::kCopy));
+  LibExtractHooks hooks;
+  hooks.cancelled = [&] { return session.Cancelled(); };
+  std::string failure;
+  hooks.failed = [&](const LibExtractReport& r) {
+    failure = ErrorTextWithCode(r.code);
+    return false;
+  };
+  const int rc = ExtractLibArchive(
+      sh.sys, p.archiveName, place.Path(),
+      {{.index = static_cast<size_t>(m.source), .parts = {std::string(t.Part(found->second))}}},
+      hooks);
+  const std::string file = place.File(HostNameToProgram(t.Part(found->second)));
+  if (rc != kNoError || !FileExists(sh, file)) {
+    if (rc != kLibArchiveStopped) {
+      ShowMessage(sh, "Can't extract " + HostTextToProgram(key) + ": " +
+                          (failure.empty() ? ErrorTextWithCode(rc) : failure));
+    }
+    return kNotRun;
+  }
+  if (operation == st.ViewKeyInternal) {
+    ViewFile(sh, file);
+  } else {
+    RunExternalTool(sh, st.ViewerCommand, file);
+  }
+  RestoreKeyboardMode(sh);
+  return kDone;
+}
+
+// Why a member was not written, for the message at the end.
+std::string RefusalText(int code) {
+  switch (code) {
+    case kLibRefusedSpecial:
+      return "a device, FIFO or socket is never made";
+    case kLibRefusedHardLink:
+      return "a hard link to no member extracted with it";
+    case kLibRefusedThroughLink:
+      return "its path leads through a symbolic link";
+    case kLibRefusedExists:
+      return "something else stands at its name";
+    case kLibArchiveDamaged:
+      return "the archive is damaged there";
+    default:
+      return ErrorTextWithCode(code);
+  }
+}
+
+// F5 out of a libarchive panel: the chosen members, directories with all
+// below them, written below `target` by their paths from the panel's
+// directory.
+int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
+  AppState& st = sh.st;
+  PanelState& p = st.Active();
+  std::vector<std::string> selected;
+  std::string cursor;
+  if (!MemberNames(sh, p, selected, cursor)) return kNotRun;
+  const ArchiveTree& t = *p.archive.tree;
+  const std::string dir = target.empty() ? QuitDirectory(p) : target;
+  const std::vector<std::string> wanted =
+      selected.empty() ? std::vector<std::string>{cursor} : selected;
+  std::vector<int> members;
+  for (const std::string& key : wanted) MembersBelow(t, key, members);
+  const size_t skipParts =
+      p.archive.inside.empty()
+          ? 0
+          : static_cast<size_t>(std::count(p.archive.inside.begin(), p.archive.inside.end(), '/')) +
+                1;
+
+  OpSession session(ScreenHooks(sh, move ? CopyMode::kMove : CopyMode::kCopy));
+  std::vector<LibExtractItem> planned;
+  std::vector<std::string> refused;
+  PlanTreeExtraction(t, members, skipParts, planned, refused);
+  std::vector<LibExtractItem> items;
+  std::vector<std::string> shownTarget;
+  uint64_t total = 0;
+  // Whether a name at the target's top exists: below one that does not,
+  // nothing can be in the way.
+  std::unordered_map<std::string, bool> topExists;
+  for (LibExtractItem& item : planned) {
+    const LibArchiveEntry& e = t.read.entries[item.index];
+    std::string shown = dir;
+    for (const std::string& part : item.parts) shown = JoinPath(shown, HostNameToProgram(part));
+    if (e.type != LibMemberType::kDirectory) {
+      auto top = topExists.find(item.parts.front());
+      if (top == topExists.end()) {
+        top = topExists
+                  .emplace(item.parts.front(),
+                           FileExists(sh, JoinPath(dir, HostNameToProgram(item.parts.front()))))
+                  .first;
+      }
+      if (top->second && FileExists(sh, shown)) {
+        const int answer = session.ConfirmOverwrite(shown);
+        if (answer == kOverwriteCancel) return kNotRun;
+        if (answer == kOverwriteSkip) continue;
+        item.replace = true;
+      }
+      total += static_cast<uint64_t>(e.size);
+    }
+    items.push_back(std::move(item));
+    shownTarget.push_back(shown);
+  }
+
+  LibExtractHooks hooks;
+  std::string under;
+  hooks.progress = [&](uint64_t written) {
+    session.Progress({.source = under, .target = dir, .bytesDone = written, .bytesTotal = total});
+  };
+  hooks.cancelled = [&] { return session.Cancelled(); };
+  bool cancelled = false;
+  hooks.failed = [&](const LibExtractReport& r) {
+    if (r.code >= kLibRefusedSpecial && r.code <= kLibRefusedExists) {
+      refused.push_back(shownTarget[r.item] + " (" + RefusalText(r.code) + ")");
+      return true;
+    }
+    OpError error{.action = OpAction::kCopy, .code = r.code, .path = shownTarget[r.item]};
+    error.canRetry = false;
+    const std::optional<int> answer = session.Failed(error);
+    cancelled = answer && *answer == kCancelAll;
+    return !cancelled;
+  };
+  int rc = kNoError;
+  if (!items.empty()) rc = ExtractLibArchive(sh.sys, p.archiveName, dir, items, hooks);
+  session.Progress({.ended = true});
+  if (rc == kLibArchiveDamaged) refused.push_back(p.archiveName + " (" + RefusalText(rc) + ")");
+  if (rc != kNoError && rc != kLibArchiveStopped && rc != kLibArchiveDamaged) {
+    ShowMessage(sh, "Can't extract to " + dir + ": " + ErrorTextWithCode(rc));
+    return kNotRun;
+  }
+  if (!refused.empty()) ShowMessage(sh, "Not extracted: " + NameList(refused));
+  if (move && rc == kNoError) {
+    ShowMessage(sh, "Nothing was deleted from the archive: it can't be written here");
+  }
+  if (rc == kNoError && refused.empty()) {
+    for (FileEntry& e : p.entries) e.selected = 0;
+    p.selectedCount = 0;
+    p.selectedBytes = 0;
+  }
+  return rc == kNoError ? kDone : kNotRun;
+}
+
 int ReadArchive(Shell& sh, std::string& archiveName, int& kind) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
@@ -311,7 +580,16 @@ int ReadArchive(Shell& sh, std::string& archiveName, int& kind) {
     if (const int found = DetectArchiveKind(sh, archiveName); found > 0) kind = found;
   }
   const bool named = kind >= kArchiveZip && kind <= kArchivePak;
+  if (kind == kArchiveLibrary || (kind == kArchiveZip && ZipByLibrary(st))) {
+    return ReadLibraryPanel(sh, archiveName, kind);
+  }
+  const std::string asked = archiveName;
   ArchiveListing listing = ListByKind(sh, archiveName, kind);
+  // A file of none of the seven kinds may still be an archive of another.
+  if (archiveName.empty() && !named) {
+    archiveName = asked;
+    return ReadLibraryPanel(sh, archiveName, kind);
+  }
   if (!named) state.selfExtracting = EndsWithNoCase(archiveName, "EXE");
   if (archiveName.empty()) return kNotRun;
   state.archiver = kind >= kArchiveZip && kind <= kArchiveSqz ? kind : kArchiveNone;
@@ -330,6 +608,7 @@ int ViewMember(Shell& sh, int operation) {
   const PanelState& p = st.Active();
   std::vector<std::string> selected;
   std::string stored;
+  if (p.archive.tree) return TreeViewMember(sh, operation);
   if (!MemberNames(sh, p, selected, stored) || stored.empty()) return kNotRun;
   if (p.archive.archiver == kArchiveNone) return kNotRun;
   // The member goes into a directory of its own, so no file that was there
@@ -432,18 +711,12 @@ std::string NotTheMember(Shell& sh, const Outgoing& e) {
   return why;
 }
 
-// The names joined for a message.
-std::string NameList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
-}
-
 int DeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only = nullptr);
 
 int ExtractMembers(Shell& sh, bool move, const std::string& target) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
+  if (p.archive.tree) return TreeExtractMembers(sh, move, target);
   std::vector<std::string> selected;
   std::string cursor;
   if (!MemberNames(sh, p, selected, cursor)) return kNotRun;
@@ -557,6 +830,10 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
 int DeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only) {
   AppState& st = sh.st;
   const PanelState& p = st.Active();
+  if (p.archive.tree) {
+    ShowMessage(sh, "Members can't be deleted from " + p.archiveName + " here");
+    return kNotRun;
+  }
   if (!ask && p.archive.selfExtracting) return kNotRun;
   std::vector<std::string> selected;
   std::string cursor;
@@ -591,6 +868,10 @@ int AddFiles(Shell& sh, bool move) {
   AppState& st = sh.st;
   const PanelState& files = st.Active();
   const PanelState& archive = st.Panel(OtherPanel(st));
+  if (archive.archive.tree) {
+    ShowMessage(sh, "Files can't be added to " + archive.archiveName + " here");
+    return kNotRun;
+  }
   ArchiveCommandInput in = InputFor(sh, archive, move ? ArchiveOp::kMoveIn : ArchiveOp::kCopyIn);
   std::vector<int> chosen;
   for (int i = 1; i <= files.entryCount(); ++i) {
@@ -697,9 +978,9 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
   std::string archiveName(name);
   int kind = st.ArchiveType;
   st.KeyScan = 0;
-  ArchiveViewer(sh, archiveName, kind, st.CopyTarget, kArchiveRead);
+  const int rc = ArchiveViewer(sh, archiveName, kind, st.CopyTarget, kArchiveRead);
   if (archiveName.empty()) {
-    ShowNotAnArchive(sh);
+    if (rc != kCancelAll) ShowNotAnArchive(sh);
   } else {
     st.ArchiveType = kind;
     p.archiveName = archiveName;
@@ -709,6 +990,8 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
     p.mode = PanelMode::kArchive;
     if (!reread) {
       p.path = JoinPath(p.path, archiveName);
+    } else if (p.archive.tree == nullptr) {
+      p.archive.depth = 0;
     }
     DrawPanel(sh, false, st.HomePanel);
     DrawTitle(sh);
@@ -719,6 +1002,42 @@ void OpenArchivePanel(Shell& sh, std::string_view name) {
   DrawPrompt(sh);
   RestoreKeyboardMode(sh);
   st.TextAttr = MakeAttr(st.STROFG, st.STROBG);
+}
+
+bool ArchiveEnterDirectory(Shell& sh, std::string_view name) {
+  AppState& st = sh.st;
+  PanelState& p = st.Active();
+  if (p.mode != PanelMode::kArchive || !p.archive.tree) return false;
+  ArchiveState& a = p.archive;
+  const std::string dir = QuitDirectory(p);
+  std::string key;
+  std::string lookFor;
+  if (name == "..") {
+    // At the top ".." leaves the archive.
+    if (a.depth == 0) return false;
+    const size_t slash = a.inside.rfind('/');
+    key = slash == std::string::npos ? std::string() : a.inside.substr(0, slash);
+    lookFor = HostNameToProgram(slash == std::string::npos ? a.inside : a.inside.substr(slash + 1));
+    --a.depth;
+  } else {
+    const auto found = std::find_if(a.storedNames.begin(), a.storedNames.end(),
+                                    [&](const auto& n) { return n.first == name; });
+    if (found == a.storedNames.end()) return true;
+    key = found->second;
+    ++a.depth;
+  }
+  ShowTreeDirectory(sh, p, key);
+  p.path = TreePanelPath(p, dir, key);
+  p.cursor = 1;
+  p.topIndex = 1;
+  p.cursorRow = kFirstFileRow;
+  if (!lookFor.empty()) PutCursorOn(st, lookFor);
+  DrawPanel(sh, false, st.HomePanel);
+  DrawTitle(sh);
+  RefreshInfoPanel(sh, true);
+  ShowCursorBar(sh);
+  DrawPrompt(sh);
+  return true;
 }
 
 void ArchiveViewKey(Shell& sh) {

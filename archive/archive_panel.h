@@ -41,6 +41,12 @@ int ArchiveViewer(Shell& sh, std::string& archiveName, int& kind, const std::str
 // gets the "not an archive" window and the panel stays as it was.
 void OpenArchivePanel(Shell& sh, std::string_view name);
 
+// Enter on the directory `name` of an archive read by the program itself:
+// the panel shows that directory inside the archive (".." the one above),
+// without reading the archive again. False when the panel is no such
+// archive or ".." would leave the archive.
+bool ArchiveEnterDirectory(Shell& sh, std::string_view name);
+
 // Rows of the command table.
 // F3 and Alt+F3 in an archive panel: the member under the cursor viewed.
 void ArchiveViewKey(Shell& sh);

@@ -19,9 +19,9 @@
 #include "archive/archive_readers.h"
 #include "archive/archive_test_bytes.h"
 #include "lib/trim.h"
-#include "testsupport/name_corpus.h"
 #include "testsupport/host_files.h"
 #include "testsupport/mounted_fs.h"
+#include "testsupport/name_corpus.h"
 #include "testsupport/pty_keys.h"
 #include "testsupport/running_pandek.h"
 

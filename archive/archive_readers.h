@@ -24,6 +24,8 @@ inline constexpr int kArchiveArc = 4;
 inline constexpr int kArchiveZoo = 5;
 inline constexpr int kArchiveSqz = 6;
 inline constexpr int kArchivePak = 7;
+// An archive of any other kind, read by the program through libarchive.
+inline constexpr int kArchiveLibrary = 8;
 inline constexpr int kArchiveUndecided = 99;
 
 // The header layouts of the generic reader; ARC's also serves PAK.

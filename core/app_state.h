@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,7 @@ struct FileEntry {
 // archiver whose commands apply (an archive kind, 0 for none), the variants
 // of the configured unzip and zip, the self-extracting mark, the member
 // count and each member's name as stored, by the name the panel shows.
+struct ArchiveTree;
 struct ArchiveState {
   int archiver = 0;
   bool unzipVariant = false;
@@ -68,6 +70,12 @@ struct ArchiveState {
   bool selfExtracting = false;
   int memberCount = 0;
   std::vector<std::pair<std::string, std::string>> storedNames;
+  // An archive read by the program itself: its members, kept in memory
+  // while the panel shows it, and the directory inside it that the panel
+  // shows (its key, and how many parts of `path` it adds).
+  std::shared_ptr<const ArchiveTree> tree;
+  std::string inside;
+  int depth = 0;
 };
 
 // The state of one panel.

@@ -497,7 +497,10 @@ void DrawPrompt(Shell& sh) {
 
 std::string QuitDirectory(const PanelState& panel) {
   if (panel.mode != PanelMode::kArchive) return panel.path;
-  return HasSeparator(panel.path) ? ParentPath(panel.path) : panel.path;
+  // The archive's own path less the directories inside it.
+  std::string path = panel.path;
+  for (int i = 0; i <= panel.archive.depth && HasSeparator(path); ++i) path = ParentPath(path);
+  return path;
 }
 
 void EnterActiveDirectory(Shell& sh) {

@@ -156,6 +156,10 @@ class ProgressWindow {
  public:
   explicit ProgressWindow(CopyMode mode)
       : copy_(mode != CopyMode::kMove), change_(mode == CopyMode::kChange) {}
+  // The window of a long read of one file: `title` on the frame, `heading`
+  // above the file's name, no target.
+  ProgressWindow(std::string_view title, std::string_view heading)
+      : title_(title), heading_(heading) {}
   // The window of a count of directory sizes.
   ProgressWindow() : count_(true) {}
 
@@ -340,12 +344,13 @@ class ProgressWindow {
       drawn_ = true;
       return;
     }
-    const std::string_view title = change_ ? "Change" : copy_ ? "Copy" : "Move";
+    const std::string_view title =
+        !title_.empty() ? std::string_view(title_) : change_ ? "Change" : copy_ ? "Copy" : "Move";
     OpenBox(sh, 1, 10, 10, BottomRow(), 70, 0, 7, kFrameDouble, title);
     const uint8_t attr = MakeAttr(0, 7);
-    if (change_) {
-      constexpr std::string_view kChanging = "Changing";
-      WriteText(sh.con, 11, CentredColumn(sh.con, kCentre, kChanging), kChanging);
+    if (change_ || !title_.empty()) {
+      const std::string_view heading = !title_.empty() ? std::string_view(heading_) : "Changing";
+      WriteText(sh.con, 11, CentredColumn(sh.con, kCentre, heading), heading);
       WriteHostText(sh.con, 12, CentredColumn(sh.con, kCentre + 1, from_), from_, attr);
     } else {
       WriteText(sh.con, 11, 33, copy_ ? "Copying the file" : "Moving the file");
@@ -370,6 +375,8 @@ class ProgressWindow {
   bool copy_ = true;
   bool count_ = false;
   bool change_ = false;  // the permissions or owners: one name, no target
+  std::string title_;
+  std::string heading_;
   std::string from_;
   std::string to_;
   int cells_ = 0;
@@ -512,6 +519,20 @@ OpHooks SizeCountHooks(Shell& sh) {
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   // A count loses nothing when it stops: Esc, Ctrl+C or Cancel stop it at
   // once, without a question.
+  hooks.cancelPoll = [&sh, window] {
+    for (;;) {
+      const ModalEvent e = PollModalEvent(sh);
+      if (e.kind == ModalKind::kNone) return false;
+      if (e.IsChar(kCharEsc) || e.IsChar(kCharCtrlC) || window->CancelClicked(e)) return true;
+    }
+  };
+  return hooks;
+}
+
+OpHooks ReadProgressHooks(Shell& sh, std::string_view title, std::string_view heading) {
+  auto window = std::make_shared<ProgressWindow>(title, heading);
+  OpHooks hooks;
+  hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
   hooks.cancelPoll = [&sh, window] {
     for (;;) {
       const ModalEvent e = PollModalEvent(sh);

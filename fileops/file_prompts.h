@@ -52,6 +52,11 @@ OpHooks DeleteHooks(Shell& sh);
 // everything typed meanwhile and drops it, and stops the count at Esc,
 // Ctrl+C or a click on Cancel.
 OpHooks SizeCountHooks(Shell& sh);
+// The hooks of a long read of one file: a progress window of its bytes
+// (drawn only once the read takes a moment) with `title` and `heading`,
+// and a cancel poll that stops the read at Esc, Ctrl+C or a click on
+// Cancel, without a question.
+OpHooks ReadProgressHooks(Shell& sh, std::string_view title, std::string_view heading);
 // The same windows without the cancel poll, for work the user did not ask
 // for as a command (a clean-up), which must leave typed keys alone.
 OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode);
