@@ -193,6 +193,10 @@ Up, Down        One line                PgUp, PgDn  One page
 Home, End       Start, end of the file  F2          Wrap long lines
 Left, Right     One column              Ctrl+Left, Ctrl+Right  Ten
 Ctrl+PgUp       First column            Ctrl+PgDn   Last column
+F7, Shift+F7    Search, search again (Alt+C case, Alt+W words,
+                Alt+R expression, Alt+X hex bytes, Alt+B backward)
+Alt+F8          Go to a line, a percentage or an offset (0x1F000)
+F4              Hex view on or off      F9          Follow the end
 Esc             Close the viewer
 Editor (F4):
 Typing          Inserts, or overwrites: Ins switches the mode

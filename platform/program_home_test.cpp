@@ -172,10 +172,10 @@ TEST(DefaultFiles, HelpTopicFitsItsPages) {
       EXPECT_TRUE(line.compare(35, 1, "A") == 0 || line.compare(35, 1, "C") == 0) << line;
     }
   }
-  // The first page, the panels' own keys, and two more for the rest of
+  // The first page, the panels' own keys, and three more for the rest of
   // the panels, the viewer and the editor.
   EXPECT_GT(count, 44);
-  EXPECT_LE(count, 66);
+  EXPECT_LE(count, 88);
 }
 
 }  // namespace
