@@ -105,7 +105,6 @@ ARC: arc        ; (arc)
 txt : less
 log : less
 md : less
-gz : zless
 sh : sh
 py : python3
 html : sensible-browser
