@@ -4,6 +4,7 @@
 
 #include "archive/archive_commands.h"
 #include "archive/archive_list.h"
+#include "archive/archive_rewrite.h"
 #include "archive/archive_tree.h"
 #include "core/command_line.h"
 #include "core/command_run.h"
@@ -825,15 +826,40 @@ bool AskDeleteMembers(Shell& sh, const PanelState& p) {
                   13, 35, kBrightWhiteOnRed, sh.st.HighlightAttr) == kChoiceYes;
 }
 
+// F8 in a panel read through libarchive: the archive rewritten without the
+// chosen members (directories with what they hold) and put in place of the
+// old one only once the whole of it is written; a kind that cannot be
+// written, a failure or Esc leaves the archive as it was and says why.
+int TreeDeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only) {
+  const PanelState& p = sh.st.Active();
+  std::vector<std::string> selected;
+  std::string cursor;
+  if (only == nullptr && !MemberNames(sh, p, selected, cursor)) return kNotRun;
+  if (ask && !AskDeleteMembers(sh, p)) return kNotRun;
+  ArchiveChange change;
+  if (only != nullptr) {
+    change.remove = *only;
+  } else {
+    change.remove = selected.empty() ? std::vector<std::string>{cursor} : selected;
+  }
+  OpSession session(ScreenHooks(sh, CopyMode::kChange));
+  std::string detail;
+  const int rc =
+      RewriteArchive({sh.sys, sh.clock}, session, p.archiveName, change, PasswordAsk(), &detail);
+  if (rc == kDone) return kDone;
+  if (rc == kCancelAll || rc == kNothingDone) return kNotRun;
+  std::string text = "Nothing was deleted from " + p.archiveName + ": " + ErrorTextWithCode(rc);
+  if (!detail.empty()) text += " (" + HostTextToProgram(detail) + ")";
+  ShowMessage(sh, text);
+  return kNotRun;
+}
+
 // Deletes the members under the cursor or selected, or `only` (stored
 // names) when given; `ask` asks first.
 int DeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only) {
   AppState& st = sh.st;
   const PanelState& p = st.Active();
-  if (p.archive.tree) {
-    ShowMessage(sh, "Members can't be deleted from " + p.archiveName + " here");
-    return kNotRun;
-  }
+  if (p.archive.tree) return TreeDeleteMembers(sh, ask, only);
   if (!ask && p.archive.selfExtracting) return kNotRun;
   std::vector<std::string> selected;
   std::string cursor;

@@ -154,5 +154,30 @@ TEST(LibArchivePty, AZipIsReadByTheProgramWhenNoZipArchiverIsNamed) {
   ASSERT_TRUE(t.r.Shown("the guide inside"));
 }
 
+// F8 in a compressed tar's panel: the member leaves the archive, which the
+// real tar reads as before but for it, and the panel shows what is left.
+TEST(LibArchivePty, F8DeletesAMemberOfATarGz) {
+  TreeRun t;
+  const std::string src = t.r.C() + "/src";
+  fs::create_directories(src + "/d");
+  WriteHostFile(src + "/d/keep.txt", "kept\n");
+  WriteHostFile(src + "/d/gone.txt", "gone\n");
+  TreeRun::Make(src, "tar -czf ../work/a.tar.gz d/keep.txt d/gone.txt");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.Enter("a.tar.gz", "C:\\work\\a.tar.gz"));
+  ASSERT_TRUE(t.Enter("d", "C:\\work\\a.tar.gz\\d"));
+  ASSERT_TRUE(t.GoTo("gone.txt"));
+  t.r.pty.Write(kPtyF8);
+  ASSERT_TRUE(t.r.Shown("Do you want to delete"));
+  t.r.pty.Write("y");
+  ASSERT_TRUE(t.r.Until([&] { return t.RowOf("gone.txt") < 0 && t.RowOf("keep.txt") >= 0; }));
+  ASSERT_TRUE(t.r.Prompt("C:\\work\\a.tar.gz\\d"));
+  const std::string list = t.r.Work() + "/list.txt";
+  TreeRun::Make(t.r.Work(), "tar -tzf a.tar.gz > list.txt");
+  EXPECT_EQ(ReadHostFile(list), "d/keep.txt\n");
+  TreeRun::Make(t.r.Work(), "mkdir x && tar -xzf a.tar.gz -C x");
+  EXPECT_EQ(ReadHostFile(t.r.Work() + "/x/d/keep.txt"), "kept\n");
+}
+
 }  // namespace
 }  // namespace pdk
