@@ -479,6 +479,8 @@ std::string RefusalText(int code) {
 // F5 out of a libarchive panel: the chosen members, directories with all
 // below them, written below `target` by their paths from the panel's
 // directory.
+int TreeDeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only);
+
 int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
   AppState& st = sh.st;
   PanelState& p = st.Active();
@@ -507,6 +509,7 @@ int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
   // Whether a name at the target's top exists: below one that does not,
   // nothing can be in the way.
   std::unordered_map<std::string, bool> topExists;
+  bool partial = false;  // a member was skipped, refused or failed
   for (LibExtractItem& item : planned) {
     const LibArchiveEntry& e = t.read.entries[item.index];
     std::string shown = dir;
@@ -522,7 +525,10 @@ int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
       if (top->second && FileExists(sh, shown)) {
         const int answer = session.ConfirmOverwrite(shown);
         if (answer == kOverwriteCancel) return kNotRun;
-        if (answer == kOverwriteSkip) continue;
+        if (answer == kOverwriteSkip) {
+          partial = true;
+          continue;
+        }
         item.replace = true;
       }
       total += static_cast<uint64_t>(e.size);
@@ -539,6 +545,7 @@ int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
   hooks.cancelled = [&] { return session.Cancelled(); };
   bool cancelled = false;
   hooks.failed = [&](const LibExtractReport& r) {
+    partial = true;
     if (r.code >= kLibRefusedSpecial && r.code <= kLibRefusedExists) {
       refused.push_back(shownTarget[r.item] + " (" + RefusalText(r.code) + ")");
       return true;
@@ -558,8 +565,14 @@ int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
     return kNotRun;
   }
   if (!refused.empty()) ShowMessage(sh, "Not extracted: " + NameList(refused));
-  if (move && rc == kNoError) {
-    ShowMessage(sh, "Nothing was deleted from the archive: it can't be written here");
+  // A move takes the members out of the archive only once every one of
+  // them is in the target.
+  if (move && rc == kNoError && !cancelled) {
+    if (refused.empty() && !partial) {
+      TreeDeleteMembers(sh, false, &wanted);
+    } else {
+      ShowMessage(sh, "Nothing was deleted from the archive: not every member was extracted");
+    }
   }
   if (rc == kNoError && refused.empty()) {
     for (FileEntry& e : p.entries) e.selected = 0;

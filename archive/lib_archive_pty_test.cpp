@@ -179,5 +179,41 @@ TEST(LibArchivePty, F8DeletesAMemberOfATarGz) {
   EXPECT_EQ(ReadHostFile(t.r.Work() + "/x/d/keep.txt"), "kept\n");
 }
 
+// F6 out of a compressed tar: a member that reached the target leaves the
+// archive; one whose overwrite was skipped stays in it.
+TEST(LibArchivePty, F6MovesOutOnlyWhatWasExtracted) {
+  TreeRun t;
+  const std::string src = t.r.C() + "/src";
+  fs::create_directories(src);
+  WriteHostFile(src + "/one.txt", "one\n");
+  WriteHostFile(src + "/two.txt", "two\n");
+  TreeRun::Make(src, "tar -czf ../work/a.tar.gz one.txt two.txt");
+  WriteHostFile(t.r.C() + "/out/two.txt", "older\n");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.Enter("a.tar.gz", "C:\\work\\a.tar.gz"));
+  auto members = [&] {
+    TreeRun::Make(t.r.Work(), "tar -tzf a.tar.gz > list.txt");
+    return ReadHostFile(t.r.Work() + "/list.txt");
+  };
+
+  ASSERT_TRUE(t.GoTo("two.txt"));
+  t.r.pty.Write(kPtyF6);
+  ASSERT_TRUE(t.r.Shown(" to:"));
+  t.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(t.r.Shown("Skip"));
+  t.r.pty.Write("s");
+  ASSERT_TRUE(t.r.Prompt("C:\\work\\a.tar.gz"));
+  EXPECT_EQ(ReadHostFile(t.r.C() + "/out/two.txt"), "older\n");
+  EXPECT_EQ(members(), "one.txt\ntwo.txt\n");
+
+  ASSERT_TRUE(t.GoTo("one.txt"));
+  t.r.pty.Write(kPtyF6);
+  ASSERT_TRUE(t.r.Shown(" to:"));
+  t.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(t.r.Until([&] { return t.RowOf("one.txt") < 0; }));
+  EXPECT_EQ(ReadHostFile(t.r.C() + "/out/one.txt"), "one\n");
+  EXPECT_EQ(members(), "two.txt\n");
+}
+
 }  // namespace
 }  // namespace pdk
