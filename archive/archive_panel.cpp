@@ -479,6 +479,13 @@ std::string RefusalText(int code) {
 // F5 out of a libarchive panel: the chosen members, directories with all
 // below them, written below `target` by their paths from the panel's
 // directory.
+// The full path of the archive a panel shows: its name, from the directory
+// that holds the archive when the name is not full already.
+std::string ArchivePathOf(const PanelState& p) {
+  const bool full = p.archiveName.size() > 1 && p.archiveName[1] == ':';
+  return full ? p.archiveName : JoinPath(QuitDirectory(p), p.archiveName);
+}
+
 int TreeDeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only);
 
 int TreeExtractMembers(Shell& sh, bool move, const std::string& target) {
@@ -858,7 +865,7 @@ int TreeDeleteMembers(Shell& sh, bool ask, const std::vector<std::string>* only)
   OpSession session(ScreenHooks(sh, CopyMode::kChange));
   std::string detail;
   const int rc =
-      RewriteArchive({sh.sys, sh.clock}, session, p.archiveName, change, PasswordAsk(), &detail);
+      RewriteArchive({sh.sys, sh.clock}, session, ArchivePathOf(p), change, PasswordAsk(), &detail);
   if (rc == kDone) return kDone;
   if (rc == kCancelAll || rc == kNothingDone) return kNotRun;
   std::string text = "Nothing was deleted from " + p.archiveName + ": " + ErrorTextWithCode(rc);
@@ -903,14 +910,53 @@ int ClearComment(Shell& sh) {
   return rc;
 }
 
+// F5 from the other panel into a panel read through libarchive: the
+// archive rewritten with the chosen files and directories added in the
+// directory it shows (a name it holds is replaced only after the overwrite
+// question); moving in is not done here, and says so.
+int TreeAddFiles(Shell& sh, bool move) {
+  AppState& st = sh.st;
+  const PanelState& files = st.Active();
+  const PanelState& archive = st.Panel(OtherPanel(st));
+  if (move) {
+    ShowMessage(sh, "Files can't be moved into " + archive.archiveName + " here: F5 copies them");
+    return kNotRun;
+  }
+  std::vector<int> chosen;
+  for (int i = 1; i <= files.entryCount(); ++i) {
+    if (files.Entry(i).selected & 1) chosen.push_back(i);
+  }
+  if (chosen.empty() && files.cursor >= 1 && files.cursor <= files.entryCount() &&
+      EntryFileName(files, files.cursor) != "..") {
+    chosen.push_back(files.cursor);
+  }
+  if (chosen.empty()) return kNotRun;
+  ArchiveChange change;
+  for (int i : chosen) {
+    const std::string name = EntryFileName(files, i);
+    std::string host;
+    if (!ProgramNameToHost(name, host)) continue;
+    const std::string& inside = archive.archive.inside;
+    change.add.push_back({.source = JoinPath(files.path, name),
+                          .name = inside.empty() ? host : inside + "/" + host});
+  }
+  OpSession session(ScreenHooks(sh, CopyMode::kCopy));
+  std::string detail;
+  const int rc = RewriteArchive({sh.sys, sh.clock}, session, ArchivePathOf(archive), change,
+                                PasswordAsk(), &detail);
+  if (rc == kDone) return kDone;
+  if (rc == kCancelAll || rc == kNothingDone) return kNotRun;
+  std::string text = "Nothing was added to " + archive.archiveName + ": " + ErrorTextWithCode(rc);
+  if (!detail.empty()) text += " (" + HostTextToProgram(detail) + ")";
+  ShowMessage(sh, text);
+  return kNotRun;
+}
+
 int AddFiles(Shell& sh, bool move) {
   AppState& st = sh.st;
   const PanelState& files = st.Active();
   const PanelState& archive = st.Panel(OtherPanel(st));
-  if (archive.archive.tree) {
-    ShowMessage(sh, "Files can't be added to " + archive.archiveName + " here");
-    return kNotRun;
-  }
+  if (archive.archive.tree) return TreeAddFiles(sh, move);
   ArchiveCommandInput in = InputFor(sh, archive, move ? ArchiveOp::kMoveIn : ArchiveOp::kCopyIn);
   std::vector<int> chosen;
   for (int i = 1; i <= files.entryCount(); ++i) {

@@ -215,5 +215,31 @@ TEST(LibArchivePty, F6MovesOutOnlyWhatWasExtracted) {
   EXPECT_EQ(members(), "two.txt\n");
 }
 
+// F5 from the other panel into a compressed tar's directory: the file is
+// added there, read back by the real tar, and the panel shows it.
+TEST(LibArchivePty, F5FromTheOtherPanelAddsAFile) {
+  TreeRun t;
+  const std::string src = t.r.C() + "/src";
+  fs::create_directories(src + "/d");
+  WriteHostFile(src + "/d/old.txt", "old\n");
+  TreeRun::Make(src, "tar -czf ../work/a.tar.gz d/old.txt");
+  WriteHostFile(t.r.C() + "/out/new.txt", "new\n");
+  ASSERT_TRUE(t.r.Start());
+  ASSERT_TRUE(t.Enter("a.tar.gz", "C:\\work\\a.tar.gz"));
+  ASSERT_TRUE(t.Enter("d", "C:\\work\\a.tar.gz\\d"));
+  t.r.pty.Write(kPtyTab);  // the right panel: C:\out
+  ASSERT_TRUE(t.r.Prompt("C:\\out"));
+  t.r.pty.Write(kPtyDown);  // new.txt
+  t.r.pty.Write(kPtyF5);
+  ASSERT_TRUE(t.r.Shown(" to:"));
+  t.r.pty.Write(kPtyEnter);
+  ASSERT_TRUE(t.r.Until([&] { return t.RowOf("new.txt") >= 0; }));
+  TreeRun::Make(t.r.Work(),
+                "tar -tzf a.tar.gz | sort > list.txt && mkdir x && tar -xzf a.tar.gz -C x");
+  EXPECT_EQ(ReadHostFile(t.r.Work() + "/list.txt"), "d/new.txt\nd/old.txt\n");
+  EXPECT_EQ(ReadHostFile(t.r.Work() + "/x/d/new.txt"), "new\n");
+  EXPECT_EQ(ReadHostFile(t.r.C() + "/out/new.txt"), "new\n");
+}
+
 }  // namespace
 }  // namespace pdk
