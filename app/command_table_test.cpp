@@ -69,9 +69,10 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
   auto sawIt = [](TableFixture&, bool saw) { EXPECT_TRUE(saw); };
   // The letter of a two-stroke key once the first waits for it, then Enter
   // in the window it opens.
-  auto secondStrokeThenEnter = [](const char* letter, const char* window) {
+  // The second stroke of Ctrl+X, then `closing` once `window` shows.
+  auto secondStrokeThen = [](const char* letter, const char* window, PcKey closing) {
     auto typed = std::make_shared<bool>(false);
-    return [letter, window, typed](TableFixture& f, bool& saw) {
+    return [letter, window, closing, typed](TableFixture& f, bool& saw) {
       if (!*typed) {
         *typed = true;
         f.t.con.PushText(letter);
@@ -79,8 +80,11 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
       }
       if (saw || !f.ScreenShows(window)) return;
       saw = true;
-      f.t.con.PushPcKey(PcKey::kEnter);
+      f.t.con.PushPcKey(closing);
     };
+  };
+  auto secondStrokeThenEnter = [secondStrokeThen](const char* letter, const char* window) {
+    return secondStrokeThen(letter, window, PcKey::kEnter);
   };
   const std::string lzh = LzhArchive(1, {{"", "a.txt", "alpha"}, {"", "b.txt", "beta"}});
   // Panel 1 shows the members of C:\long\t.lzh.
@@ -484,25 +488,9 @@ TEST(CommandTable, EveryBuiltRowDoesItsJob) {
        [](TableFixture& f, bool) { EXPECT_EQ(f.t.st.CommandLine, "x"); }},
       // The window of the entry under the cursor opens from the two strokes.
       {"Ctrl+X C permissions", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f01.txt"),
-       [](TableFixture& f, bool& saw) {
-         if (f.ScreenShows("Change the permissions of")) {
-           saw = true;
-           f.t.con.PushPcKey(PcKey::kEsc);
-         } else if (!saw) {
-           f.t.con.PushText("c");
-         }
-       },
-       sawIt},
+       secondStrokeThen("c", "Change the permissions of", PcKey::kEsc), sawIt},
       {"Ctrl+X O owner and group", kCharCtrlX, kScanX, kShiftCtrl, onEntry("f01.txt"),
-       [](TableFixture& f, bool& saw) {
-         if (f.ScreenShows("Change the owner and group of")) {
-           saw = true;
-           f.t.con.PushPcKey(PcKey::kEsc);
-         } else if (!saw) {
-           f.t.con.PushText("o");
-         }
-       },
-       sawIt},
+       secondStrokeThen("o", "Change the owner and group of", PcKey::kEsc), sawIt},
       {"Ctrl+O user screen", kCharCtrlO, kScanO, kShiftCtrl, nullptr,
        [](TableFixture& f, bool& saw) {
          if (!f.t.con.userScreenShown) return;

@@ -179,7 +179,7 @@ TEST(LibArchive, DebAndASingleCompressedFile) {
     EXPECT_EQ(box.ReadFile("c/out/notes.txt"), std::string(100000, 'q'));
   }
   // Plain text is no archive, even text that an mtree reader would take
-  // for a specification of files to read from the disk.
+  // for a list of files to read from the disk.
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += "y\n";
   for (const std::string& text :

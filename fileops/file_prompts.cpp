@@ -344,8 +344,10 @@ class ProgressWindow {
       drawn_ = true;
       return;
     }
-    const std::string_view title =
-        !title_.empty() ? std::string_view(title_) : change_ ? "Change" : copy_ ? "Copy" : "Move";
+    const std::string_view title = !title_.empty() ? std::string_view(title_)
+                                   : change_       ? "Change"
+                                   : copy_         ? "Copy"
+                                                   : "Move";
     OpenBox(sh, 1, 10, 10, BottomRow(), 70, 0, 7, kFrameDouble, title);
     const uint8_t attr = MakeAttr(0, 7);
     if (change_ || !title_.empty()) {
@@ -513,12 +515,13 @@ OpHooks DeleteHooks(Shell& sh) {
   return hooks;
 }
 
-OpHooks SizeCountHooks(Shell& sh) {
-  auto window = std::make_shared<ProgressWindow>();
+namespace {
+
+// The hooks of a window whose work loses nothing when it stops (a count, a
+// read): Esc, Ctrl+C or Cancel stop it at once, without a question.
+OpHooks StopAtOnceHooks(Shell& sh, std::shared_ptr<ProgressWindow> window) {
   OpHooks hooks;
   hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
-  // A count loses nothing when it stops: Esc, Ctrl+C or Cancel stop it at
-  // once, without a question.
   hooks.cancelPoll = [&sh, window] {
     for (;;) {
       const ModalEvent e = PollModalEvent(sh);
@@ -529,18 +532,14 @@ OpHooks SizeCountHooks(Shell& sh) {
   return hooks;
 }
 
+}  // namespace
+
+OpHooks SizeCountHooks(Shell& sh) {
+  return StopAtOnceHooks(sh, std::make_shared<ProgressWindow>());
+}
+
 OpHooks ReadProgressHooks(Shell& sh, std::string_view title, std::string_view heading) {
-  auto window = std::make_shared<ProgressWindow>(title, heading);
-  OpHooks hooks;
-  hooks.progress = [&sh, window](const OpProgress& p) { window->Update(sh, p); };
-  hooks.cancelPoll = [&sh, window] {
-    for (;;) {
-      const ModalEvent e = PollModalEvent(sh);
-      if (e.kind == ModalKind::kNone) return false;
-      if (e.IsChar(kCharEsc) || e.IsChar(kCharCtrlC) || window->CancelClicked(e)) return true;
-    }
-  };
-  return hooks;
+  return StopAtOnceHooks(sh, std::make_shared<ProgressWindow>(title, heading));
 }
 
 OpHooks ScreenHooksWithoutCancel(Shell& sh, CopyMode mode) {

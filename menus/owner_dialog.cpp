@@ -296,8 +296,7 @@ void OwnerKey(Shell& sh) {
                                     [&](const FilePermissions& p) { return p.uid == all[0].uid; });
   const bool oneGroup = std::all_of(all.begin(), all.end(),
                                     [&](const FilePermissions& p) { return p.gid == all[0].gid; });
-  std::string what = targets.size() == 1 ? EntryFileName(panel, targets[0])
-                                         : std::to_string(targets.size()) + " selected entries";
+  const std::string what = TargetsText(panel, targets);
   std::string owner = oneOwner ? UserName(all[0].uid) : std::string();
   std::string group = oneGroup ? GroupName(all[0].gid) : std::string();
   for (;;) {

@@ -372,12 +372,12 @@ bool IsRealDirectory(const FileEntry& e) {
 }
 
 // What the window says it changes: the entry's name, or how many.
+}  // namespace
+
 std::string TargetsText(const PanelState& p, const std::vector<int>& targets) {
   if (targets.size() == 1) return EntryFileName(p, targets[0]);
   return std::to_string(targets.size()) + " selected entries";
 }
-
-}  // namespace
 
 std::vector<int> ChangeTargets(const PanelState& panel) {
   std::vector<int> targets;

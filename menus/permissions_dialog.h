@@ -62,6 +62,8 @@ void PermissionsKey(Shell& sh);
 // The entries a command of the permissions or owner windows works on:
 // the selection's indexes, or the cursor's entry.
 std::vector<int> ChangeTargets(const PanelState& panel);
+// How a window names them: the entry's name, or "N selected entries".
+std::string TargetsText(const PanelState& panel, const std::vector<int>& targets);
 
 // The bits and owners of the entries `targets` of the active panel, and
 // whether a directory (not a link to one) is among them; false, with a

@@ -36,7 +36,7 @@ ArchivePtr NewReader(bool raw) {
     return a;
   }
   // Every archive format but mtree, whose bid takes plain text for a
-  // specification and whose reader then reads the files it names from
+  // list of files and whose reader then reads the files it names from
   // the disk; and but raw, tried on its own.
   archive_read_support_format_7zip(a.get());
   archive_read_support_format_ar(a.get());
