@@ -11,25 +11,14 @@ per=${3:-200}
 bench="$build/chmod_bench"
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target chmod_bench)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-chmod-bench.XXXXXX")
+. "$(dirname "$0")/best_time.sh"
 trap 'rm -rf "$work"' EXIT
 
-make_tree() {  # $files files of 100 bytes, $per to a directory, two levels deep
-  rm -rf "$work/tree"
-  mkdir "$work/tree"
-  dirs=$(( (files + per - 1) / per ))
-  d=0
-  while [ "$d" -lt "$dirs" ]; do
-    dir="$work/tree/g$((d % 10))/d$d"
-    mkdir -p "$dir"
-    n=$(( files - d * per )); [ "$n" -gt "$per" ] && n=$per
-    head -c $(( n * 100 )) /dev/urandom | (cd "$dir" && split -b 100 -a 4 - f)
-    d=$((d + 1))
-  done
+make_tree() {
+  small_file_tree "$work/tree" "$files" "$per"
   chmod -R u=rwX,go=rX "$work/tree"
 }
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 run() {  # prints the wall time in microseconds of taking go-r from the tree with "$@"
   make_tree
   sync

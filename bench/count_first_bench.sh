@@ -12,20 +12,9 @@ per=${3:-200}
 bench=$(cd "$build" && pwd)/copy_tree_bench
 [ -x "$bench" ] || { echo "build it first: cmake --build $build --target copy_tree_bench" >&2; exit 2; }
 dir=$(mktemp -d "${TMPDIR:-/var/tmp}/count-first-bench.XXXXXX")
+. "$(dirname "$0")/best_time.sh"
 trap 'rm -rf "$dir"' EXIT
-# FILES files of 100 bytes, PER_DIRECTORY to a directory, under ten groups.
-i=0
-while [ "$i" -lt "$files" ]; do
-  d="$dir/src/g$((i / per % 10))/d$((i / per))"
-  mkdir -p "$d"
-  j=0
-  while [ "$j" -lt "$per" ] && [ "$i" -lt "$files" ]; do
-    printf '%0100d' "$i" > "$d/f$j.txt"
-    i=$((i + 1))
-    j=$((j + 1))
-  done
-done
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+small_file_tree "$dir/src" "$files" "$per"
 once() {  # once [nocount]: one timed run into a fresh dst/, its seconds
   rm -rf "$dir/dst"
   mkdir "$dir/dst"

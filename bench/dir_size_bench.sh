@@ -10,6 +10,7 @@ count=${2:-50000}
 bench="$build/dir_size_bench"
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target dir_size_bench)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-dir-size-bench.XXXXXX")
+. "$(dirname "$0")/best_time.sh"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/root"
 # As tree_bench.sh: 50 x 10 x 10 directories, then leaves up to COUNT, and
@@ -32,8 +33,6 @@ theirs=$(du -sb "$work/root" | cut -f1)
 [ "$ours" = "$theirs" ] || { echo "bytes differ: dir_size_bench $ours, du -sb $theirs" >&2; exit 1; }
 echo "bytes: $ours (both)"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 time_us() { t0=$(now); "$@" >/dev/null; t1=$(now); echo $(( (t1 - t0) / 1000 )); }
 pandek=""; du=""
 for i in 1 2 3 4 5 6 7; do

@@ -13,24 +13,12 @@ bench="$build/trash_bench"
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target trash_bench)" >&2; exit 2; }
 command -v gio >/dev/null || { echo "gio (libglib2.0-bin) is needed" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/pdk-trash-bench.XXXXXX")
+. "$(dirname "$0")/best_time.sh"
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data"
 
-make_tree() {  # $files files of 100 bytes, $per to a directory, two levels deep
-  mkdir "$work/tree"
-  dirs=$(( (files + per - 1) / per ))
-  d=0
-  while [ "$d" -lt "$dirs" ]; do
-    dir="$work/tree/g$((d % 10))/d$d"
-    mkdir -p "$dir"
-    n=$(( files - d * per )); [ "$n" -gt "$per" ] && n=$per
-    head -c $(( n * 100 )) /dev/urandom | (cd "$dir" && split -b 100 -a 4 - f)
-    d=$((d + 1))
-  done
-}
+make_tree() { small_file_tree "$work/tree" "$files" "$per"; }
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 run() {  # prints the wall time in microseconds of trashing the tree with "$@"
   make_tree
   sync
