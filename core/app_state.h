@@ -88,6 +88,7 @@ struct PanelState {
   SortMode sortMode = SortMode::kNone;
   PanelMode mode = PanelMode::kList;
   bool shortNames = false;
+  bool trashFiles = false;  // the list is a trash's files directory
   int64_t selectedCount = 0;
   int64_t selectedBytes = 0;
   int64_t totalBytes = 0;

@@ -7,6 +7,7 @@
 #include "lib/escape_span.h"
 #include "lib/trim.h"
 #include "platform/system.h"
+#include "platform/trash_can.h"
 
 namespace pdk {
 
@@ -547,6 +548,8 @@ void ScanDirectory(Shell& sh, std::string_view pattern, const EarlyView* early) 
   sys.DosQCurDisk(drive, driveMap);
   const std::string full = DrivePath(drive >= 1 && drive <= 26 ? drive : 3, dir);
   panel.shortNames = !sys.AcceptsLongNames(full);
+  // Told once a reading: the status line asks at every move of the bar.
+  panel.trashFiles = IsTrashFilesDirectory(sys, full);
 
   EntryOptions options;
   options.root = dir.empty();

@@ -430,8 +430,7 @@ void ShowStatusName(Shell& sh) {
   if (panel.cursor >= 1 && panel.cursor <= panel.entryCount()) name = panel.CursorEntry().name;
   // In a trash, where the entry came from.
   TrashedEntry trashed;
-  if (!name.empty() && name != ".." && panel.mode == PanelMode::kList &&
-      IsTrashFilesDirectory(sh.sys, panel.path) &&
+  if (!name.empty() && name != ".." && panel.mode == PanelMode::kList && panel.trashFiles &&
       ReadTrashedEntry(sh.sys, CursorFileName(st), trashed) == kNoError) {
     name = HostTextToProgram(trashed.original);
   }

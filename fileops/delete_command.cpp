@@ -219,7 +219,7 @@ int DeleteCommand(Shell& sh, DeleteWay way) {
   const bool selection = p.selectedCount > 0;
   if (!selection && name == "..") return kNothingDone;
   // What is in the trash already is deleted for good.
-  const bool inTrash = IsTrashFilesDirectory(sh.sys, p.path);
+  const bool inTrash = p.mode == PanelMode::kList && p.trashFiles;
   const bool toTrash = way == DeleteWay::kAsSet && st.TrashOnDelete && !inTrash;
 
   if (toTrash) {
@@ -267,7 +267,7 @@ int DeleteCommand(Shell& sh, DeleteWay way) {
 
 int RestoreCommand(Shell& sh) {
   PanelState& p = sh.st.Active();
-  if (!IsTrashFilesDirectory(sh.sys, p.path)) {
+  if (p.mode != PanelMode::kList || !p.trashFiles) {
     ShowMessage(sh, "Ctrl+X R restores entries of the trash (Ctrl+X T shows it)");
     return kNothingDone;
   }
